@@ -1,0 +1,37 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace orv {
+
+// VB's error numbers where one fits; our own above 1000.
+namespace err {
+constexpr long InvalidProcedureCall = 5;
+constexpr long Overflow = 6;
+constexpr long OutOfMemory = 7;
+constexpr long SubscriptOutOfRange = 9;
+constexpr long DivisionByZero = 11;
+constexpr long TypeMismatch = 13;
+constexpr long FileNotFound = 53;
+constexpr long FileAlreadyExists = 58;
+constexpr long PermissionDenied = 70;
+constexpr long PathNotFound = 76;
+constexpr long InvalidUseOfNull = 94;
+constexpr long ObjectRequired = 424;
+}  // namespace err
+
+// A run-time error as VB's Err object carries it: a number and a description.
+class RuntimeError : public std::runtime_error {
+public:
+    RuntimeError(long number, const std::string& description)
+        : std::runtime_error(description), number_(number), description_(description) {}
+
+    long Number() const noexcept { return number_; }
+    const std::string& Description() const noexcept { return description_; }
+
+private:
+    long number_;
+    std::string description_;
+};
+
+}  // namespace orv

@@ -1,0 +1,332 @@
+#include "Variant.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "RuntimeError.h"
+
+namespace orv {
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+void CivilFromDays(long long z, int& y, int& m, int& d) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long yy = static_cast<long long>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yy + (m <= 2));
+}
+
+const long long kEpoch = DaysFromCivil(1899, 12, 30);
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+[[noreturn]] void TypeMismatch() { throw RuntimeError(err::TypeMismatch, "Type mismatch"); }
+[[noreturn]] void InvalidNull() { throw RuntimeError(err::InvalidUseOfNull, "Invalid use of Null"); }
+[[noreturn]] void OverflowError() { throw RuntimeError(err::Overflow, "Overflow"); }
+
+}  // namespace
+
+bool IsValidCalendarDate(int year, int month, int day) {
+    if (month < 1 || month > 12 || day < 1) return false;
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int dim = kDays[month - 1];
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month == 2 && leap) dim = 29;
+    return day <= dim;
+}
+
+double DateSerial(int year, int month, int day) {
+    // Month and day overflow roll over as in VB's DateSerial.
+    long long y = year + (month - 1) / 12;
+    int m = (month - 1) % 12;
+    if (m < 0) { m += 12; --y; }
+    return static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m + 1), 1) + (day - 1) - kEpoch);
+}
+
+double TimeSerial(int hour, int minute, int second) {
+    return (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+}
+
+double MakeDate(const DateParts& p) {
+    double days = DateSerial(p.year, p.month, p.day);
+    double t = TimeSerial(p.hour, p.minute, p.second);
+    return days < 0 ? days - t : days + t;
+}
+
+DateParts SplitDate(double serial) {
+    double whole = std::trunc(serial);
+    long long secs = std::llround(std::fabs(serial - whole) * 86400.0);
+    long long days = static_cast<long long>(whole);
+    if (secs >= 86400) {
+        secs -= 86400;
+        days += serial < 0 ? -1 : 1;
+    }
+    DateParts p;
+    CivilFromDays(days + kEpoch, p.year, p.month, p.day);
+    p.hour = static_cast<int>(secs / 3600);
+    p.minute = static_cast<int>((secs / 60) % 60);
+    p.second = static_cast<int>(secs % 60);
+    return p;
+}
+
+double DateOnly(double serial) { return std::trunc(serial); }
+
+double TimeOfDay(double serial) { return std::fabs(serial - std::trunc(serial)); }
+
+std::string FormatDateIso(double serial) {
+    DateParts p = SplitDate(serial);
+    char buf[64];
+    if (p.hour == 0 && p.minute == 0 && p.second == 0)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                      p.minute, p.second);
+    return buf;
+}
+
+std::string FormatDateSql(double serial) {
+    DateParts p = SplitDate(serial);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", p.month, p.day, p.year);
+    return buf;
+}
+
+Currency Currency::FromDouble(double v) {
+    double s = std::nearbyint(v * 10000.0);
+    if (!(std::fabs(s) < 9.2e18)) OverflowError();
+    return Currency{static_cast<std::int64_t>(s)};
+}
+
+std::string FormatDouble(double v, int significantDigits) {
+    if (std::isnan(v) || std::isinf(v)) return "0";
+    if (v == 0) return "0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", significantDigits - 1, v);
+    // buf: [-]d.ddddde[+-]xx
+    std::string s(buf);
+    bool neg = s[0] == '-';
+    if (neg) s.erase(0, 1);
+    size_t epos = s.find('e');
+    int exp = std::atoi(s.c_str() + epos + 1);
+    std::string digits;
+    for (size_t i = 0; i < epos; ++i)
+        if (s[i] != '.') digits += s[i];
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out;
+    if (exp >= 30 || exp <= -30) {
+        out = digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += "E" + std::string(exp < 0 ? "-" : "+") + std::to_string(std::abs(exp));
+    } else if (exp < 0) {
+        out = "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+    } else {
+        size_t intLen = static_cast<size_t>(exp) + 1;
+        if (digits.size() <= intLen) {
+            out = digits + std::string(intLen - digits.size(), '0');
+        } else {
+            out = digits.substr(0, intLen) + "." + digits.substr(intLen);
+        }
+    }
+    return neg ? "-" + out : out;
+}
+
+std::string FormatCurrency(Currency c) {
+    std::int64_t v = c.scaled;
+    bool neg = v < 0;
+    std::uint64_t a = neg ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
+    std::string out = std::to_string(a / 10000);
+    std::uint64_t frac = a % 10000;
+    if (frac) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%04llu", static_cast<unsigned long long>(frac));
+        std::string f(buf);
+        while (!f.empty() && f.back() == '0') f.pop_back();
+        out += "." + f;
+    }
+    return neg ? "-" + out : out;
+}
+
+bool ParseNumber(const std::string& text, double& out) {
+    std::string t = Trim(text);
+    if (t.empty()) return false;
+    const char* b = t.data();
+    const char* e = b + t.size();
+    bool neg = false;
+    if (*b == '+' || *b == '-') {
+        neg = *b == '-';
+        ++b;
+    }
+    if (b == e || *b == '+' || *b == '-') return false;
+    double v = 0;
+    auto r = std::from_chars(b, e, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != e) return false;
+    out = neg ? -v : v;
+    return true;
+}
+
+bool Variant::IsNumberKind() const {
+    switch (type_) {
+    case VarType::Byte: case VarType::Integer: case VarType::Long: case VarType::Single:
+    case VarType::Double: case VarType::Currency:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Variant::IsNumeric() const {
+    if (IsNumberKind() || type_ == VarType::Boolean || type_ == VarType::Empty) return true;
+    if (type_ == VarType::String) {
+        double d;
+        return ParseNumber(RawString(), d);
+    }
+    return false;
+}
+
+std::string Variant::NumberText() const {
+    switch (type_) {
+    case VarType::Byte: case VarType::Integer: case VarType::Long:
+        return std::to_string(RawInt());
+    case VarType::Single:
+        return FormatDouble(static_cast<double>(static_cast<float>(RawDouble())), 7);
+    case VarType::Double:
+        return FormatDouble(RawDouble(), 15);
+    case VarType::Currency:
+        return FormatCurrency(Currency{RawInt()});
+    default:
+        return FormatDouble(ToDouble(), 15);
+    }
+}
+
+std::string Variant::ToString() const {
+    switch (type_) {
+    case VarType::Empty: return {};
+    case VarType::Null: InvalidNull();
+    case VarType::Boolean: return RawBool() ? "True" : "False";
+    case VarType::Date: return FormatDateIso(RawDouble());
+    case VarType::String: return RawString();
+    default: return NumberText();
+    }
+}
+
+double Variant::ToDouble() const {
+    switch (type_) {
+    case VarType::Empty: return 0;
+    case VarType::Null: InvalidNull();
+    case VarType::Boolean: return RawBool() ? -1.0 : 0.0;
+    case VarType::Byte: case VarType::Integer: case VarType::Long:
+        return static_cast<double>(RawInt());
+    case VarType::Currency: return Currency{RawInt()}.ToDouble();
+    case VarType::Single: case VarType::Double: case VarType::Date:
+        return RawDouble();
+    case VarType::String: {
+        double d;
+        if (!ParseNumber(RawString(), d)) TypeMismatch();
+        return d;
+    }
+    }
+    TypeMismatch();
+}
+
+std::int32_t Variant::ToLong() const {
+    double d = std::nearbyint(ToDouble());
+    if (!(d >= -2147483648.0 && d <= 2147483647.0)) OverflowError();
+    return static_cast<std::int32_t>(d);
+}
+
+std::int16_t Variant::ToInteger() const {
+    double d = std::nearbyint(ToDouble());
+    if (!(d >= -32768.0 && d <= 32767.0)) OverflowError();
+    return static_cast<std::int16_t>(d);
+}
+
+bool Variant::ToBool() const {
+    switch (type_) {
+    case VarType::Null: InvalidNull();
+    case VarType::Boolean: return RawBool();
+    case VarType::String: {
+        std::string t = Trim(RawString());
+        std::string l;
+        for (char c : t) l += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (l == "true") return true;
+        if (l == "false") return false;
+        double d;
+        if (!ParseNumber(t, d)) TypeMismatch();
+        return d != 0;
+    }
+    default:
+        return ToDouble() != 0;
+    }
+}
+
+double Variant::ToDate() const {
+    switch (type_) {
+    case VarType::Null: InvalidNull();
+    case VarType::Date: return RawDouble();
+    case VarType::String: {
+        std::string t = Trim(RawString());
+        int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
+        int n = 0;
+        if (std::sscanf(t.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &n) == 3) {
+            std::string rest = Trim(t.substr(static_cast<size_t>(n)));
+            if (!rest.empty() && std::sscanf(rest.c_str(), "%2d:%2d:%2d", &hh, &mm, &ss) < 2) TypeMismatch();
+        } else if (std::sscanf(t.c_str(), "%2d/%2d/%4d%n", &m, &d, &y, &n) == 3) {
+            std::string rest = Trim(t.substr(static_cast<size_t>(n)));
+            if (!rest.empty() && std::sscanf(rest.c_str(), "%2d:%2d:%2d", &hh, &mm, &ss) < 2) TypeMismatch();
+        } else {
+            double v;
+            if (ParseNumber(t, v)) return v;
+            TypeMismatch();
+        }
+        if (!IsValidCalendarDate(y, m, d) || y < 100 || y > 9999 || hh > 23 || mm > 59 || ss > 59) TypeMismatch();
+        return MakeDate(DateParts{y, m, d, hh, mm, ss});
+    }
+    default:
+        return ToDouble();
+    }
+}
+
+Currency Variant::ToCurrency() const {
+    if (type_ == VarType::Currency) return Currency{RawInt()};
+    return Currency::FromDouble(ToDouble());
+}
+
+bool Variant::Equals(const Variant& o) const {
+    if (IsNull() || o.IsNull()) return false;
+    if (type_ == VarType::String && o.type_ == VarType::String) return RawString() == o.RawString();
+    if (type_ == VarType::String || o.type_ == VarType::String) {
+        if (type_ == VarType::Empty || o.type_ == VarType::Empty) return ToText() == o.ToText();
+        double a, b;
+        const Variant& s = type_ == VarType::String ? *this : o;
+        const Variant& n = type_ == VarType::String ? o : *this;
+        if (!ParseNumber(s.RawString(), a)) return false;
+        b = n.ToDouble();
+        return a == b;
+    }
+    return ToDouble() == o.ToDouble();
+}
+
+}  // namespace orv

@@ -1,0 +1,129 @@
+#include "Fs.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "../RuntimeError.h"
+#include "../text/Cp1252.h"
+
+namespace stdfs = std::filesystem;
+
+namespace orv::fs {
+
+namespace {
+
+std::map<std::string, std::string>& DriveMap() {
+    static std::map<std::string, std::string> m;
+    return m;
+}
+
+std::string Upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes, std::ios::openmode mode) {
+    std::ofstream f(path, std::ios::binary | mode);
+    if (!f) throw RuntimeError(err::PathNotFound, "Path not found: " + path);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) throw RuntimeError(err::PermissionDenied, "Cannot write file: " + path);
+}
+
+}  // namespace
+
+void SetDriveMap(const std::map<std::string, std::string>& map) {
+    DriveMap().clear();
+    for (auto& [k, v] : map) DriveMap()[Upper(k)] = v;
+}
+
+std::string LocalPath(const std::string& text) {
+    std::string p = text;
+    if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+        auto it = DriveMap().find(Upper(p.substr(0, 2)));
+        if (it != DriveMap().end()) p = it->second + p.substr(2);
+    }
+    for (auto& c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return stdfs::is_regular_file(path, ec);
+}
+
+bool FolderExists(const std::string& path) {
+    std::error_code ec;
+    return stdfs::is_directory(path, ec);
+}
+
+void CreateFolder(const std::string& path) {
+    std::error_code ec;
+    stdfs::create_directories(path, ec);
+    if (ec || !FolderExists(path)) throw RuntimeError(err::PathNotFound, "Path not found: " + path);
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+    if (!FileExists(from)) throw RuntimeError(err::FileNotFound, "File not found: " + from);
+    if (stdfs::exists(to)) throw RuntimeError(err::FileAlreadyExists, "File already exists: " + to);
+    std::error_code ec;
+    stdfs::copy_file(from, to, stdfs::copy_options::none, ec);
+    if (ec) throw RuntimeError(err::PermissionDenied, "Cannot copy file: " + ec.message());
+}
+
+std::string ParentFolder(const std::string& path) {
+    size_t p = path.find_last_of("\\/");
+    if (p == std::string::npos) return {};
+    return path.substr(0, p);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    char last = folder.back();
+    return (last == '/' || last == '\\') ? folder + name : folder + "/" + name;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) throw RuntimeError(err::FileNotFound, "File not found: " + path);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::string ReadText(const std::string& path) { return cp1252::ToUtf8(ReadBytes(path)); }
+
+void WriteText(const std::string& path, const std::string& utf8) {
+    WriteBytes(path, cp1252::FromUtf8(utf8), std::ios::trunc);
+}
+
+void AppendText(const std::string& path, const std::string& utf8) {
+    WriteBytes(path, cp1252::FromUtf8(utf8), std::ios::app);
+}
+
+void ReplaceAtomic(const std::string& path, const std::string& utf8) {
+    std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    WriteBytes(tmp, cp1252::FromUtf8(utf8), std::ios::trunc);
+    {
+        // Make the data durable before the rename makes it visible.
+        FILE* f = std::fopen(tmp.c_str(), "rb");
+        if (f) {
+            ::fsync(fileno(f));
+            std::fclose(f);
+        }
+    }
+    std::error_code ec;
+    stdfs::rename(tmp, path, ec);
+    if (ec) {
+        stdfs::remove(tmp, ec);
+        throw RuntimeError(err::PermissionDenied, "Cannot replace file: " + path);
+    }
+}
+
+}  // namespace orv::fs

@@ -1,0 +1,33 @@
+#pragma once
+#include <map>
+#include <string>
+
+namespace orv::fs {
+
+// Paths that come from the package or from a request keep their text as identities;
+// LocalPath turns such a text into a path that can be opened here: "\" becomes "/" and a
+// Windows drive prefix ("D:") is replaced through the drive map when one is set.
+void SetDriveMap(const std::map<std::string, std::string>& map);  // "D:" -> "/srv/data"
+std::string LocalPath(const std::string& text);
+
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+// Creates the folder and any missing parents; error 76 on failure.
+void CreateFolder(const std::string& path);
+// Copies a file; refuses to overwrite (error 58) and reports a missing source (error 53).
+void CopyFile(const std::string& from, const std::string& to);
+// The text before the last "\" or "/" ("" when there is none).
+std::string ParentFolder(const std::string& path);
+// Joins with "/" unless the folder already ends in a separator.
+std::string Join(const std::string& folder, const std::string& name);
+
+// Whole text files in the 8-bit character set (Windows-1252), converted to and from UTF-8.
+std::string ReadText(const std::string& path);                       // error 53 when missing
+void WriteText(const std::string& path, const std::string& utf8);    // replaces the file
+void AppendText(const std::string& path, const std::string& utf8);   // creates when missing
+// Writes a temporary file beside the target and renames it over the target.
+void ReplaceAtomic(const std::string& path, const std::string& utf8);
+// Raw bytes, for files that are not text.
+std::string ReadBytes(const std::string& path);
+
+}  // namespace orv::fs

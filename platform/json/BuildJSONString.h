@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "../Variant.h"
+
+namespace orv {
+
+constexpr const char* EOFMarker = "<EOF>";
+
+// One answer frame: the compact JSON object of the name/value pairs (in order) followed by
+// "<EOF>". A value's kind decides its JSON type; a Null value raises error 94.
+std::string BuildJSONString(const std::vector<Variant>& pairs);
+
+// Appends one value to an object by the answer builder's typing rules.
+class JsonObject;
+class JsonArray;
+void AppendTyped(JsonObject& obj, const std::string& name, const Variant& value);
+void AddTypedAt(JsonArray& arr, int index, const Variant& value);
+
+}  // namespace orv

@@ -1,0 +1,419 @@
+#include "Json.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <stack>
+
+#include "../RuntimeError.h"
+#include "../fs/Fs.h"
+#include "../Variant.h"
+
+namespace orv {
+
+namespace {
+
+std::shared_ptr<JsonNode> MakeNode(JsonNode::Kind k) {
+    auto n = std::make_shared<JsonNode>();
+    n->kind = k;
+    return n;
+}
+
+// Builds our tree from nlohmann's SAX events, keeping number digits as given.
+class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
+public:
+    std::shared_ptr<JsonNode> root;
+    bool failed = false;
+
+    bool null() override { return Add(MakeNode(JsonNode::Kind::Null)); }
+    bool boolean(bool val) override {
+        auto n = MakeNode(JsonNode::Kind::Bool);
+        n->boolean = val;
+        return Add(n);
+    }
+    bool number_integer(number_integer_t val) override { return Number(std::to_string(val)); }
+    bool number_unsigned(number_unsigned_t val) override { return Number(std::to_string(val)); }
+    bool number_float(number_float_t, const string_t& s) override { return Number(s); }
+    bool string(string_t& val) override {
+        auto n = MakeNode(JsonNode::Kind::String);
+        n->text = val;
+        return Add(n);
+    }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override {
+        auto n = MakeNode(JsonNode::Kind::Object);
+        if (!Add(n)) return false;
+        stack_.push_back(n);
+        return true;
+    }
+    bool key(string_t& val) override {
+        key_ = val;
+        return true;
+    }
+    bool end_object() override {
+        stack_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        auto n = MakeNode(JsonNode::Kind::Array);
+        if (!Add(n)) return false;
+        stack_.push_back(n);
+        return true;
+    }
+    bool end_array() override {
+        stack_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        failed = true;
+        return false;
+    }
+
+private:
+    bool Number(const std::string& digits) {
+        auto n = MakeNode(JsonNode::Kind::Number);
+        n->text = digits;
+        return Add(n);
+    }
+    bool Add(const std::shared_ptr<JsonNode>& n) {
+        if (stack_.empty()) {
+            if (root) return false;
+            root = n;
+            return true;
+        }
+        auto& top = stack_.back();
+        if (top->kind == JsonNode::Kind::Object) {
+            // A repeated name keeps its first place and takes the last value.
+            for (auto& m : top->members)
+                if (m.first == key_) {
+                    m.second = n;
+                    return true;
+                }
+            top->members.emplace_back(key_, n);
+        } else {
+            top->items.push_back(n);
+        }
+        return true;
+    }
+    std::vector<std::shared_ptr<JsonNode>> stack_;
+    std::string key_;
+};
+
+void EmitTo(const JsonNode& n, bool compact, int depth, std::string& out) {
+    auto indent = [&](int d) {
+        out += '\n';
+        out.append(static_cast<size_t>(d) * 2, ' ');
+    };
+    switch (n.kind) {
+    case JsonNode::Kind::Null: out += "null"; break;
+    case JsonNode::Kind::Bool: out += n.boolean ? "true" : "false"; break;
+    case JsonNode::Kind::Number: out += n.text; break;
+    case JsonNode::Kind::String: out += JsonQuote(n.text); break;
+    case JsonNode::Kind::Array:
+        out += '[';
+        for (size_t i = 0; i < n.items.size(); ++i) {
+            if (i) out += ',';
+            if (!compact) indent(depth + 1);
+            EmitTo(*n.items[i], compact, depth + 1, out);
+        }
+        if (!compact && !n.items.empty()) indent(depth);
+        out += ']';
+        break;
+    case JsonNode::Kind::Object:
+        out += '{';
+        for (size_t i = 0; i < n.members.size(); ++i) {
+            if (i) out += ',';
+            if (!compact) indent(depth + 1);
+            out += JsonQuote(n.members[i].first);
+            out += compact ? ":" : ": ";
+            EmitTo(*n.members[i].second, compact, depth + 1, out);
+        }
+        if (!compact && !n.members.empty()) indent(depth);
+        out += '}';
+        break;
+    }
+}
+
+[[noreturn]] void NoSuchMember(const std::string& what) {
+    throw RuntimeError(err::ObjectRequired, "Object required: " + what);
+}
+
+}  // namespace
+
+std::shared_ptr<JsonNode> JsonNode::DeepCopy() const {
+    auto n = std::make_shared<JsonNode>();
+    n->kind = kind;
+    n->boolean = boolean;
+    n->text = text;
+    for (auto& i : items) n->items.push_back(i->DeepCopy());
+    for (auto& m : members) n->members.emplace_back(m.first, m.second->DeepCopy());
+    return n;
+}
+
+std::string JsonQuote(const std::string& s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string EmitJson(const JsonNode& node, bool compact) {
+    std::string out;
+    EmitTo(node, compact, 0, out);
+    return out;
+}
+
+// ---- JsonObject ----
+
+JsonObject::JsonObject() : node_(MakeNode(JsonNode::Kind::Object)) {}
+
+int JsonObject::Load(const std::string& text) {
+    node_->members.clear();
+    // Skip to the first '{': the first object of the text is read, what follows is ignored.
+    size_t start = text.find('{');
+    if (start == std::string::npos) return 0;
+    TreeBuilder builder;
+    bool ok = false;
+    try {
+        ok = nlohmann::json::sax_parse(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), &builder,
+                                       nlohmann::json::input_format_t::json, false);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok || builder.failed || !builder.root || builder.root->kind != JsonNode::Kind::Object) return 0;
+    node_->members = std::move(builder.root->members);
+    return 1;
+}
+
+int JsonObject::LoadFile(const std::string& path) {
+    return Load(fs::ReadText(path));
+}
+
+std::shared_ptr<JsonNode> JsonObject::Find(const std::string& name) const {
+    for (auto& m : node_->members)
+        if (m.first == name) return m.second;
+    return nullptr;
+}
+
+std::string JsonObject::StringOf(const std::string& name) const {
+    auto n = Find(name);
+    if (!n) return {};
+    switch (n->kind) {
+    case JsonNode::Kind::String: case JsonNode::Kind::Number: return n->text;
+    case JsonNode::Kind::Bool: return n->boolean ? "true" : "false";
+    case JsonNode::Kind::Null: return {};
+    default: return EmitJson(*n, true);
+    }
+}
+
+int JsonObject::IntOf(const std::string& name) const {
+    auto n = Find(name);
+    if (!n) return 0;
+    if (n->kind == JsonNode::Kind::Bool) return n->boolean ? 1 : 0;
+    if (n->kind != JsonNode::Kind::Number && n->kind != JsonNode::Kind::String) return 0;
+    double d;
+    if (!ParseNumber(n->text, d)) return 0;
+    if (d > 2147483647.0) return 2147483647;
+    if (d < -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(d);
+}
+
+bool JsonObject::BoolOf(const std::string& name) const {
+    auto n = Find(name);
+    if (!n) return false;
+    if (n->kind == JsonNode::Kind::Bool) return n->boolean;
+    if (n->kind == JsonNode::Kind::String) return n->text == "true" || n->text == "True" || n->text == "1";
+    if (n->kind == JsonNode::Kind::Number) {
+        double d;
+        return ParseNumber(n->text, d) && d != 0;
+    }
+    return false;
+}
+
+JsonArray JsonObject::ArrayOf(const std::string& name) const {
+    auto n = Find(name);
+    if (!n || n->kind != JsonNode::Kind::Array) NoSuchMember(name);
+    return JsonArray(n);
+}
+
+JsonObject JsonObject::ObjectOf(const std::string& name) const {
+    auto n = Find(name);
+    if (!n || n->kind != JsonNode::Kind::Object) NoSuchMember(name);
+    return JsonObject(n);
+}
+
+int JsonObject::HasMember(const std::string& name) const { return Find(name) ? 1 : 0; }
+
+int JsonObject::Size() const { return static_cast<int>(node_->members.size()); }
+
+std::string JsonObject::NameAt(int index) const {
+    if (index < 0 || index >= Size()) return {};
+    return node_->members[static_cast<size_t>(index)].first;
+}
+
+void JsonObject::AppendString(const std::string& name, const std::string& value) {
+    auto n = MakeNode(JsonNode::Kind::String);
+    n->text = value;
+    node_->members.emplace_back(name, n);
+}
+
+void JsonObject::AppendInt(const std::string& name, long long value) {
+    AppendNumber(name, std::to_string(value));
+}
+
+void JsonObject::AppendBool(const std::string& name, bool value) {
+    auto n = MakeNode(JsonNode::Kind::Bool);
+    n->boolean = value;
+    node_->members.emplace_back(name, n);
+}
+
+void JsonObject::AppendNumber(const std::string& name, const std::string& digits) {
+    auto n = MakeNode(JsonNode::Kind::Number);
+    n->text = digits;
+    node_->members.emplace_back(name, n);
+}
+
+JsonArray JsonObject::AppendArray(const std::string& name) {
+    auto n = MakeNode(JsonNode::Kind::Array);
+    node_->members.emplace_back(name, n);
+    return JsonArray(n);
+}
+
+JsonObject JsonObject::AppendObject(const std::string& name) {
+    auto n = MakeNode(JsonNode::Kind::Object);
+    node_->members.emplace_back(name, n);
+    return JsonObject(n);
+}
+
+void JsonObject::AddArrayCopyAt(int position, const std::string& name, const JsonArray& array) {
+    auto copy = array.Node()->DeepCopy();
+    auto& m = node_->members;
+    if (position < 0 || position >= static_cast<int>(m.size()))
+        m.emplace_back(name, copy);
+    else
+        m.insert(m.begin() + position, {name, copy});
+}
+
+void JsonObject::UpdateString(const std::string& name, const std::string& value) {
+    for (auto& m : node_->members)
+        if (m.first == name) {
+            auto n = MakeNode(JsonNode::Kind::String);
+            n->text = value;
+            m.second = n;
+            return;
+        }
+    AppendString(name, value);
+}
+
+std::string JsonObject::Emit() const { return EmitJson(*node_, EmitCompact); }
+
+void JsonObject::Clear() { node_->members.clear(); }
+
+// ---- JsonArray ----
+
+JsonArray::JsonArray() : node_(MakeNode(JsonNode::Kind::Array)) {}
+
+int JsonArray::Size() const { return static_cast<int>(node_->items.size()); }
+
+std::shared_ptr<JsonNode> JsonArray::At(int index) const {
+    if (index < 0 || index >= Size()) return nullptr;
+    return node_->items[static_cast<size_t>(index)];
+}
+
+std::string JsonArray::StringAt(int index) const {
+    auto n = At(index);
+    if (!n) return {};
+    if (n->kind == JsonNode::Kind::String || n->kind == JsonNode::Kind::Number) return n->text;
+    if (n->kind == JsonNode::Kind::Bool) return n->boolean ? "true" : "false";
+    if (n->kind == JsonNode::Kind::Null) return {};
+    return EmitJson(*n, true);
+}
+
+int JsonArray::IntAt(int index) const {
+    auto n = At(index);
+    double d;
+    if (!n || (n->kind != JsonNode::Kind::Number && n->kind != JsonNode::Kind::String) || !ParseNumber(n->text, d))
+        return 0;
+    return static_cast<int>(d);
+}
+
+bool JsonArray::BoolAt(int index) const {
+    auto n = At(index);
+    return n && n->kind == JsonNode::Kind::Bool && n->boolean;
+}
+
+JsonArray JsonArray::ArrayAt(int index) const {
+    auto n = At(index);
+    if (!n || n->kind != JsonNode::Kind::Array) NoSuchMember("[" + std::to_string(index) + "]");
+    return JsonArray(n);
+}
+
+JsonObject JsonArray::ObjectAt(int index) const {
+    auto n = At(index);
+    if (!n || n->kind != JsonNode::Kind::Object) NoSuchMember("[" + std::to_string(index) + "]");
+    return JsonObject(n);
+}
+
+void JsonArray::Insert(int index, std::shared_ptr<JsonNode> n) {
+    auto& v = node_->items;
+    if (index < 0 || index >= static_cast<int>(v.size()))
+        v.push_back(std::move(n));
+    else
+        v.insert(v.begin() + index, std::move(n));
+}
+
+void JsonArray::AddStringAt(int index, const std::string& value) {
+    auto n = MakeNode(JsonNode::Kind::String);
+    n->text = value;
+    Insert(index, n);
+}
+
+void JsonArray::AddIntAt(int index, long long value) { AddNumberAt(index, std::to_string(value)); }
+
+void JsonArray::AddBoolAt(int index, bool value) {
+    auto n = MakeNode(JsonNode::Kind::Bool);
+    n->boolean = value;
+    Insert(index, n);
+}
+
+void JsonArray::AddNumberAt(int index, const std::string& digits) {
+    auto n = MakeNode(JsonNode::Kind::Number);
+    n->text = digits;
+    Insert(index, n);
+}
+
+JsonArray JsonArray::AddArrayAt(int index) {
+    auto n = MakeNode(JsonNode::Kind::Array);
+    Insert(index, n);
+    return JsonArray(n);
+}
+
+JsonObject JsonArray::AddObjectAt(int index) {
+    auto n = MakeNode(JsonNode::Kind::Object);
+    Insert(index, n);
+    return JsonObject(n);
+}
+
+std::string JsonArray::Emit() const { return EmitJson(*node_, EmitCompact); }
+
+}  // namespace orv

@@ -1,0 +1,118 @@
+#include "XArray.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "../RuntimeError.h"
+
+namespace orv {
+
+void XArray::ReDim(int rowLB, int rowUB, int colLB, int colUB) {
+    int rows = std::max(0, rowUB - rowLB + 1);
+    int cols = std::max(0, colUB - colLB + 1);
+    std::vector<std::vector<Variant>> next(static_cast<size_t>(rows), std::vector<Variant>(static_cast<size_t>(cols)));
+    for (int r = 0; r < rows; ++r) {
+        int oldR = rowLB + r - rowLB_;
+        if (oldR < 0 || oldR >= rows_) continue;
+        for (int c = 0; c < cols; ++c) {
+            int oldC = colLB + c - colLB_;
+            if (oldC < 0 || oldC >= cols_) continue;
+            next[static_cast<size_t>(r)][static_cast<size_t>(c)] =
+                std::move(data_[static_cast<size_t>(oldR)][static_cast<size_t>(oldC)]);
+        }
+    }
+    data_ = std::move(next);
+    rowLB_ = rowLB;
+    colLB_ = colLB;
+    rows_ = rows;
+    cols_ = cols;
+}
+
+void XArray::CheckCell(int row, int col) const {
+    if (row < rowLB_ || row >= rowLB_ + rows_ || col < colLB_ || col >= colLB_ + cols_)
+        throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
+}
+
+const Variant& XArray::Value(int row, int col) const {
+    CheckCell(row, col);
+    return data_[static_cast<size_t>(row - rowLB_)][static_cast<size_t>(col - colLB_)];
+}
+
+Variant& XArray::Value(int row, int col) {
+    CheckCell(row, col);
+    return data_[static_cast<size_t>(row - rowLB_)][static_cast<size_t>(col - colLB_)];
+}
+
+int XArray::AppendRow() {
+    data_.emplace_back(static_cast<size_t>(cols_));
+    ++rows_;
+    return UpperBound(1);
+}
+
+void XArray::InsertRows(int at, int count) {
+    if (count <= 0) return;
+    if (at < rowLB_ || at > rowLB_ + rows_) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
+    data_.insert(data_.begin() + (at - rowLB_), static_cast<size_t>(count), std::vector<Variant>(static_cast<size_t>(cols_)));
+    rows_ += count;
+}
+
+void XArray::DeleteRows(int at, int count) {
+    if (count <= 0) return;
+    if (at < rowLB_ || at + count > rowLB_ + rows_) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
+    data_.erase(data_.begin() + (at - rowLB_), data_.begin() + (at - rowLB_ + count));
+    rows_ -= count;
+}
+
+int XArray::Compare(const Variant& a, const Variant& b, CompareType type) {
+    bool an = a.IsNull() || a.IsEmpty(), bn = b.IsNull() || b.IsEmpty();
+    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+    if (type == CompareType::Date) {
+        double x = 0, y = 0;
+        bool xo = true, yo = true;
+        try { x = a.ToDate(); } catch (const RuntimeError&) { xo = false; }
+        try { y = b.ToDate(); } catch (const RuntimeError&) { yo = false; }
+        if (xo && yo) return x < y ? -1 : (x > y ? 1 : 0);
+        if (xo != yo) return xo ? 1 : -1;
+    }
+    bool aNum = a.IsNumberKind() || a.Type() == VarType::Date || a.Type() == VarType::Boolean;
+    bool bNum = b.IsNumberKind() || b.Type() == VarType::Date || b.Type() == VarType::Boolean;
+    if (aNum && bNum && type != CompareType::TextNoCase) {
+        double x = a.ToDouble(), y = b.ToDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    std::string x = a.ToText(), y = b.ToText();
+    if (type == CompareType::TextNoCase) {
+        auto lower = [](std::string s) {
+            for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return s;
+        };
+        x = lower(std::move(x));
+        y = lower(std::move(y));
+    }
+    int c = x.compare(y);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int XArray::Find(int startRow, int col, const Variant& v, CompareType type) const {
+    for (int r = std::max(startRow, rowLB_); r < rowLB_ + rows_; ++r) {
+        const Variant& cell = Value(r, col);
+        if (type == CompareType::Default ? cell.Equals(v) : Compare(cell, v, type) == 0) return r;
+    }
+    return -1;
+}
+
+void XArray::QuickSort(int rowStart, int rowEnd, int col, SortOrder order, CompareType type) {
+    rowStart = std::max(rowStart, rowLB_);
+    rowEnd = std::min(rowEnd, rowLB_ + rows_ - 1);
+    if (rowEnd <= rowStart) return;
+    CheckCell(rowStart, col);
+    size_t c = static_cast<size_t>(col - colLB_);
+    auto first = data_.begin() + (rowStart - rowLB_);
+    auto last = data_.begin() + (rowEnd - rowLB_ + 1);
+    std::stable_sort(first, last, [&](const std::vector<Variant>& x, const std::vector<Variant>& y) {
+        int r = Compare(x[c], y[c], type);
+        return order == SortOrder::Ascending ? r < 0 : r > 0;
+    });
+}
+
+}  // namespace orv

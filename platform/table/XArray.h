@@ -1,0 +1,53 @@
+#pragma once
+#include <vector>
+
+#include "../Variant.h"
+
+namespace orv {
+
+// Rows x columns of Variants with movable lower bounds, as the grids and tables use them.
+// An empty table has UpperBound(1) == LowerBound(1) - 1.
+class XArray {
+public:
+    enum class SortOrder { Ascending, Descending };
+    // Default compares by kind (numbers by value, texts exactly); Date compares as dates;
+    // TextNoCase compares texts without regard to case.
+    enum class CompareType { Default, Date, TextNoCase };
+
+    XArray() = default;
+    XArray(int rowLB, int rowUB, int colLB, int colUB) { ReDim(rowLB, rowUB, colLB, colUB); }
+
+    // Changes the bounds, keeping every cell that stays inside them.
+    void ReDim(int rowLB, int rowUB, int colLB, int colUB);
+    int LowerBound(int dim) const { return dim == 1 ? rowLB_ : colLB_; }
+    int UpperBound(int dim) const { return dim == 1 ? rowLB_ + rows_ - 1 : colLB_ + cols_ - 1; }
+    int Count(int dim) const { return dim == 1 ? rows_ : cols_; }
+    bool Empty() const { return rows_ == 0; }
+
+    const Variant& Value(int row, int col) const;
+    Variant& Value(int row, int col);
+    void SetValue(int row, int col, const Variant& v) { Value(row, col) = v; }
+    const Variant& operator()(int row, int col) const { return Value(row, col); }
+    Variant& operator()(int row, int col) { return Value(row, col); }
+
+    // Adds a row of Empty cells after the last one; returns its index.
+    int AppendRow();
+    void InsertRows(int at, int count);
+    void DeleteRows(int at, int count);
+    void Clear() { ReDim(rowLB_, rowLB_ - 1, colLB_, UpperBound(2)); }
+
+    // The first row from startRow on whose cell in col equals v; -1 (below the bounds) when none.
+    int Find(int startRow, int col, const Variant& v, CompareType type = CompareType::Default) const;
+    // Sorts rows rowStart..rowEnd on one column; equal cells keep their order.
+    void QuickSort(int rowStart, int rowEnd, int col, SortOrder order, CompareType type = CompareType::Default);
+
+    // Three-way comparison used by Find and QuickSort; Null and Empty sort first.
+    static int Compare(const Variant& a, const Variant& b, CompareType type);
+
+private:
+    void CheckCell(int row, int col) const;
+    int rowLB_ = 0, colLB_ = 0, rows_ = 0, cols_ = 0;
+    std::vector<std::vector<Variant>> data_;  // rows of cells
+};
+
+}  // namespace orv

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+namespace orv::cp1252 {
+
+// Windows-1252 bytes -> UTF-8. The five bytes the code page leaves undefined map to the
+// C1 control characters of the same number, so every byte survives a round trip.
+std::string ToUtf8(const std::string& bytes);
+// UTF-8 -> Windows-1252 bytes; a character the code page cannot hold becomes "?".
+std::string FromUtf8(const std::string& utf8);
+
+}  // namespace orv::cp1252

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace orv {
+
+// The program's INI file (OrvandelMobileClient.ini beside the executable): what the
+// settings file does not hold. Missing file or keys give the defaults.
+struct ProgramConfig {
+    static constexpr std::int16_t kDefaultPasswordShift = 17;
+
+    std::int16_t passwordShift = kDefaultPasswordShift;      // [General] PasswordShift
+    std::string appVersionBaseUrl;                           // [General] AppVersionBaseUrl
+    std::map<std::string, std::string> driveMap;             // [DriveMap] D=/srv/data
+
+    // Reads programFolder/OrvandelMobileClient.ini and applies the drive map to fs.
+    static ProgramConfig Load(const std::string& programFolder);
+    static std::string FileName() { return "OrvandelMobileClient.ini"; }
+};
+
+}  // namespace orv

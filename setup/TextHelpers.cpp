@@ -1,0 +1,80 @@
+#include "TextHelpers.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "platform/RuntimeError.h"
+#include "platform/text/Cp1252.h"
+
+namespace orv {
+
+std::string FixSQLQuote(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 4);
+    for (char c : text) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out;
+}
+
+namespace {
+
+std::string ValueText(const Variant& v) {
+    switch (v.Type()) {
+    case VarType::Null: throw RuntimeError(err::InvalidUseOfNull, "Invalid use of Null");
+    case VarType::Boolean: return v.RawBool() ? "True" : "False";
+    default: return v.IsNumberKind() ? v.NumberText() : v.ToText();
+    }
+}
+
+bool MatchesNoCase(const std::string& text, size_t at, const std::string& what) {
+    if (at + what.size() > text.size()) return false;
+    for (size_t i = 0; i < what.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[at + i])) != std::tolower(static_cast<unsigned char>(what[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string ReplaceParameters(const std::string& query, const std::vector<Variant>& pairs) {
+    if (pairs.size() % 2 != 0) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
+    std::string text = query;
+    for (size_t i = 0; i < pairs.size(); i += 2) {
+        std::string placeholder = "@" + pairs[i].ToText();
+        std::string value = ValueText(pairs[i + 1]);
+        std::string out;
+        out.reserve(text.size());
+        size_t pos = 0;
+        while (pos < text.size()) {
+            if (text[pos] == '@' && MatchesNoCase(text, pos, placeholder)) {
+                out += value;
+                pos += placeholder.size();
+            } else {
+                out += text[pos++];
+            }
+        }
+        text = std::move(out);
+    }
+    return text;
+}
+
+std::string EncodeString(const std::string& text, bool hexOnly, std::int16_t shift) {
+    std::string hex;
+    for (unsigned char c : cp1252::FromUtf8(text)) {
+        char buf[4];
+        std::snprintf(buf, sizeof buf, "%X", c);
+        hex += buf;
+    }
+    if (hexOnly) return hex;
+    std::string shifted;
+    for (unsigned char c : hex) {
+        int code = static_cast<int>(c) + shift;
+        if (code < 0 || code > 255) throw RuntimeError(err::InvalidProcedureCall, "Invalid procedure call or argument");
+        shifted += static_cast<char>(code);
+    }
+    return cp1252::ToUtf8(shifted);
+}
+
+}  // namespace orv

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Variant.h"
+
+namespace orv {
+
+// Doubles every single quote, for a text that goes between single quotes in SQL.
+std::string FixSQLQuote(const std::string& text);
+
+// Replaces "@name" placeholders (any letter case, every occurrence) pair by pair, in the
+// order given: {name, value, name, value, ...}. Numbers are written with a point whatever
+// the locale, flags as True/False. An odd count raises error 9, a Null value error 94.
+std::string ReplaceParameters(const std::string& query, const std::vector<Variant>& pairs);
+
+// The package's password form: each character's 8-bit code in upper-case hex without
+// leading zeros; unless hexOnly, each hex digit's code then moved by shift.
+std::string EncodeString(const std::string& text, bool hexOnly, std::int16_t shift);
+
+}  // namespace orv

@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/RuntimeError.h"
+#include "platform/fs/Fs.h"
+#include "platform/text/Cp1252.h"
+
+using namespace orv;
+
+TEST(Cp1252, RoundTripOfEveryByte) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(cp1252::FromUtf8(cp1252::ToUtf8(all)), all);
+    EXPECT_EQ(cp1252::ToUtf8("\x80\x99"), "€™");
+    EXPECT_EQ(cp1252::FromUtf8("日本 ok"), "?? ok");
+}
+
+TEST(Fs, FilesFoldersAndPaths) {
+    auto dir = std::filesystem::temp_directory_path() / ("orv_fs_" + std::to_string(::getpid()));
+    std::string d = dir.string();
+    fs::CreateFolder(d + "/a/b");
+    EXPECT_TRUE(fs::FolderExists(d + "/a/b"));
+    std::string f = d + "/a/t.txt";
+    fs::WriteText(f, "Müller\r\n");
+    EXPECT_EQ(fs::ReadBytes(f), "M\xFCller\r\n");
+    fs::AppendText(f, "x");
+    EXPECT_EQ(fs::ReadText(f), "Müller\r\nx");
+    fs::ReplaceAtomic(f, "new");
+    EXPECT_EQ(fs::ReadText(f), "new");
+    fs::CopyFile(f, d + "/a/c.txt");
+    EXPECT_THROW(fs::CopyFile(f, d + "/a/c.txt"), RuntimeError);
+    EXPECT_THROW(fs::ReadText(d + "/none"), RuntimeError);
+    EXPECT_EQ(fs::ParentFolder("D:\\Kestrovale\\OrvandelMobileClient"), "D:\\Kestrovale");
+    EXPECT_EQ(fs::ParentFolder("/opt/x/y"), "/opt/x");
+    fs::SetDriveMap({{"d:", "/srv/data"}});
+    EXPECT_EQ(fs::LocalPath("D:\\Data\\Comp1"), "/srv/data/Data/Comp1");
+    fs::SetDriveMap({});
+    std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "platform/RuntimeError.h"
+#include "platform/Variant.h"
+#include "platform/json/BuildJSONString.h"
+
+using namespace orv;
+
+TEST(Variant, SerialDatesOfTheAccessFixtures) {
+    struct Case { double serial; int y, m, d; };
+    const Case cases[] = {
+        {0, 1899, 12, 30},   {44532, 2021, 12, 2},   {2958101, 9999, 1, 1}, {-728, 1898, 1, 1},
+        {-363, 1899, 1, 1},  {2, 1900, 1, 1},        {-463126, 632, 1, 1},  {-462760, 633, 1, 1},
+        {-462395, 634, 1, 1}, {-657434, 100, 1, 1},  {2958465, 9999, 12, 31}, {60, 1900, 2, 28}, {61, 1900, 3, 1},
+    };
+    for (const auto& c : cases) {
+        DateParts p = SplitDate(c.serial);
+        EXPECT_EQ(p.year, c.y) << c.serial;
+        EXPECT_EQ(p.month, c.m) << c.serial;
+        EXPECT_EQ(p.day, c.d) << c.serial;
+        EXPECT_EQ(DateSerial(c.y, c.m, c.d), c.serial);
+    }
+}
+
+TEST(Variant, NegativeSerialsKeepTimeAsAbsoluteFraction) {
+    // -1.25 is 29 Dec 1899 06:00 in VB's counting.
+    DateParts p = SplitDate(-1.25);
+    EXPECT_EQ(p.day, 29);
+    EXPECT_EQ(p.hour, 6);
+    EXPECT_DOUBLE_EQ(MakeDate({1899, 12, 29, 6, 0, 0}), -1.25);
+    EXPECT_EQ(FormatDateIso(MakeDate({2024, 4, 1, 13, 5, 9})), "2024-04-01 13:05:09");
+    EXPECT_EQ(FormatDateSql(DateSerial(2005, 1, 8)), "01/08/2005");
+}
+
+TEST(Variant, NumberTextForms) {
+    struct Case { Variant v; const char* text; };
+    const Case cases[] = {
+        {0.1 + 0.2, "0.3"},       {1234.5, "1234.5"},  {2.0, "2"},          {-0.5, "-0.5"},
+        {Currency{102500}, "10.25"}, {Currency{-12345678}, "-1234.5678"}, {Currency{0}, "0"},
+        {1.0f / 3.0f, "0.3333333"}, {std::int16_t{0}, "0"}, {1e20, "100000000000000000000"},
+        {0.000001, "0.000001"},   {123456789012345678.0, "123456789012346000"}, {-1.0, "-1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.v.NumberText(), c.text);
+}
+
+TEST(Variant, ConversionsFollowVb) {
+    EXPECT_EQ(Variant(true).ToDouble(), -1.0);
+    EXPECT_EQ(Variant(" 12.5 ").ToDouble(), 12.5);
+    EXPECT_EQ(Variant(2.5).ToLong(), 2);   // half to even
+    EXPECT_EQ(Variant(3.5).ToLong(), 4);
+    EXPECT_TRUE(Variant("TRUE").ToBool());
+    EXPECT_EQ(Variant("2024-04-01").ToDate(), DateSerial(2024, 4, 1));
+    EXPECT_EQ(Variant(false).ToString(), "False");
+    EXPECT_EQ(Variant().ToString(), "");
+    try {
+        (void)Variant::Null().ToString();
+        FAIL();
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), 94);
+    }
+    try {
+        (void)Variant("abc").ToDouble();
+        FAIL();
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), 13);
+    }
+    EXPECT_TRUE(Variant("1").Equals(Variant(1)));
+    EXPECT_FALSE(Variant::Null().Equals(Variant::Null()));
+}
+
+TEST(BuildJSONString, TypingByKindNotContent) {
+    EXPECT_EQ(BuildJSONString({}), "{}<EOF>");
+    EXPECT_EQ(BuildJSONString({"Action", "Login", "Status", std::int16_t{1}, "Message", "Success"}),
+              R"({"Action":"Login","Status":1,"Message":"Success"}<EOF>)");
+    EXPECT_EQ(BuildJSONString({"a", "0012", "b", false, "c", std::int16_t{0}, "d", Currency{102500}, "e", 2.0}),
+              R"({"a":"0012","b":false,"c":0,"d":10.25,"e":2}<EOF>)");
+    EXPECT_EQ(BuildJSONString({"d", Variant::Date(DateSerial(2024, 4, 1)), "t",
+                               Variant::Date(MakeDate({2024, 4, 1, 0, 0, 1})), "n", Variant::Date(0)}),
+              R"({"d":"2024-04-01","t":"2024-04-01 00:00:01","n":"1899-12-30"}<EOF>)");
+    // A byte and an empty value are written as text; an odd last element is not read.
+    EXPECT_EQ(BuildJSONString({"b", Variant::Byte(7), "e", Variant(), "odd"}), R"({"b":"7","e":""}<EOF>)");
+    EXPECT_THROW(BuildJSONString({"x", Variant::Null()}), RuntimeError);
+}
+
+TEST(BuildJSONString, IgnoresLocaleDecimalComma) {
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = old ? old : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE locale";
+    EXPECT_EQ(BuildJSONString({"x", 1234.5}), R"({"x":1234.5}<EOF>)");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Variant.h"
+#include "platform/table/XArray.h"
+
+namespace orv::db {
+
+enum class ObjectState { Closed = 0, Open = 1 };
+
+class Recordset;
+
+// A connection to one database file. SQLite files are opened directly; an Access file
+// (.mdb/.accdb, recognised by its header) is read into a read-only SQLite mirror kept in
+// the mirror folder. SQL is written in the Jet dialect and translated. Errors are
+// RuntimeError with a number and a description that never quotes the SQL.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // A file path, or the Jet connection text "Provider=...;Data Source=<path>;...".
+    void Open(const std::string& connectionTextOrPath);
+    ObjectState State() const;
+    bool IsOpen() const { return State() == ObjectState::Open; }
+    void Close();  // closing a closed connection does nothing
+
+    // Runs a Jet statement; returns the rows affected. Parameters bind to "?" in order.
+    long Execute(const std::string& jetSql, const std::vector<Variant>& params = {});
+    // The row identifier of the last row inserted on this connection.
+    long long LastInsertId() const;
+
+    // Where Access mirrors are kept (a folder of the system's own data).
+    static void SetMirrorFolder(const std::string& folder);
+    static std::string MirrorFolder();
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// One open query at a time, read forward.
+class Recordset {
+public:
+    Recordset();
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    void Open(const std::string& jetSql, Connection& connection, const std::vector<Variant>& params = {});
+    ObjectState State() const;
+    void Close();  // closing a closed recordset does nothing
+
+    bool Eof() const;
+    void MoveNext();
+    // The current row's value by column name (ignoring case); Null for a column without
+    // value; error 3265 for a name the query does not have.
+    Variant Field(const std::string& name) const;
+    Variant operator[](const std::string& name) const { return Field(name); }
+    int FieldCount() const;
+    std::string FieldName(int index) const;
+    Variant FieldValue(int index) const;
+    // All rows from the current one to the end: rows x FieldCount, both from 0.
+    XArray GetRows();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orv::db

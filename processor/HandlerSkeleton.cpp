@@ -43,6 +43,10 @@ void HandlerSkeleton::Require(bool ok, const std::string& stepMessage) {
     if (!ok) throw StepFailure{stepMessage};
 }
 
+void HandlerSkeleton::Require(bool ok) {
+    if (!ok) throw StepFailure{};
+}
+
 void HandlerSkeleton::StartHeader(const std::vector<Variant>& headerPairs) {
     Log(" Generating Main Data for JSON Text");
     std::vector<Variant> pairs{"Action", Action, "MobileNo", MobileNo, "Status", 1, "Message", "Success"};

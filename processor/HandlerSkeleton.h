@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,9 @@ struct QuerySteps {
     static QuerySteps For(const std::string& subject);
 };
 
-// A step that returned False; its message goes in front of the error text.
+// A step that returned False; its message, when it has one, goes in front of the error text.
 struct StepFailure {
-    std::string message;
+    std::optional<std::string> message;
 };
 
 // One run of the handler shape that every action shares: the request's common members,
@@ -65,8 +66,10 @@ public:
     void Begin(const std::string& firstLine);
     void OpenDatabase();
     void CheckUser();
-    // A step's result: False ends the action with the step message.
+    // A step's result: False ends the action with the step message, or with the error
+    // text the step left when it has none.
     static void Require(bool ok, const std::string& stepMessage);
+    static void Require(bool ok);
 
     // The success header (Action, MobileNo, Status 1, Message "Success", then the
     // action's own pairs) loaded into Answer; StartAnswer also adds the empty "Data".

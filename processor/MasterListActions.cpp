@@ -26,22 +26,21 @@ std::string Like(const std::string& column, const std::string& initials) {
     return column + " LIKE '" + FixSQLQuote(initials) + "%' ";
 }
 
-// The family's run: user check, header, the optional "all" row, the list's rows.
-struct ListRun {
-    std::string list;
-    RowMembers row;
-    const char* allQuery = nullptr;  // the one-record query of the "all" row
-    const char* allList = nullptr;
-    std::string returnLine;
+// The "all" row that the branch and store lists start with: a one-record query.
+struct AllRow {
+    const char* query;
+    const char* list;
 };
 
-std::string ListAnswer(HandlerSkeleton& h, const ListRun& run, const std::function<std::string()>& query) {
-    h.Begin(" Getting " + run.list + " List");
+// The family's run: user check, header, the optional "all" row, the list's rows.
+std::string ListAnswer(HandlerSkeleton& h, const std::string& list, const RowMembers& row,
+                       const std::function<std::string()>& query, const AllRow* all = nullptr,
+                       const std::string& returnLine = {}) {
+    h.Begin(" Getting " + list + " List");
     JsonArray data = h.StartAnswer();
-    if (run.allQuery) h.Query(ListSteps(run.allList), [&] { return std::string(run.allQuery); }, data, run.row);
-    h.Query(ListSteps(run.list), query, data, run.row);
-    return h.Finish(run.returnLine.empty() ? " Returning " + run.list + " List Data from JSON Object to Text"
-                                           : run.returnLine);
+    if (all) h.Query(ListSteps(all->list), [all] { return std::string(all->query); }, data, row);
+    h.Query(ListSteps(list), query, data, row);
+    return h.Finish(returnLine.empty() ? " Returning " + list + " List Data from JSON Object to Text" : returnLine);
 }
 
 }  // namespace
@@ -49,27 +48,24 @@ std::string ListAnswer(HandlerSkeleton& h, const ListRun& run, const std::functi
 std::string clsClient::GetBranchList(const JsonObject& request) {
     const std::string initials = request.StringOf("Initials");
     return RunHandler(request, Headline("Branch"), [&](HandlerSkeleton& h) {
-        ListRun run{"Branch", CodeAndName("BrnCd", "BranchCode", "BrnNm", "BranchName"),
-                    "SELECT '' AS BranchCode, 'All Branch' AS BranchName ", "All Branch",
-                    " Returning BranchList Data from JSON Object to Text"};
-        return ListAnswer(h, run, [&] {
+        static const AllRow all{"SELECT '' AS BranchCode, 'All Branch' AS BranchName ", "All Branch"};
+        return ListAnswer(h, "Branch", CodeAndName("BrnCd", "BranchCode", "BrnNm", "BranchName"), [&] {
             return "SELECT FaBranchMaster.BranchCode, FaBranchMaster.BranchName FROM FaBranchMaster WHERE " +
                    Like("FaBranchMaster.BranchName", initials) + UserBranchesPhrase("FaBranchMaster", h.User) +
                    "ORDER BY FaBranchMaster.BranchName ";
-        });
+        }, &all, " Returning BranchList Data from JSON Object to Text");
     });
 }
 
 std::string clsClient::GetStoreList(const JsonObject& request) {
     const std::string initials = request.StringOf("Initials");
     return RunHandler(request, Headline("Store"), [&](HandlerSkeleton& h) {
-        ListRun run{"Store", CodeAndName("StoCd", "StoreCode", "StoNm", "StoreName"),
-                    "SELECT '' AS StoreCode, 'All Store' AS StoreName ", "All Store", {}};
-        return ListAnswer(h, run, [&] {
+        static const AllRow all{"SELECT '' AS StoreCode, 'All Store' AS StoreName ", "All Store"};
+        return ListAnswer(h, "Store", CodeAndName("StoCd", "StoreCode", "StoNm", "StoreName"), [&] {
             return "SELECT FaStoreMaster.StoreCode, FaStoreMaster.StoreName FROM FaStoreMaster WHERE " +
                    Like("FaStoreMaster.StoreName", initials) + UserStoresPhrase("FaStoreMaster", h.User) +
                    "ORDER BY FaStoreMaster.StoreName ";
-        });
+        }, &all);
     });
 }
 
@@ -81,8 +77,7 @@ std::string clsClient::GetPartyList(const JsonObject& request) {
     // groups included.
     const bool addressParty = fieldName == "ConsigneeCode" || fieldName == "DispatchFromCode";
     return RunHandler(request, Headline(fieldName), [&](HandlerSkeleton& h) {
-        ListRun run{fieldName, CodeAndName("ActCd", "AccountCode", "ActNm", "AccountName")};
-        return ListAnswer(h, run, [&] {
+        return ListAnswer(h, fieldName, CodeAndName("ActCd", "AccountCode", "ActNm", "AccountName"), [&] {
             return "SELECT FaAccountMaster.AccountCode, "
                    "FaAccountMaster.AccountName & IIF(FaAccountAddressMaster.Place <> '', "
                    "'(' & FaAccountAddressMaster.Place & ')', '') AS AccountName "
@@ -102,8 +97,7 @@ std::string clsClient::GetPartyList(const JsonObject& request) {
 std::string clsClient::GetSalesmanList(const JsonObject& request) {
     const std::string initials = request.StringOf("Initials");
     return RunHandler(request, Headline("Salesman"), [&](HandlerSkeleton& h) {
-        ListRun run{"Salesman", CodeAndName("SmnCd", "SalesmanCode", "SmnNm", "SalesmanName")};
-        return ListAnswer(h, run, [&] {
+        return ListAnswer(h, "Salesman", CodeAndName("SmnCd", "SalesmanCode", "SmnNm", "SalesmanName"), [&] {
             return "SELECT FaSalesmanMaster.SalesmanCode, FaSalesmanMaster.SalesmanName FROM FaSalesmanMaster WHERE " +
                    Like("FaSalesmanMaster.SalesmanName", initials) + "ORDER BY FaSalesmanMaster.SalesmanName ";
         });
@@ -113,8 +107,7 @@ std::string clsClient::GetSalesmanList(const JsonObject& request) {
 std::string clsClient::GetAgentList(const JsonObject& request) {
     const std::string initials = request.StringOf("Initials");
     return RunHandler(request, Headline("Agent"), [&](HandlerSkeleton& h) {
-        ListRun run{"Agent", CodeAndName("AgtCd", "AgentCode", "AgtNm", "AgentName")};
-        return ListAnswer(h, run, [&] {
+        return ListAnswer(h, "Agent", CodeAndName("AgtCd", "AgentCode", "AgtNm", "AgentName"), [&] {
             return "SELECT FaAgentMaster.AgentCode, FaAgentMaster.AgentName FROM FaAgentMaster WHERE " +
                    Like("FaAgentMaster.AgentName", initials) + "ORDER BY FaAgentMaster.AgentName ";
         });
@@ -125,8 +118,7 @@ std::string clsClient::GetSeriesList(const JsonObject& request) {
     const std::string documentType = request.StringOf("DocumentType");
     const std::string initials = request.StringOf("Initials");
     return RunHandler(request, Headline("Series"), [&](HandlerSkeleton& h) {
-        ListRun run{"Series", CodeAndName("SerCd", "SeriesCode", "SerNm", "SeriesName")};
-        return ListAnswer(h, run, [&] {
+        return ListAnswer(h, "Series", CodeAndName("SerCd", "SeriesCode", "SerNm", "SeriesName"), [&] {
             return "SELECT FaSeriesMaster.SeriesCode, FaSeriesMaster.SeriesName FROM FaSeriesMaster WHERE "
                    "FaSeriesMaster.DocumentType = '" + FixSQLQuote(documentType) + "' AND " +
                    Like("FaSeriesMaster.SeriesName", initials) + "ORDER BY FaSeriesMaster.SeriesName ";
@@ -138,8 +130,7 @@ std::string clsClient::GetItemList(const JsonObject& request) {
     const std::string initials = request.StringOf("Initials");
     const std::string storeCode = request.StringOf("StoreCode");
     return RunHandler(request, Headline("Item"), [&](HandlerSkeleton& h) {
-        ListRun run{"Item", CodeAndName("ItmCd", "ItemCode", "ItemNm", "ItemName")};
-        return ListAnswer(h, run, [&] {
+        return ListAnswer(h, "Item", CodeAndName("ItmCd", "ItemCode", "ItemNm", "ItemName"), [&] {
             return "SELECT FaItemMaster.ItemCode, FaItemMaster.ItemName FROM FaItemMaster WHERE " +
                    Like("FaItemMaster.ItemName", initials) + ItemRightsPhrase(h.User, storeCode) +
                    "ORDER BY FaItemMaster.ItemName ";

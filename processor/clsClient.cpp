@@ -56,7 +56,7 @@ std::string clsClient::RunHandler(const JsonObject& request, const std::string& 
     try {
         return body(run);
     } catch (const StepFailure& f) {
-        cErrorMessage = f.message + CRLF + cErrorMessage;
+        if (f.message) cErrorMessage = *f.message + CRLF + cErrorMessage;
         pending = false;
     } catch (const RuntimeError& e) {
         number = e.Number();

@@ -23,7 +23,7 @@ int MessageBoxes::Show(QWidget* parent, const QString& text, int style, const QS
 
     QMessageBox box(parent);
     box.setWindowTitle(title.isEmpty() ? ProgramTitle() : title);
-    box.setText(text);
+    box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     switch (style & 0x70) {
     case mb::Critical: box.setIcon(QMessageBox::Critical); break;
     case mb::Question: box.setIcon(QMessageBox::Question); break;

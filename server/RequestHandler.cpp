@@ -69,8 +69,9 @@ void RequestHandler::ProcessRequest(std::int16_t index, const std::string& text)
             else
                 ProcessServerLoginResponse(index, request);
         } else {
-            if (setup.lStaticIP ? !CheckLoginTime(index, request) : !CheckRelayMobile(index, request)) return;
+            if (setup.lStaticIP && !CheckLoginTime(index, request)) return;
             if (!CheckChannelAndFolder(index, request)) return;
+            if (!setup.lStaticIP && !CheckRelayMobile(index, request)) return;
             table.oAction[index] = action;
             std::unique_ptr<RequestProcessor> processor = factory_(setup, engine_.lTestingMode);
             answer = processor->GetData(request);

@@ -123,10 +123,11 @@ Currency Currency::FromDouble(double v) {
 std::string FormatDouble(double v, int significantDigits) {
     if (std::isnan(v) || std::isinf(v)) return "0";
     if (v == 0) return "0";
+    // to_chars, unlike printf, never writes the locale's decimal comma.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significantDigits - 1, v);
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, significantDigits - 1);
     // buf: [-]d.ddddde[+-]xx
-    std::string s(buf);
+    std::string s(buf, res.ptr);
     bool neg = s[0] == '-';
     if (neg) s.erase(0, 1);
     size_t epos = s.find('e');

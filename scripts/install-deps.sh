@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libsqlite3-dev sqlite3 mdbtools mdbtools-dev nlohmann-json3-dev
   libgtest-dev googletest libbenchmark-dev
-  python3
+  python3 locales-all
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

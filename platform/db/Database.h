@@ -14,7 +14,10 @@ class Recordset;
 
 // A connection to one database file. SQLite files are opened directly; an Access file
 // (.mdb/.accdb, recognised by its header) is read into a read-only SQLite mirror kept in
-// the mirror folder. SQL is written in the Jet dialect and translated. Errors are
+// the mirror folder. Stored values: dates as serial day numbers (REAL), Yes/No as 1/0,
+// Currency as REAL, texts COLLATE JETTEXT; declared column types are the Jet type names
+// (TEXT, MEMO, BYTE, INTEGER, LONG, SINGLE, DOUBLE, CURRENCY, DATETIME, YESNO, COUNTER), and
+// "INTEGER PRIMARY KEY" stands for an AutoNumber (COUNTER) column. SQL is written in the Jet dialect and translated. Errors are
 // RuntimeError with a number and a description that never quotes the SQL.
 class Connection {
 public:

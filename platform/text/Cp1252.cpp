@@ -72,4 +72,17 @@ std::string FromUtf8(const std::string& s) {
     return out;
 }
 
+std::string UCase(const std::string& utf8) {
+    std::string bytes = FromUtf8(utf8);
+    for (auto& ch : bytes) {
+        unsigned char b = static_cast<unsigned char>(ch);
+        if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 0x20);
+        else if (b == 0x9A || b == 0x9C || b == 0x9E) b = static_cast<unsigned char>(b - 0x10);  // š œ ž
+        else if (b == 0xFF) b = 0x9F;                                                            // ÿ
+        else if (b >= 0xE0 && b <= 0xFE && b != 0xF7) b = static_cast<unsigned char>(b - 0x20);
+        ch = static_cast<char>(b);
+    }
+    return ToUtf8(bytes);
+}
+
 }  // namespace orv::cp1252

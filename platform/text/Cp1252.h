@@ -8,5 +8,8 @@ namespace orv::cp1252 {
 std::string ToUtf8(const std::string& bytes);
 // UTF-8 -> Windows-1252 bytes; a character the code page cannot hold becomes "?".
 std::string FromUtf8(const std::string& utf8);
+// Upper case as the 8-bit code page knows it (VB's UCase): ASCII and the accented letters
+// of the code page; a character the code page cannot hold becomes "?".
+std::string UCase(const std::string& utf8);
 
 }  // namespace orv::cp1252

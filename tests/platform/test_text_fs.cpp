@@ -16,6 +16,12 @@ TEST(Cp1252, RoundTripOfEveryByte) {
     EXPECT_EQ(cp1252::FromUtf8("日本 ok"), "?? ok");
 }
 
+TEST(Cp1252, UpperCaseOfTheCodePage) {
+    EXPECT_EQ(cp1252::UCase("abc xyz 019"), "ABC XYZ 019");
+    EXPECT_EQ(cp1252::UCase("éàüšœžÿ"), "ÉÀÜŠŒŽŸ");
+    EXPECT_EQ(cp1252::UCase("ß÷µ"), "ß÷µ");  // no one-letter upper case in the code page
+}
+
 TEST(Fs, FilesFoldersAndPaths) {
     auto dir = std::filesystem::temp_directory_path() / ("orv_fs_" + std::to_string(::getpid()));
     std::string d = dir.string();

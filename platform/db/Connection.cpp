@@ -1,0 +1,176 @@
+#include "ConnectionImpl.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "ConnectionText.h"
+#include "DbError.h"
+#include "FileKind.h"
+#include "JetType.h"
+#include "SqliteExtensions.h"
+#include "SqliteValue.h"
+#include "jet/Schema.h"
+#include "jet/Translator.h"
+#include "platform/fs/Fs.h"
+
+namespace orv::db {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 2000;
+
+std::string& MirrorFolderSetting() {
+    static std::string folder;
+    return folder;
+}
+
+// "INTEGER PRIMARY KEY" is how an SQLite table spells an AutoNumber (COUNTER) column.
+bool IsRowIdAlias(sqlite3_stmt* stmt, int col) {
+    const char* table = sqlite3_column_table_name(stmt, col);
+    const char* column = sqlite3_column_origin_name(stmt, col);
+    const char* schema = sqlite3_column_database_name(stmt, col);
+    if (!table || !column) return false;
+    int primaryKey = 0;
+    int rc = sqlite3_table_column_metadata(sqlite3_db_handle(stmt), schema, table, column, nullptr, nullptr, nullptr,
+                                           &primaryKey, nullptr);
+    return rc == SQLITE_OK && primaryKey;
+}
+
+// The result columns as SQLite names them, typed by their declared types where it knows one.
+std::vector<ColumnInfo> DeclaredColumns(sqlite3_stmt* stmt) {
+    int n = sqlite3_column_count(stmt);
+    std::vector<ColumnInfo> columns(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        ColumnInfo& c = columns[static_cast<size_t>(i)];
+        const char* name = sqlite3_column_name(stmt, i);
+        c.name = name ? name : "";
+        const char* decl = sqlite3_column_decltype(stmt, i);
+        if (!decl) continue;
+        JetType type = JetTypeFromDeclared(decl);
+        if (type == JetType::Integer && IsRowIdAlias(stmt, i)) type = JetType::Counter;
+        c.kind = VarTypeOf(type);
+    }
+    return columns;
+}
+
+}  // namespace
+
+SqliteHandle::~SqliteHandle() { sqlite3_close_v2(db_); }
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::Bind(const std::vector<Variant>& params) {
+    int expected = sqlite3_bind_parameter_count(stmt_);
+    if (static_cast<int>(params.size()) != expected)
+        throw RuntimeError(dberr::UnknownColumn, "The statement expects " + std::to_string(expected) +
+                                                     " parameter(s) but was given " + std::to_string(params.size()) + ".");
+    for (size_t i = 0; i < params.size(); ++i) {
+        int rc = BindVariant(stmt_, static_cast<int>(i) + 1, params[i]);
+        if (rc != SQLITE_OK) throw SqliteError(db(), rc);
+    }
+}
+
+bool Statement::Step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    RuntimeError e = SqliteError(db(), rc);
+    sqlite3_reset(stmt_);
+    throw e;
+}
+
+void Connection::Impl::Open(const std::string& connectionTextOrPath) {
+    std::string source = DataSourceOf(connectionTextOrPath);
+    if (source.empty()) throw RuntimeError(dberr::FileNotFound, "The connection names no database file.");
+    std::string local = fs::LocalPath(source);
+    FileKind kind = DetectFileKind(local);
+    switch (kind) {
+    case FileKind::Missing:
+        throw RuntimeError(dberr::FileNotFound, "Could not find file '" + source + "'.");
+    case FileKind::Unreadable:
+        throw RuntimeError(dberr::CannotOpenFile, "No permission to read the database file '" + source + "'.");
+    case FileKind::Empty:
+    case FileKind::Unknown:
+        throw RuntimeError(dberr::UnrecognizedFormat, "Unrecognized database format '" + source + "'.");
+    case FileKind::Jet3: case FileKind::Jet4: case FileKind::Ace:
+        throw RuntimeError(dberr::UnrecognizedFormat, "Access files cannot be opened yet ('" + source + "').");
+    case FileKind::Sqlite:
+        break;
+    }
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(local.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    auto opened = std::make_shared<SqliteHandle>(raw);
+    if (rc != SQLITE_OK) throw SqliteError(raw, rc);
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    RegisterSqliteExtensions(raw);
+    // Reading the schema now turns a damaged or locked file into an error of Open.
+    rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw SqliteError(raw, rc);
+    schema = jet::Schema::Of(raw);
+    handle = std::move(opened);
+    path = local;
+    readOnly = false;
+}
+
+sqlite3* Connection::Impl::db() const {
+    if (!handle) throw RuntimeError(dberr::ObjectClosed, "Operation is not allowed when the object is closed.");
+    return handle->get();
+}
+
+std::unique_ptr<Statement> Connection::Impl::Prepare(const std::string& jetSql, bool* native) {
+    sqlite3* h = db();
+    auto translation = jet::Translator::Translate(jetSql, *schema, h);
+    if (native) *native = translation->native;
+    const std::string& sql = translation->sql;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(h, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) throw SqliteError(h, rc);
+    if (!stmt) throw RuntimeError(dberr::SyntaxError, "The SQL statement is empty.");
+    auto columns = DeclaredColumns(stmt);
+    if (translation->columnsKnown && translation->columns.size() == columns.size()) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const auto& t = translation->columns[i];
+            columns[i].name = t.name;
+            columns[i].aliased = t.aliased;
+            if (t.type != VarType::Empty && t.type != VarType::Null) columns[i].kind = t.type;
+        }
+    }
+    return std::make_unique<Statement>(handle, stmt, std::move(columns));
+}
+
+Connection::Connection() : impl_(std::make_unique<Impl>()) {}
+Connection::~Connection() = default;
+
+void Connection::Open(const std::string& connectionTextOrPath) {
+    if (impl_->handle) throw RuntimeError(dberr::ObjectOpen, "Operation is not allowed when the object is open.");
+    impl_->Open(connectionTextOrPath);
+}
+
+ObjectState Connection::State() const { return impl_->handle ? ObjectState::Open : ObjectState::Closed; }
+
+void Connection::Close() { impl_->Close(); }
+
+long Connection::Execute(const std::string& jetSql, const std::vector<Variant>& params) {
+    bool native = false;
+    auto stmt = impl_->Prepare(jetSql, &native);
+    stmt->Bind(params);
+    while (stmt->Step()) {
+    }
+    long changed = sqlite3_stmt_readonly(stmt->get()) ? 0 : static_cast<long>(sqlite3_changes(stmt->db()));
+    if (native) impl_->schema = jet::Schema::Of(stmt->db());  // a table may have changed
+    return changed;
+}
+
+long long Connection::LastInsertId() const { return sqlite3_last_insert_rowid(impl_->db()); }
+
+void Connection::SetMirrorFolder(const std::string& folder) { MirrorFolderSetting() = folder; }
+
+std::string Connection::MirrorFolder() {
+    const std::string& set = MirrorFolderSetting();
+    if (!set.empty()) return set;
+    return (std::filesystem::temp_directory_path() / "orvandel-mirrors").string();
+}
+
+}  // namespace orv::db

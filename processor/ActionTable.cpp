@@ -1,0 +1,39 @@
+#include <array>
+
+#include "processor/clsClient.h"
+
+namespace orv {
+
+// Every action name the processor knows, in matching order. A name without a handler
+// answers "Improper Action." like an unknown one; the subsystems of the dashboards,
+// ledgers and documents put their handlers here.
+std::span<const clsClient::ActionEntry> clsClient::Actions() {
+    static const std::array<ActionEntry, 23> table{{
+        {"CompanyList", &clsClient::GetCompanyList},
+        {"BranchList", &clsClient::GetBranchList},
+        {"StoreList", &clsClient::GetStoreList},
+        {"PartyList", &clsClient::GetPartyList},
+        {"PartyDetail", &clsClient::GetPartyDetail},
+        {"SalesmanList", &clsClient::GetSalesmanList},
+        {"AgentList", &clsClient::GetAgentList},
+        {"SeriesList", &clsClient::GetSeriesList},
+        {"ItemList", &clsClient::GetItemList},
+        {"ItemDetail", &clsClient::GetItemDetail},
+        {"SupplyTypes", &clsClient::GetSupplyTypes},
+        {"GSTList", &clsClient::GetGSTList},
+        {"GSTDetail", &clsClient::GetGSTDetail},
+        {"DashBoard", nullptr},
+        {"AccountSummary", nullptr},
+        {"ItemSummary", nullptr},
+        {"AccountLedger", nullptr},
+        {"Outstanding", nullptr},
+        {"Order", nullptr},
+        {"ItemStoreSummary", nullptr},
+        {"ItemLedger", nullptr},
+        {"Document", nullptr},
+        {"Voucher", nullptr},
+    }};
+    return table;
+}
+
+}  // namespace orv

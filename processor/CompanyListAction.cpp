@@ -1,0 +1,75 @@
+// The companies this mobile may see and in whose database the user is valid: the package's
+// company list under the location, company and current-year rules of the settings, each
+// company's database opened in turn for the user check and its flags.
+#include "platform/RuntimeError.h"
+#include "platform/json/BuildJSONString.h"
+#include "processor/HandlerSkeleton.h"
+#include "processor/clsClient.h"
+#include "setup/CompanyList.h"
+#include "setup/clsSetup.h"
+
+namespace orv {
+
+std::string clsClient::GetCompanyList(const JsonObject& request) {
+    return RunHandler(request, "Error while getting Company List.", [&](HandlerSkeleton& h) {
+        if (!Setup) throw RuntimeError(91, "Object variable or With block variable not set");
+        h.Log(" Getting Company List");
+        h.Log(" Getting Allowed Locations");
+        const std::string locations = Setup->GetAllowedLocations();
+        h.Log(" Getting Allowed Companies");
+        const std::string companies = Setup->GetAllowedCompanies(h.MobileNo);
+        h.Log(" Getting Company List from CompanyList.txt file");
+        const auto lines = companylist::Lines(Setup->ReadFromTextFile(Setup->CompanyListFilePathName()));
+        const double today = DateOnly(Setup->Now());
+
+        h.Log(" Generating Main Data JSON Text");
+        std::string header = BuildJSONString({"Action", h.Action, "MobileNo", h.MobileNo, "Status", 1, "Message", "Success"});
+        header.resize(header.size() - 5);
+        h.Log(" Loading Main Data JSON Object");
+        h.Answer.Load(header);
+        h.Log(" Adding Header Array to JSON");
+        h.Log(" Adding Data Array to JSON");
+        JsonArray data = h.Answer.AppendArray("Data");
+
+        for (const std::string& text : lines) {
+            const companylist::Line line(text);
+            const std::string folder = line.FolderName();
+            const std::string& database = line.Field(companylist::kDatabasePath);
+            h.Log(" Checking Companies Parameter for " + folder);
+            // Entries are compared whole, as the server's folder check compares them.
+            const bool inLocation = locations.empty() || IsListEntry(locations, line.Field(companylist::kLocation));
+            const bool allowed = companies.empty() || IsListEntry(companies, folder);
+            const double lastDate = ReadPackageDate(line.Field(companylist::kLastDate));
+            const bool open = !Setup->lCurrentYearOnly || lastDate > today;
+            if (!inLocation || !allowed || !open) continue;
+
+            h.Log(" Opening Database " + database);
+            OpenConnection(database);
+            h.Log(" Checking user");
+            UserFacts user;
+            if (!CheckUser(h.UserID, h.Password, user)) {
+                cErrorMessage = "User Doesn't exist or locked for database " + database + "\r\n" + cErrorMessage;
+                h.Log(" User Doesn't exist or locked for database " + database);
+            } else {
+                h.Log(" Getting Company Info for folder " + database);
+                CompanyInfo company;
+                HandlerSkeleton::Require(GetCompanyInfo(company));
+                h.Log(" Adding Company Data to JSON Array");
+                JsonObject row = data.AddObjectAt(data.Size());
+                row.AppendString("CmpNm", line.Field(companylist::kName));
+                row.AppendString("StDt", FormatDateIso(DateOnly(ReadPackageDate(line.Field(companylist::kStartDate)))));
+                row.AppendString("LtDt", FormatDateIso(DateOnly(lastDate)));
+                row.AppendString("FldNm", folder);
+                row.AppendBool("IsBrn", company.BranchRequired);
+                row.AppendBool("IsSer", company.SeriesRequired);
+            }
+            CloseConnection();
+        }
+        if (data.Size() == 0)
+            return BuildJSONString({"Action", h.Action, "MobileNo", h.MobileNo, "Status", 0, "Message",
+                                    "No Company found to work."});
+        return h.Finish(" Returning Company List from JSON Object to Text");
+    });
+}
+
+}  // namespace orv

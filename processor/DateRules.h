@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace orv {
+
+// The day one calendar year later (29 February becomes 28 February); serial dates.
+double AddOneYear(double serial);
+
+// The date-range rule of the period actions: "" when the period passes, else the
+// message of the first test it fails. Dates are serial day numbers; 0 is the blank date.
+std::string DateRangeMessage(double companyStart, double companyLast, double startDate, double lastDate,
+                             bool sameYear);
+
+}  // namespace orv

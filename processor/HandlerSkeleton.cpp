@@ -1,0 +1,120 @@
+#include "processor/HandlerSkeleton.h"
+
+#include "platform/json/BuildJSONString.h"
+#include "platform/text/Trim.h"
+#include "processor/clsClient.h"
+
+namespace orv {
+
+QuerySteps QuerySteps::For(const std::string& subject) {
+    return {" Generating Query for " + subject, " Getting Records for " + subject,
+            " Getting data of " + subject + " to JSON "};
+}
+
+HandlerSkeleton::HandlerSkeleton(clsClient& client, const JsonObject& request)
+    : Action(request.StringOf("Action")),
+      MobileNo(request.StringOf("MobileNo")),
+      UserID(request.StringOf("UserID")),
+      Password(request.StringOf("Password")),
+      FolderName(request.StringOf("FolderName")),
+      client_(client) {}
+
+std::string HandlerSkeleton::DatabasePath() const { return FolderName + "/Orvandel.mdb"; }
+
+void HandlerSkeleton::Log(const std::string& step) const { client_.AppendLog("Mobile No." + MobileNo + step); }
+
+void HandlerSkeleton::Begin(const std::string& firstLine) {
+    Log(firstLine);
+    OpenDatabase();
+    CheckUser();
+}
+
+void HandlerSkeleton::OpenDatabase() {
+    Log(" Opening Database " + DatabasePath());
+    client_.OpenConnection(DatabasePath());
+}
+
+void HandlerSkeleton::CheckUser() {
+    Log(" Checking User");
+    Require(client_.CheckUser(UserID, Password, User), "User doesn't exist or Locked.");
+}
+
+void HandlerSkeleton::Require(bool ok, const std::string& stepMessage) {
+    if (!ok) throw StepFailure{stepMessage};
+}
+
+void HandlerSkeleton::Require(bool ok) {
+    if (!ok) throw StepFailure{};
+}
+
+void HandlerSkeleton::StartHeader(const std::vector<Variant>& headerPairs) {
+    Log(" Generating Main Data for JSON Text");
+    std::vector<Variant> pairs{"Action", Action, "MobileNo", MobileNo, "Status", 1, "Message", "Success"};
+    pairs.insert(pairs.end(), headerPairs.begin(), headerPairs.end());
+    std::string header = BuildJSONString(pairs);
+    header.resize(header.size() - 5);  // the end marker
+    Log(" Loading Main Data to JSON Object");
+    Answer.Load(header);
+}
+
+JsonArray HandlerSkeleton::StartAnswer(const std::vector<Variant>& headerPairs) {
+    StartHeader(headerPairs);
+    Log(" Adding Data Array to JSON");
+    return Answer.AppendArray("Data");
+}
+
+void HandlerSkeleton::Query(const QuerySteps& steps, const std::function<std::string()>& sql, JsonArray& target,
+                            const RowMembers& row) {
+    Log(steps.generating);
+    std::string text = sql();
+    Log(steps.records);
+    Open(text);
+    Log(steps.toJson);
+    AddRows(target, row);
+}
+
+void HandlerSkeleton::Open(const std::string& sql) { client_.rsData.Open(sql, client_.cnnDatabase); }
+
+bool HandlerSkeleton::HasRecord() const { return !client_.rsData.Eof(); }
+
+void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row) {
+    auto& rs = client_.rsData;
+    while (!rs.Eof()) {
+        AddRow(target, row, [&rs](const char* column) { return rs.Field(column); });
+        rs.MoveNext();
+    }
+    client_.CloseRecordset();
+}
+
+void HandlerSkeleton::CloseRecordset() { client_.CloseRecordset(); }
+
+std::string HandlerSkeleton::Finish(const std::string& returnLine) {
+    Log(returnLine);
+    return Answer.Emit() + EOFMarker;
+}
+
+void HandlerSkeleton::AddRow(JsonArray& target, const RowMembers& row,
+                             const std::function<Variant(const char*)>& column) {
+    JsonObject obj = target.AddObjectAt(target.Size());
+    for (const RowMember& m : row) {
+        Variant v = column(m.column);
+        bool empty = m.ifNull == IfNull::Empty && (v.IsNull() || v.IsEmpty());
+        switch (m.kind) {
+        case As::Text:
+            obj.AppendString(m.member, empty ? std::string() : v.ToString());
+            break;
+        case As::TrimmedText:
+            obj.AppendString(m.member, empty ? std::string() : Trim(v.ToString()));
+            break;
+        case As::Integer:
+            obj.AppendInt(m.member, empty ? 0 : v.ToLong());
+            break;
+        case As::Number:
+            if (empty) obj.AppendNumber(m.member, "0");
+            else obj.AppendNumber(m.member, v.IsNumberKind() ? v.NumberText() : Variant(v.ToDouble()).NumberText());
+            break;
+        }
+    }
+}
+
+}  // namespace orv

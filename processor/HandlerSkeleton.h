@@ -1,0 +1,99 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Variant.h"
+#include "platform/json/Json.h"
+#include "processor/Facts.h"
+
+namespace orv {
+
+class clsClient;
+
+// How one column of a record becomes one member of an answer row.
+enum class As {
+    Text,         // the stored text
+    TrimmedText,  // without leading and trailing blanks
+    Integer,      // a whole number
+    Number,       // a number in the answer's number form
+};
+// What a column without value (Null) gives: a failure (a run-time error), or "" / 0 for
+// columns that ordinary data leaves empty.
+enum class IfNull { Fail, Empty };
+
+struct RowMember {
+    const char* member;
+    const char* column;
+    As kind;
+    IfNull ifNull = IfNull::Fail;
+};
+using RowMembers = std::vector<RowMember>;
+
+// The three progress texts of one query: before its text is built, before it is opened
+// and before its records become rows.
+struct QuerySteps {
+    std::string generating, records, toJson;
+    // " Generating Query for " S, " Getting Records for " S, " Getting data of " S " to JSON ".
+    static QuerySteps For(const std::string& subject);
+};
+
+// A step that returned False; its message, when it has one, goes in front of the error text.
+struct StepFailure {
+    std::optional<std::string> message;
+};
+
+// One run of the handler shape that every action shares: the request's common members,
+// the database, the user check, the success header with its "Data" array, query rows
+// and the final text. A handler is its own facts, queries and row members on top of it;
+// clsClient::RunHandler turns a failure into the answer under the action's headline.
+class HandlerSkeleton {
+public:
+    HandlerSkeleton(clsClient& client, const JsonObject& request);
+
+    const std::string Action, MobileNo, UserID, Password, FolderName;
+    UserFacts User;
+    JsonObject Answer;
+
+    // FolderName & "/Orvandel.mdb".
+    std::string DatabasePath() const;
+    // "Mobile No." & MobileNo & step.
+    void Log(const std::string& step) const;
+
+    // The first progress line, then " Opening Database " with the path and the
+    // connection, then " Checking User" and the user check.
+    void Begin(const std::string& firstLine);
+    void OpenDatabase();
+    void CheckUser();
+    // A step's result: False ends the action with the step message, or with the error
+    // text the step left when it has none.
+    static void Require(bool ok, const std::string& stepMessage);
+    static void Require(bool ok);
+
+    // The success header (Action, MobileNo, Status 1, Message "Success", then the
+    // action's own pairs) loaded into Answer; StartAnswer also adds the empty "Data".
+    void StartHeader(const std::vector<Variant>& headerPairs = {});
+    JsonArray StartAnswer(const std::vector<Variant>& headerPairs = {});
+
+    // One query of the handler: its progress lines, its text, its records as rows of
+    // target; the recordset is closed afterwards.
+    void Query(const QuerySteps& steps, const std::function<std::string()>& sql, JsonArray& target,
+               const RowMembers& row);
+    void Open(const std::string& sql);
+    bool HasRecord() const;
+    // The open query's records, from the current one to the last, as rows of target.
+    void AddRows(JsonArray& target, const RowMembers& row);
+    void CloseRecordset();
+
+    // The last progress line and the answer text with the end marker.
+    std::string Finish(const std::string& returnLine);
+
+    // Appends one row of the current record's columns to target.
+    static void AddRow(JsonArray& target, const RowMembers& row, const std::function<Variant(const char*)>& column);
+
+private:
+    clsClient& client_;
+};
+
+}  // namespace orv

@@ -1,0 +1,141 @@
+// The pick lists of the mobile app: branches, stores, parties, salesmen, agents, series
+// and items. One family: each is its list name, its query and its two row members.
+#include "processor/HandlerSkeleton.h"
+#include "processor/RightsFilter.h"
+#include "processor/clsClient.h"
+#include "setup/TextHelpers.h"
+
+namespace orv {
+
+namespace {
+
+// A code and a name, trimmed; a column without value reads as "".
+RowMembers CodeAndName(const char* codeMember, const char* codeColumn, const char* nameMember, const char* nameColumn) {
+    return {{codeMember, codeColumn, As::TrimmedText, IfNull::Empty},
+            {nameMember, nameColumn, As::TrimmedText, IfNull::Empty}};
+}
+
+QuerySteps ListSteps(const std::string& list) {
+    return {" Query for Generating " + list + " List", " Getting Records for " + list + " List",
+            " Getting data of " + list + " List to JSON "};
+}
+
+std::string Headline(const std::string& list) { return "Error while getting " + list + " List."; }
+
+std::string Like(const std::string& column, const std::string& initials) {
+    return column + " LIKE '" + FixSQLQuote(initials) + "%' ";
+}
+
+// The "all" row that the branch and store lists start with: a one-record query.
+struct AllRow {
+    const char* query;
+    const char* list;
+};
+
+// The family's run: user check, header, the optional "all" row, the list's rows.
+std::string ListAnswer(HandlerSkeleton& h, const std::string& list, const RowMembers& row,
+                       const std::function<std::string()>& query, const AllRow* all = nullptr,
+                       const std::string& returnLine = {}) {
+    h.Begin(" Getting " + list + " List");
+    JsonArray data = h.StartAnswer();
+    if (all) h.Query(ListSteps(all->list), [all] { return std::string(all->query); }, data, row);
+    h.Query(ListSteps(list), query, data, row);
+    return h.Finish(returnLine.empty() ? " Returning " + list + " List Data from JSON Object to Text" : returnLine);
+}
+
+}  // namespace
+
+std::string clsClient::GetBranchList(const JsonObject& request) {
+    const std::string initials = request.StringOf("Initials");
+    return RunHandler(request, Headline("Branch"), [&](HandlerSkeleton& h) {
+        static const AllRow all{"SELECT '' AS BranchCode, 'All Branch' AS BranchName ", "All Branch"};
+        return ListAnswer(h, "Branch", CodeAndName("BrnCd", "BranchCode", "BrnNm", "BranchName"), [&] {
+            return "SELECT FaBranchMaster.BranchCode, FaBranchMaster.BranchName FROM FaBranchMaster WHERE " +
+                   Like("FaBranchMaster.BranchName", initials) + UserBranchesPhrase("FaBranchMaster", h.User) +
+                   "ORDER BY FaBranchMaster.BranchName ";
+        }, &all, " Returning BranchList Data from JSON Object to Text");
+    });
+}
+
+std::string clsClient::GetStoreList(const JsonObject& request) {
+    const std::string initials = request.StringOf("Initials");
+    return RunHandler(request, Headline("Store"), [&](HandlerSkeleton& h) {
+        static const AllRow all{"SELECT '' AS StoreCode, 'All Store' AS StoreName ", "All Store"};
+        return ListAnswer(h, "Store", CodeAndName("StoCd", "StoreCode", "StoNm", "StoreName"), [&] {
+            return "SELECT FaStoreMaster.StoreCode, FaStoreMaster.StoreName FROM FaStoreMaster WHERE " +
+                   Like("FaStoreMaster.StoreName", initials) + UserStoresPhrase("FaStoreMaster", h.User) +
+                   "ORDER BY FaStoreMaster.StoreName ";
+        }, &all);
+    });
+}
+
+std::string clsClient::GetPartyList(const JsonObject& request) {
+    const std::string initials = request.StringOf("Initials");
+    const std::string groupType = request.StringOf("GroupType");
+    const std::string fieldName = request.StringOf("FieldName");
+    // Consignees and dispatch-from parties are any debtor or creditor, non-accounting
+    // groups included.
+    const bool addressParty = fieldName == "ConsigneeCode" || fieldName == "DispatchFromCode";
+    return RunHandler(request, Headline(fieldName), [&](HandlerSkeleton& h) {
+        return ListAnswer(h, fieldName, CodeAndName("ActCd", "AccountCode", "ActNm", "AccountName"), [&] {
+            return "SELECT FaAccountMaster.AccountCode, "
+                   "FaAccountMaster.AccountName & IIF(FaAccountAddressMaster.Place <> '', "
+                   "'(' & FaAccountAddressMaster.Place & ')', '') AS AccountName "
+                   "FROM (FaAccountMaster LEFT JOIN FaAccountAddressMaster ON "
+                   "FaAccountMaster.AccountCode = FaAccountAddressMaster.AccountCode) "
+                   "LEFT JOIN FaAccountGroupMaster ON "
+                   "FaAccountMaster.ParentGroupCode = FaAccountGroupMaster.AccountGroupCode WHERE " +
+                   Like("FaAccountMaster.AccountName", initials) + "AND FaAccountGroupMaster.GroupType IN (" +
+                   (addressParty ? std::string("'SD','SC'") : "'" + FixSQLQuote(groupType) + "'") + ") " +
+                   (addressParty ? "" : "AND FaAccountGroupMaster.NonAccountingGroup = False ") +
+                   AccountRightsPhrase(h.User) +
+                   "ORDER BY FaAccountMaster.AccountName, FaAccountAddressMaster.Place ";
+        });
+    });
+}
+
+std::string clsClient::GetSalesmanList(const JsonObject& request) {
+    const std::string initials = request.StringOf("Initials");
+    return RunHandler(request, Headline("Salesman"), [&](HandlerSkeleton& h) {
+        return ListAnswer(h, "Salesman", CodeAndName("SmnCd", "SalesmanCode", "SmnNm", "SalesmanName"), [&] {
+            return "SELECT FaSalesmanMaster.SalesmanCode, FaSalesmanMaster.SalesmanName FROM FaSalesmanMaster WHERE " +
+                   Like("FaSalesmanMaster.SalesmanName", initials) + "ORDER BY FaSalesmanMaster.SalesmanName ";
+        });
+    });
+}
+
+std::string clsClient::GetAgentList(const JsonObject& request) {
+    const std::string initials = request.StringOf("Initials");
+    return RunHandler(request, Headline("Agent"), [&](HandlerSkeleton& h) {
+        return ListAnswer(h, "Agent", CodeAndName("AgtCd", "AgentCode", "AgtNm", "AgentName"), [&] {
+            return "SELECT FaAgentMaster.AgentCode, FaAgentMaster.AgentName FROM FaAgentMaster WHERE " +
+                   Like("FaAgentMaster.AgentName", initials) + "ORDER BY FaAgentMaster.AgentName ";
+        });
+    });
+}
+
+std::string clsClient::GetSeriesList(const JsonObject& request) {
+    const std::string documentType = request.StringOf("DocumentType");
+    const std::string initials = request.StringOf("Initials");
+    return RunHandler(request, Headline("Series"), [&](HandlerSkeleton& h) {
+        return ListAnswer(h, "Series", CodeAndName("SerCd", "SeriesCode", "SerNm", "SeriesName"), [&] {
+            return "SELECT FaSeriesMaster.SeriesCode, FaSeriesMaster.SeriesName FROM FaSeriesMaster WHERE "
+                   "FaSeriesMaster.DocumentType = '" + FixSQLQuote(documentType) + "' AND " +
+                   Like("FaSeriesMaster.SeriesName", initials) + "ORDER BY FaSeriesMaster.SeriesName ";
+        });
+    });
+}
+
+std::string clsClient::GetItemList(const JsonObject& request) {
+    const std::string initials = request.StringOf("Initials");
+    const std::string storeCode = request.StringOf("StoreCode");
+    return RunHandler(request, Headline("Item"), [&](HandlerSkeleton& h) {
+        return ListAnswer(h, "Item", CodeAndName("ItmCd", "ItemCode", "ItemNm", "ItemName"), [&] {
+            return "SELECT FaItemMaster.ItemCode, FaItemMaster.ItemName FROM FaItemMaster WHERE " +
+                   Like("FaItemMaster.ItemName", initials) + ItemRightsPhrase(h.User, storeCode) +
+                   "ORDER BY FaItemMaster.ItemName ";
+        });
+    });
+}
+
+}  // namespace orv

@@ -1,0 +1,71 @@
+// The terms of one party: credit period, salesman, agent, transporter and the GST supply
+// type that follows from where the party and the own unit are.
+#include "processor/HandlerSkeleton.h"
+#include "processor/clsClient.h"
+#include "setup/TextHelpers.h"
+
+namespace orv {
+
+namespace {
+
+// Salesman, agent, transporter and credit period are optional: empty when not given.
+const RowMembers kPartyDetailRow{
+    {"Crp", "CreditPeriod", As::Integer, IfNull::Empty},
+    {"SmnCd", "SalesmanCode", As::Text, IfNull::Empty},
+    {"SmnNm", "SalesmanName", As::Text},
+    {"AgtCd", "AgentCode", As::Text, IfNull::Empty},
+    {"AgtNm", "AgentName", As::Text},
+    {"TrnNm", "TransporterName", As::Text, IfNull::Empty},
+    {"SupTy", "GSTSupplyType", As::Text},
+};
+
+// The query up to its WHERE; the unit's facts fill its placeholders before the request's
+// account code is added, so no request text is ever taken for a placeholder.
+const char* kPartyDetailQuery =
+    "SELECT FaAccountAddressMaster.CreditPeriod, FaAccountAddressMaster.SalesmanCode, "
+    "IIF(IsNull(FaSalesmanMaster.SalesmanName) = False, FaSalesmanMaster.SalesmanName, '') AS SalesmanName, "
+    "FaAccountAddressMaster.AgentCode, "
+    "IIF(IsNull(FaAgentMaster.AgentName) = False, FaAgentMaster.AgentName, '') AS AgentName, "
+    "FaAccountAddressMaster.TransporterName, "
+    "IIF(@pSEZUnit = True OR FaAccountAddressMaster.GSTPartyType = 'SEZ' OR "
+    "(FaAccountAddressMaster.CountryCode <> '' AND FaAccountAddressMaster.CountryCode <> 'IN'), 'EW', "
+    "IIF('@pStateCode' <> '' AND FaAccountAddressMaster.StateCode <> '@pStateCode', 'OS', 'IN')) AS GSTSupplyType "
+    "FROM (FaAccountAddressMaster LEFT JOIN FaSalesmanMaster ON "
+    "FaAccountAddressMaster.SalesmanCode = FaSalesmanMaster.SalesmanCode) "
+    "LEFT JOIN FaAgentMaster ON FaAccountAddressMaster.AgentCode = FaAgentMaster.AgentCode "
+    "WHERE ";
+
+}  // namespace
+
+std::string clsClient::GetPartyDetail(const JsonObject& request) {
+    const std::string branchCode = request.StringOf("BranchCode");
+    const std::string accountCode = request.StringOf("AccountCode");
+    return RunHandler(request, "Error while getting Party Detail.", [&](HandlerSkeleton& h) {
+        h.Begin(" Getting Party Detail");
+        bool sezUnit = false;
+        std::string stateCode;
+        if (!branchCode.empty()) {
+            h.Log(" Getting Branch Information");
+            BranchInfo branch;
+            h.Require(GetBranchInfo(branchCode, branch), "Unable to Get Branch Information.");
+            sezUnit = branch.SEZUnit;
+            stateCode = branch.StateCode;
+        } else {
+            h.Log(" Getting Company Information");
+            CompanyInfo company;
+            h.Require(GetCompanyInfo(company), "Unable to Get Compoany Information.");
+            sezUnit = company.SEZUnit;
+            stateCode = company.StateCode;
+        }
+        JsonArray data = h.StartAnswer();
+        QuerySteps steps{" Query for Generating Party Detail ", " Getting Records for Party Detail",
+                         " Getting data of Party Detail to JSON "};
+        h.Query(steps, [&] {
+            return ReplaceParameters(kPartyDetailQuery, {"pSEZUnit", sezUnit, "pStateCode", FixSQLQuote(stateCode)}) +
+                   "FaAccountAddressMaster.AccountCode = '" + FixSQLQuote(accountCode) + "' ";
+        }, data, kPartyDetailRow);
+        return h.Finish(" Returning Party Detail Data from JSON Object to Text");
+    });
+}
+
+}  // namespace orv

@@ -1,0 +1,96 @@
+#include "processor/clsClient.h"
+
+#include <new>
+
+#include "platform/RuntimeError.h"
+#include "platform/fs/Fs.h"
+#include "platform/json/BuildJSONString.h"
+#include "platform/text/Cp1252.h"
+#include "processor/HandlerSkeleton.h"
+#include "setup/clsSetup.h"
+
+namespace orv {
+
+namespace {
+constexpr const char* CRLF = "\r\n";
+}
+
+clsClient::clsClient() = default;
+clsClient::~clsClient() = default;
+
+std::string clsClient::GetData(const JsonObject& pJSONObject) {
+    const std::string action = pJSONObject.StringOf("Action");
+    const std::string mobileNo = pJSONObject.StringOf("MobileNo");
+    const std::string key = cp1252::UCase(action);
+    for (const ActionEntry& entry : Actions()) {
+        if (key != cp1252::UCase(entry.name)) continue;
+        if (entry.handler) return (this->*entry.handler)(pJSONObject);
+        break;  // named, but its handler is not part of this build yet
+    }
+    return BuildJSONString({"Action", action, "MobileNo", mobileNo, "Status", 0, "Message", "Improper Action."});
+}
+
+void clsClient::OpenConnection(const std::string& path) {
+    cnnDatabase.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + fs::LocalPath(path) + ";User ID=;Password=;");
+}
+
+void clsClient::CloseConnection() {
+    if (cnnDatabase.State() == db::ObjectState::Open) cnnDatabase.Close();
+}
+
+void clsClient::CloseRecordset() {
+    if (rsData.State() == db::ObjectState::Open) rsData.Close();
+}
+
+void clsClient::AppendLog(const std::string& text) const {
+    if (Setup) Setup->AppendLog(text);
+}
+
+std::string clsClient::RunHandler(const JsonObject& request, const std::string& headline,
+                                  const std::function<std::string(HandlerSkeleton&)>& body) {
+    cErrorMessage.clear();
+    HandlerSkeleton run(*this, request);
+    bool pending = true;
+    long number = 0;
+    std::string description;
+    try {
+        return body(run);
+    } catch (const StepFailure& f) {
+        if (f.message) cErrorMessage = *f.message + CRLF + cErrorMessage;
+        pending = false;
+    } catch (const RuntimeError& e) {
+        number = e.Number();
+        description = e.Description();
+    } catch (const std::bad_alloc&) {
+        number = err::OutOfMemory;
+        description = "Out of memory";
+    } catch (const std::exception& e) {
+        number = err::InvalidProcedureCall;
+        description = e.what();
+    }
+    std::string message = FailureText(headline, number, description, pending);
+    return BuildJSONString({"Action", run.Action, "MobileNo", run.MobileNo, "Status", 0, "Message", message});
+}
+
+std::string clsClient::FailureText(const std::string& headline, long errNumber, const std::string& errDescription,
+                                   bool errPending) {
+    CloseRecordset();
+    CloseConnection();
+    cErrorMessage = headline + CRLF + cErrorMessage;
+    if (errPending) cErrorMessage += CRLF + std::string("Error ") + std::to_string(errNumber) + "-" + errDescription;
+    return cErrorMessage;
+}
+
+bool clsClient::Trapped(const std::function<void()>& lookup) {
+    try {
+        lookup();
+        CloseRecordset();
+        return true;
+    } catch (const RuntimeError& e) {
+        CloseRecordset();
+        cErrorMessage = std::to_string(e.Number()) + "-" + e.Description();
+        return false;
+    }
+}
+
+}  // namespace orv

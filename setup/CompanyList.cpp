@@ -1,0 +1,111 @@
+#include "CompanyList.h"
+
+#include <cctype>
+
+#include "platform/RuntimeError.h"
+#include "platform/Variant.h"
+#include "platform/db/SqliteExtensions.h"
+#include "platform/fs/Fs.h"
+
+namespace orv {
+
+namespace companylist {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+Line::Line(const std::string& text) {
+    size_t start = 0;
+    for (;;) {
+        size_t bar = text.find('|', start);
+        if (bar == std::string::npos) {
+            fields_.push_back(text.substr(start));
+            break;
+        }
+        fields_.push_back(text.substr(start, bar - start));
+        start = bar + 1;
+    }
+}
+
+const std::string& Line::Field(int index) const {
+    if (index < 0 || index >= FieldCount()) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
+    return fields_[static_cast<size_t>(index)];
+}
+
+std::string Line::FolderName() const { return fs::ParentFolder(Field(kDatabasePath)); }
+
+}  // namespace companylist
+
+namespace {
+
+// Reads 1 to maxDigits digits at pos; false when there are none.
+bool ReadNumber(const std::string& s, size_t& pos, int maxDigits, int& out) {
+    size_t start = pos;
+    out = 0;
+    while (pos < s.size() && pos - start < static_cast<size_t>(maxDigits) &&
+           std::isdigit(static_cast<unsigned char>(s[pos])))
+        out = out * 10 + (s[pos++] - '0');
+    return pos > start;
+}
+
+std::string TrimBlanks(const std::string& s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+std::string WithoutTrailingSeparator(const std::string& s) {
+    if (!s.empty() && (s.back() == '\\' || s.back() == '/')) return s.substr(0, s.size() - 1);
+    return s;
+}
+
+}  // namespace
+
+double ReadPackageDate(const std::string& text) {
+    const std::string t = TrimBlanks(text);
+    int a = 0, b = 0, c = 0;
+    size_t pos = 0;
+    bool ok = false;
+    int year = 0, month = 0, day = 0;
+    if (ReadNumber(t, pos, 4, a) && pos < t.size()) {
+        char sep = t[pos];
+        if (pos == 4 && sep == '-') {  // yyyy-mm-dd
+            ++pos;
+            ok = ReadNumber(t, pos, 2, b) && pos < t.size() && t[pos] == '-' && (++pos, ReadNumber(t, pos, 2, c));
+            year = a, month = b, day = c;
+        } else if (pos <= 2 && (sep == '/' || sep == '-' || sep == '.')) {  // dd/mm/yyyy
+            ++pos;
+            size_t yearStart = 0;
+            ok = ReadNumber(t, pos, 2, b) && pos < t.size() && t[pos] == sep && (++pos, yearStart = pos, true) &&
+                 ReadNumber(t, pos, 4, c) && pos - yearStart == 4;
+            day = a, month = b, year = c;
+        }
+    }
+    if (!ok || pos != t.size() || !IsValidCalendarDate(year, month, day) || year < 100)
+        throw RuntimeError(err::TypeMismatch, "Type mismatch");
+    return DateSerial(year, month, day);
+}
+
+bool IsListEntry(const std::string& joinedList, const std::string& entry) {
+    const std::string wanted = db::FoldCase(WithoutTrailingSeparator(entry));
+    if (wanted.empty()) return false;
+    size_t start = 0;
+    for (;;) {
+        size_t bar = joinedList.find('|', start);
+        std::string part = joinedList.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        if (db::FoldCase(WithoutTrailingSeparator(part)) == wanted) return true;
+        if (bar == std::string::npos) return false;
+        start = bar + 1;
+    }
+}
+
+}  // namespace orv

@@ -1,0 +1,41 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace orv {
+
+// The accounting package's company list (Orvandel4/System/CompanyList.txt): one company a
+// line, fields separated by "|": 0 name, 1 start date, 2 last date, 3 unused, 4 location,
+// 5 path of the company's database.
+namespace companylist {
+
+constexpr int kName = 0, kStartDate = 1, kLastDate = 2, kLocation = 4, kDatabasePath = 5;
+
+// The lines of the file's text (split at CR LF); empty lines, such as the one after a final
+// line break, are left out.
+std::vector<std::string> Lines(const std::string& text);
+
+// The fields of one line. A field the line does not have raises error 9 when read.
+class Line {
+public:
+    explicit Line(const std::string& text);
+    int FieldCount() const { return static_cast<int>(fields_.size()); }
+    const std::string& Field(int index) const;
+    // The company's data folder: the folder that holds the database of field 5.
+    std::string FolderName() const;
+
+private:
+    std::vector<std::string> fields_;
+};
+
+}  // namespace companylist
+
+// The package's date texts: "yyyy-mm-dd", or day first "dd/mm/yyyy", "dd-mm-yyyy" or
+// "dd.mm.yyyy" (one- or two-digit day and month). Anything else raises error 13.
+double ReadPackageDate(const std::string& text);
+
+// Whether a "|"-joined list names the entry as one of its entries, letters compared without
+// regard to case and a trailing path separator ignored on either side.
+bool IsListEntry(const std::string& joinedList, const std::string& entry);
+
+}  // namespace orv

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "DbFixture.h"
+#include "platform/RuntimeError.h"
+#include "platform/db/Database.h"
+
+using namespace orv;
+using namespace orv::db;
+
+namespace {
+
+const char* kScript = R"(
+CREATE TABLE Register (
+  ID INTEGER PRIMARY KEY, Code TEXT COLLATE JETTEXT, Name MEMO COLLATE JETTEXT, Flag YESNO,
+  Dt DATETIME, Amount CURRENCY, Qty DOUBLE, Rate SINGLE, Small INTEGER, Tiny BYTE, Big LONG);
+INSERT INTO Register VALUES (1, 'A1', 'Müller', 1, 45383.5, 1995.5, 2.25, 0.5, 12, 7, 100000);
+INSERT INTO Register VALUES (2, 'b2', NULL, 0, 2, -0.1234, NULL, NULL, NULL, NULL, NULL);
+)";
+
+struct DbTest : ::testing::Test {
+    dbtest::TempFolder dir;
+    std::string file = dir.File("data.db");
+    void SetUp() override { dbtest::WriteSqliteFile(file, kScript); }
+};
+
+TEST_F(DbTest, FieldsComeBackAsTheDeclaredKinds) {
+    Connection cn;
+    cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file + ";User ID=;Password=;");
+    ASSERT_TRUE(cn.IsOpen());
+    Recordset rs;
+    rs.Open("SELECT * FROM Register ORDER BY ID", cn);
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs["id"].Type(), VarType::Long);
+    EXPECT_EQ(rs["CODE"].RawString(), "A1");
+    EXPECT_EQ(rs["Name"].RawString(), "Müller");
+    EXPECT_EQ(rs["Flag"].Type(), VarType::Boolean);
+    EXPECT_TRUE(rs["Flag"].RawBool());
+    EXPECT_EQ(rs["Dt"].Type(), VarType::Date);
+    EXPECT_DOUBLE_EQ(rs["Dt"].RawDouble(), 45383.5);
+    EXPECT_EQ(rs["Amount"].ToCurrency(), Currency{19955000});
+    EXPECT_EQ(rs["Amount"].Type(), VarType::Currency);
+    EXPECT_EQ(rs["Qty"].Type(), VarType::Double);
+    EXPECT_EQ(rs["Rate"].Type(), VarType::Single);
+    EXPECT_EQ(rs["Small"].Type(), VarType::Integer);
+    EXPECT_EQ(rs["Tiny"].Type(), VarType::Byte);
+    EXPECT_EQ(rs["Big"].RawInt(), 100000);
+    rs.MoveNext();
+    EXPECT_TRUE(rs["Name"].IsNull());
+    EXPECT_EQ(rs["Amount"].ToCurrency(), Currency{-1234});
+    EXPECT_FALSE(rs["Flag"].RawBool());
+    EXPECT_THROW(rs["NoSuchField"], RuntimeError);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_THROW(rs["Code"], RuntimeError);
+    rs.Close();
+    EXPECT_EQ(rs.State(), ObjectState::Closed);
+    rs.Close();
+    cn.Close();
+    cn.Close();
+}
+
+TEST_F(DbTest, ExecuteBindsParametersAndCountsRows) {
+    Connection cn;
+    cn.Open(file);
+    EXPECT_EQ(cn.Execute("INSERT INTO Register (Code, Dt, Flag, Amount) VALUES (?, ?, ?, ?)",
+                         {"it's", Variant::Date(10.25), true, Variant(Currency{5})}),
+              1);
+    EXPECT_EQ(cn.LastInsertId(), 3);
+    EXPECT_EQ(cn.Execute("UPDATE Register SET Qty = 1"), 3);
+    Recordset rs;
+    rs.Open("SELECT Code, Dt, Flag FROM Register WHERE ID = ?", cn, {Variant(3)});
+    EXPECT_EQ(rs["Code"].RawString(), "it's");
+    EXPECT_EQ(rs["Dt"].Type(), VarType::Date);
+    EXPECT_TRUE(rs["Flag"].RawBool());
+    EXPECT_THROW(rs.Open("SELECT 1", cn), RuntimeError);  // one open query at a time
+}
+
+TEST_F(DbTest, GetRowsFromTheCurrentRow) {
+    Connection cn;
+    cn.Open(file);
+    Recordset rs;
+    rs.Open("SELECT ID, Code FROM Register ORDER BY ID", cn);
+    XArray all = rs.GetRows();
+    ASSERT_EQ(all.Count(1), 2);
+    ASSERT_EQ(all.Count(2), 2);
+    EXPECT_EQ(all(1, 1).RawString(), "b2");
+    EXPECT_TRUE(rs.Eof());
+    rs.Close();
+    rs.Open("SELECT ID FROM Register WHERE ID > 5", cn);
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(rs.GetRows().Count(1), 0);
+}
+
+TEST_F(DbTest, ErrorsCarryANumberAndNeverTheSqlText) {
+    Connection cn;
+    cn.Open(file);
+    Recordset rs;
+    struct Case { const char* sql; long number; };
+    const Case cases[] = {
+        {"SELECT * FROM Nowhere WHERE Password = 'SECRET'", 3078},
+        {"SELECT Password FROM Register WHERE Code = 'SECRET'", 3061},
+        {"SELECT FROM WHERE 'SECRET'", 3075},
+    };
+    for (const auto& c : cases) {
+        try {
+            rs.Open(c.sql, cn);
+            ADD_FAILURE() << c.sql;
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.Number(), c.number) << c.sql;
+            EXPECT_EQ(e.Description().find("SECRET"), std::string::npos) << e.Description();
+        }
+    }
+}
+
+TEST(DbOpen, BadFilesGiveClearErrors) {
+    dbtest::TempFolder dir;
+    std::string empty = dir.File("empty.mdb"), text = dir.File("text.mdb");
+    { std::FILE* f = std::fopen(empty.c_str(), "wb"); std::fclose(f); }
+    { std::FILE* f = std::fopen(text.c_str(), "wb"); std::fputs("not a database at all", f); std::fclose(f); }
+    struct Case { std::string path; long number; };
+    const Case cases[] = {{dir.File("missing.mdb"), 3024}, {empty, 3343}, {text, 3343}, {dir.Path().string(), 3343}};
+    for (const auto& c : cases) {
+        Connection cn;
+        try {
+            cn.Open(c.path);
+            ADD_FAILURE() << c.path;
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.Number(), c.number) << c.path << ": " << e.Description();
+        }
+        EXPECT_FALSE(cn.IsOpen());
+    }
+}
+
+}  // namespace

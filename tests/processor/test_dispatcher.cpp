@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include "processor/clsClient.h"
+
+using namespace orv;
+
+namespace {
+
+std::string Ask(const std::string& request) {
+    JsonObject r;
+    r.Load(request);
+    clsClient client;
+    return client.GetData(r);
+}
+
+}  // namespace
+
+// Names that match no handler, or whose handler is not part of this build, answer alike and
+// echo Action and MobileNo as received.
+TEST(Dispatcher, ImproperAction) {
+    for (const char* action : {"Login", " DashBoard", "Dash Board", "Nothing", "", "dashboard", "VOUCHER"}) {
+        std::string req = std::string(R"({"Action":")") + action + R"(","MobileNo":"0091 98"})";
+        EXPECT_EQ(Ask(req), std::string(R"({"Action":")") + action +
+                                R"(","MobileNo":"0091 98","Status":0,"Message":"Improper Action."}<EOF>)")
+            << action;
+    }
+    EXPECT_EQ(Ask("not json"), R"({"Action":"","MobileNo":"","Status":0,"Message":"Improper Action."}<EOF>)");
+}

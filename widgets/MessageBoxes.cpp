@@ -1,0 +1,65 @@
+#include "MessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace orv {
+
+namespace {
+MessageBoxes::Answerer& CurrentAnswerer() {
+    static MessageBoxes::Answerer answerer;
+    return answerer;
+}
+}  // namespace
+
+void MessageBoxes::SetAnswerer(Answerer answerer) { CurrentAnswerer() = std::move(answerer); }
+void MessageBoxes::ClearAnswerer() { CurrentAnswerer() = nullptr; }
+
+QString MessageBoxes::ProgramTitle() { return QCoreApplication::applicationName(); }
+
+int MessageBoxes::Show(QWidget* parent, const QString& text, int style, const QString& title) {
+    if (CurrentAnswerer()) return CurrentAnswerer()(text, style, title);
+
+    QMessageBox box(parent);
+    box.setWindowTitle(title.isEmpty() ? ProgramTitle() : title);
+    box.setText(text);
+    switch (style & 0x70) {
+    case mb::Critical: box.setIcon(QMessageBox::Critical); break;
+    case mb::Question: box.setIcon(QMessageBox::Question); break;
+    case mb::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case mb::Information: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    const bool second = (style & 0x300) == mb::DefaultButton2;
+    QPushButton* first = nullptr;
+    QPushButton* other = nullptr;
+    switch (style & 0x7) {
+    case mb::YesNo:
+        first = box.addButton(QMessageBox::Yes);
+        other = box.addButton(QMessageBox::No);
+        box.setEscapeButton(other);
+        break;
+    case mb::OKCancel:
+        first = box.addButton(QMessageBox::Ok);
+        other = box.addButton(QMessageBox::Cancel);
+        box.setEscapeButton(other);
+        break;
+    default:
+        first = box.addButton(QMessageBox::Ok);
+        box.setEscapeButton(first);
+        break;
+    }
+    box.setDefaultButton(second && other ? other : first);
+    box.exec();
+    // Closing the box without a button counts as its escape button.
+    QAbstractButton* clicked = box.clickedButton() ? box.clickedButton() : box.escapeButton();
+    switch (box.standardButton(clicked)) {
+    case QMessageBox::Yes: return mb::IdYes;
+    case QMessageBox::No: return mb::IdNo;
+    case QMessageBox::Cancel: return mb::IdCancel;
+    default: return mb::IdOK;
+    }
+}
+
+}  // namespace orv

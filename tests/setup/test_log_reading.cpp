@@ -32,7 +32,7 @@ protected:
     std::unique_ptr<clsSetup> server_, viewer_;
 };
 
-TEST_F(LogReading, DISABLED_ARangeOfDaysNewestFirstWhileTheServerWrites) {
+TEST_F(LogReading, ARangeOfDaysNewestFirstWhileTheServerWrites) {
     Store(MakeDate({2024, 5, 4, 23, 59, 59}), "Before", "1", nullptr);
     Store(MakeDate({2024, 5, 5, 0, 0, 0}), "First", "2", R"({"Status":1})");
     Store(MakeDate({2024, 5, 6, 12, 0, 0}), "Second", "3", nullptr);

@@ -1,9 +1,61 @@
 #!/usr/bin/env bash
-# Builds everything (Release). The server program is not there yet.
+# Builds the server (Release) and runs it on a demo installation: direct mode on port 1175
+# with the demo's settings, the mobile app version file served over HTTP on 127.0.0.1, and
+# no window on screen when there is no display. Ctrl+C ends the server as closing its
+# window does.
+#
+#   DEMO_DIR   where the demo installation lives (default build/demo); written once
+#   HTTP_PORT  loopback port of the app-version download (default 8175)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+
 BUILD=${BUILD_DIR:-build/release}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$BUILD" -j "$(nproc)"
-echo "Built in $BUILD. The server program is not there yet."
+DEMO=$(realpath -m "${DEMO_DIR:-build/demo}")
+HTTP_PORT=${HTTP_PORT:-8175}
+PROGRAM_DIR="$DEMO/KESTROVALE/OrvandelMobileClient"
+WEB_DIR="$DEMO/web"
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANDEL_BENCH=OFF
+cmake --build "$BUILD" -j "$(nproc)" --target OrvandelMobileClient orvandel-demo
+
+if [ ! -f "$PROGRAM_DIR/OrvandelMobileClientSettings.json" ]; then
+  "$BUILD/demo/orvandel-demo" "$DEMO"
+fi
+# The program must run from its install folder (.../KESTROVALE/OrvandelMobileClient).
+cp "$BUILD/server/OrvandelMobileClient" "$PROGRAM_DIR/OrvandelMobileClient"
+
+# The app-version file on a loopback web server of its own folder, and the INI pointing at it.
+mkdir -p "$WEB_DIR"
+if [ ! -f "$WEB_DIR/MobileAppVersion.txt" ]; then
+  cp "$PROGRAM_DIR/MobileAppVersion.txt" "$WEB_DIR/MobileAppVersion.txt"
+fi
+python3 - "$PROGRAM_DIR/OrvandelMobileClient.ini" "http://127.0.0.1:$HTTP_PORT" <<'EOF'
+import sys
+path, url = sys.argv[1], sys.argv[2]
+try:
+    lines = open(path, encoding="utf-8").read().splitlines()
+except FileNotFoundError:
+    lines = []
+lines = [l for l in lines if not l.strip().lower().startswith("appversionbaseurl")]
+if "[General]" not in lines:
+    lines.insert(0, "[General]")
+lines.insert(lines.index("[General]") + 1, "AppVersionBaseUrl=" + url)
+open(path, "w", encoding="utf-8").write("\n".join(lines) + "\n")
+EOF
+
+python3 -m http.server "$HTTP_PORT" --bind 127.0.0.1 --directory "$WEB_DIR" >"$DEMO/http.log" 2>&1 &
+HTTP_PID=$!
+trap 'kill "$HTTP_PID" 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$HTTP_PORT") 2>/dev/null && break
+  kill -0 "$HTTP_PID" 2>/dev/null || { echo "The web server on port $HTTP_PORT did not start:"; cat "$DEMO/http.log"; exit 1; }
+  sleep 0.1
+done
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+fi
+echo "Demo installation: $DEMO/KESTROVALE"
+echo "Server on port 1175 (direct mode, the demo's settings); run log in $PROGRAM_DIR/LogFiles. Ctrl+C ends it."
+"$PROGRAM_DIR/OrvandelMobileClient"

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "BoxRecorder.h"
+#include "ServerFixture.h"
+#include "TestApp.h"
+#include "TestHttp.h"
+#include "platform/fs/Fs.h"
+#include "server/EventDisplay.h"
+#include "server/ServerController.h"
+#include "server/ServerEngine.h"
+#include "server/frmMobileClientSetup.h"
+#include "server/frmOrvandelMobileClient.h"
+
+using namespace orv;
+using namespace orv::test;
+
+namespace {
+
+const QString kMainTitle = "Orvandel Mobile Client (1.0.0)";
+
+// An installation whose program folder may be named otherwise, with the INI file's download
+// address pointing at a loopback web server.
+class MainWindowTest : public SetupFixture {
+protected:
+    void SetUp() override {
+        SetupFixture::SetUp();
+        App();
+        WriteLocations({"D:\\Data"});
+        WriteCompanyList("Acme Traders|01/04/2024|31/03/2025||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb\r\n");
+        WriteLogTemplate();
+        fs::WriteText(program_ + "/OrvandelMobileClient.ini",
+                      "[General]\nAppVersionBaseUrl=" + http_.BaseUrl().toStdString() + "\n");
+        http_.body = "AndroidVersion=2.4\r\niOSVersion=1.9\r\n";
+    }
+
+    void WriteSettings(bool staticIP, bool autoStart, const std::string& imei = "") {
+        fs::WriteText(SettingsFile(), std::string("{\"StaticIP\":") + (staticIP ? "true" : "false") +
+                                          ",\"LocalPort\":\"0\",\"RemoteIP\":\"127.0.0.1\",\"RemotePort\":\"3175\","
+                                          "\"DongleNo\":\"D\",\"CurrentYearOnly\":false,\"AutoStart\":" +
+                                          (autoStart ? "true" : "false") +
+                                          ",\"BlockIPs\":\"\",\"Locations\":[],"
+                                          "\"Mobiles\":[[\"9800000001\",\"" + imei + "\",[],0,\"\"]]}");
+    }
+
+    // Loads and shows the window and waits for its first activation to end.
+    void Start(const QStringList& arguments = {}) {
+        window_ = std::make_unique<frmOrvandelMobileClient>(QString::fromStdString(program_), arguments, clock_);
+        ASSERT_TRUE(window_->Load());
+        window_->show();
+        ASSERT_TRUE(RunUntil([&] { return window_->Controller().lActivated || !window_->isVisible(); }));
+    }
+
+    QPushButton* Button(int i) { return window_->findChild<QPushButton*>(QString("cmdCommand%1").arg(i)); }
+    EventDisplay* Display() { return window_->findChild<EventDisplay*>("Text0"); }
+    std::string RunLog() { return fs::ReadText(window_->Controller().Setup().LogFilePathName()); }
+
+    TestHttp http_;
+    BoxRecorder boxes_;
+    std::unique_ptr<frmOrvandelMobileClient> window_;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, StartUpRefusesASecondInstanceAndAWrongFolder) {
+    struct Case {
+        const char* folder;
+        bool otherInstance;
+        QStringList arguments;
+        QString box;
+        QString title;
+        bool testMode;
+    };
+    const Case cases[] = {
+        {"KESTROVALE/OrvandelMobileClient2", false, {}, "Application must be in KESTROVALE\\OrvandelMobileClient Folder.", "", false},
+        {"Kestrovale/orvandelmobileclient", true, {}, "Orvandel Mobile Client is already running.", "Orvandel Mobile Client", false},
+        {"KESTROVALE/OrvandelMobileClient2", true, {}, "Orvandel Mobile Client is already running.", "Orvandel Mobile Client", false},
+        {"Kestrovale/orvandelmobileclient", false, {"/testmode"}, "", "", true},
+        {"KESTROVALE/OrvandelMobileClient", false, {"-x", "a/TESTMODEb"}, "", "", true},
+        {"KESTROVALE/OrvandelMobileClient", false, {}, "", "", false},
+    };
+    for (const auto& c : cases) {
+        const QString folder = dir_.path() + "/" + c.folder;
+        fs::CreateFolder(folder.toStdString());
+        ProgramGuard other;
+        if (c.otherInstance) {
+            ASSERT_TRUE(other.TryLockSingleInstance(folder, "OrvandelMobileClient"));
+        }
+        boxes_.Clear();
+        frmOrvandelMobileClient window(folder, c.arguments, clock_);
+        EXPECT_EQ(window.Load(), c.box.isEmpty()) << c.folder;
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(boxes_.boxes.empty());
+            EXPECT_EQ(window.lTestingMode(), c.testMode) << c.folder;
+            continue;
+        }
+        EXPECT_EQ(window.ExitCode(), 1);
+        ASSERT_EQ(boxes_.boxes.size(), 1u) << c.folder;
+        EXPECT_EQ(boxes_.boxes[0].text, c.box);
+        EXPECT_EQ(boxes_.boxes[0].style, 48);
+        EXPECT_EQ(boxes_.boxes[0].title, c.title);
+    }
+}
+
+TEST_F(MainWindowTest, WithoutASettingsFileTheStartAndStopButtonsStayDisabled) {
+    Start();
+    EXPECT_EQ(window_->windowTitle(), kMainTitle);
+    ASSERT_FALSE(boxes_.boxes.empty());
+    EXPECT_EQ(boxes_.boxes[0].text, "OrvandelMobileClientSettings.json file not found.");
+    EXPECT_EQ(boxes_.boxes[0].title, kMainTitle);  // the settings object's messages carry the main caption
+    EXPECT_FALSE(Button(1)->isEnabled());
+    EXPECT_FALSE(Button(2)->isEnabled());
+    EXPECT_TRUE(Button(0)->isEnabled());
+    EXPECT_TRUE(Button(3)->isEnabled());
+    EXPECT_EQ(Button(1)->text(), "Login to Server");
+    EXPECT_EQ(window_->Controller().Setup().LogFilePathName(), "");
+}
+
+TEST_F(MainWindowTest, CaptionsAndTipsFollowTheModeAlsoAfterTheSetupWindow) {
+    WriteSettings(true, false);
+    Start();
+    EXPECT_TRUE(Button(1)->isEnabled());
+    EXPECT_TRUE(Button(2)->isEnabled());
+    EXPECT_EQ(Button(1)->text(), "Start Accepting");
+    EXPECT_EQ(Button(1)->toolTip(), "Click to Start Accepting incoming connection.");
+    EXPECT_EQ(Button(2)->text(), "Stop Accepting");
+    EXPECT_EQ(Button(2)->toolTip(), "Click to Stop Accepting incoming connection.");
+    EXPECT_EQ(Button(0)->toolTip(), "Click to Exit from Application.");
+    EXPECT_EQ(Button(3)->toolTip(), "Click to Change Setting.");
+    EXPECT_EQ(Display()->toolTip(), "Display Progress of communication with server for mobiles.");
+    EXPECT_FALSE(window_->Controller().Engine().IsListening());
+
+    // The user turns direct mode off in the setup window and saves.
+    QTimer::singleShot(0, [&] {
+        auto* setup = qobject_cast<frmMobileClientSetup*>(QApplication::activeModalWidget());
+        ASSERT_NE(setup, nullptr);
+        boxes_.Answer({mb::IdOK});
+        setup->findChild<QCheckBox*>("Check0")->click();
+        setup->findChild<QPushButton*>("Command1")->click();
+    });
+    Button(3)->click();
+    EXPECT_EQ(Button(1)->text(), "Login to Server");
+    EXPECT_EQ(Button(1)->toolTip(), "Click to Login to Server.");
+    EXPECT_EQ(Button(2)->text(), "Logout from Server");
+    EXPECT_EQ(Button(2)->toolTip(), "Click to Logout from Server.");
+    EXPECT_FALSE(window_->Controller().Setup().lStaticIP);
+}
+
+TEST_F(MainWindowTest, TheDisplayKeepsTheLastLinesAndTheRunLogAll) {
+    WriteSettings(true, false);
+    Start();
+    const QString before = Display()->Lines();
+    ASSERT_TRUE(before.isEmpty());
+    for (int i = 0; i < 150; ++i) window_->Controller().Engine().DisplayEvent("Line " + std::to_string(i));
+    QStringList lines = Display()->Lines().split("\r\n");
+    ASSERT_EQ(lines.takeLast(), "");  // every line ends with a line break
+    ASSERT_EQ(lines.size(), 101);
+    EXPECT_EQ(lines.front(), "Line 49");
+    EXPECT_EQ(lines.back(), "Line 149");
+    window_->Controller().Engine().DisplayEvent("");
+    EXPECT_TRUE(Display()->Lines().endsWith("Line 149\r\n\r\n"));
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("|Line 0\r\n"), std::string::npos);
+    EXPECT_NE(log.find("|Line 149\r\n"), std::string::npos);
+    EXPECT_EQ(log.substr(log.size() - 3), "|\r\n");  // the empty line reached the run log too
+}
+
+TEST_F(MainWindowTest, ExitAsksThenStopsAndClosesWithTheReasonLine) {
+    WriteSettings(true, true);
+    Start();
+    ASSERT_TRUE(window_->Controller().Engine().IsListening());
+    boxes_.Answer({mb::IdNo});
+    Button(0)->click();
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(boxes_.boxes.back().text, "Exiting from Application will close all active connection.\r\nReally you want to continue.");
+    EXPECT_EQ(boxes_.boxes.back().title, "");
+    boxes_.Answer({mb::IdYes});
+    Button(0)->click();
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_FALSE(window_->Controller().Engine().IsListening());
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("|Stop Accepting Connection for mobile clients."), std::string::npos);
+    EXPECT_NE(log.find("|Form is unloading by method : The Unload statement is invoked from code.\r\n"),
+              std::string::npos);
+}
+
+TEST_F(MainWindowTest, CloseSavesAChangedIMEIBindingAndLogsTheReason) {
+    WriteSettings(true, true);
+    Start();
+    // A sign-in binds the device of a mobile that had none.
+    TestClient client;
+    ASSERT_TRUE(client.Connect(window_->Controller().Engine().ListeningPort()));
+    client.Send("{\"Action\":\"Login\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"IMEI-77\"}<EOF>");
+    ASSERT_TRUE(client.WaitClosed());
+    EXPECT_EQ(window_->Controller().Setup().xMobiles(0, 1).ToText(), "IMEI-77");
+    // The binding is written again at close while it is marked unsaved.
+    fs::WriteText(SettingsFile(), fs::ReadText(SettingsFile()) + " ");
+    const std::string written = fs::ReadText(SettingsFile());
+    window_->Controller().Setup().lSettingChanged = true;
+    boxes_.Clear();
+    window_->CloseFor(3);
+    ASSERT_TRUE(RunUntil([&] { return !window_->isVisible(); }));
+    ASSERT_GE(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, "Mobile IMEI No. has changed.\r\nIt will save setting again.");
+    EXPECT_EQ(boxes_.boxes[0].style, 64);
+    EXPECT_EQ(boxes_.boxes[0].title, kMainTitle);
+    EXPECT_NE(fs::ReadText(SettingsFile()), written);
+    EXPECT_NE(fs::ReadText(SettingsFile()).find("IMEI-77"), std::string::npos);
+    EXPECT_NE(RunLog().find("|Form is unloading by method : The Microsoft Windows Task Manager is closing the "
+                            "application.\r\n"),
+              std::string::npos);
+}

@@ -1,10 +1,88 @@
 #include "clsSetup.h"
 
+#include <cstdio>
+#include <exception>
+
+#include "platform/RuntimeError.h"
+#include "platform/Variant.h"
+#include "platform/db/Database.h"
+#include "platform/db/SqliteExtensions.h"
 #include "platform/fs/Fs.h"
+#include "setup/CompanyList.h"
+#include "setup/PasswordMask.h"
 
 namespace orv {
 
-struct clsSetup::Database {};
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+constexpr const char* kMessageSource = "MobileClientSetup";
+constexpr const char* kEndMarker = "<EOF>";
+constexpr int kLogColumns = 9;
+
+// The number and description of a failure, as an error handler reads them.
+struct ErrorInfo {
+    long number;
+    std::string description;
+};
+
+ErrorInfo Describe(const std::exception& e) {
+    if (auto* r = dynamic_cast<const RuntimeError*>(&e)) return {r->Number(), r->Description()};
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return {err::OutOfMemory, "Out of memory"};
+    return {err::InvalidProcedureCall, e.what()};
+}
+
+// "number-description": the error part of the object's message boxes.
+std::string NumberDash(const ErrorInfo& e) { return std::to_string(e.number) + "-" + e.description; }
+// "number - description": the error part of its display lines.
+std::string NumberSpacedDash(const ErrorInfo& e) { return std::to_string(e.number) + " - " + e.description; }
+
+std::string TrimBlanks(const std::string& s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+std::vector<std::string> SplitAt(const std::string& text, const std::string& delimiter) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t at = delimiter.empty() ? std::string::npos : text.find(delimiter, start);
+        if (at == std::string::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, at - start));
+        start = at + delimiter.size();
+    }
+}
+
+std::string WithoutEndMarker(const std::string& text) {
+    const size_t n = std::char_traits<char>::length(kEndMarker);
+    if (text.size() >= n && text.compare(text.size() - n, n, kEndMarker) == 0) return text.substr(0, text.size() - n);
+    return text;
+}
+
+// A text read as a flag: true or false in any letter case, or a number (0 is False).
+bool TextToFlag(const std::string& text) { return Variant(text).ToBool(); }
+
+bool CellFlag(const Variant& v) { return !(v.IsEmpty() || v.IsNull()) && v.ToBool(); }
+
+std::string Stamp(double serial, const char* format) {
+    DateParts p = SplitDate(serial);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, format, p.year, p.month, p.day, p.hour, p.minute, p.second);
+    return buf;
+}
+
+double WholeSeconds(double serial) { return MakeDate(SplitDate(serial)); }
+
+}  // namespace
+
+struct clsSetup::Database {
+    db::Connection cnnDatabase;
+    db::Recordset rsData;
+};
 
 clsSetup::clsSetup(std::string programFolder, Build build, std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), programFolder_(std::move(programFolder)), build_(build), clock_(std::move(clock)),
@@ -13,61 +91,538 @@ clsSetup::clsSetup(std::string programFolder, Build build, std::shared_ptr<const
     xMobiles.ReDim(0, -1, 0, 4);
     xCompanies.ReDim(0, -1, 0, 4);
     xLocations.ReDim(0, -1, 0, 1);
-    xLogData.ReDim(0, -1, 0, 8);
-    xFilteredLogData.ReDim(0, -1, 0, 8);
+    xLogData.ReDim(0, -1, 0, kLogColumns - 1);
+    xFilteredLogData.ReDim(0, -1, 0, kLogColumns - 1);
     cLogDatabaseFilePathName = fs::Join(fs::Join(programFolder_, "Data"), "LogData.mdb");
+    // Copies of the package's Access files are kept with the system's own data.
+    db::Connection::SetMirrorFolder(fs::Join(fs::Join(programFolder_, "Data"), "Mirrors"));
 }
 
 clsSetup::~clsSetup() = default;
 
 double clsSetup::Now() const { return clock_->Now(); }
-std::string clsSetup::SettingsFilePathName() const { return fs::Join(programFolder_, "OrvandelMobileClientSettings.json"); }
+
+std::string clsSetup::SettingsFilePathName() const {
+    return fs::Join(programFolder_, "OrvandelMobileClientSettings.json");
+}
+
 std::string clsSetup::CompanyListFilePathName() const {
     return fs::ParentFolder(programFolder_) + "/Orvandel4/System/CompanyList.txt";
 }
+
 std::string clsSetup::PackageSettingsFilePathName() const {
     return fs::ParentFolder(programFolder_) + "/Orvandel4/Settings/Settings.mdb";
 }
+
 std::string clsSetup::LogFolder() const { return fs::Join(programFolder_, "LogFiles"); }
 
-void clsSetup::LogEvents() {}
-void clsSetup::AppendLog(const std::string&) {}
-bool clsSetup::GetLocations() { return false; }
-std::string clsSetup::GetConnectionString(const std::string& p) const {
-    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + p + ";User ID=;Password=;";
+void clsSetup::RaiseMessage(const std::string& pText, int pButton, int pCancelButton, int pNumber) {
+    emit Message(kMessageSource, "", pNumber, pText, pButton, pCancelButton, lMessageCancel, false);
 }
-bool clsSetup::GetCompanyList() { return false; }
-std::string clsSetup::GetAllowedLocations() const { return {}; }
-std::string clsSetup::GetAllowedCompanies(const std::string&) const { return {}; }
-std::string clsSetup::ReadFromTextFile(const std::string& p) const { return fs::ReadText(p); }
-void clsSetup::WriteTextFile(const std::string& p, const std::string& t) const { fs::ReplaceAtomic(p, t); }
-bool clsSetup::GetSettings() { return false; }
-bool clsSetup::SaveSettings(bool) { return false; }
-bool clsSetup::IsIPBlocked(const std::string&) const { return false; }
-void clsSetup::SetSelectedLocations(const JsonArray&) {}
-JsonArray clsSetup::SelectedLocations() const { return {}; }
-void clsSetup::SetAllowedMobiles(const JsonArray&) {}
-JsonArray clsSetup::AllowedMobiles() const { return {}; }
-std::string clsSetup::ckArrayToString(const JsonArray&, const std::string&) { return {}; }
-void clsSetup::AppendStringTockArray(const std::string&, const std::string&, JsonArray&) {}
-bool clsSetup::IsFolderAllowed(const JsonObject&) { return false; }
+
 void clsSetup::RaiseShowEvents(const std::string& pText) { emit ShowEvents(pText); }
-bool clsSetup::CheckLogData() { return false; }
-std::int32_t clsSetup::InsertRequest(const std::string&, const std::string&) { return -1; }
-void clsSetup::UpdateRequest(std::int32_t, const std::string&) {}
-void clsSetup::GetLogData(double, double) {}
-std::string clsSetup::GetRequestAndResponse(std::int32_t) { return {}; }
-void clsSetup::Sort(std::int16_t) {}
-void clsSetup::SetFilter(const std::string&) {}
-std::int32_t clsSetup::xAryCopy(const XArray&, XArray&, std::int32_t, std::int32_t) { return 0; }
-void clsSetup::SetDefaultSettings() {}
-void clsSetup::CopySystemLogData() {}
-void clsSetup::OpenConnection(const std::string&) {}
-void clsSetup::CloseRecordset() {}
-void clsSetup::CloseConnection() {}
-bool clsSetup::IsRowMatchingFilter(int, const std::vector<std::string>&) const { return true; }
-void clsSetup::RaiseMessage(const std::string& t, int b, int c, int n) {
-    emit Message("MobileClientSetup", "", n, t, b, c, lMessageCancel, false);
+
+// ---- Run log ----
+
+void clsSetup::LogEvents() {
+    try {
+        const std::string folder = LogFolder();
+        cLogFilePathName = folder + "/Log_" + Stamp(Now(), "%04d-%02d-%02d-%02d-%02d-%02d") + ".txt";
+        if (!fs::FolderExists(folder)) fs::CreateFolder(folder);
+        AppendLog("Start Logging");
+    } catch (const std::exception& e) {
+        RaiseMessage(std::string("Error while creating log file.") + kCrLf + NumberDash(Describe(e)), kCritical,
+                     kAnswerOK);
+    }
+}
+
+void clsSetup::AppendLog(const std::string& pText) {
+    if (cLogFilePathName.empty()) return;
+    try {
+        fs::AppendText(cLogFilePathName, Stamp(Now(), "%04d-%02d-%02d %02d:%02d:%02d") + "|" + pText + kCrLf);
+    } catch (const std::exception&) {
+        // A line that cannot be written is lost; the caller goes on.
+    }
+}
+
+// ---- Database plumbing ----
+
+std::string clsSetup::GetConnectionString(const std::string& pDatabaseFilePathName) const {
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + pDatabaseFilePathName + ";User ID=;Password=;";
+}
+
+void clsSetup::OpenConnection(const std::string& pDatabaseFilePathName) {
+    db_->cnnDatabase.Open(GetConnectionString(pDatabaseFilePathName));
+}
+
+void clsSetup::CloseRecordset() {
+    if (db_->rsData.State() == db::ObjectState::Open) db_->rsData.Close();
+}
+
+void clsSetup::CloseConnection() {
+    if (db_->cnnDatabase.State() == db::ObjectState::Open) db_->cnnDatabase.Close();
+}
+
+// ---- Folder locations and company list ----
+
+bool clsSetup::GetLocations() {
+    bool result = false;
+    try {
+        OpenConnection(PackageSettingsFilePathName());
+        db_->rsData.Open("SELECT False AS Selected, Location FROM FolderLocations ", db_->cnnDatabase);
+        if (!db_->rsData.Eof()) {
+            XArray rows = db_->rsData.GetRows();
+            xLocations.ReDim(0, rows.UpperBound(1), 0, 1);
+            for (int r = 0; r <= rows.UpperBound(1); ++r) {
+                xLocations(r, LocationCol::Selected) = false;
+                xLocations(r, LocationCol::Location) = rows(r, 1);
+            }
+        }
+        result = true;
+    } catch (const std::exception& e) {
+        RaiseMessage(std::string("Error while getting folder location.") + kCrLf + "Error " + NumberDash(Describe(e)),
+                     kCritical, kAnswerNone);
+    }
+    CloseRecordset();
+    CloseConnection();
+    return result;
+}
+
+bool clsSetup::GetCompanyList() {
+    try {
+        const std::string allowed = GetAllowedLocations();
+        const auto lines = companylist::Lines(ReadFromTextFile(CompanyListFilePathName()));
+        xCompanies.Clear();
+        for (const auto& text : lines) {
+            companylist::Line line(text);
+            if (!allowed.empty() && !IsListEntry(allowed, line.Field(companylist::kLocation))) continue;
+            const std::string name = line.Field(companylist::kName);
+            const double start = ReadPackageDate(line.Field(companylist::kStartDate));
+            const double last = ReadPackageDate(line.Field(companylist::kLastDate));
+            const std::string folder = line.FolderName();
+            int r = xCompanies.AppendRow();
+            xCompanies(r, CompanyCol::Selected) = false;
+            xCompanies(r, CompanyCol::CompanyName) = name;
+            xCompanies(r, CompanyCol::StartDate) = Variant::Date(start);
+            xCompanies(r, CompanyCol::LastDate) = Variant::Date(last);
+            xCompanies(r, CompanyCol::FolderName) = folder;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        RaiseMessage(std::string("Error while getting Company List.") + kCrLf + "Error " + NumberDash(Describe(e)),
+                     kCritical, kAnswerOK);
+        return false;
+    }
+}
+
+std::string clsSetup::GetAllowedLocations() const {
+    std::string result;
+    for (int r = 0; r <= xLocations.UpperBound(1); ++r) {
+        if (!CellFlag(xLocations(r, LocationCol::Selected))) continue;
+        if (!result.empty()) result += "|";
+        result += xLocations(r, LocationCol::Location).ToText();
+    }
+    return result;
+}
+
+std::string clsSetup::GetAllowedCompanies(const std::string& pMobileNo) const {
+    std::string result;
+    for (int r = 0; r <= xMobiles.UpperBound(1); ++r)
+        if (xMobiles(r, MobileCol::MobileNo).ToText() == pMobileNo)
+            result = xMobiles(r, MobileCol::AllowedCompanies).ToText();
+    return result;
+}
+
+std::string clsSetup::ReadFromTextFile(const std::string& pFilePathName) const {
+    return fs::ReadText(fs::LocalPath(pFilePathName));
+}
+
+void clsSetup::WriteTextFile(const std::string& pFilePathName, const std::string& pText) const {
+    // Replaced as a whole, so a crash never leaves a half-written file.
+    fs::ReplaceAtomic(fs::LocalPath(pFilePathName), pText);
+}
+
+// ---- Settings ----
+
+void clsSetup::SetDefaultSettings() {
+    lStaticIP = false;
+    cLocalPort = "1175";
+    cRemoteIP = "192.168.1.200";
+    cRemotePort = "3175";
+    cDongleNo = "";
+    lCurrentYearOnly = true;
+    if (build_ == Build::Server) {
+        lAutoStart = false;
+        cBlockIPs = "";
+    }
+    for (int r = 0; r <= xLocations.UpperBound(1); ++r) xLocations(r, LocationCol::Selected) = false;
+    xMobiles.Clear();
+    lConnectionParemeterChanged = false;
+    lSettingChanged = false;
+    lSettingFound = false;
+}
+
+bool clsSetup::GetSettings() {
+    const std::string path = SettingsFilePathName();
+    SetDefaultSettings();
+    if (!fs::FileExists(path)) {
+        RaiseMessage("OrvandelMobileClientSettings.json file not found.", kWarning, kAnswerCancel);
+        return true;
+    }
+    try {
+        JsonObject settings;
+        settings.LoadFile(path);
+        lStaticIP = TextToFlag(settings.StringOf("StaticIP"));
+        cLocalPort = settings.StringOf("LocalPort");
+        cRemoteIP = settings.StringOf("RemoteIP");
+        cRemotePort = settings.StringOf("RemotePort");
+        cDongleNo = settings.StringOf("DongleNo");
+        lCurrentYearOnly = TextToFlag(settings.StringOf("CurrentYearOnly"));
+        SetSelectedLocations(settings.ArrayOf("Locations"));
+        SetAllowedMobiles(settings.ArrayOf("Mobiles"));
+        if (build_ == Build::Server) {
+            if (settings.HasMember("AutoStart")) lAutoStart = settings.BoolOf("AutoStart");
+            if (settings.HasMember("BlockIPs")) cBlockIPs = settings.StringOf("BlockIPs");
+        }
+        lConnectionParemeterChanged = false;
+        lSettingChanged = false;
+        lSettingFound = true;
+        return true;
+    } catch (const std::exception& e) {
+        RaiseMessage(std::string("Error while reading setting.") + kCrLf + "Error " + NumberDash(Describe(e)), kCritical,
+                     kAnswerCancel);
+        return false;
+    }
+}
+
+bool clsSetup::SaveSettings(bool pAnnounce) {
+    try {
+        JsonObject settings;
+        settings.AppendBool("StaticIP", lStaticIP);
+        settings.AppendString("LocalPort", cLocalPort);
+        settings.AppendString("RemoteIP", cRemoteIP);
+        settings.AppendString("RemotePort", cRemotePort);
+        settings.AppendString("DongleNo", cDongleNo);
+        settings.AppendBool("CurrentYearOnly", lCurrentYearOnly);
+        if (build_ == Build::Server) {
+            settings.AppendBool("AutoStart", lAutoStart);
+            settings.AppendString("BlockIPs", TrimBlanks(cBlockIPs));
+        }
+        settings.AddArrayCopyAt(settings.Size(), "Locations", SelectedLocations());
+        settings.AddArrayCopyAt(settings.Size(), "Mobiles", AllowedMobiles());
+        settings.EmitCompact = false;
+        WriteTextFile(SettingsFilePathName(), settings.Emit());
+        if (pAnnounce) RaiseMessage("Settings saved successfully.", kInformation, kAnswerOK);
+        lSettingChanged = false;
+        lSettingFound = true;
+        return true;
+    } catch (const std::exception& e) {
+        RaiseMessage(std::string("Error while saving setting.") + kCrLf + "Error " + NumberDash(Describe(e)), kCritical,
+                     kAnswerOK);
+        return false;
+    }
+}
+
+void clsSetup::SetSelectedLocations(const JsonArray& pLocations) {
+    if (xLocations.Empty()) return;
+    for (int r = 0; r <= xLocations.UpperBound(1); ++r) xLocations(r, LocationCol::Selected) = false;
+    for (int i = 0; i < pLocations.Size(); ++i) {
+        int r = xLocations.Find(0, LocationCol::Location, Variant(pLocations.StringAt(i)));
+        if (r >= 0) xLocations(r, LocationCol::Selected) = true;
+    }
+}
+
+JsonArray clsSetup::SelectedLocations() const {
+    JsonArray result;
+    for (int r = 0; r <= xLocations.UpperBound(1); ++r)
+        if (CellFlag(xLocations(r, LocationCol::Selected)))
+            result.AddStringAt(result.Size(), xLocations(r, LocationCol::Location).ToText());
+    return result;
+}
+
+void clsSetup::SetAllowedMobiles(const JsonArray& pMobiles) {
+    xMobiles.Clear();
+    for (int i = 0; i < pMobiles.Size(); ++i) {
+        JsonArray element = pMobiles.ArrayAt(i);
+        int r = xMobiles.AppendRow();
+        xMobiles(r, MobileCol::MobileNo) = element.StringAt(0);
+        xMobiles(r, MobileCol::IMEINo) = element.StringAt(1);
+        xMobiles(r, MobileCol::AllowedCompanies) = ckArrayToString(element.ArrayAt(2), "|");
+        xMobiles(r, MobileCol::Locked) = TextToFlag(element.StringAt(3));
+        xMobiles(r, MobileCol::LastStatus) = element.StringAt(4);
+    }
+}
+
+JsonArray clsSetup::AllowedMobiles() const {
+    JsonArray result;
+    for (int r = 0; r <= xMobiles.UpperBound(1); ++r) {
+        JsonArray element = result.AddArrayAt(result.Size());
+        element.AddStringAt(0, xMobiles(r, MobileCol::MobileNo).ToText());
+        element.AddStringAt(1, xMobiles(r, MobileCol::IMEINo).ToText());
+        JsonArray companies = element.AddArrayAt(2);
+        AppendStringTockArray(xMobiles(r, MobileCol::AllowedCompanies).ToText(), "|", companies);
+        element.AddIntAt(3, CellFlag(xMobiles(r, MobileCol::Locked)) ? -1 : 0);
+        element.AddStringAt(4, xMobiles(r, MobileCol::LastStatus).ToText());
+    }
+    return result;
+}
+
+std::string clsSetup::ckArrayToString(const JsonArray& pJSONArray, const std::string& pDelimiter) {
+    std::string result;
+    for (int i = 0; i < pJSONArray.Size(); ++i) {
+        if (!result.empty()) result += pDelimiter;
+        result += pJSONArray.StringAt(i);
+    }
+    return result;
+}
+
+void clsSetup::AppendStringTockArray(const std::string& pString, const std::string& pDelimiter,
+                                     JsonArray& pJSONArray) {
+    if (pString.empty()) return;
+    for (const auto& part : SplitAt(pString, pDelimiter)) pJSONArray.AddStringAt(pJSONArray.Size(), part);
+}
+
+// ---- Access rules ----
+
+bool clsSetup::IsIPBlocked(const std::string& pIPAddress) const {
+    const std::string list = TrimBlanks(cBlockIPs);
+    if (list.empty()) return false;
+    for (const auto& raw : SplitAt(list, ",")) {
+        // Entries may be written with blanks after the comma; an empty entry blocks nothing.
+        const std::string entry = TrimBlanks(raw);
+        if (entry.empty()) continue;
+        if (pIPAddress.compare(0, entry.size(), entry) == 0) return true;
+    }
+    return false;
+}
+
+bool clsSetup::IsFolderAllowed(const JsonObject& pJSONObject) {
+    const std::string mobileNo = pJSONObject.StringOf("MobileNo");
+    const std::string folder = pJSONObject.StringOf("FolderName");
+    const std::string location = fs::ParentFolder(folder);
+    AppendLog("Mobile No." + mobileNo + " Checking is Folder Allowed");
+
+    const std::string locations = GetAllowedLocations();
+    const std::string companies = GetAllowedCompanies(mobileNo);
+    // Lists are compared entry by entry: a piece of an entry is no entry.
+    if (!locations.empty() && !IsListEntry(locations, location)) return false;
+    if (!companies.empty() && !IsListEntry(companies, folder)) return false;
+
+    // Only a folder that the company list names may be opened, whatever the settings.
+    for (const auto& text : companylist::Lines(ReadFromTextFile(CompanyListFilePathName()))) {
+        companylist::Line line(text);
+        if (!IsListEntry(line.FolderName(), folder)) continue;
+        if (!lCurrentYearOnly) return true;
+        return ReadPackageDate(line.Field(companylist::kLastDate)) > DateOnly(Now());
+    }
+    return false;
+}
+
+// ---- Request-log database ----
+
+bool clsSetup::CheckLogData() {
+    if (!fs::FileExists(cLogDatabaseFilePathName)) CopySystemLogData();
+    return fs::FileExists(cLogDatabaseFilePathName);
+}
+
+void clsSetup::CopySystemLogData() {
+    const std::string templateFile = fs::Join(fs::Join(programFolder_, "system"), "LogData.mdb");
+    const std::string folder = fs::Join(programFolder_, "Data");
+    if (!fs::FileExists(templateFile)) {
+        RaiseMessage("Error LogData.mdb not found in System Folder.", kWarning, kAnswerCancel);
+        return;
+    }
+    try {
+        if (!fs::FolderExists(folder)) fs::CreateFolder(folder);
+        fs::CopyFile(templateFile, fs::Join(folder, "LogData.mdb"));
+    } catch (const std::exception& e) {
+        RaiseMessage(std::string("Unable to Copy System LogData.") + kCrLf + NumberDash(Describe(e)), kCritical,
+                     kAnswerCancel);
+    }
+}
+
+std::int32_t clsSetup::InsertRequest(const std::string& pIPAddress, const std::string& pRequestJSON) {
+    const std::string text = WithoutEndMarker(pRequestJSON);
+    JsonObject request;
+    request.Load(text);
+    const std::string action = request.StringOf("Action");
+    const std::string mobileNo = request.StringOf("MobileNo");
+    const std::string userID = request.HasMember("UserID") ? request.StringOf("UserID") : std::string();
+    const std::string folderName = request.HasMember("FolderName") ? request.StringOf("FolderName") : std::string();
+    const double now = WholeSeconds(Now());
+    std::int32_t result = -1;
+    try {
+        OpenConnection(cLogDatabaseFilePathName);
+        const std::string stored = MaskPassword(text);
+        long affected = db_->cnnDatabase.Execute(
+            "INSERT INTO LogData "
+            "(RequestDateTime, [Action], MobileNo, UserID, FolderName, IPAddress, RequestJSON) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?) ",
+            {Variant::Date(now), action, mobileNo, userID, folderName, pIPAddress, stored});
+        // The new row's own identifier, not a look-up that a second request of the same
+        // second, action, mobile and address could answer.
+        if (affected >= 1) result = static_cast<std::int32_t>(db_->cnnDatabase.LastInsertId());
+    } catch (const std::exception& e) {
+        result = -1;
+        RaiseShowEvents("Error while Inserting Request in LogData. Error No." + NumberSpacedDash(Describe(e)));
+    }
+    CloseRecordset();
+    CloseConnection();
+    return result;
+}
+
+void clsSetup::UpdateRequest(std::int32_t pRequestID, const std::string& pResponseJSON) {
+    const double now = WholeSeconds(Now());
+    const std::string text = WithoutEndMarker(pResponseJSON);
+    try {
+        OpenConnection(cLogDatabaseFilePathName);
+        db_->cnnDatabase.Execute("UPDATE LogData SET ResponseDateTime = ?, ResponseJSON = ? WHERE RequestID = ?",
+                                 {Variant::Date(now), text, Variant::Long(pRequestID)});
+    } catch (const std::exception& e) {
+        RaiseShowEvents("Error while Updating Response in LogData. Error No." + NumberSpacedDash(Describe(e)));
+    }
+    CloseRecordset();
+    CloseConnection();
+}
+
+// ---- Request-log reading ----
+
+void clsSetup::GetLogData(double pStartDate, double pLastDate) {
+    xLogData.Clear();
+    xFilteredLogData.Clear();
+    const std::string sql =
+        "SELECT LogData.RequestID, LogData.RequestDateTime, LogData.Action, LogData.MobileNo, LogData.UserID, "
+        "LogData.FolderName, LogData.IPAddress, LogData.ResponseDateTime, 'Click Button' AS RequestAndResponse "
+        "FROM LogData "
+        "WHERE "
+        "DateValue(LogData.RequestDateTime) >= #" + FormatDateSql(pStartDate) + "# AND "
+        "DateValue(LogData.RequestDateTime) <= #" + FormatDateSql(pLastDate) + "# "
+        "ORDER BY "
+        "LogData.RequestDateTime DESC ";
+    try {
+        OpenConnection(cLogDatabaseFilePathName);
+        db_->rsData.Open(sql, db_->cnnDatabase);
+        if (!db_->rsData.Eof()) {
+            XArray rows = db_->rsData.GetRows();
+            xLogData.ReDim(0, rows.UpperBound(1), 0, kLogColumns - 1);
+            for (int r = 0; r <= rows.UpperBound(1); ++r)
+                for (int c = 0; c < kLogColumns; ++c) xLogData(r, c) = rows(r, c);
+        }
+        nSortColumnNo = LogCol::RequestDateTime;
+        eSortOrder = 1;
+    } catch (const std::exception& e) {
+        RaiseShowEvents("Error while getting LogData. Error No." + NumberSpacedDash(Describe(e)));
+    }
+    emit RebindGrid();
+    CloseRecordset();
+    CloseConnection();
+}
+
+std::string clsSetup::GetRequestAndResponse(std::int32_t pRequestID) {
+    std::string result;
+    try {
+        OpenConnection(cLogDatabaseFilePathName);
+        db_->rsData.Open("SELECT LogData.RequestJSON, LogData.ResponseJSON FROM LogData WHERE LogData.RequestID = " +
+                             std::to_string(pRequestID),
+                         db_->cnnDatabase);
+        if (!db_->rsData.Eof()) {
+            JsonObject json;
+            json.EmitCompact = false;
+            json.Load(db_->rsData.Field("RequestJSON").ToText());
+            result = std::string("Request : ") + kCrLf + "=========" + kCrLf + json.Emit();
+            // A request that got no answer shows its request and an empty answer.
+            const std::string response = db_->rsData.Field("ResponseJSON").ToText();
+            std::string responseText;
+            if (!response.empty()) {
+                json.Clear();
+                json.Load(response);
+                responseText = json.Emit();
+            }
+            result += std::string(kCrLf) + kCrLf + "Response : " + kCrLf + "==========" + kCrLf + responseText;
+        }
+    } catch (const std::exception& e) {
+        result.clear();
+        RaiseShowEvents("Error while getting Request & Response JSON. Error No." + NumberSpacedDash(Describe(e)));
+    }
+    CloseRecordset();
+    CloseConnection();
+    return result;
+}
+
+void clsSetup::Sort(std::int16_t pCol) {
+    XArray::CompareType type = XArray::CompareType::Default;
+    if (pCol == LogCol::RequestAndResponse) return;
+    if (pCol == LogCol::RequestDateTime || pCol == LogCol::ResponseDateTime)
+        type = XArray::CompareType::Date;
+    else if (pCol >= LogCol::Action && pCol <= LogCol::IPAddress)
+        type = XArray::CompareType::TextNoCase;
+    if (pCol == nSortColumnNo)
+        eSortOrder = eSortOrder == 0 ? 1 : 0;
+    else
+        nSortColumnNo = pCol;
+    xLogData.QuickSort(0, xLogData.UpperBound(1), pCol,
+                       eSortOrder == 0 ? XArray::SortOrder::Ascending : XArray::SortOrder::Descending, type);
+    emit RebindGrid();
+}
+
+void clsSetup::SetFilter(const std::string& pFilterText) {
+    try {
+        if (!xFilteredLogData.Empty()) {
+            xAryCopy(xFilteredLogData, xLogData, 0, -1);
+            xFilteredLogData.Clear();
+        }
+        if (!pFilterText.empty()) {
+            std::vector<std::string> parts = SplitAt(pFilterText, "|");
+            // A part past the last column has no column to filter.
+            if (parts.size() > static_cast<size_t>(xLogData.Count(2))) parts.resize(static_cast<size_t>(xLogData.Count(2)));
+            int row = 0;
+            while (row <= xLogData.UpperBound(1)) {
+                if (IsRowMatchingFilter(row, parts)) {
+                    ++row;
+                } else {
+                    xAryCopy(xLogData, xFilteredLogData, row, 1);
+                    xLogData.DeleteRows(row, 1);
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        ErrorInfo info = Describe(e);
+        RaiseMessage(NumberSpacedDash(info), kCritical, kAnswerCancel, static_cast<int>(info.number));
+    }
+    xLogData.QuickSort(0, xLogData.UpperBound(1), nSortColumnNo,
+                       eSortOrder == 0 ? XArray::SortOrder::Ascending : XArray::SortOrder::Descending,
+                       XArray::CompareType::Default);
+    emit RebindGrid();
+}
+
+bool clsSetup::IsRowMatchingFilter(int pRow, const std::vector<std::string>& pParts) const {
+    for (size_t j = 0; j < pParts.size(); ++j) {
+        if (pParts[j].empty()) continue;
+        const Variant& cell = xLogData(pRow, static_cast<int>(j));
+        if (cell.IsNull() || cell.IsEmpty()) continue;  // a cell without a value yields no result
+        if (db::FoldCase(cell.ToString()).find(db::FoldCase(pParts[j])) == std::string::npos) return false;
+    }
+    return true;
+}
+
+std::int32_t clsSetup::xAryCopy(const XArray& pSourceArray, XArray& pTargetArray, std::int32_t pStartRow,
+                                std::int32_t pNoOfRows) {
+    if (pSourceArray.UpperBound(2) != pTargetArray.UpperBound(2)) return 0;
+    std::int32_t available = pSourceArray.UpperBound(1) - pStartRow + 1;
+    std::int32_t n = pNoOfRows == -1 ? available : std::min(pNoOfRows, available);
+    if (n <= 0) return 0;
+    // Read first: source and target may be the same table.
+    std::vector<std::vector<Variant>> rows(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        for (int c = pSourceArray.LowerBound(2); c <= pSourceArray.UpperBound(2); ++c)
+            rows[static_cast<size_t>(i)].push_back(pSourceArray(pStartRow + i, c));
+    int first = pTargetArray.UpperBound(1) + 1;
+    pTargetArray.ReDim(pTargetArray.LowerBound(1), pTargetArray.UpperBound(1) + n, pTargetArray.LowerBound(2),
+                       pTargetArray.UpperBound(2));
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < static_cast<int>(rows[static_cast<size_t>(i)].size()); ++c)
+            pTargetArray(first + i, pTargetArray.LowerBound(2) + c) = rows[static_cast<size_t>(i)][static_cast<size_t>(c)];
+    return n;
 }
 
 }  // namespace orv

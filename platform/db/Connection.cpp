@@ -10,6 +10,8 @@
 #include "JetType.h"
 #include "SqliteExtensions.h"
 #include "SqliteValue.h"
+#include "jet/Schema.h"
+#include "jet/Translator.h"
 #include "platform/fs/Fs.h"
 
 namespace orv::db {
@@ -35,18 +37,21 @@ bool IsRowIdAlias(sqlite3_stmt* stmt, int col) {
     return rc == SQLITE_OK && primaryKey;
 }
 
-// The kind of each result column from its declared type, where SQLite knows one.
-std::vector<VarType> DeclaredKinds(sqlite3_stmt* stmt) {
+// The result columns as SQLite names them, typed by their declared types where it knows one.
+std::vector<ColumnInfo> DeclaredColumns(sqlite3_stmt* stmt) {
     int n = sqlite3_column_count(stmt);
-    std::vector<VarType> kinds(static_cast<size_t>(n), VarType::Empty);
+    std::vector<ColumnInfo> columns(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
+        ColumnInfo& c = columns[static_cast<size_t>(i)];
+        const char* name = sqlite3_column_name(stmt, i);
+        c.name = name ? name : "";
         const char* decl = sqlite3_column_decltype(stmt, i);
         if (!decl) continue;
         JetType type = JetTypeFromDeclared(decl);
         if (type == JetType::Integer && IsRowIdAlias(stmt, i)) type = JetType::Counter;
-        kinds[static_cast<size_t>(i)] = VarTypeOf(type);
+        c.kind = VarTypeOf(type);
     }
-    return kinds;
+    return columns;
 }
 
 }  // namespace
@@ -103,6 +108,7 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath) {
     // Reading the schema now turns a damaged or locked file into an error of Open.
     rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw SqliteError(raw, rc);
+    schema = jet::Schema::Of(raw);
     handle = std::move(opened);
     path = local;
     readOnly = false;
@@ -113,13 +119,25 @@ sqlite3* Connection::Impl::db() const {
     return handle->get();
 }
 
-std::unique_ptr<Statement> Connection::Impl::Prepare(const std::string& jetSql) {
+std::unique_ptr<Statement> Connection::Impl::Prepare(const std::string& jetSql, bool* native) {
     sqlite3* h = db();
+    auto translation = jet::Translator::Translate(jetSql, *schema, h);
+    if (native) *native = translation->native;
+    const std::string& sql = translation->sql;
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(h, jetSql.c_str(), static_cast<int>(jetSql.size()), &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(h, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) throw SqliteError(h, rc);
     if (!stmt) throw RuntimeError(dberr::SyntaxError, "The SQL statement is empty.");
-    return std::make_unique<Statement>(handle, stmt, DeclaredKinds(stmt));
+    auto columns = DeclaredColumns(stmt);
+    if (translation->columnsKnown && translation->columns.size() == columns.size()) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const auto& t = translation->columns[i];
+            columns[i].name = t.name;
+            columns[i].aliased = t.aliased;
+            if (t.type != VarType::Empty && t.type != VarType::Null) columns[i].kind = t.type;
+        }
+    }
+    return std::make_unique<Statement>(handle, stmt, std::move(columns));
 }
 
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}
@@ -135,12 +153,14 @@ ObjectState Connection::State() const { return impl_->handle ? ObjectState::Open
 void Connection::Close() { impl_->Close(); }
 
 long Connection::Execute(const std::string& jetSql, const std::vector<Variant>& params) {
-    auto stmt = impl_->Prepare(jetSql);
+    bool native = false;
+    auto stmt = impl_->Prepare(jetSql, &native);
     stmt->Bind(params);
     while (stmt->Step()) {
     }
-    if (sqlite3_stmt_readonly(stmt->get())) return 0;
-    return static_cast<long>(sqlite3_changes(stmt->db()));
+    long changed = sqlite3_stmt_readonly(stmt->get()) ? 0 : static_cast<long>(sqlite3_changes(stmt->db()));
+    if (native) impl_->schema = jet::Schema::Of(stmt->db());  // a table may have changed
+    return changed;
 }
 
 long long Connection::LastInsertId() const { return sqlite3_last_insert_rowid(impl_->db()); }

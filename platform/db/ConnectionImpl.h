@@ -24,37 +24,54 @@ private:
     sqlite3* db_;
 };
 
-// A prepared statement with the Variant kind of each result column (Empty: by value).
+namespace jet {
+class Schema;
+}
+
+// One result column: its name, the Variant kind it comes back as (Empty: by value), and
+// whether the query named it with AS (such a name wins over a same-named plain column).
+struct ColumnInfo {
+    std::string name;
+    VarType kind = VarType::Empty;
+    bool aliased = false;
+};
+
+// A prepared statement with its result columns.
 class Statement {
 public:
-    Statement(std::shared_ptr<SqliteHandle> handle, sqlite3_stmt* stmt, std::vector<VarType> kinds)
-        : handle_(std::move(handle)), stmt_(stmt), kinds_(std::move(kinds)) {}
+    Statement(std::shared_ptr<SqliteHandle> handle, sqlite3_stmt* stmt, std::vector<ColumnInfo> columns)
+        : handle_(std::move(handle)), stmt_(stmt), columns_(std::move(columns)) {}
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     sqlite3_stmt* get() const { return stmt_; }
     sqlite3* db() const { return handle_->get(); }
-    const std::vector<VarType>& kinds() const { return kinds_; }
+    const std::vector<ColumnInfo>& columns() const { return columns_; }
     void Bind(const std::vector<Variant>& params);
     bool Step();  // true while a row is ready; errors throw
 
 private:
     std::shared_ptr<SqliteHandle> handle_;
     sqlite3_stmt* stmt_;
-    std::vector<VarType> kinds_;
+    std::vector<ColumnInfo> columns_;
 };
 
 struct Connection::Impl {
     std::shared_ptr<SqliteHandle> handle;
+    std::shared_ptr<jet::Schema> schema;
     std::string path;
     bool readOnly = false;
 
     void Open(const std::string& connectionTextOrPath);
-    void Close() { handle.reset(); }
+    void Close() {
+        handle.reset();
+        schema.reset();
+    }
     sqlite3* db() const;  // error 3704 when closed
-    // Prepares one Jet statement.
-    std::unique_ptr<Statement> Prepare(const std::string& jetSql);
+    // Prepares one Jet statement, translated for SQLite; native tells whether it was not
+    // Jet's dialect (a table definition) and ran as written.
+    std::unique_ptr<Statement> Prepare(const std::string& jetSql, bool* native = nullptr);
 };
 
 }  // namespace orv::db

@@ -11,7 +11,7 @@ namespace orv::db {
 // lock outlives Open and closing the connection cannot disturb an open recordset.
 struct Recordset::Impl {
     bool open = false;
-    std::vector<std::string> names;
+    std::vector<ColumnInfo> columnInfo;
     std::vector<Variant> cells;  // row after row
     size_t columns = 0;
     size_t rows = 0;
@@ -27,12 +27,18 @@ struct Recordset::Impl {
                                "Either BOF or EOF is True, or the current record has been deleted.");
         return cells[current * columns + col];
     }
+    // Where two columns share the name, the one named with AS wins.
     size_t IndexOf(const std::string& name) const {
         RequireOpen();
-        for (size_t i = 0; i < columns; ++i)
-            if (CompareNoCase(names[i].data(), static_cast<int>(names[i].size()), name.data(),
-                              static_cast<int>(name.size())) == 0)
-                return i;
+        size_t found = columns;
+        for (size_t i = 0; i < columns; ++i) {
+            const std::string& n = columnInfo[i].name;
+            if (CompareNoCase(n.data(), static_cast<int>(n.size()), name.data(), static_cast<int>(name.size())) != 0)
+                continue;
+            if (columnInfo[i].aliased) return i;
+            if (found == columns) found = i;
+        }
+        if (found < columns) return found;
         throw RuntimeError(dberr::ItemNotFound,
                            "Item cannot be found in the collection corresponding to the requested name or ordinal.");
     }
@@ -47,14 +53,11 @@ void Recordset::Open(const std::string& jetSql, Connection& connection, const st
     stmt->Bind(params);
     sqlite3_stmt* s = stmt->get();
     Impl next;
-    next.columns = static_cast<size_t>(sqlite3_column_count(s));
-    for (size_t i = 0; i < next.columns; ++i) {
-        const char* n = sqlite3_column_name(s, static_cast<int>(i));
-        next.names.emplace_back(n ? n : "");
-    }
-    const auto& kinds = stmt->kinds();
+    next.columnInfo = stmt->columns();
+    next.columns = next.columnInfo.size();
     while (stmt->Step()) {
-        for (size_t i = 0; i < next.columns; ++i) next.cells.push_back(ReadColumn(s, static_cast<int>(i), kinds[i]));
+        for (size_t i = 0; i < next.columns; ++i)
+            next.cells.push_back(ReadColumn(s, static_cast<int>(i), next.columnInfo[i].kind));
         ++next.rows;
     }
     next.open = true;
@@ -89,7 +92,7 @@ std::string Recordset::FieldName(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= impl_->columns)
         throw RuntimeError(dberr::ItemNotFound,
                            "Item cannot be found in the collection corresponding to the requested name or ordinal.");
-    return impl_->names[static_cast<size_t>(index)];
+    return impl_->columnInfo[static_cast<size_t>(index)].name;
 }
 
 Variant Recordset::FieldValue(int index) const {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "JetFunctions.h"
+
 namespace orv::db {
 
 namespace {
@@ -80,6 +82,7 @@ std::string FoldCase(const std::string& utf8) {
 
 void RegisterSqliteExtensions(sqlite3* db) {
     sqlite3_create_collation(db, kTextCollation, SQLITE_UTF8, nullptr, &Collate);
+    RegisterJetFunctions(db);
 }
 
 }  // namespace orv::db

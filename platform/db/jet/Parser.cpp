@@ -1,0 +1,540 @@
+#include "Parser.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "DateLiteral.h"
+#include "Token.h"
+#include "platform/db/DbError.h"
+
+namespace orv::db::jet {
+
+namespace {
+
+// Words that end an expression or a name list where an alias could otherwise stand.
+bool IsClauseWord(const Token& t) {
+    static constexpr std::string_view kWords[] = {
+        "FROM", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "ON",  "LEFT", "RIGHT", "INNER", "JOIN", "OUTER",
+        "AS",   "AND",   "OR",    "NOT",    "IN",    "LIKE",  "BETWEEN", "IS", "SELECT", "INTO", "VALUES",
+        "SET",  "ASC",   "DESC",  "XOR",    "MOD",   "BY"};
+    for (auto w : kWords)
+        if (t.IsWord(w)) return true;
+    return false;
+}
+
+std::string Upper(const std::string& s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+class Parser {
+public:
+    explicit Parser(std::string_view sql) : tokens_(Tokenize(sql)) {}
+
+    Statement ParseStatement() {
+        Statement st;
+        if (Peek().IsWord("SELECT") || (Peek().IsSymbol("(") && PeekAt(1).IsWord("SELECT"))) {
+            st.kind = Statement::Kind::Select;
+            st.query = ParseQuery();
+        } else if (Peek().IsWord("INSERT")) {
+            ParseInsert(st);
+        } else if (Peek().IsWord("UPDATE")) {
+            ParseUpdate(st);
+        } else if (Peek().IsWord("DELETE")) {
+            ParseDelete(st);
+        } else {
+            st.kind = Statement::Kind::Native;
+            return st;
+        }
+        if (Peek().IsSymbol(";")) Next();
+        if (Peek().kind != TokenKind::End) Fail("unexpected words after the end of the statement");
+        return st;
+    }
+
+private:
+    std::vector<Token> tokens_;
+    size_t pos_ = 0;
+
+    const Token& Peek() const { return tokens_[pos_]; }
+    const Token& PeekAt(size_t k) const { return tokens_[std::min(pos_ + k, tokens_.size() - 1)]; }
+    const Token& Next() {
+        const Token& t = tokens_[pos_];
+        if (pos_ + 1 < tokens_.size()) ++pos_;
+        return t;
+    }
+    bool AcceptWord(std::string_view w) {
+        if (!Peek().IsWord(w)) return false;
+        Next();
+        return true;
+    }
+    bool AcceptSymbol(std::string_view s) {
+        if (!Peek().IsSymbol(s)) return false;
+        Next();
+        return true;
+    }
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw RuntimeError(dberr::SyntaxError, "Syntax error in the SQL statement: " + what + " (at character " +
+                                                   std::to_string(Peek().offset + 1) + ").");
+    }
+    void ExpectWord(std::string_view w) {
+        if (!AcceptWord(w)) Fail("expected " + std::string(w));
+    }
+    void ExpectSymbol(std::string_view s) {
+        if (!AcceptSymbol(s)) Fail("expected \"" + std::string(s) + "\"");
+    }
+    bool AtName() const {
+        return Peek().kind == TokenKind::Name || (Peek().kind == TokenKind::Word && !IsClauseWord(Peek()));
+    }
+    std::string ExpectName(const char* what) {
+        if (!AtName()) Fail(std::string("expected ") + what);
+        return Next().text;
+    }
+
+    // ---- statements ----
+
+    void ParseInsert(Statement& st) {
+        st.kind = Statement::Kind::Insert;
+        ExpectWord("INSERT");
+        ExpectWord("INTO");
+        st.table = ExpectName("a table name");
+        if (AcceptSymbol("(")) {
+            do st.columns.push_back(ColumnName());
+            while (AcceptSymbol(","));
+            ExpectSymbol(")");
+        }
+        if (AcceptWord("VALUES")) {
+            ExpectSymbol("(");
+            do st.values.push_back(ParseExpr());
+            while (AcceptSymbol(","));
+            ExpectSymbol(")");
+        } else if (Peek().IsWord("SELECT") || Peek().IsSymbol("(")) {
+            st.query = ParseQuery();
+        } else {
+            Fail("expected VALUES or SELECT");
+        }
+    }
+
+    void ParseUpdate(Statement& st) {
+        st.kind = Statement::Kind::Update;
+        ExpectWord("UPDATE");
+        st.table = ExpectName("a table name");
+        ExpectWord("SET");
+        do {
+            Assignment a;
+            a.column = ColumnName();
+            ExpectSymbol("=");
+            a.value = ParseExpr();
+            st.sets.push_back(std::move(a));
+        } while (AcceptSymbol(","));
+        if (AcceptWord("WHERE")) st.where = ParseExpr();
+    }
+
+    void ParseDelete(Statement& st) {
+        st.kind = Statement::Kind::Delete;
+        ExpectWord("DELETE");
+        if (!Peek().IsWord("FROM")) {  // DELETE * FROM t, DELETE t.* FROM t
+            if (!AcceptSymbol("*")) {
+                ExpectName("a table name");
+                ExpectSymbol(".");
+                ExpectSymbol("*");
+            }
+        }
+        ExpectWord("FROM");
+        st.table = ExpectName("a table name");
+        if (AcceptWord("WHERE")) st.where = ParseExpr();
+    }
+
+    // A column of INSERT or UPDATE, possibly qualified with its table.
+    std::string ColumnName() {
+        std::string name = ExpectName("a column name");
+        if (AcceptSymbol(".")) name = ExpectName("a column name");
+        return name;
+    }
+
+    // ---- queries ----
+
+    QueryPtr ParseQuery() {
+        auto q = std::make_unique<Query>();
+        for (;;) {
+            if (Peek().IsSymbol("(") && PeekAt(1).IsWord("SELECT")) {
+                Next();
+                QueryPtr inner = ParseQuery();
+                ExpectSymbol(")");
+                if (inner->members.size() != 1) Fail("a parenthesised union cannot be a union member");
+                q->members.push_back(std::move(inner->members[0]));
+                if (!inner->orderBy.empty()) q->members.back().orderBy = std::move(inner->orderBy);
+            } else {
+                q->members.push_back(ParseSelect());
+            }
+            if (!AcceptWord("UNION")) break;
+            q->unionAll.push_back(AcceptWord("ALL"));
+        }
+        if (q->members.size() > 1) q->orderBy = std::move(q->members.back().orderBy);
+        return q;
+    }
+
+    Select ParseSelect() {
+        Select s;
+        ExpectWord("SELECT");
+        if (AcceptWord("DISTINCT") || AcceptWord("DISTINCTROW")) s.distinct = true;
+        else AcceptWord("ALL");
+        if (AcceptWord("TOP")) {
+            if (Peek().kind != TokenKind::Number) Fail("expected a number after TOP");
+            const std::string& digits = Next().text;
+            long long n = 0;
+            auto r = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+            if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || n < 0) Fail("TOP needs a whole number");
+            s.top = n;
+            if (Peek().IsWord("PERCENT")) Fail("TOP n PERCENT is not supported");
+        }
+        do s.items.push_back(ParseSelectItem());
+        while (AcceptSymbol(","));
+        if (AcceptWord("FROM")) {
+            do s.from.push_back(ParseJoin());
+            while (AcceptSymbol(","));
+        }
+        if (AcceptWord("WHERE")) s.where = ParseExpr();
+        if (AcceptWord("GROUP")) {
+            ExpectWord("BY");
+            do s.groupBy.push_back(ParseExpr());
+            while (AcceptSymbol(","));
+        }
+        if (AcceptWord("HAVING")) s.having = ParseExpr();
+        if (AcceptWord("ORDER")) {
+            ExpectWord("BY");
+            do {
+                OrderItem o;
+                o.expr = ParseExpr();
+                if (AcceptWord("DESC")) o.descending = true;
+                else AcceptWord("ASC");
+                s.orderBy.push_back(std::move(o));
+            } while (AcceptSymbol(","));
+        }
+        return s;
+    }
+
+    SelectItem ParseSelectItem() {
+        SelectItem item;
+        if (Peek().IsSymbol("*")) {
+            item.expr = std::make_unique<Expr>(Expr::Kind::Star);
+            item.expr->offset = Next().offset;
+            return item;
+        }
+        item.expr = ParseExpr();
+        if (AcceptWord("AS")) item.alias = ExpectName("an alias");
+        else if (AtName()) item.alias = Next().text;
+        return item;
+    }
+
+    SourcePtr ParseJoin() {
+        SourcePtr left = ParseSourcePrimary();
+        for (;;) {
+            Source::JoinType type;
+            if (AcceptWord("INNER")) type = Source::JoinType::Inner;
+            else if (AcceptWord("LEFT")) type = Source::JoinType::Left;
+            else if (AcceptWord("RIGHT")) type = Source::JoinType::Right;
+            else break;
+            if (type != Source::JoinType::Inner) AcceptWord("OUTER");
+            ExpectWord("JOIN");
+            auto join = std::make_unique<Source>();
+            join->kind = Source::Kind::Join;
+            join->join = type;
+            join->left = std::move(left);
+            join->right = ParseSourcePrimary();
+            ExpectWord("ON");
+            join->on = ParseExpr();
+            left = std::move(join);
+        }
+        return left;
+    }
+
+    SourcePtr ParseSourcePrimary() {
+        if (AcceptSymbol("(")) {
+            if (Peek().IsWord("SELECT") || (Peek().IsSymbol("(") && PeekAt(1).IsWord("SELECT"))) {
+                auto s = std::make_unique<Source>();
+                s->kind = Source::Kind::Derived;
+                s->query = ParseQuery();
+                ExpectSymbol(")");
+                AcceptWord("AS");
+                s->alias = ExpectName("an alias for the derived table");
+                return s;
+            }
+            SourcePtr inner = ParseJoin();
+            ExpectSymbol(")");
+            return inner;
+        }
+        auto s = std::make_unique<Source>();
+        s->kind = Source::Kind::Table;
+        s->table = ExpectName("a table name");
+        if (AcceptWord("AS")) s->alias = ExpectName("an alias");
+        else if (AtName()) s->alias = Next().text;
+        return s;
+    }
+
+    // ---- expressions, in VB's order of precedence ----
+
+    ExprPtr Make(Expr::Kind k, size_t offset) {
+        auto e = std::make_unique<Expr>(k);
+        e->offset = offset;
+        return e;
+    }
+    ExprPtr Binary(std::string op, ExprPtr a, ExprPtr b) {
+        auto e = Make(Expr::Kind::Binary, a->offset);
+        e->op = std::move(op);
+        e->args.push_back(std::move(a));
+        e->args.push_back(std::move(b));
+        return e;
+    }
+
+    ExprPtr ParseExpr() { return ParseOr(); }
+
+    ExprPtr ParseOr() {
+        ExprPtr e = ParseXor();
+        while (AcceptWord("OR")) e = Binary("OR", std::move(e), ParseXor());
+        return e;
+    }
+    ExprPtr ParseXor() {
+        ExprPtr e = ParseAnd();
+        while (AcceptWord("XOR")) e = Binary("XOR", std::move(e), ParseAnd());
+        return e;
+    }
+    ExprPtr ParseAnd() {
+        ExprPtr e = ParseNot();
+        while (AcceptWord("AND")) e = Binary("AND", std::move(e), ParseNot());
+        return e;
+    }
+    ExprPtr ParseNot() {
+        if (Peek().IsWord("NOT")) {
+            auto e = Make(Expr::Kind::Unary, Next().offset);
+            e->op = "NOT";
+            e->args.push_back(ParseNot());
+            return e;
+        }
+        return ParseComparison();
+    }
+
+    ExprPtr ParseComparison() {
+        ExprPtr left = ParseConcat();
+        static constexpr std::string_view kOps[] = {"=", "<>", "!=", "<", "<=", ">", ">="};
+        for (auto op : kOps)
+            if (Peek().IsSymbol(op)) {
+                Next();
+                return Binary(op == "!=" ? "<>" : std::string(op), std::move(left), ParseConcat());
+            }
+        if (Peek().IsWord("IS")) {
+            Next();
+            auto e = Make(Expr::Kind::IsNull, left->offset);
+            e->negated = AcceptWord("NOT");
+            ExpectWord("NULL");
+            e->args.push_back(std::move(left));
+            return e;
+        }
+        bool negated = false;
+        if (Peek().IsWord("NOT") &&
+            (PeekAt(1).IsWord("IN") || PeekAt(1).IsWord("LIKE") || PeekAt(1).IsWord("BETWEEN"))) {
+            Next();
+            negated = true;
+        }
+        if (AcceptWord("LIKE")) {
+            ExprPtr e = Binary("LIKE", std::move(left), ParseConcat());
+            e->negated = negated;
+            return e;
+        }
+        if (AcceptWord("BETWEEN")) {
+            auto e = Make(Expr::Kind::Between, left->offset);
+            e->negated = negated;
+            e->args.push_back(std::move(left));
+            e->args.push_back(ParseConcat());
+            ExpectWord("AND");
+            e->args.push_back(ParseConcat());
+            return e;
+        }
+        if (AcceptWord("IN")) {
+            ExpectSymbol("(");
+            ExprPtr e;
+            if (Peek().IsWord("SELECT")) {
+                e = Make(Expr::Kind::InQuery, left->offset);
+                e->args.push_back(std::move(left));
+                e->query = ParseQuery();
+            } else {
+                e = Make(Expr::Kind::InList, left->offset);
+                e->args.push_back(std::move(left));
+                do e->args.push_back(ParseExpr());
+                while (AcceptSymbol(","));
+            }
+            ExpectSymbol(")");
+            e->negated = negated;
+            return e;
+        }
+        if (negated) Fail("expected IN, LIKE or BETWEEN after NOT");
+        return left;
+    }
+
+    ExprPtr ParseConcat() {
+        ExprPtr e = ParseAdditive();
+        while (AcceptSymbol("&")) e = Binary("&", std::move(e), ParseAdditive());
+        return e;
+    }
+    ExprPtr ParseAdditive() {
+        ExprPtr e = ParseMod();
+        for (;;) {
+            if (AcceptSymbol("+")) e = Binary("+", std::move(e), ParseMod());
+            else if (AcceptSymbol("-")) e = Binary("-", std::move(e), ParseMod());
+            else return e;
+        }
+    }
+    ExprPtr ParseMod() {
+        ExprPtr e = ParseIntDiv();
+        while (AcceptWord("MOD")) e = Binary("MOD", std::move(e), ParseIntDiv());
+        return e;
+    }
+    ExprPtr ParseIntDiv() {
+        ExprPtr e = ParseMultiplicative();
+        while (AcceptSymbol("\\")) e = Binary("\\", std::move(e), ParseMultiplicative());
+        return e;
+    }
+    ExprPtr ParseMultiplicative() {
+        ExprPtr e = ParseUnary();
+        for (;;) {
+            if (AcceptSymbol("*")) e = Binary("*", std::move(e), ParseUnary());
+            else if (AcceptSymbol("/")) e = Binary("/", std::move(e), ParseUnary());
+            else return e;
+        }
+    }
+    ExprPtr ParseUnary() {
+        if (Peek().IsSymbol("-")) {
+            auto e = Make(Expr::Kind::Unary, Next().offset);
+            e->op = "-";
+            e->args.push_back(ParseUnary());
+            return e;
+        }
+        if (AcceptSymbol("+")) return ParseUnary();
+        return ParsePower();
+    }
+    ExprPtr ParsePower() {
+        ExprPtr e = ParsePrimary();
+        while (AcceptSymbol("^")) {
+            ExprPtr right;
+            if (Peek().IsSymbol("-")) {
+                right = Make(Expr::Kind::Unary, Next().offset);
+                right->op = "-";
+                right->args.push_back(ParsePrimary());
+            } else {
+                right = ParsePrimary();
+            }
+            e = Binary("^", std::move(e), std::move(right));
+        }
+        return e;
+    }
+
+    ExprPtr ParsePrimary() {
+        const Token& t = Peek();
+        size_t offset = t.offset;
+        switch (t.kind) {
+        case TokenKind::Number: {
+            auto e = Make(Expr::Kind::Number, offset);
+            e->text = Next().text;
+            return e;
+        }
+        case TokenKind::Text: {
+            auto e = Make(Expr::Kind::Text, offset);
+            e->text = Next().text;
+            return e;
+        }
+        case TokenKind::Date: {
+            auto e = Make(Expr::Kind::Date, offset);
+            if (!ParseDateLiteral(t.text, e->number)) Fail("a date between # signs cannot be read");
+            Next();
+            return e;
+        }
+        case TokenKind::Parameter:
+            Next();
+            return Make(Expr::Kind::Parameter, offset);
+        case TokenKind::Symbol:
+            if (AcceptSymbol("(")) {
+                if (Peek().IsWord("SELECT")) {
+                    auto e = Make(Expr::Kind::Subquery, offset);
+                    e->query = ParseQuery();
+                    ExpectSymbol(")");
+                    return e;
+                }
+                ExprPtr inner = ParseExpr();
+                ExpectSymbol(")");
+                return inner;
+            }
+            Fail("expected a value");
+        case TokenKind::End:
+            Fail("the statement ends too early");
+        case TokenKind::Word:
+            if (PeekAt(1).IsSymbol("(") && !t.IsWord("NOT") && !t.IsWord("EXISTS") && !t.IsWord("SELECT"))
+                return ParseFunction();
+            if (t.IsWord("TRUE") || t.IsWord("FALSE")) {
+                auto e = Make(Expr::Kind::Boolean, offset);
+                e->number = t.IsWord("TRUE") ? 1 : 0;
+                Next();
+                return e;
+            }
+            if (t.IsWord("NULL")) {
+                Next();
+                return Make(Expr::Kind::Null, offset);
+            }
+            if (t.IsWord("EXISTS")) {
+                Next();
+                auto e = Make(Expr::Kind::Exists, offset);
+                ExpectSymbol("(");
+                e->query = ParseQuery();
+                ExpectSymbol(")");
+                return e;
+            }
+            if (IsClauseWord(t)) Fail("expected a value");
+            return ParseColumn();
+        case TokenKind::Name:
+            return ParseColumn();
+        }
+        Fail("expected a value");
+    }
+
+    ExprPtr ParseFunction() {
+        auto e = Make(Expr::Kind::Function, Peek().offset);
+        e->op = Upper(Next().text);
+        ExpectSymbol("(");
+        if (AcceptSymbol(")")) return e;
+        if (e->op == "COUNT" && Peek().IsSymbol("*")) {
+            auto star = Make(Expr::Kind::Star, Next().offset);
+            e->args.push_back(std::move(star));
+            ExpectSymbol(")");
+            return e;
+        }
+        do e->args.push_back(ParseExpr());
+        while (AcceptSymbol(","));
+        ExpectSymbol(")");
+        return e;
+    }
+
+    ExprPtr ParseColumn() {
+        size_t offset = Peek().offset;
+        std::string first = Next().text;
+        if (!AcceptSymbol(".")) {
+            auto e = Make(Expr::Kind::Column, offset);
+            e->name = std::move(first);
+            return e;
+        }
+        if (AcceptSymbol("*")) {
+            auto e = Make(Expr::Kind::Star, offset);
+            e->qualifier = std::move(first);
+            return e;
+        }
+        auto e = Make(Expr::Kind::Column, offset);
+        e->qualifier = std::move(first);
+        if (Peek().kind != TokenKind::Name && Peek().kind != TokenKind::Word) Fail("expected a column name");
+        e->name = Next().text;
+        return e;
+    }
+};
+
+}  // namespace
+
+Statement Parse(std::string_view sql) { return Parser(sql).ParseStatement(); }
+
+}  // namespace orv::db::jet

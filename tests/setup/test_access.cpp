@@ -1,0 +1,213 @@
+#include "SetupFixture.h"
+#include "platform/RuntimeError.h"
+#include "platform/json/Json.h"
+
+using namespace orv;
+using namespace orv::test;
+
+namespace {
+
+using LCol = clsSetup::LocationCol;
+using CCol = clsSetup::CompanyCol;
+using MCol = clsSetup::MobileCol;
+
+// Today is 6 May 2024 (the fixture's clock).
+const char* kList =
+    "Acme Traders|01/04/2024|31/03/2025||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb\r\n"
+    "Old Books|2023-04-01|2024-05-06||D:\\Data|D:\\Data\\Old\\Orvandel.mdb\r\n"
+    "Last Day|01.04.2023|07.05.2024||D:\\Data|D:\\Data\\Comp1\\Orvandel.mdb\r\n"
+    "Second Site|1-4-2024|31-3-2025||D:\\Data2|D:\\Data2\\Beta\\Orvandel.mdb\r\n"
+    "\r\n";  // the line break after the last line leaves an empty line
+
+class Access : public SetupFixture {
+protected:
+    void SetUp() override {
+        SetupFixture::SetUp();
+        WriteLocations({"D:\\Data", "D:\\Data2", "E:\\Books"});
+        WriteCompanyList(kList);
+        setup_ = MakeSetup();
+        ASSERT_TRUE(setup_->GetLocations());
+    }
+    void Select(std::initializer_list<int> rows) {
+        for (int r : rows) setup_->xLocations(r, LCol::Selected) = true;
+    }
+    void AddMobile(const std::string& no, const std::string& companies) {
+        int r = setup_->xMobiles.AppendRow();
+        setup_->xMobiles(r, MCol::MobileNo) = no;
+        setup_->xMobiles(r, MCol::AllowedCompanies) = companies;
+    }
+    bool Allowed(const std::string& mobile, const std::string& folder) {
+        JsonObject request;
+        request.AppendString("Action", "Document");
+        request.AppendString("MobileNo", mobile);
+        request.AppendString("FolderName", folder);
+        return setup_->IsFolderAllowed(request);
+    }
+    std::vector<std::string> CompanyNames() const {
+        std::vector<std::string> names;
+        for (int r = 0; r <= setup_->xCompanies.UpperBound(1); ++r)
+            names.push_back(setup_->xCompanies(r, CCol::CompanyName).ToText());
+        return names;
+    }
+    std::unique_ptr<clsSetup> setup_;
+};
+
+TEST_F(Access, LocationsAreReadInOrderUnselected) {
+    ASSERT_EQ(setup_->xLocations.Count(1), 3);
+    EXPECT_EQ(setup_->xLocations(1, LCol::Location).ToText(), "D:\\Data2");
+    EXPECT_FALSE(setup_->xLocations(1, LCol::Selected).ToBool());
+    EXPECT_EQ(setup_->GetAllowedLocations(), "");
+    Select({0, 2});
+    EXPECT_EQ(setup_->GetAllowedLocations(), "D:\\Data|E:\\Books");
+}
+
+TEST_F(Access, EmptyOrMissingLocationTable) {
+    std::filesystem::remove(PackageSettings());
+    WriteLocations({});
+    auto s = MakeSetup();
+    EXPECT_TRUE(s->GetLocations());
+    EXPECT_TRUE(s->xLocations.Empty());
+
+    std::filesystem::remove(PackageSettings());
+    events_.Clear();
+    EXPECT_FALSE(s->GetLocations());
+    ASSERT_EQ(events_.messages.size(), 1u);
+    EXPECT_EQ(events_.messages[0].text.rfind("Error while getting folder location.\r\nError ", 0), 0u);
+    EXPECT_EQ(events_.messages[0].button, 16);
+    EXPECT_EQ(events_.messages[0].cancelButton, 0);
+}
+
+TEST_F(Access, CompanyListWithTheLocationFilter) {
+    ASSERT_TRUE(setup_->GetCompanyList());  // no location selected: every company
+    EXPECT_EQ(CompanyNames(),
+              (std::vector<std::string>{"Acme Traders", "Old Books", "Last Day", "Second Site"}));
+    EXPECT_FALSE(setup_->xCompanies(0, CCol::Selected).ToBool());
+    EXPECT_EQ(setup_->xCompanies(0, CCol::StartDate).Type(), VarType::Date);
+    EXPECT_EQ(setup_->xCompanies(0, CCol::StartDate).RawDouble(), DateSerial(2024, 4, 1));
+    EXPECT_EQ(setup_->xCompanies(1, CCol::LastDate).RawDouble(), DateSerial(2024, 5, 6));
+    EXPECT_EQ(setup_->xCompanies(3, CCol::LastDate).RawDouble(), DateSerial(2025, 3, 31));
+    EXPECT_EQ(setup_->xCompanies(0, CCol::FolderName).ToText(), "D:\\Data\\Acme");
+
+    // A selected D:\Data2 lists only its own companies, not those of D:\Data.
+    Select({1});
+    ASSERT_TRUE(setup_->GetCompanyList());
+    EXPECT_EQ(CompanyNames(), std::vector<std::string>{"Second Site"});
+    setup_->xLocations(0, LCol::Selected) = true;
+    ASSERT_TRUE(setup_->GetCompanyList());
+    EXPECT_EQ(CompanyNames().size(), 4u);
+}
+
+TEST_F(Access, CompanyListFailures) {
+    struct Case { const char* name; const char* text; };
+    const Case cases[] = {
+        {"short kept line", "Acme|01/04/2024|31/03/2025||D:\\Data\r\n"},
+        {"not a date", "Acme|1st April|31/03/2025||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb\r\n"},
+        {"month first", "Acme|04/13/2024|31/03/2025||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb\r\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteCompanyList(c.text);
+        events_.Clear();
+        EXPECT_FALSE(setup_->GetCompanyList());
+        ASSERT_EQ(events_.messages.size(), 1u);
+        EXPECT_EQ(events_.messages[0].text.rfind("Error while getting Company List.\r\nError ", 0), 0u);
+        EXPECT_EQ(events_.messages[0].button, 16);
+        EXPECT_EQ(events_.messages[0].cancelButton, 1);
+    }
+    std::filesystem::remove(CompanyList());
+    events_.Clear();
+    EXPECT_FALSE(setup_->GetCompanyList());
+    ASSERT_EQ(events_.messages.size(), 1u);
+    EXPECT_EQ(events_.messages[0].text.rfind("Error while getting Company List.\r\nError 53-", 0), 0u);
+}
+
+TEST_F(Access, AllowedCompaniesOfAMobile) {
+    AddMobile("98", "D:\\Data\\Acme");
+    AddMobile("97", "X");
+    AddMobile("98", "D:\\Data\\Old|D:\\Data2\\Beta");
+    EXPECT_EQ(setup_->GetAllowedCompanies("98"), "D:\\Data\\Old|D:\\Data2\\Beta");
+    EXPECT_EQ(setup_->GetAllowedCompanies("96"), "");
+}
+
+TEST_F(Access, TextFilesRoundTrip) {
+    const std::string path = program_ + "/note.txt";
+    const std::string text = "first line\r\nsecond é|line";
+    setup_->WriteTextFile(path, text);
+    EXPECT_EQ(setup_->ReadFromTextFile(path), text);
+    setup_->WriteTextFile(path, "short");
+    EXPECT_EQ(setup_->ReadFromTextFile(path), "short");
+    EXPECT_THROW(setup_->ReadFromTextFile(program_ + "/missing.txt"), RuntimeError);
+}
+
+TEST_F(Access, BlockedAddresses) {
+    struct Case { const char* list; const char* address; bool blocked; };
+    const Case cases[] = {
+        {"", "1.2.3.4", false},
+        {"1.2.3.4", "1.2.3.4", true},
+        {"1.2.3.", "1.2.3.99", true},
+        {"1.2.3.", "1.2.30.1", false},
+        {"1.2.3", "1.2.30.1", true},        // a beginning without its dot reaches further
+        {"1.2.3.4, 5.6.7.8", "5.6.7.8", true},  // a blank after the comma
+        {"1.2.3.4,", "9.9.9.9", false},     // an empty entry blocks nobody
+        {",,", "9.9.9.9", false},
+        {" 1.2.3.4 ", "1.2.3.4", true},
+        {"1.2.3.45", "1.2.3.4", false},
+    };
+    for (auto& c : cases) {
+        setup_->cBlockIPs = c.list;
+        EXPECT_EQ(setup_->IsIPBlocked(c.address), c.blocked) << "[" << c.list << "] " << c.address;
+    }
+}
+
+TEST_F(Access, FolderRules) {
+    AddMobile("98", "D:\\Data\\Comp1|D:\\Data\\Acme|D:\\Data2\\Beta");
+    struct Case {
+        const char* name;
+        std::vector<int> locations;
+        bool currentYearOnly;
+        const char* mobile;
+        const char* folder;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"no rules", {}, false, "97", "D:\\Data\\Old", true},
+        {"a folder the list does not name", {}, false, "97", "D:\\Data\\Other", false},
+        {"a folder above a company", {}, false, "97", "D:\\Data\\Comp1\\..", false},
+        {"a piece of an allowed company", {}, false, "98", "D:\\Data\\Comp", false},
+        {"a piece of the location", {0}, false, "97", "D:\\Dat\\Acme", false},
+        {"allowed company", {}, false, "98", "D:\\Data\\Acme", true},
+        {"company not allowed", {}, false, "98", "D:\\Data\\Old", false},
+        {"letter case differs", {0}, true, "98", "d:\\DATA\\acme", true},
+        {"location selected", {0}, false, "97", "D:\\Data\\Old", true},
+        {"location not selected", {1}, false, "97", "D:\\Data\\Old", false},
+        {"location that only contains the folder's", {1}, false, "97", "D:\\Data\\Acme", false},
+        {"last date today", {}, true, "97", "D:\\Data\\Old", false},
+        {"last date tomorrow", {}, true, "97", "D:\\Data\\Comp1", true},
+        {"current year, not named", {}, true, "97", "D:\\Data\\Other", false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int r = 0; r < 3; ++r) setup_->xLocations(r, LCol::Selected) = false;
+        for (int r : c.locations) setup_->xLocations(r, LCol::Selected) = true;
+        setup_->lCurrentYearOnly = c.currentYearOnly;
+        EXPECT_EQ(Allowed(c.mobile, c.folder), c.allowed);
+    }
+}
+
+TEST_F(Access, FolderCheckWritesItsLineAndPassesFileErrorsOn) {
+    setup_->lCurrentYearOnly = false;
+    setup_->LogEvents();
+    EXPECT_FALSE(Allowed("98", "D:\\Data\\Nowhere"));
+    EXPECT_TRUE(Allowed("98", "D:\\Data\\Acme"));
+    EXPECT_EQ(fs::ReadText(setup_->LogFilePathName()),
+              "2024-05-06 07:08:09|Start Logging\r\n"
+              "2024-05-06 07:08:09|Mobile No.98 Checking is Folder Allowed\r\n"
+              "2024-05-06 07:08:09|Mobile No.98 Checking is Folder Allowed\r\n");
+
+    WriteCompanyList("Short|line\r\nAcme|01/04/2024|31/03/2025||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb\r\n");
+    EXPECT_THROW(Allowed("98", "D:\\Data\\Acme"), RuntimeError);
+    std::filesystem::remove(CompanyList());
+    EXPECT_THROW(Allowed("98", "D:\\Data\\Acme"), RuntimeError);
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#include "SetupFixture.h"
+
+using namespace orv;
+using namespace orv::test;
+
+namespace {
+
+using L = clsSetup::LogCol;
+
+class LogReading : public SetupFixture {
+protected:
+    void SetUp() override {
+        SetupFixture::SetUp();
+        WriteLogTemplate();
+        server_ = MakeSetup(clsSetup::Build::Server);
+        viewer_ = MakeSetup(clsSetup::Build::Viewer);
+        ASSERT_TRUE(server_->CheckLogData());
+        ASSERT_TRUE(viewer_->CheckLogData());
+    }
+    std::int32_t Store(double when, const std::string& action, const std::string& mobile, const char* answer) {
+        clock_->Set(when);
+        std::int32_t id = server_->InsertRequest(
+            "10.0.0." + mobile, R"({"Action":")" + action + R"(","MobileNo":")" + mobile + R"(","UserID":"u"}<EOF>)");
+        if (answer) server_->UpdateRequest(id, std::string(answer) + "<EOF>");
+        return id;
+    }
+    std::vector<std::string> Column(int col) const {
+        std::vector<std::string> out;
+        for (int r = 0; r <= viewer_->xLogData.UpperBound(1); ++r) out.push_back(viewer_->xLogData(r, col).ToText());
+        return out;
+    }
+    std::unique_ptr<clsSetup> server_, viewer_;
+};
+
+TEST_F(LogReading, ARangeOfDaysNewestFirstWhileTheServerWrites) {
+    Store(MakeDate({2024, 5, 4, 23, 59, 59}), "Before", "1", nullptr);
+    Store(MakeDate({2024, 5, 5, 0, 0, 0}), "First", "2", R"({"Status":1})");
+    Store(MakeDate({2024, 5, 6, 12, 0, 0}), "Second", "3", nullptr);
+    Store(MakeDate({2024, 5, 7, 0, 0, 1}), "After", "4", nullptr);
+    events_.Clear();
+
+    viewer_->nSortColumnNo = 4;
+    viewer_->eSortOrder = 0;
+    viewer_->GetLogData(DateSerial(2024, 5, 5), DateSerial(2024, 5, 6));
+    EXPECT_EQ(Column(L::Action), (std::vector<std::string>{"Second", "First"}));
+    EXPECT_EQ(viewer_->nSortColumnNo, 1);
+    EXPECT_EQ(viewer_->eSortOrder, 1);
+    EXPECT_EQ(events_.rebinds, 1);
+    EXPECT_TRUE(events_.lines.empty());
+    EXPECT_EQ(viewer_->xLogData.Count(2), 9);
+    EXPECT_EQ(viewer_->xLogData(0, L::RequestDateTime).Type(), VarType::Date);
+    EXPECT_TRUE(viewer_->xLogData(0, L::ResponseDateTime).IsNull());
+    EXPECT_EQ(viewer_->xLogData(1, L::ResponseDateTime).Type(), VarType::Date);
+    EXPECT_EQ(viewer_->xLogData(0, L::IPAddress).ToText(), "10.0.0.3");
+    EXPECT_EQ(viewer_->xLogData(0, L::RequestAndResponse).ToText(), "Click Button");
+
+    // The server goes on writing between two reads of the viewer.
+    Store(MakeDate({2024, 5, 6, 13, 0, 0}), "Third", "5", R"({"Status":0})");
+    viewer_->GetLogData(DateSerial(2024, 5, 5), DateSerial(2024, 5, 6));
+    EXPECT_EQ(Column(L::Action), (std::vector<std::string>{"Third", "Second", "First"}));
+
+    viewer_->GetLogData(DateSerial(2024, 6, 1), DateSerial(2024, 6, 30));
+    EXPECT_TRUE(viewer_->xLogData.Empty());
+    EXPECT_EQ(viewer_->nSortColumnNo, 1);
+    EXPECT_EQ(viewer_->eSortOrder, 1);
+    EXPECT_EQ(events_.rebinds, 3);
+}
+
+TEST_F(LogReading, AMissingDatabaseIsAnEventLine) {
+    std::filesystem::remove(viewer_->cLogDatabaseFilePathName);
+    viewer_->GetLogData(DateSerial(2024, 5, 5), DateSerial(2024, 5, 6));
+    ASSERT_EQ(events_.lines.size(), 1u);
+    EXPECT_EQ(events_.lines[0].rfind("Error while getting LogData. Error No.", 0), 0u);
+    EXPECT_EQ(events_.rebinds, 1);
+    EXPECT_EQ(viewer_->GetRequestAndResponse(1), "");
+    ASSERT_EQ(events_.lines.size(), 2u);
+    EXPECT_EQ(events_.lines[1].rfind("Error while getting Request & Response JSON. Error No.", 0), 0u);
+}
+
+TEST_F(LogReading, RequestAndResponseTexts) {
+    std::int32_t answered = Store(MakeDate({2024, 5, 6, 9, 0, 0}), "Login", "1", R"({"Status":1,"Message":"Success"})");
+    std::int32_t open = Store(MakeDate({2024, 5, 6, 9, 0, 1}), "Login", "2", nullptr);
+    EXPECT_EQ(viewer_->GetRequestAndResponse(answered),
+              "Request : \r\n=========\r\n{\n  \"Action\": \"Login\",\n  \"MobileNo\": \"1\",\n  \"UserID\": \"u\"\n}"
+              "\r\n\r\nResponse : \r\n==========\r\n{\n  \"Status\": 1,\n  \"Message\": \"Success\"\n}");
+    // A request that got no answer shows its request and an empty answer.
+    EXPECT_EQ(viewer_->GetRequestAndResponse(open),
+              "Request : \r\n=========\r\n{\n  \"Action\": \"Login\",\n  \"MobileNo\": \"2\",\n  \"UserID\": \"u\"\n}"
+              "\r\n\r\nResponse : \r\n==========\r\n");
+    EXPECT_EQ(viewer_->GetRequestAndResponse(open + 50), "");
+    EXPECT_TRUE(events_.lines.empty());
+}
+
+// Rows put straight into the table, for the sort and filter rules.
+class LogView : public SetupFixture {
+protected:
+    void SetUp() override {
+        SetupFixture::SetUp();
+        setup_ = MakeSetup(clsSetup::Build::Viewer);
+        Add(1, MakeDate({2024, 5, 6, 9, 0, 0}), "Login", "98001", "", Variant::Null());
+        Add(2, MakeDate({2024, 5, 6, 10, 0, 0}), "dashboard", "98002", "D:\\Data\\Acme",
+            Variant::Date(MakeDate({2024, 5, 6, 10, 0, 2})));
+        Add(3, MakeDate({2024, 5, 5, 11, 0, 0}), "Document", "97003", "D:\\Data\\Beta",
+            Variant::Date(MakeDate({2024, 5, 5, 11, 0, 1})));
+        setup_->nSortColumnNo = 1;
+        setup_->eSortOrder = 1;
+    }
+    void Add(int id, double when, const char* action, const char* mobile, const char* folder, const Variant& answered) {
+        XArray& x = setup_->xLogData;
+        int r = x.AppendRow();
+        x(r, L::RequestID) = id;
+        x(r, L::RequestDateTime) = Variant::Date(when);
+        x(r, L::Action) = action;
+        x(r, L::MobileNo) = mobile;
+        x(r, L::UserID) = "u";
+        x(r, L::FolderName) = folder;
+        x(r, L::IPAddress) = "10.0.0.1";
+        x(r, L::ResponseDateTime) = answered;
+        x(r, L::RequestAndResponse) = "Click Button";
+    }
+    std::vector<int> Ids(const XArray& x) const {
+        std::vector<int> out;
+        for (int r = 0; r <= x.UpperBound(1); ++r) out.push_back(x(r, L::RequestID).ToLong());
+        return out;
+    }
+    std::unique_ptr<clsSetup> setup_;
+};
+
+TEST_F(LogView, SortingByColumn) {
+    struct Step { int col; std::vector<int> ids; int sortCol; int order; };
+    const Step steps[] = {
+        {1, {3, 1, 2}, 1, 0},  // same column: the order turns
+        {1, {2, 1, 3}, 1, 1},
+        {2, {1, 3, 2}, 2, 1},  // a new column keeps the order: descending, letters without case
+        {2, {2, 3, 1}, 2, 0},
+        {7, {1, 3, 2}, 7, 0},  // the unanswered first
+        {0, {1, 2, 3}, 0, 0},
+    };
+    for (auto& s : steps) {
+        events_.Clear();
+        setup_->Sort(static_cast<std::int16_t>(s.col));
+        EXPECT_EQ(Ids(setup_->xLogData), s.ids) << "column " << s.col;
+        EXPECT_EQ(setup_->nSortColumnNo, s.sortCol);
+        EXPECT_EQ(setup_->eSortOrder, s.order);
+        EXPECT_EQ(events_.rebinds, 1);
+    }
+    events_.Clear();
+    setup_->Sort(8);  // the button column does not sort
+    EXPECT_EQ(Ids(setup_->xLogData), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(setup_->nSortColumnNo, 0);
+    EXPECT_EQ(events_.rebinds, 0);
+}
+
+TEST_F(LogView, Filtering) {
+    struct Case { const char* filter; std::vector<int> shown; std::vector<int> hidden; };
+    const Case cases[] = {
+        {"||DASH", {2}, {1, 3}},                      // anywhere in the cell, without case
+        {"|||98||", {2, 1}, {3}},                     // empty parts filter nothing
+        {"|||98||acme", {2}, {1, 3}},
+        {"|2024-05-05", {3}, {1, 2}},                 // dates as their text
+        {"|||||||10:00:02", {2, 1}, {3}},             // a cell without value stays shown
+        {"||||||||||||Login", {2, 1, 3}, {}},        // parts past the last column are ignored
+        {"", {2, 1, 3}, {}},                          // every row back
+    };
+    for (auto& c : cases) {
+        events_.Clear();
+        setup_->SetFilter(c.filter);
+        EXPECT_EQ(Ids(setup_->xLogData), c.shown) << c.filter;
+        std::vector<int> hidden = Ids(setup_->xFilteredLogData);
+        std::sort(hidden.begin(), hidden.end());
+        EXPECT_EQ(hidden, c.hidden) << c.filter;
+        EXPECT_EQ(events_.rebinds, 1);
+        EXPECT_TRUE(events_.messages.empty());
+    }
+}
+
+TEST_F(LogView, CopyingRows) {
+    XArray target(0, -1, 0, 8);
+    EXPECT_EQ(clsSetup::xAryCopy(setup_->xLogData, target, 1, 5), 2);  // only the rows left
+    EXPECT_EQ(Ids(target), (std::vector<int>{2, 3}));
+    EXPECT_EQ(clsSetup::xAryCopy(setup_->xLogData, target, 0, -1), 3);
+    EXPECT_EQ(Ids(target), (std::vector<int>{2, 3, 1, 2, 3}));
+    EXPECT_EQ(clsSetup::xAryCopy(setup_->xLogData, target, 2, 1), 1);
+    EXPECT_EQ(target.Count(1), 6);
+    EXPECT_EQ(Ids(setup_->xLogData), (std::vector<int>{1, 2, 3}));  // the source stays
+
+    XArray narrow(0, -1, 0, 4);
+    EXPECT_EQ(clsSetup::xAryCopy(setup_->xLogData, narrow, 0, -1), 0);
+    EXPECT_TRUE(narrow.Empty());
+}
+
+}  // namespace

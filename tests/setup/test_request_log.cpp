@@ -1,0 +1,156 @@
+#include <filesystem>
+
+#include "SetupFixture.h"
+#include "platform/db/Database.h"
+#include "platform/json/Json.h"
+#include "setup/PasswordMask.h"
+
+using namespace orv;
+using namespace orv::test;
+
+namespace {
+
+using L = clsSetup::LogCol;
+
+class RequestLog : public SetupFixture {
+protected:
+    void SetUp() override {
+        SetupFixture::SetUp();
+        WriteLogTemplate();
+        server_ = MakeSetup();
+        ASSERT_TRUE(server_->CheckLogData());
+    }
+    // One stored row, read back through the database layer.
+    std::map<std::string, Variant> Row(std::int32_t id) {
+        db::Connection c;
+        c.Open(server_->cLogDatabaseFilePathName);
+        db::Recordset rs;
+        rs.Open("SELECT * FROM LogData WHERE RequestID = ?", c, {Variant::Long(id)});
+        std::map<std::string, Variant> row;
+        if (!rs.Eof())
+            for (int i = 0; i < rs.FieldCount(); ++i) row[rs.FieldName(i)] = rs.FieldValue(i);
+        return row;
+    }
+    std::unique_ptr<clsSetup> server_;
+};
+
+TEST_F(RequestLog, CheckLogDataCopiesTheTemplateOnce) {
+    EXPECT_TRUE(std::filesystem::exists(program_ + "/Data/LogData.mdb"));
+    EXPECT_TRUE(events_.messages.empty());
+    std::int32_t id = server_->InsertRequest("127.0.0.1", R"({"Action":"Login","MobileNo":"98"}<EOF>)");
+    EXPECT_TRUE(server_->CheckLogData());  // present: nothing copied over it
+    EXPECT_FALSE(Row(id).empty());
+}
+
+TEST_F(RequestLog, CheckLogDataWithoutTemplate) {
+    std::filesystem::remove_all(program_ + "/Data");
+    std::filesystem::remove_all(program_ + "/system");
+    events_.Clear();
+    EXPECT_FALSE(server_->CheckLogData());
+    ASSERT_EQ(events_.messages.size(), 1u);
+    EXPECT_EQ(events_.messages[0].text, "Error LogData.mdb not found in System Folder.");
+    EXPECT_EQ(events_.messages[0].button, 48);
+    EXPECT_EQ(events_.messages[0].cancelButton, 2);
+}
+
+TEST_F(RequestLog, CheckLogDataWhenTheCopyFails) {
+    std::filesystem::remove_all(program_ + "/Data");
+    fs::WriteText(program_ + "/Data", "a file where the folder should be");
+    events_.Clear();
+    EXPECT_FALSE(server_->CheckLogData());
+    ASSERT_EQ(events_.messages.size(), 1u);
+    EXPECT_EQ(events_.messages[0].text.rfind("Unable to Copy System LogData.\r\n76-", 0), 0u) << events_.messages[0].text;
+    EXPECT_EQ(events_.messages[0].button, 16);
+}
+
+TEST_F(RequestLog, RequestsAreStoredAsReceived) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* action;
+        const char* userID;
+        const char* folder;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"sign-in", R"({"Action":"Login","MobileNo":"98","IMEINo":"I1"}<EOF>)", "Login", "", "",
+         R"({"Action":"Login","MobileNo":"98","IMEINo":"I1"})"},
+        {"quotes", R"({"Action":"Document","MobileNo":"98","UserID":"O'Neil","FolderName":"D:\\Data\\Bob's"}<EOF>)",
+         "Document", "O'Neil", "D:\\Data\\Bob's",
+         R"({"Action":"Document","MobileNo":"98","UserID":"O'Neil","FolderName":"D:\\Data\\Bob's"})"},
+        {"small end marker", R"({"Action":"X","MobileNo":"98"}<eof>)", "X", "", "",
+         R"({"Action":"X","MobileNo":"98"}<eof>)"},
+        {"password", R"({"Action":"CompanyList","MobileNo":"98","UserID":"ADMIN", "Password" : "s3cr'et\"x", "Year":1}<EOF>)",
+         "CompanyList", "ADMIN", "",
+         R"({"Action":"CompanyList","MobileNo":"98","UserID":"ADMIN", "Password" : "********", "Year":1})"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock_->AddSeconds(1.4);
+        std::int32_t id = server_->InsertRequest("10.1.2.3", c.text);
+        ASSERT_GE(id, 1);
+        auto row = Row(id);
+        EXPECT_EQ(row["Action"].ToText(), c.action);
+        EXPECT_EQ(row["MobileNo"].ToText(), "98");
+        EXPECT_EQ(row["UserID"].ToText(), c.userID);
+        EXPECT_EQ(row["FolderName"].ToText(), c.folder);
+        EXPECT_EQ(row["IPAddress"].ToText(), "10.1.2.3");
+        EXPECT_EQ(row["RequestJSON"].ToText(), c.stored);
+        EXPECT_EQ(row["RequestDateTime"].Type(), VarType::Date);
+        EXPECT_EQ(row["RequestDateTime"].RawDouble(), MakeDate(SplitDate(clock_->Now())));  // to the second
+        EXPECT_TRUE(row["ResponseDateTime"].IsNull());
+        EXPECT_TRUE(row["ResponseJSON"].IsNull());
+    }
+    EXPECT_TRUE(events_.lines.empty());
+}
+
+TEST_F(RequestLog, PasswordMaskCases) {
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        {R"({"Password":"abc"})", R"({"Password":"********"})"},
+        {R"({"Password":12345,"A":1})", R"({"Password":"********","A":1})"},
+        {R"({"A":{"Password":"inner"},"Password":"x"})", R"({"A":{"Password":"inner"},"Password":"********"})"},
+        {R"({"Pass\u0077ord":"abc"})", R"({"Pass\u0077ord":"********"})"},
+        {R"({"Password":"a","Password":"b"})", R"({"Password":"********","Password":"********"})"},
+        {R"({"password":"abc"})", R"({"password":"abc"})"},
+        {R"({"Password":"unterminated)", R"({"Password":"********")"},
+        {"no json at all", "no json at all"},
+        {R"({"A":"Password","B":"x"})", R"({"A":"Password","B":"x"})"},
+    };
+    for (auto& c : cases) EXPECT_EQ(MaskPassword(c.in), c.out) << c.in;
+}
+
+TEST_F(RequestLog, EachRequestGetsItsOwnRow) {
+    // Same second, action, mobile and address: each insert still answers its own row.
+    const std::string request = R"({"Action":"DashBoard","MobileNo":"98"}<EOF>)";
+    std::int32_t first = server_->InsertRequest("10.1.2.3", request);
+    std::int32_t second = server_->InsertRequest("10.1.2.3", request);
+    ASSERT_GE(first, 1);
+    EXPECT_EQ(second, first + 1);
+    server_->UpdateRequest(first, R"({"Status":1}<EOF>)");
+    EXPECT_EQ(Row(first)["ResponseJSON"].ToText(), R"({"Status":1})");
+    EXPECT_TRUE(Row(second)["ResponseJSON"].IsNull());
+}
+
+TEST_F(RequestLog, UpdateStoresTheAnswerOnce) {
+    std::int32_t id = server_->InsertRequest("10.1.2.3", R"({"Action":"X","MobileNo":"98"}<EOF>)");
+    clock_->AddSeconds(5);
+    server_->UpdateRequest(id, "{\"Message\":\"It's done\"}<eof>");
+    auto row = Row(id);
+    EXPECT_EQ(row["ResponseJSON"].ToText(), "{\"Message\":\"It's done\"}<eof>");
+    EXPECT_EQ(row["ResponseDateTime"].RawDouble(), MakeDate(SplitDate(clock_->Now())));
+    server_->UpdateRequest(id + 100, R"({"Status":0}<EOF>)");  // no such row: nothing changes, nothing said
+    EXPECT_TRUE(events_.lines.empty());
+}
+
+TEST_F(RequestLog, FailuresAreShownAsLines) {
+    std::filesystem::remove(server_->cLogDatabaseFilePathName);
+    EXPECT_EQ(server_->InsertRequest("10.1.2.3", R"({"Action":"X","MobileNo":"98"}<EOF>)"), -1);
+    server_->UpdateRequest(1, "{}");
+    ASSERT_EQ(events_.lines.size(), 2u);
+    EXPECT_EQ(events_.lines[0].rfind("Error while Inserting Request in LogData. Error No.", 0), 0u) << events_.lines[0];
+    EXPECT_NE(events_.lines[0].find(" - "), std::string::npos);
+    EXPECT_EQ(events_.lines[1].rfind("Error while Updating Response in LogData. Error No.", 0), 0u) << events_.lines[1];
+}
+
+}  // namespace

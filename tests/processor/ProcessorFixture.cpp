@@ -69,6 +69,14 @@ std::vector<std::string> ProcessorTest::Rows(const JsonObject& answer) {
     return rows;
 }
 
+std::vector<std::string> ProcessorTest::Members(const JsonObject& answer, const std::string& name) {
+    std::vector<std::string> values;
+    if (!answer.HasMember("Data")) return values;
+    JsonArray data = answer.ArrayOf("Data");
+    for (int i = 0; i < data.Size(); ++i) values.push_back(data.ObjectAt(i).StringOf(name));
+    return values;
+}
+
 std::string ProcessorTest::CopyOf(demo::CompanyRole role) {
     static int copies = 0;
     std::filesystem::path from = Demo().Company(role).folder;

@@ -30,6 +30,8 @@ protected:
     static JsonObject Ask(const Fields& fields, clsSetup* setup = nullptr);
     // The rows of "Data", each as its compact JSON text.
     static std::vector<std::string> Rows(const JsonObject& answer);
+    // One member of every row of "Data", as text.
+    static std::vector<std::string> Members(const JsonObject& answer, const std::string& name);
     // A fresh copy of a demo company's data folder, for a test that changes its data.
     static std::string CopyOf(demo::CompanyRole role = demo::CompanyRole::Current);
     // Runs Jet statements on the database of a company folder.

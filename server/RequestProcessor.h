@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,7 +19,8 @@ public:
 // Creates the processor for one request, given the settings-and-log object and test mode.
 using ProcessorFactory = std::function<std::unique_ptr<RequestProcessor>(clsSetup& setup, bool testingMode)>;
 
-// The processor the server uses unless a test gives another.
-ProcessorFactory DefaultProcessorFactory();
+// The processor the server uses unless a test gives another; the password shift is the
+// accounting package's (ProgramConfig).
+ProcessorFactory DefaultProcessorFactory(std::int16_t passwordShift);
 
 }  // namespace orv

@@ -3,6 +3,7 @@
 #include "MessagePrompt.h"
 #include "MobileAppVersion.h"
 #include "RequestHandler.h"
+#include "RequestProcessor.h"
 #include "ServerEngine.h"
 #include "setup/Clock.h"
 #include "setup/ProgramConfig.h"
@@ -18,9 +19,11 @@ ServerController::ServerController(const std::string& programFolder, std::shared
                                    QObject* parent)
     : QObject(parent), programFolder_(programFolder) {
     if (!clock) clock = std::make_shared<SystemClock>();
-    appVersionBaseUrl_ = QString::fromStdString(ProgramConfig::Load(programFolder).appVersionBaseUrl);
+    const ProgramConfig config = ProgramConfig::Load(programFolder);
+    appVersionBaseUrl_ = QString::fromStdString(config.appVersionBaseUrl);
     setup_ = std::make_unique<clsSetup>(programFolder, clsSetup::Build::Server, clock);
     engine_ = new ServerEngine(*setup_, clock, this);
+    engine_->SetProcessorFactory(DefaultProcessorFactory(config.passwordShift));
     versions_ = new MobileAppVersion(*clock, this);
     connect(versions_, &MobileAppVersion::Finished, this, &ServerController::OnVersionsFetched);
 }

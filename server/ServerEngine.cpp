@@ -14,6 +14,7 @@
 #include "platform/json/BuildJSONString.h"
 #include "platform/text/Cp1252.h"
 #include "setup/Clock.h"
+#include "setup/ProgramConfig.h"
 #include "setup/clsSetup.h"
 
 namespace orv {
@@ -70,7 +71,7 @@ ServerEngine::ServerEngine(clsSetup& setup, std::shared_ptr<const Clock> clock, 
     : QObject(parent),
       setup_(setup),
       clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()),
-      handler_(std::make_unique<RequestHandler>(*this, DefaultProcessorFactory())),
+      handler_(std::make_unique<RequestHandler>(*this, DefaultProcessorFactory(ProgramConfig::kDefaultPasswordShift))),
       listener_(new ListenSocket(this)),
       relayTimer_(new QTimer(this)) {
     relayTimer_->setSingleShot(true);

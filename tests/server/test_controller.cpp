@@ -2,7 +2,10 @@
 
 #include <QSignalSpy>
 
+#include "demo/Installation.h"
 #include "platform/RuntimeError.h"
+#include "platform/json/Json.h"
+#include "platform/text/Cp1252.h"
 #include "platform/fs/Fs.h"
 #include "server/MobileAppVersion.h"
 #include "server/ServerController.h"
@@ -316,6 +319,81 @@ TEST(ControllerSwitch, TestModeAnywhereInAnyCase) {
     EXPECT_TRUE(ServerController::HasTestModeSwitch({"prog", "/testmode"}));
     EXPECT_TRUE(ServerController::HasTestModeSwitch({"prog", "x/TESTMODEy"}));
     EXPECT_FALSE(ServerController::HasTestModeSwitch({"prog"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own demo installation, served end to end through the real request processor.
+class DemoServer : public QtApp, public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        info_ = demo::WriteInstallation(dir_.path().toStdString(), 1, 7);
+        // A free port instead of the demo's, and the download from the loopback web server.
+        JsonObject settings;
+        ASSERT_EQ(settings.LoadFile(info_.settingsFilePath), 1);
+        settings.UpdateString("LocalPort", "0");
+        settings.EmitCompact = false;
+        fs::WriteText(info_.settingsFilePath, settings.Emit());
+        fs::AppendText(fs::Join(info_.programFolder, "OrvandelMobileClient.ini"),
+                       "AppVersionBaseUrl=" + http_.BaseUrl().toStdString() + "\n");
+        http_.body = fs::ReadText(fs::Join(info_.programFolder, "MobileAppVersion.txt"));
+    }
+    JsonObject Ask(quint16 port, const std::string& frame) {
+        TestClient client;
+        EXPECT_TRUE(client.Connect(port));
+        client.Send(frame);
+        EXPECT_TRUE(client.WaitClosed());
+        JsonObject answer;
+        const auto frames = client.Frames();
+        EXPECT_EQ(frames.size(), 1u);
+        if (!frames.empty()) {
+            // The wire carries Windows-1252 bytes.
+            EXPECT_EQ(answer.Load(cp1252::ToUtf8(frames[0])), 1) << frames[0].substr(0, 2000);
+        }
+        return answer;
+    }
+    QTemporaryDir dir_;
+    demo::InstallationInfo info_;
+    TestHttp http_;
+};
+
+TEST_F(DemoServer, SignsInAndAnswersThroughTheRequestProcessor) {
+    ServerController c(info_.programFolder);
+    TestPrompt prompt;
+    c.SetPrompt(&prompt);
+    bool activated = false;
+    QObject::connect(&c, &ServerController::Activated, [&] { activated = true; });
+    c.Activate();
+    ASSERT_TRUE(RunUntil([&] { return activated; }));
+    ASSERT_TRUE(c.Engine().IsListening());  // the demo starts by itself
+    const quint16 port = c.Engine().ListeningPort();
+    const demo::DemoMobile& mobile = info_.mobiles[0];
+    const std::string who = "\"MobileNo\":\"" + mobile.mobileNo + "\",\"IMEINo\":\"" + mobile.imeiNo + "\"";
+
+    JsonObject login = Ask(port, "{\"Action\":\"Login\"," + who + "}<EOF>");
+    EXPECT_EQ(login.IntOf("Status"), 1);
+    EXPECT_EQ(login.StringOf("Android"), "2.4.0");
+
+    const demo::DemoCompany& company = info_.Company(demo::CompanyRole::Current);
+    JsonObject list = Ask(port, "{\"Action\":\"CompanyList\"," + who + ",\"UserID\":\"ADMIN\",\"Password\":\"admin123\"}<EOF>");
+    EXPECT_EQ(list.IntOf("Status"), 1) << list.StringOf("Message");
+    EXPECT_NE(list.Emit().find(JsonQuote(company.folder)), std::string::npos);
+    EXPECT_NE(list.Emit().find("\"Caf\xC3\xA9 "), std::string::npos);
+
+    JsonObject folderRequest;
+    folderRequest.AppendString("Action", "BranchList");
+    folderRequest.AppendString("MobileNo", mobile.mobileNo);
+    folderRequest.AppendString("IMEINo", mobile.imeiNo);
+    folderRequest.AppendString("UserID", "ADMIN");
+    folderRequest.AppendString("Password", "admin123");
+    folderRequest.AppendString("FolderName", company.folder);
+    JsonObject branches = Ask(port, folderRequest.Emit() + "<EOF>");
+    EXPECT_EQ(branches.IntOf("Status"), 1) << branches.StringOf("Message");
+    EXPECT_GT(branches.ArrayOf("Data").Size(), 0);
+    EXPECT_TRUE(prompt.boxes.empty());
 }
 
 }  // namespace

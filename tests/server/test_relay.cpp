@@ -152,12 +152,12 @@ TEST_F(Relay, LoginAnswersAreTakenOnlyForTheConnectionsOwnMobile) {
 TEST_F(Relay, RequestsAreAnsweredOnTheOpenConnection) {
     Connected();
     const std::string request =
-        "{\"Action\":\"ItemList\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"IMEI-1\",\"FolderName\":\"D:\\\\Data\\\\A\"}<EOF>";
+        "{\"Action\":\"Ping\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"IMEI-1\",\"FolderName\":\"D:\\\\Data\\\\A\"}<EOF>";
     EXPECT_EQ(Ask("9800000001", request), "Improper Action.");
     EXPECT_EQ(Ask("9800000001", request), "Improper Action.");
     EXPECT_EQ(Ask("9800000001", "not json<EOF>"), "Data Received from Wrong Channel.");
     EXPECT_EQ(Ask("9800000003",
-                  "{\"Action\":\"ItemList\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"IMEI-1\"}<EOF>"),
+                  "{\"Action\":\"Ping\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"IMEI-1\"}<EOF>"),
               "Data Received from Wrong Channel.");
     // Locked in the setup window: refused from the next request on, and the connection stays.
     setup_->xMobiles(0, Col::Locked) = true;

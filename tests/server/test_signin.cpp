@@ -136,23 +136,23 @@ TEST_F(SignIn, RequestsNeedASignInYoungerThanTwelveClockHours) {
     clock_->Set(At(9, 59, 30));
     EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
     clock_->Set(At(20, 59, 59));
-    EXPECT_EQ(Message(AnswerTo(Request("CompanyList", "9800000002", "IMEI-2"))), "Improper Action.");
-    EXPECT_EQ(Message(AnswerTo(Request("CompanyList", "9800000002", "IMEI-X"))), kExpired);
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-2"))), "Improper Action.");
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-X"))), kExpired);
     clock_->Set(At(21, 0, 0));
-    EXPECT_EQ(AnswerTo(Request("CompanyList", "9800000002", "IMEI-2")),
-              "{\"Action\":\"CompanyList\",\"MobileNo\":\"9800000002\",\"Status\":0,\"Message\":\"" +
+    EXPECT_EQ(AnswerTo(Request("Ping", "9800000002", "IMEI-2")),
+              "{\"Action\":\"Ping\",\"MobileNo\":\"9800000002\",\"Status\":0,\"Message\":\"" +
                   std::string(kExpired) + "\"}");
-    EXPECT_EQ(Message(AnswerTo(Request("CompanyList", "9800000001", ""))), kExpired);
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000001", ""))), kExpired);
 }
 
 TEST_F(SignIn, LockingASignedInMobileRefusesItAtOnce) {
     EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
-    EXPECT_EQ(Message(AnswerTo(Request("DashBoard", "9800000002", "IMEI-2"))), "Improper Action.");
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-2"))), "Improper Action.");
     setup_->xMobiles(1, Col::Locked) = true;
-    EXPECT_EQ(Message(AnswerTo(Request("DashBoard", "9800000002", "IMEI-2"))), kExpired);
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-2"))), kExpired);
     setup_->xMobiles(1, Col::Locked) = false;
     setup_->xMobiles.DeleteRows(1, 1);
-    EXPECT_EQ(Message(AnswerTo(Request("DashBoard", "9800000002", "IMEI-2"))), kExpired);
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-2"))), kExpired);
 }
 
 TEST_F(SignIn, ActionNamesIgnoreCaseAndFolderRuleSkipsCompanyList) {
@@ -164,7 +164,8 @@ TEST_F(SignIn, ActionNamesIgnoreCaseAndFolderRuleSkipsCompanyList) {
     // Only this mobile's folder is allowed: other actions are held to it, the company list is not.
     setup_->xMobiles(1, Col::AllowedCompanies) = "D:\\Data\\B";
     EXPECT_EQ(Message(AnswerTo(Request("BranchList", "9800000002", "IMEI-2"))), "Passed Folder Not Allowed.");
-    EXPECT_EQ(Message(AnswerTo(Request("companylist", "9800000002", "IMEI-2"))), "Improper Action.");
+    EXPECT_NE(Message(AnswerTo(Request("companylist", "9800000002", "IMEI-2"))), "Passed Folder Not Allowed.");
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-2"))), "Passed Folder Not Allowed.");
 }
 
 // Answers with a frame too large for the socket buffers, so that its send stays unfinished
@@ -193,7 +194,7 @@ TEST_F(SignIn, AMobileWithAnOpenSignedInConnectionIsAlreadyConnected) {
 TEST_F(SignIn, RequestLogKeepsLoginsWithAnEmptyAnswerAndRefusalsWithoutOne) {
     AnswerTo("{\"Action\":\"Login\",\"MobileNo\":\"9800000002\",\"IMEINo\":\"IMEI-2\",\"Password\":\"secret\"}<EOF>");
     AnswerTo(Request("BranchList", "9800000001", ""));
-    AnswerTo("{\"Action\":\"BranchList\",\"MobileNo\":\"9800000002\",\"IMEINo\":\"IMEI-2\","
+    AnswerTo("{\"Action\":\"Ping\",\"MobileNo\":\"9800000002\",\"IMEINo\":\"IMEI-2\","
              "\"FolderName\":\"D:\\\\Data\\\\A\"}<EOF>");
 
     sqlite3* db = nullptr;

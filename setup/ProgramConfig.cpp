@@ -12,10 +12,16 @@ ProgramConfig ProgramConfig::Load(const std::string& programFolder) {
     std::string path = fs::Join(programFolder, FileName());
     if (fs::FileExists(path)) {
         QSettings ini(QString::fromStdString(path), QSettings::IniFormat);
+        // QSettings files the keys of a [General] section at the top level.
+        auto general = [&ini](const QString& key) {
+            const QVariant top = ini.value(key);
+            return top.isValid() ? top : ini.value("General/" + key);
+        };
         bool ok = false;
-        int shift = ini.value("General/PasswordShift", c.passwordShift).toInt(&ok);
+        const QVariant shiftValue = general("PasswordShift");
+        int shift = shiftValue.isValid() ? shiftValue.toInt(&ok) : 0;
         if (ok && shift >= -32768 && shift <= 32767) c.passwordShift = static_cast<std::int16_t>(shift);
-        c.appVersionBaseUrl = ini.value("General/AppVersionBaseUrl").toString().toStdString();
+        c.appVersionBaseUrl = general("AppVersionBaseUrl").toString().toStdString();
         ini.beginGroup("DriveMap");
         for (const QString& key : ini.childKeys())
             c.driveMap[key.toUpper().toStdString() + ":"] = ini.value(key).toString().toStdString();

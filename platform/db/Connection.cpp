@@ -10,6 +10,7 @@
 #include "JetType.h"
 #include "SqliteExtensions.h"
 #include "SqliteValue.h"
+#include "access/AccessMirror.h"
 #include "jet/Schema.h"
 #include "jet/Translator.h"
 #include "platform/fs/Fs.h"
@@ -94,12 +95,14 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath) {
     case FileKind::Unknown:
         throw RuntimeError(dberr::UnrecognizedFormat, "Unrecognized database format '" + source + "'.");
     case FileKind::Jet3: case FileKind::Jet4: case FileKind::Ace:
-        throw RuntimeError(dberr::UnrecognizedFormat, "Access files cannot be opened yet ('" + source + "').");
     case FileKind::Sqlite:
         break;
     }
+    bool access = IsAccess(kind);
+    std::string file = access ? AccessMirror::Ensure(local, kind, Connection::MirrorFolder()) : local;
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(local.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int flags = (access ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     auto opened = std::make_shared<SqliteHandle>(raw);
     if (rc != SQLITE_OK) throw SqliteError(raw, rc);
     sqlite3_extended_result_codes(raw, 1);
@@ -111,7 +114,7 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath) {
     schema = jet::Schema::Of(raw);
     handle = std::move(opened);
     path = local;
-    readOnly = false;
+    readOnly = access;
 }
 
 sqlite3* Connection::Impl::db() const {
@@ -155,6 +158,9 @@ void Connection::Close() { impl_->Close(); }
 long Connection::Execute(const std::string& jetSql, const std::vector<Variant>& params) {
     bool native = false;
     auto stmt = impl_->Prepare(jetSql, &native);
+    if (impl_->readOnly && !sqlite3_stmt_readonly(stmt->get()))
+        throw RuntimeError(dberr::ReadOnly, "Cannot update '" + impl_->path +
+                                                "': Access files are opened read-only and cannot be written to.");
     stmt->Bind(params);
     while (stmt->Step()) {
     }

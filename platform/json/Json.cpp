@@ -1,5 +1,7 @@
 #include "Json.h"
 
+#include <unordered_map>
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -42,8 +44,8 @@ public:
     bool binary(binary_t&) override { return false; }
     bool start_object(std::size_t) override {
         auto n = MakeNode(JsonNode::Kind::Object);
-        if (!Add(n)) return false;
-        stack_.push_back(n);
+        if (!Open(n)) return false;
+        stack_.push_back(Level{n, {}});
         return true;
     }
     bool key(string_t& val) override {
@@ -56,8 +58,8 @@ public:
     }
     bool start_array(std::size_t) override {
         auto n = MakeNode(JsonNode::Kind::Array);
-        if (!Add(n)) return false;
-        stack_.push_back(n);
+        if (!Open(n)) return false;
+        stack_.push_back(Level{n, {}});
         return true;
     }
     bool end_array() override {
@@ -75,6 +77,17 @@ private:
         n->text = digits;
         return Add(n);
     }
+    // Texts from outside may nest without end; deeper than this is refused, since the tree's
+    // teardown and emitting recurse once per level.
+    static constexpr std::size_t kMaxDepth = 512;
+
+    bool Open(const std::shared_ptr<JsonNode>& n) {
+        if (stack_.size() >= kMaxDepth) {
+            failed = true;
+            return false;
+        }
+        return Add(n);
+    }
     bool Add(const std::shared_ptr<JsonNode>& n) {
         if (stack_.empty()) {
             if (root) return false;
@@ -82,20 +95,25 @@ private:
             return true;
         }
         auto& top = stack_.back();
-        if (top->kind == JsonNode::Kind::Object) {
-            // A repeated name keeps its first place and takes the last value.
-            for (auto& m : top->members)
-                if (m.first == key_) {
-                    m.second = n;
-                    return true;
-                }
-            top->members.emplace_back(key_, n);
+        if (top.node->kind == JsonNode::Kind::Object) {
+            // A repeated name keeps its first place and takes the last value; names are
+            // looked up by hash so that an object of many members loads in linear time.
+            auto [it, added] = top.positions.try_emplace(key_, top.node->members.size());
+            if (!added) {
+                top.node->members[it->second].second = n;
+                return true;
+            }
+            top.node->members.emplace_back(key_, n);
         } else {
-            top->items.push_back(n);
+            top.node->items.push_back(n);
         }
         return true;
     }
-    std::vector<std::shared_ptr<JsonNode>> stack_;
+    struct Level {
+        std::shared_ptr<JsonNode> node;
+        std::unordered_map<std::string, std::size_t> positions;  // member name -> index
+    };
+    std::vector<Level> stack_;
     std::string key_;
 };
 

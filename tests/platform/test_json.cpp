@@ -29,6 +29,18 @@ TEST(Json, TextThatIsNoJsonGivesEmptyObject) {
     }
 }
 
+TEST(Json, HostileNestingIsRefusedAndRepeatedNamesKeepTheirPlace) {
+    JsonObject o;
+    const std::string deep = "{\"a\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    EXPECT_EQ(o.Load(deep), 0);
+    EXPECT_EQ(o.Size(), 0);
+    const std::string fine = "{\"a\":" + std::string(500, '[') + std::string(500, ']') + "}";
+    EXPECT_EQ(o.Load(fine), 1);
+
+    EXPECT_EQ(o.Load(R"({"a":1,"b":2,"a":3})"), 1);
+    EXPECT_EQ(o.Emit(), R"({"a":3,"b":2})");
+}
+
 TEST(Json, BuildAndEmitKeepsOrder) {
     JsonObject o;
     o.AppendString("Z", "last?");

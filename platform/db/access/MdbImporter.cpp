@@ -1,0 +1,215 @@
+#include "MdbImporter.h"
+
+#include <mdbtools.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/db/DbError.h"
+
+namespace orv::db {
+
+namespace {
+
+struct Column {
+    std::string name;
+    int mdbType = 0;
+    const char* declared = "";
+    int scale = 0, precision = 0;
+};
+
+const char* DeclaredType(const MdbColumn& c) {
+    switch (c.col_type) {
+    case MDB_BOOL: return "YESNO";
+    case MDB_BYTE: return "BYTE";
+    case MDB_INT: return "INTEGER";
+    case MDB_LONGINT: return c.is_long_auto ? "COUNTER" : "LONG";
+    case MDB_MONEY: return "CURRENCY";
+    case MDB_FLOAT: return "SINGLE";
+    case MDB_DOUBLE: case MDB_NUMERIC: return "DOUBLE";
+    case MDB_DATETIME: return "DATETIME";
+    case MDB_TEXT: case MDB_REPID: return "TEXT COLLATE JETTEXT";
+    // "MEMO TEXT": the Jet name first, and SQLite's text affinity so that a memo holding
+    // digits keeps them as written.
+    case MDB_MEMO: return "MEMO TEXT COLLATE JETTEXT";
+    case MDB_BINARY: return "BINARY";
+    case MDB_OLE: return "OLEOBJECT";
+    default: return "COMPLEX";
+    }
+}
+
+std::string Quoted(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+[[noreturn]] void Damaged(const std::string& path) {
+    throw RuntimeError(dberr::CannotOpen, "The Access file '" + path + "' is damaged and cannot be read.");
+}
+
+void Exec(sqlite3* db, const std::string& sql) {
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    sqlite3_free(error);
+    if (rc != SQLITE_OK) throw SqliteError(db, rc);
+}
+
+struct Handle {
+    MdbHandle* mdb = nullptr;
+    ~Handle() {
+        if (mdb) mdb_close(mdb);
+    }
+};
+
+struct Table {
+    MdbTableDef* def = nullptr;
+    ~Table() {
+        if (def) mdb_free_tabledef(def);
+    }
+};
+
+template <typename T>
+T Raw(const unsigned char* buf, int start) {
+    T v;
+    std::memcpy(&v, buf + start, sizeof v);  // the file is little-endian, as is this machine
+    return v;
+}
+
+// Binds the field's value, read from the row's bytes on the current page.
+int BindField(MdbHandle* mdb, sqlite3_stmt* insert, int index, const Column& col, const MdbField& f) {
+    const unsigned char* page = mdb->pg_buf;
+    if (col.mdbType == MDB_BOOL) return sqlite3_bind_int(insert, index, f.is_null ? 0 : 1);  // kept in the null mask
+    if (f.is_null) return sqlite3_bind_null(insert, index);
+    int start = f.start, size = f.siz;
+    if (start < 0 || size < 0 || start + size > static_cast<int>(sizeof mdb->pg_buf)) return SQLITE_CORRUPT;
+    auto needs = [&](int n) { return size >= n; };
+    switch (col.mdbType) {
+    case MDB_BYTE:
+        return needs(1) ? sqlite3_bind_int(insert, index, page[start]) : SQLITE_CORRUPT;
+    case MDB_INT:
+        return needs(2) ? sqlite3_bind_int(insert, index, Raw<std::int16_t>(page, start)) : SQLITE_CORRUPT;
+    case MDB_LONGINT:
+        return needs(4) ? sqlite3_bind_int(insert, index, Raw<std::int32_t>(page, start)) : SQLITE_CORRUPT;
+    case MDB_MONEY:
+        return needs(8) ? sqlite3_bind_double(insert, index, static_cast<double>(Raw<std::int64_t>(page, start)) / 10000.0)
+                        : SQLITE_CORRUPT;
+    case MDB_FLOAT:
+        return needs(4) ? sqlite3_bind_double(insert, index, Raw<float>(page, start)) : SQLITE_CORRUPT;
+    case MDB_DOUBLE: case MDB_DATETIME:
+        return needs(8) ? sqlite3_bind_double(insert, index, Raw<double>(page, start)) : SQLITE_CORRUPT;
+    case MDB_BINARY:
+        return sqlite3_bind_blob(insert, index, page + start, size, SQLITE_TRANSIENT);
+    case MDB_NUMERIC: {
+        if (!needs(17)) return SQLITE_CORRUPT;
+        std::unique_ptr<char, decltype(&g_free)> text(mdb_numeric_to_string(mdb, start, col.scale, col.precision), g_free);
+        return text ? sqlite3_bind_double(insert, index, std::strtod(text.get(), nullptr)) : sqlite3_bind_null(insert, index);
+    }
+    case MDB_REPID: {
+        if (!needs(16)) return SQLITE_CORRUPT;
+        std::unique_ptr<char, decltype(&g_free)> text(mdb_uuid_to_string(page, start), g_free);
+        return text ? sqlite3_bind_text(insert, index, text.get(), -1, SQLITE_TRANSIENT) : sqlite3_bind_null(insert, index);
+    }
+    case MDB_TEXT: case MDB_MEMO: {
+        if (size == 0) return sqlite3_bind_text(insert, index, "", 0, SQLITE_STATIC);
+        std::unique_ptr<char, decltype(&g_free)> text(mdb_col_to_string(mdb, mdb->pg_buf, start, col.mdbType, size), g_free);
+        return text ? sqlite3_bind_text(insert, index, text.get(), -1, SQLITE_TRANSIENT) : sqlite3_bind_null(insert, index);
+    }
+    default:
+        return sqlite3_bind_null(insert, index);
+    }
+}
+
+void ImportTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* target, const std::string& path) {
+    Table table;
+    table.def = mdb_read_table(entry);
+    if (!table.def || !mdb_read_columns(table.def)) Damaged(path);
+    MdbTableDef* t = table.def;
+    std::vector<Column> columns;
+    std::string create = "CREATE TABLE " + Quoted(t->name) + " (";
+    std::string insert = "INSERT INTO " + Quoted(t->name) + " VALUES (";
+    for (unsigned i = 0; i < t->num_cols; ++i) {
+        auto* c = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+        Column col{c->name, c->col_type, DeclaredType(*c), c->col_scale, c->col_prec};
+        if (i) {
+            create += ", ";
+            insert += ", ";
+        }
+        create += Quoted(col.name) + " " + col.declared;
+        insert += "?";
+        columns.push_back(std::move(col));
+    }
+    Exec(target, create + ")");
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(target, (insert + ")").c_str(), -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) throw SqliteError(target, rc);
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(stmt, sqlite3_finalize);
+
+    std::vector<MdbField> fields(static_cast<size_t>(t->num_cols) + 256);
+    unsigned fetched = 0;
+    mdb_rewind_table(t);
+    while (mdb_fetch_row(t)) {
+        // The row just fetched lies on the current page; crack it again for the null flags
+        // and the raw bytes of each field.
+        int rowStart = 0;
+        size_t rowSize = 0;
+        if (mdb_find_row(mdb, static_cast<int>(t->cur_row) - 1, &rowStart, &rowSize) != 0) Damaged(path);
+        rowStart &= 0x1FFF;
+        int n = mdb_crack_row(t, rowStart, rowSize, fields.data());
+        if (n <= 0) Damaged(path);
+        for (int k = 0; k < n; ++k) {
+            const MdbField& f = fields[static_cast<size_t>(k)];
+            if (f.colnum < 0 || f.colnum >= static_cast<int>(columns.size())) Damaged(path);
+            rc = BindField(mdb, stmt, f.colnum + 1, columns[static_cast<size_t>(f.colnum)], f);
+            if (rc == SQLITE_CORRUPT) Damaged(path);
+            if (rc != SQLITE_OK) throw SqliteError(target, rc);
+        }
+        rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE) throw SqliteError(target, rc);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        ++fetched;
+    }
+    // The reader skips pages it cannot read: fewer rows than the table holds means a
+    // damaged file, never a short copy.
+    if (fetched != t->num_rows) Damaged(path);
+}
+
+// The catalog is read from MSysObjects: a damaged file can lose tables there silently.
+void CheckCatalog(MdbHandle* mdb, const std::string& path) {
+    MdbCatalogEntry* objects = mdb_get_catalogentry_by_name(mdb, "MSysObjects");
+    if (!objects) Damaged(path);
+    Table table;
+    table.def = mdb_read_table(objects);
+    if (!table.def || !mdb_read_columns(table.def)) Damaged(path);
+    unsigned fetched = 0;
+    mdb_rewind_table(table.def);
+    while (mdb_fetch_row(table.def)) ++fetched;
+    if (fetched != table.def->num_rows) Damaged(path);
+}
+
+}  // namespace
+
+void MdbImporter::Import(const std::string& accessPath, sqlite3* target) {
+    Handle h;
+    h.mdb = mdb_open(accessPath.c_str(), MDB_NOFLAGS);
+    if (!h.mdb) Damaged(accessPath);
+    mdb_set_bind_size(h.mdb, MDB_BIND_SIZE);
+    if (!mdb_read_catalog(h.mdb, MDB_TABLE)) Damaged(accessPath);
+    CheckCatalog(h.mdb, accessPath);
+    Exec(target, "BEGIN");
+    for (unsigned i = 0; i < h.mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(h.mdb->catalog, i));
+        if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
+        ImportTable(h.mdb, entry, target, accessPath);
+    }
+    Exec(target, "COMMIT");
+}
+
+}  // namespace orv::db

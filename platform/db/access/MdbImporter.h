@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+struct sqlite3;
+
+namespace orv::db {
+
+// Copies every user table of an Access file (Jet 3, Jet 4, ACE) into an SQLite database
+// with our storage convention: Jet type names as declared types, dates as the raw serial
+// day numbers of the file, Currency from its exact scaled integer, Yes/No as 1/0, texts
+// and memos whole in UTF-8. OLE objects and attachment fields are not copied (their
+// columns stay, empty). Throws RuntimeError when the file cannot be read.
+class MdbImporter {
+public:
+    static void Import(const std::string& accessPath, sqlite3* target);
+};
+
+}  // namespace orv::db

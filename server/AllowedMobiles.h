@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+#include "platform/table/XArray.h"
+
+namespace orv {
+
+// The sign-in rules over the settings' table of allowed mobiles (columns as clsSetup's).
+class AllowedMobiles {
+public:
+    // The first row listing the mobile, not locked, whose bound IMEI number (trimmed) is
+    // blank or the given one; -1 when there is none.
+    static int MatchingRow(const XArray& xMobiles, const std::string& mobileNo, const std::string& imeiNo);
+    static bool CheckMobileNo(const XArray& xMobiles, const std::string& mobileNo, const std::string& imeiNo) {
+        return MatchingRow(xMobiles, mobileNo, imeiNo) >= 0;
+    }
+    // Binds the IMEI number to the row when it has none yet; true when the row changed.
+    static bool RegisterIMEINo(XArray& xMobiles, int row, const std::string& imeiNo);
+};
+
+}  // namespace orv

@@ -1,0 +1,65 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "RequestFramer.h"
+
+class QTcpSocket;
+
+namespace orv {
+
+// Mobile numbers and other text keys compare without regard to case, as the per-connection
+// dictionaries do.
+struct NoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+// One loaded socket of the array: the connection, its mobile number (the socket's tag) and
+// the peer's address as it was when the connection was made.
+struct ClientSlot {
+    QTcpSocket* socket = nullptr;
+    std::string Tag;
+    std::string RemoteHostIP;
+    std::string RemoteHost;
+};
+
+// The socket array above index 0 and the seven per-connection maps beside it. Index 0, the
+// listening socket, lives with the engine.
+class ConnectionTable {
+public:
+    static constexpr std::int16_t kMaxIndex = 32767;
+
+    std::map<std::int16_t, ClientSlot> TCPClient;
+
+    std::map<std::int16_t, RequestFramer> oReceivedData;
+    std::map<std::int16_t, bool> oReceiving;
+    std::map<std::int16_t, bool> oProcessing;
+    std::map<std::int16_t, double> oReceiveStartTime;  // monotonic seconds; 0 = none under way
+    std::map<std::int16_t, double> oSendStartTime;
+    std::map<std::int16_t, std::string> oAction;
+    std::map<std::string, std::int16_t, NoCaseLess> oMobileIndex;
+
+    // The lowest index of 1 or more with no socket; -1 when all are taken.
+    std::int16_t GetFreeTCPIndex() const;
+    bool IsLoaded(std::int16_t index) const { return TCPClient.count(index) != 0; }
+    ClientSlot* Slot(std::int16_t index);
+    // The connection's mobile number, "" for an index that holds no socket.
+    std::string Tag(std::int16_t index) const;
+
+    // With no entry, or unless reset, an unfinished start is kept; reset stores 0.
+    void SetReceiveStartTime(std::int16_t index, bool reset, double now);
+    void SetSendStartTime(std::int16_t index, bool reset, double now);
+
+    // The index of the mobile's signed-in connection, 0 when there is none.
+    std::int16_t GetTCPIndex(const std::string& mobileNo) const;
+
+    // Drops the connection's entries; the mobile's entry only while it still points at this
+    // connection, so a newer sign-in of the mobile on another connection survives.
+    void RemoveClientState(std::int16_t index, const std::string& mobileNo);
+};
+
+// Seconds between two clock readings, rounded to 5 decimals, as progress lines show them.
+std::string ElapsedText(double from, double to);
+
+}  // namespace orv

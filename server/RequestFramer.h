@@ -1,0 +1,33 @@
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace orv {
+
+// The receive buffer of one connection, in wire bytes. A request is complete once the
+// buffer holds the end marker (any letter case) anywhere, so a marker split across chunks
+// and several requests in one chunk are both found; what follows the first marker stays for
+// the next request.
+class RequestFramer {
+public:
+    // A buffer this large with no marker in it is refused: the peer is not sending frames.
+    static constexpr std::size_t kMaxRequestBytes = 16u * 1024u * 1024u;
+
+    void Append(const std::string& chunk);
+    // The first complete request, marker included, cut from the buffer.
+    std::optional<std::string> TakeRequest();
+    bool HasRequest() const;
+    bool TooLarge() const { return !HasRequest() && data_.size() > kMaxRequestBytes; }
+    std::size_t Size() const { return data_.size(); }
+    bool Empty() const { return data_.empty(); }
+    void Clear();
+
+private:
+    void Scan() const;
+    std::string data_;
+    mutable std::size_t scanned_ = 0;                 // bytes known to hold no marker start
+    mutable std::optional<std::size_t> marker_;       // offset of the first marker
+};
+
+}  // namespace orv

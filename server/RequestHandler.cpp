@@ -1,0 +1,258 @@
+#include "RequestHandler.h"
+
+#include <cctype>
+#include <new>
+
+#include "AllowedMobiles.h"
+#include "ServerEngine.h"
+#include "platform/RuntimeError.h"
+#include "platform/json/BuildJSONString.h"
+#include "platform/json/Json.h"
+#include "setup/clsSetup.h"
+
+namespace orv {
+
+namespace {
+
+constexpr const char* kCRLF = "\r\n";
+constexpr std::int16_t kFailed = 0;
+constexpr std::int16_t kSucceeded = 1;
+
+bool SameNoCase(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return i == a.size() && !b[i];
+}
+
+std::string Index(std::int16_t index) { return std::to_string(index); }
+
+}  // namespace
+
+void DescribeError(const std::exception& e, long& number, std::string& description) {
+    if (auto* rt = dynamic_cast<const RuntimeError*>(&e)) {
+        number = rt->Number();
+        description = rt->Description();
+    } else if (dynamic_cast<const std::bad_alloc*>(&e)) {
+        number = err::OutOfMemory;
+        description = "Out of memory";
+    } else {
+        number = err::InvalidProcedureCall;
+        description = e.what();
+    }
+}
+
+std::string NotProperJsonAnswer(long number, const std::string& description) {
+    return BuildJSONString({"Action", "", "MobileNo", "", "Status", kFailed, "Message",
+                            std::string("Not a proper JSON Format.") + kCRLF + "Err No." + std::to_string(number) +
+                                " - " + description});
+}
+
+RequestHandler::RequestHandler(ServerEngine& engine, ProcessorFactory factory)
+    : engine_(engine), factory_(std::move(factory)) {}
+
+void RequestHandler::ProcessRequest(std::int16_t index, const std::string& text) {
+    clsSetup& setup = engine_.Setup();
+    ConnectionTable& table = engine_.Table();
+    try {
+        JsonObject request;
+        request.Load(text);  // not JSON: an object without members, every member reads ""
+        const std::string action = GetAction(index, request);
+        const ClientSlot* slot = table.Slot(index);
+        const std::int32_t requestID = setup.InsertRequest(slot ? slot->RemoteHostIP : std::string(), text);
+
+        std::string answer;
+        if (SameNoCase(action, "Login")) {
+            if (setup.lStaticIP)
+                ProcessLogin(index, request);
+            else
+                ProcessServerLoginResponse(index, request);
+        } else {
+            if (setup.lStaticIP && !CheckLoginTime(index, request)) return;
+            if (!CheckChannelAndFolder(index, request)) return;
+            if (!setup.lStaticIP && !CheckRelayMobile(index, request)) return;
+            table.oAction[index] = action;
+            std::unique_ptr<RequestProcessor> processor = factory_(setup, engine_.lTestingMode);
+            answer = processor->GetData(request);
+            engine_.SendToClient(index, answer);
+        }
+        if (requestID >= 1) setup.UpdateRequest(requestID, answer);
+    } catch (const std::exception& e) {
+        long number = 0;
+        std::string description;
+        DescribeError(e, number, description);
+        engine_.SendToClient(index, NotProperJsonAnswer(number, description));
+    }
+}
+
+std::string RequestHandler::GetAction(std::int16_t index, const JsonObject& request) {
+    std::string action = request.StringOf("Action");
+    engine_.Table().oAction[index] = action;
+    return action;
+}
+
+void RequestHandler::ProcessLogin(std::int16_t index, const JsonObject& request) {
+    ConnectionTable& table = engine_.Table();
+    std::string mobileNo, refusal;
+    try {
+        mobileNo = request.StringOf("MobileNo");
+        const std::string imeiNo = request.StringOf("IMEINo");
+        engine_.DisplayEvent("Login Request Received for Mobile No." + mobileNo + " Client Index : " + Index(index) +
+                             " IMEI No." + imeiNo);
+        const int row = AllowedMobiles::MatchingRow(engine_.Setup().xMobiles, mobileNo, imeiNo);
+        if (table.GetTCPIndex(mobileNo) != 0) {
+            refusal = "Mobile No. is already connected.";
+        } else if (row >= 0) {
+            if (ClientSlot* slot = table.Slot(index)) slot->Tag = mobileNo;
+            table.oMobileIndex[mobileNo] = index;
+            table.oAction[index] = "Login";
+            SaveIMEIBinding(row, imeiNo);
+            engine_.Logins().SaveLoginTime(mobileNo, imeiNo, engine_.Now());
+            engine_.SendToClient(index, BuildJSONString({"Action", "Login", "MobileNo", mobileNo, "Status", kSucceeded,
+                                                         "Message", "Success", "Android", engine_.cAndroidVersion,
+                                                         "iOS", engine_.ciOSVersion}));
+            engine_.DisplayEvent("Login Accepted for Mobile No." + mobileNo + " Client Index : " + Index(index));
+            return;
+        } else {
+            refusal = "Mobile Lock or Not Allowed or IMEI No. not registered.";
+        }
+    } catch (const std::exception& e) {
+        long number = 0;
+        std::string description;
+        DescribeError(e, number, description);
+        refusal = "Error No." + std::to_string(number) + "-" + description;
+    }
+    engine_.DisplayEvent("Login Rejected for Mobile No." + mobileNo + " Client Index : " + Index(index) +
+                         " Message : " + refusal);
+    const std::string answer = BuildJSONString({"Action", "Login", "MobileNo", mobileNo, "Status", kFailed, "Message",
+                                                refusal, "Android", engine_.cAndroidVersion, "iOS", engine_.ciOSVersion});
+    table.oAction[index] = "Close";
+    engine_.SendToClient(index, answer);
+}
+
+// A device bound at sign-in is written to the settings file at once, so that a crash before
+// the program ends cannot lose the binding.
+void RequestHandler::SaveIMEIBinding(int row, const std::string& imeiNo) {
+    clsSetup& setup = engine_.Setup();
+    if (!AllowedMobiles::RegisterIMEINo(setup.xMobiles, row, imeiNo)) return;
+    setup.lSettingChanged = true;
+    engine_.quietMessages_ = true;
+    setup.SaveSettings(false);
+    engine_.quietMessages_ = false;
+}
+
+bool RequestHandler::CheckLoginTime(std::int16_t index, const JsonObject& request) {
+    ConnectionTable& table = engine_.Table();
+    try {
+        const std::string action = request.StringOf("Action");
+        const std::string mobileNo = request.StringOf("MobileNo");
+        const std::string imeiNo = request.StringOf("IMEINo");
+        // A mobile locked or removed since it signed in loses access at once.
+        if (engine_.Logins().HasValidLogin(mobileNo, imeiNo, engine_.Now()) &&
+            AllowedMobiles::CheckMobileNo(engine_.Setup().xMobiles, mobileNo, imeiNo)) {
+            if (ClientSlot* slot = table.Slot(index)) slot->Tag = mobileNo;
+            table.oMobileIndex[mobileNo] = index;
+            table.oAction[index] = "Login";
+            return true;
+        }
+        table.oAction[index] = "Close";
+        engine_.SendToClient(index, BuildJSONString({"Action", action, "MobileNo", mobileNo, "Status", kFailed,
+                                                     "Message", "Login Time expired or you are not logged in."}));
+        return false;
+    } catch (const std::exception& e) {
+        long number = 0;
+        std::string description;
+        DescribeError(e, number, description);
+        table.oAction[index] = "Close";
+        engine_.SendToClient(index, NotProperJsonAnswer(number, description));
+        return false;
+    }
+}
+
+// Relay mode has no sign-in of its own: the lock and device rules are asked per request.
+bool RequestHandler::CheckRelayMobile(std::int16_t index, const JsonObject& request) {
+    try {
+        const std::string mobileNo = request.StringOf("MobileNo");
+        if (AllowedMobiles::CheckMobileNo(engine_.Setup().xMobiles, mobileNo, request.StringOf("IMEINo"))) return true;
+        Refuse(index, request.StringOf("Action"), mobileNo, "Mobile Lock or Not Allowed or IMEI No. not registered.");
+        return false;
+    } catch (const std::exception& e) {
+        long number = 0;
+        std::string description;
+        DescribeError(e, number, description);
+        RefuseWithError(index, number, description);
+        return false;
+    }
+}
+
+bool RequestHandler::CheckChannelAndFolder(std::int16_t index, const JsonObject& request) {
+    try {
+        const std::string action = request.StringOf("Action");
+        const std::string mobileNo = request.StringOf("MobileNo");
+        if (mobileNo != engine_.Table().Tag(index)) {
+            Refuse(index, action, mobileNo, "Data Received from Wrong Channel.");
+            return false;
+        }
+        if (!SameNoCase(action, "CompanyList") && !engine_.Setup().IsFolderAllowed(request)) {
+            Refuse(index, action, mobileNo, "Passed Folder Not Allowed.");
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        long number = 0;
+        std::string description;
+        DescribeError(e, number, description);
+        RefuseWithError(index, number, description);
+        return false;
+    }
+}
+
+void RequestHandler::Refuse(std::int16_t index, const std::string& action, const std::string& mobileNo,
+                            const std::string& text) {
+    if (engine_.Setup().lStaticIP) engine_.Table().oAction[index] = "Close";
+    engine_.SendToClient(index,
+                         BuildJSONString({"Action", action, "MobileNo", mobileNo, "Status", kFailed, "Message", text}));
+}
+
+void RequestHandler::RefuseWithError(std::int16_t index, long number, const std::string& description) {
+    if (engine_.Setup().lStaticIP) engine_.Table().oAction[index] = "Close";
+    engine_.SendToClient(index, NotProperJsonAnswer(number, description));
+}
+
+void RequestHandler::ProcessServerLoginResponse(std::int16_t index, const JsonObject& request) {
+    std::string action, mobileNo;
+    try {
+        action = request.StringOf("Action");
+        mobileNo = request.StringOf("MobileNo");
+        const int status = request.IntOf("Status");
+        const std::string message = request.StringOf("Message");
+        ConnectionTable& table = engine_.Table();
+        if (status != 1) {
+            engine_.DisplayEvent("Login to Server Rejected for Mobile No." + mobileNo + " Client Index : " +
+                                 Index(index) + " Message : " + message);
+            return;
+        }
+        // Each relay connection belongs to one mobile: an acceptance naming another is not taken.
+        const std::string own = table.Tag(index);
+        if (mobileNo != own) {
+            engine_.DisplayEvent("Login to Server Answer Ignored for Mobile No." + mobileNo + " Client Index : " +
+                                 Index(index) + " Message : the connection belongs to Mobile No." + own);
+            return;
+        }
+        engine_.DisplayEvent("Login to Server Successful for Mobile No." + mobileNo + " Client Index : " +
+                             Index(index));
+        table.oMobileIndex[mobileNo] = index;
+        if (ClientSlot* slot = table.Slot(index)) slot->Tag = mobileNo;
+    } catch (const std::exception& e) {
+        long number = 0;
+        std::string description;
+        DescribeError(e, number, description);
+        engine_.SendToClient(
+            index, BuildJSONString({"Action", action, "MobileNo", mobileNo, "Status", kFailed, "Message",
+                                    std::string("Not a proper JSON Format.") + kCRLF + "Err No." +
+                                        std::to_string(number) + " - " + description}));
+    }
+}
+
+}  // namespace orv

@@ -1,0 +1,509 @@
+#include "ServerEngine.h"
+
+#include <chrono>
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "AllowedMobiles.h"
+#include "ListenSocket.h"
+#include "MessagePrompt.h"
+#include "RequestHandler.h"
+#include "platform/RuntimeError.h"
+#include "platform/json/BuildJSONString.h"
+#include "platform/text/Cp1252.h"
+#include "setup/Clock.h"
+#include "setup/ProgramConfig.h"
+#include "setup/clsSetup.h"
+
+namespace orv {
+
+namespace {
+
+constexpr const char* kCRLF = "\r\n";
+constexpr long kBadState = 40006;        // the socket is not connected
+constexpr long kRequestTooLarge = 1201;  // no end marker within the size limit
+constexpr long kNoFreeIndex = 1202;
+
+// Progress-line times only: a monotonic clock, so that a change of the wall clock or
+// midnight cannot make them jump.
+double Monotonic() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string Index(std::int16_t index) { return std::to_string(index); }
+
+std::string IPv4Text(const QHostAddress& address) {
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4).toString().toStdString() : address.toString().toStdString();
+}
+
+// Port texts of the settings: digits for a number up to 65535.
+quint16 PortNumber(const std::string& text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(text) > 65535)
+        throw RuntimeError(err::InvalidProcedureCall, "Invalid port number: " + text);
+    return static_cast<quint16>(std::stoi(text));
+}
+
+// Socket errors under the numbers a Windows socket would give them.
+int SocketErrorNumber(QAbstractSocket::SocketError error) {
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return 10061;
+    case QAbstractSocket::RemoteHostClosedError: return 10054;
+    case QAbstractSocket::HostNotFoundError: return 11001;
+    case QAbstractSocket::SocketAccessError: return 10013;
+    case QAbstractSocket::SocketResourceError: return 10055;
+    case QAbstractSocket::SocketTimeoutError: return 10060;
+    case QAbstractSocket::NetworkError: return 10050;
+    case QAbstractSocket::AddressInUseError: return 10048;
+    case QAbstractSocket::SocketAddressNotAvailableError: return 10049;
+    default: return 10000 + static_cast<int>(error);
+    }
+}
+
+}  // namespace
+
+ServerEngine::ServerEngine(clsSetup& setup, std::shared_ptr<const Clock> clock, QObject* parent)
+    : QObject(parent),
+      setup_(setup),
+      clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()),
+      handler_(std::make_unique<RequestHandler>(*this, DefaultProcessorFactory(ProgramConfig::kDefaultPasswordShift))),
+      listener_(new ListenSocket(this)),
+      relayTimer_(new QTimer(this)) {
+    relayTimer_->setSingleShot(true);
+    connect(listener_, &ListenSocket::ConnectionRequest, this, &ServerEngine::TCPClient_ConnectionRequest);
+    connect(listener_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError e) {
+        TCPClient_Error(0, SocketErrorNumber(e), listener_->errorString().toStdString());
+    });
+    connect(relayTimer_, &QTimer::timeout, this, [this] { EndRelayWait(relay_.waitingIndex, false); });
+    connect(&setup_, &clsSetup::ShowEvents, this, [this](const std::string& text) { DisplayEvent(text); });
+    connect(&setup_, &clsSetup::Message, this,
+            [this](const std::string&, const std::string&, int, const std::string& text, int button, int cancelButton,
+                   bool& cancel, bool) { OnSetupMessage(text, button, cancelButton, cancel); });
+}
+
+ServerEngine::~ServerEngine() {
+    for (auto& [index, slot] : table_.TCPClient) {
+        slot.socket->disconnect(this);
+        slot.socket->abort();
+    }
+}
+
+void ServerEngine::SetProcessorFactory(ProcessorFactory factory) { handler_->SetProcessorFactory(std::move(factory)); }
+
+double ServerEngine::Now() const { return clock_->Now(); }
+
+bool ServerEngine::IsListening() const { return listener_->isListening(); }
+
+std::uint16_t ServerEngine::ListeningPort() const { return listener_->serverPort(); }
+
+bool ServerEngine::CheckMobileNo(const std::string& pMobileNo, const std::string& pIMEINo) const {
+    return AllowedMobiles::CheckMobileNo(setup_.xMobiles, pMobileNo, pIMEINo);
+}
+
+void ServerEngine::DisplayEvent(const std::string& text) {
+    emit EventDisplayed(QString::fromStdString(text));
+    setup_.AppendLog(text);
+}
+
+int ServerEngine::ShowBox(const std::string& text, int style, bool untitled) {
+    return prompt_ ? prompt_->Show(text, style, untitled) : MessagePrompt::DefaultAnswer(style);
+}
+
+void ServerEngine::OnSetupMessage(const std::string& text, int button, int cancelButton, bool& cancel) {
+    if (quietMessages_) {
+        // A save the user did not ask for reports in the event display, not in a box in the
+        // middle of a request.
+        DisplayEvent(text);
+        cancel = false;
+        return;
+    }
+    cancel = ShowBox(text, button, false) == cancelButton;
+}
+
+// ---------------------------------------------------------------------------------------
+// Accepting, receiving, sending, closing
+
+void ServerEngine::TCPClient_ConnectionRequest(qintptr requestID) {
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(requestID)) {
+        delete socket;
+        return;
+    }
+    const std::string ip = IPv4Text(socket->peerAddress());
+    const std::string host = ip;  // no reverse look-up: it would hold up every other connection
+    if (setup_.IsIPBlocked(ip)) {
+        DisplayEvent("Connection Request Blocked for Request ID : " + std::to_string(requestID) + " Remote Host : " +
+                     host + " Remote IP : " + ip);
+        socket->abort();
+        delete socket;
+        return;
+    }
+    lAcceptBusy = true;
+    const std::int16_t index = table_.GetFreeTCPIndex();
+    if (index < 0) {
+        lAcceptBusy = false;
+        socket->abort();
+        delete socket;
+        TCPClient_Error(0, kNoFreeIndex, "No free connection index.");
+        return;
+    }
+    LoadSocket(index, socket, "");
+    ClientSlot* slot = table_.Slot(index);
+    slot->RemoteHostIP = ip;
+    slot->RemoteHost = host;
+    lAcceptBusy = false;
+    DisplayEvent("Connection Request Accepted to Request ID : " + std::to_string(requestID) + " Client Index : " +
+                 Index(index) + " Remote Host : " + host + " Remote IP : " + ip);
+}
+
+QTcpSocket* ServerEngine::LoadSocket(std::int16_t index, QTcpSocket* socket, const std::string& tag) {
+    socket->setParent(this);
+    table_.TCPClient[index] = ClientSlot{socket, tag, {}, {}};
+    // Every handler first makes sure the index still holds this very socket: a closed
+    // connection's index may already belong to a new one.
+    auto mine = [this, index, socket] {
+        const ClientSlot* s = table_.Slot(index);
+        return s && s->socket == socket;
+    };
+    connect(socket, &QTcpSocket::readyRead, this, [this, index, mine] {
+        if (mine()) TCPClient_DataArrival(index);
+    });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, index, mine](qint64 n) {
+        if (mine()) OnBytesWritten(index, n);
+    });
+    connect(socket, &QTcpSocket::connected, this, [this, index, mine] {
+        if (mine()) TCPClient_Connect(index);
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, index, mine] {
+        if (mine()) TCPClient_Close(index);
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, index, mine, socket](QAbstractSocket::SocketError e) {
+        if (mine()) OnSocketError(index, e, socket->errorString());
+    });
+    return socket;
+}
+
+void ServerEngine::TCPClient_DataArrival(std::int16_t index) {
+    ClientSlot* slot = table_.Slot(index);
+    const QByteArray bytes = slot->socket->readAll();
+    if (refusedInput_.count(index)) return;
+    try {
+        table_.SetReceiveStartTime(index, false, Monotonic());
+        table_.oReceiving[index] = true;
+        const std::string chunk(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        DisplayEvent("Data Received From Mobile No. " + slot->Tag + " Client Index : " + Index(index) +
+                     " Data Length : " + std::to_string(chunk.size()));
+        RequestFramer& buffer = table_.oReceivedData[index];
+        buffer.Append(chunk);
+        table_.oReceiving[index] = false;
+        if (buffer.TooLarge()) {
+            // Outside input may not grow the buffer without bound.
+            FailDataArrival(index, kRequestTooLarge,
+                            "No end marker within " + std::to_string(RequestFramer::kMaxRequestBytes) + " bytes.",
+                            true);
+            return;
+        }
+    } catch (const std::exception& e) {
+        long number = 0;
+        std::string description;
+        DescribeError(e, number, description);
+        FailDataArrival(index, number, description, false);
+        return;
+    }
+    ProcessNextRequest(index);
+}
+
+void ServerEngine::ProcessNextRequest(std::int16_t index) {
+    if (!table_.IsLoaded(index) || refusedInput_.count(index)) return;
+    RequestFramer& buffer = table_.oReceivedData[index];
+    if (!buffer.HasRequest()) return;
+    // One request of a connection at a time: the next waits until the earlier has been
+    // answered and its answer sent, so that answers go out in the order of the requests.
+    if (table_.oProcessing[index] || !pendingSends_[index].empty()) return;
+    std::optional<std::string> request = buffer.TakeRequest();
+    try {
+        const double started = table_.oReceiveStartTime.count(index) ? table_.oReceiveStartTime[index] : 0;
+        DisplayEvent("Data Received From IP : " + table_.Slot(index)->RemoteHostIP + " Mobile No. " +
+                     table_.Tag(index) + " Client Index : " + Index(index) +
+                     " Data Length : " + std::to_string(request->size()) +
+                     " Received Time : " + ElapsedText(started > 0 ? started : Monotonic(), Monotonic()));
+        table_.SetReceiveStartTime(index, true, 0);
+        if (!buffer.Empty()) table_.SetReceiveStartTime(index, false, Monotonic());  // the next request has begun
+        table_.oProcessing[index] = true;
+        handler_->ProcessRequest(index, cp1252::ToUtf8(*request));
+        if (!table_.IsLoaded(index)) return;
+        table_.oProcessing[index] = false;
+    } catch (const std::exception& e) {
+        long number = 0;
+        std::string description;
+        DescribeError(e, number, description);
+        FailDataArrival(index, number, description, false);
+        return;
+    }
+    // An answer that went out continues from its send completion; without one (the relay's
+    // login answer) the next request may follow at once.
+    if (pendingSends_[index].empty()) ScheduleNextRequest(index);
+}
+
+void ServerEngine::ScheduleNextRequest(std::int16_t index) {
+    if (!table_.IsLoaded(index) || !table_.oReceivedData[index].HasRequest()) return;
+    QTcpSocket* socket = table_.Slot(index)->socket;
+    QTimer::singleShot(0, this, [this, index, socket] {
+        const ClientSlot* s = table_.Slot(index);
+        if (s && s->socket == socket) ProcessNextRequest(index);
+    });
+}
+
+void ServerEngine::FailDataArrival(std::int16_t index, long number, const std::string& description, bool closeAfter) {
+    if (!table_.IsLoaded(index)) return;
+    const std::string mobileNo = table_.Tag(index);
+    table_.oReceiving[index] = false;
+    table_.oProcessing[index] = false;
+    table_.SetReceiveStartTime(index, true, 0);
+    table_.oReceivedData[index].Clear();
+    table_.oAction[index] = closeAfter ? "Close" : "";
+    if (closeAfter) refusedInput_.insert(index);
+    try {
+        SendToClient(index, BuildJSONString({"Action", "", "MobileNo", mobileNo, "Status", std::int16_t{0}, "Message",
+                                             std::string("Data Receiving Error.") + kCRLF + "Err No." +
+                                                 std::to_string(number) + " - " + description}));
+    } catch (const std::exception&) {
+        // The peer is gone: no further answer is tried for this chunk.
+        if (closeAfter) TCPClient_Close(index);
+    }
+    DisplayEvent("Error while Data Arrival from Mobile No." + mobileNo + " Client Index :" + Index(index) +
+                 " Error No. : " + std::to_string(number) + " Message : " + description);
+}
+
+void ServerEngine::SendToClient(std::int16_t pIndex, const std::string& pText) {
+    table_.SetSendStartTime(pIndex, false, Monotonic());
+    std::string line = "Sending Data for Mobile No." + table_.Tag(pIndex) + " Client Index : " + Index(pIndex);
+    if (auto it = table_.oAction.find(pIndex); it != table_.oAction.end()) line += " Action : " + it->second;
+    DisplayEvent(line);
+    ClientSlot* slot = table_.Slot(pIndex);
+    if (!slot || slot->socket->state() != QAbstractSocket::ConnectedState)
+        throw RuntimeError(kBadState, "Wrong protocol or connection state for the requested transaction or request");
+    const std::string bytes = cp1252::FromUtf8(pText);
+    if (bytes.empty()) return;
+    const qint64 written = slot->socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    if (written != static_cast<qint64>(bytes.size()))
+        throw RuntimeError(kBadState, slot->socket->errorString().toStdString());
+    pendingSends_[pIndex].push_back(written);
+}
+
+void ServerEngine::OnBytesWritten(std::int16_t index, qint64 bytes) {
+    QTcpSocket* socket = table_.Slot(index)->socket;
+    while (bytes > 0) {
+        auto& pending = pendingSends_[index];
+        if (pending.empty()) return;
+        const qint64 take = std::min(bytes, pending.front());
+        pending.front() -= take;
+        bytes -= take;
+        if (pending.front() > 0) continue;
+        pending.pop_front();
+        TCPClient_SendComplete(index);
+        const ClientSlot* s = table_.Slot(index);
+        if (!s || s->socket != socket) return;
+    }
+}
+
+void ServerEngine::TCPClient_SendComplete(std::int16_t index) {
+    std::string action, notes;
+    if (auto it = table_.oAction.find(index); it != table_.oAction.end()) {
+        action = it->second;
+        if (!action.empty()) notes += " Action : " + action;
+        table_.oAction.erase(it);
+    }
+    if (auto it = table_.oSendStartTime.find(index); it != table_.oSendStartTime.end()) {
+        notes += " Sending Time : " + ElapsedText(it->second, Monotonic());
+        table_.oSendStartTime.erase(it);
+    }
+    DisplayEvent("Data Sending Complete for Mobile No." + table_.Tag(index) + " Client Index : " + Index(index) + notes);
+    if (!pendingSends_[index].empty()) return;
+    // A further request already received on this connection is answered before it closes.
+    if (!refusedInput_.count(index) && table_.oReceivedData[index].HasRequest()) {
+        ScheduleNextRequest(index);
+        return;
+    }
+    if (action == "Close" || setup_.lStaticIP) TCPClient_Close(index);
+}
+
+void ServerEngine::TCPClient_Close(std::int16_t index) {
+    ClientSlot* slot = table_.Slot(index);
+    if (!slot) return;
+    DisplayEvent("Closing Connection for Mobile No." + slot->Tag + " Client Index : " + Index(index));
+    const std::string mobileNo = slot->Tag;
+    QTcpSocket* socket = slot->socket;
+    socket->disconnect(this);
+    socket->disconnectFromHost();
+    socket->deleteLater();
+    table_.TCPClient.erase(index);
+    pendingSends_.erase(index);
+    refusedInput_.erase(index);
+    table_.RemoveClientState(index, mobileNo);
+    if (relay_.active && relay_.waitingIndex == index) {
+        relayTimer_->stop();
+        EndRelayWait(index, false);
+    }
+}
+
+void ServerEngine::OnSocketError(std::int16_t index, QAbstractSocket::SocketError error, const QString& text) {
+    // A peer's orderly close is the close event, not an error.
+    if (error == QAbstractSocket::RemoteHostClosedError) return;
+    TCPClient_Error(index, SocketErrorNumber(error), text.toStdString());
+}
+
+void ServerEngine::TCPClient_Error(std::int16_t index, int number, const std::string& description) {
+    DisplayEvent("Error in connection for Mobile No." + table_.Tag(index) + " Client Index : " + Index(index) +
+                 " Error No." + std::to_string(number) + " Message : " + description);
+    if (index > 0) TCPClient_Close(index);
+}
+
+// ---------------------------------------------------------------------------------------
+// Direct mode
+
+void ServerEngine::StartAccepting() {
+    DisplayEvent("Start Accepting Connection for mobile clients.");
+    const quint16 port = PortNumber(setup_.cLocalPort);
+    if (listener_->isListening()) listener_->close();
+    if (!listener_->listen(QHostAddress::AnyIPv4, port))
+        throw RuntimeError(SocketErrorNumber(listener_->serverError()), listener_->errorString().toStdString());
+    lAcceptBusy = false;
+}
+
+bool ServerEngine::AskToCloseWhileProcessing() {
+    if (table_.oProcessing.size() <= 1) return true;
+    return ShowBox(std::string("Processing of some client is going on.") + kCRLF +
+                       "Really you want to close all connection.",
+                   MessagePrompt::kQuestion, false) == MessagePrompt::kYes;
+}
+
+void ServerEngine::CloseAllConnections() {
+    std::vector<std::int16_t> indexes;
+    for (auto& [index, slot] : table_.TCPClient) indexes.push_back(index);
+    for (std::int16_t index : indexes) TCPClient_Close(index);
+}
+
+void ServerEngine::StopAccepting() {
+    if (!AskToCloseWhileProcessing()) return;
+    try {
+        DisplayEvent("Stop Accepting Connection for mobile clients.");
+        listener_->close();
+        CloseAllConnections();
+    } catch (const std::exception& e) {
+        long number = 0;
+        std::string description;
+        DescribeError(e, number, description);
+        ShowBox(std::string("Error while closing all connection.") + kCRLF + "Error No." + std::to_string(number) +
+                    "-" + description,
+                MessagePrompt::kError, true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Relay mode
+
+std::string ServerEngine::RelayLoginMessage(const std::string& mobileNo, const std::string& imeiNo) const {
+    return BuildJSONString({"Action", "Login", "DongleNo", setup_.cDongleNo, "MobileNo", mobileNo, "IMEINo", imeiNo});
+}
+
+void ServerEngine::LoginToServer(const std::string& mobileNo) {
+    if (mobileNo.empty() && (HasConnections() || relay_.active)) {
+        ShowBox(std::string("Already Connected to Server.") + kCRLF + "Please click logout and click Login Again.",
+                MessagePrompt::kWarning, true);
+        return;
+    }
+    if (relay_.active) return;
+    PortNumber(setup_.cRemotePort);
+    relay_ = RelayRun{};
+    relay_.active = true;
+    relay_.mobileNo = mobileNo;
+    ContinueRelayLogin();
+}
+
+void ServerEngine::ContinueRelayLogin() {
+    using Col = clsSetup::MobileCol;
+    const XArray& mobiles = setup_.xMobiles;
+    try {
+        for (; relay_.nextRow <= mobiles.UpperBound(1); ++relay_.nextRow) {
+            const int row = relay_.nextRow;
+            const Variant& locked = mobiles(row, Col::Locked);
+            if (!locked.IsEmpty() && !locked.IsNull() && locked.ToBool()) continue;
+            const std::string rowMobile = mobiles(row, Col::MobileNo).ToText();
+            if (!relay_.mobileNo.empty() && rowMobile != relay_.mobileNo) continue;
+            if (row + 1 > ConnectionTable::kMaxIndex) break;
+            const auto index = static_cast<std::int16_t>(row + 1);
+            ++relay_.nextRow;
+            if (table_.IsLoaded(index)) TCPClient_Close(index);
+            QTcpSocket* socket = LoadSocket(index, new QTcpSocket(this), rowMobile);
+            table_.Slot(index)->RemoteHostIP = setup_.cRemoteIP;
+            table_.Slot(index)->RemoteHost = setup_.cRemoteIP;
+            relay_.waitingIndex = index;
+            relay_.waitingMobile = rowMobile;
+            relay_.waitingIMEI = mobiles(row, Col::IMEINo).ToText();
+            relayTimer_->start(relayConnectWaitMs_);
+            socket->connectToHost(QString::fromStdString(setup_.cRemoteIP), PortNumber(setup_.cRemotePort),
+                                  QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
+            return;  // goes on when the socket has connected, failed, or the wait is over
+        }
+    } catch (const std::exception& e) {
+        long number = 0;
+        std::string description;
+        DescribeError(e, number, description);
+        DisplayEvent("Error while Login to Server. Error No." + std::to_string(number) + " - " + description);
+    }
+    relay_.active = false;
+    relay_.waitingIndex = -1;
+    emit RelayLoginFinished();
+}
+
+void ServerEngine::TCPClient_Connect(std::int16_t index) {
+    DisplayEvent("Connected to Server for Mobile No.:" + table_.Tag(index) + " Client Index : " + Index(index));
+    if (relay_.active && relay_.waitingIndex == index) {
+        relayTimer_->stop();
+        EndRelayWait(index, true);
+    }
+}
+
+void ServerEngine::EndRelayWait(std::int16_t index, bool connected) {
+    if (!relay_.active || relay_.waitingIndex != index || index < 0) return;
+    relay_.waitingIndex = -1;
+    const ClientSlot* slot = table_.Slot(index);
+    if (connected && slot && slot->socket->state() == QAbstractSocket::ConnectedState) {
+        try {
+            table_.oAction[index] = "Login";
+            SendToClient(index, RelayLoginMessage(relay_.waitingMobile, relay_.waitingIMEI));
+        } catch (const std::exception& e) {
+            long number = 0;
+            std::string description;
+            DescribeError(e, number, description);
+            TCPClient_Error(index, static_cast<int>(number), description);
+        }
+    }
+    if (!relay_.mobileNo.empty()) relay_.nextRow = setup_.xMobiles.UpperBound(1) + 1;  // one row only
+    // The next mobile starts from the event loop, not from inside this socket's handler.
+    QTimer::singleShot(0, this, [this] {
+        if (relay_.active && relay_.waitingIndex < 0) ContinueRelayLogin();
+    });
+}
+
+void ServerEngine::LogoutFromServer() {
+    if (!AskToCloseWhileProcessing()) return;
+    try {
+        CloseAllConnections();
+    } catch (const std::exception& e) {
+        long number = 0;
+        std::string description;
+        DescribeError(e, number, description);
+        ShowBox(std::string("Error while closing all connection.") + kCRLF + "Error No." + std::to_string(number) +
+                    "-" + description,
+                MessagePrompt::kError, true);
+    }
+}
+
+}  // namespace orv

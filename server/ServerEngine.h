@@ -1,0 +1,139 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QString>
+
+#include "ConnectionTable.h"
+#include "RequestProcessor.h"
+#include "SignInTable.h"
+
+class QTcpSocket;
+class QTimer;
+
+namespace orv {
+
+class Clock;
+class ListenSocket;
+class MessagePrompt;
+class RequestHandler;
+class clsSetup;
+
+// The server window's connections, without the window: the socket array with its
+// per-connection state, receiving and framing, sending, and the direct (listening) and relay
+// (logged-in) modes. Everything runs on the thread of the Qt event loop; no handler waits in a
+// nested loop. Work for a connection that is still busy with an earlier request runs after
+// it, in arrival order.
+class ServerEngine : public QObject {
+    Q_OBJECT
+public:
+    ServerEngine(clsSetup& setup, std::shared_ptr<const Clock> clock, QObject* parent = nullptr);
+    ~ServerEngine() override;
+
+    // ---- What the window hands in ----
+    // Answers the engine's and the settings object's message boxes; null: default buttons.
+    void SetPrompt(MessagePrompt* prompt) { prompt_ = prompt; }
+    MessagePrompt* Prompt() const { return prompt_; }
+    void SetProcessorFactory(ProcessorFactory factory);
+    // How long a relay connection may take to connect before its login is given up.
+    void SetRelayConnectWaitMs(int ms) { relayConnectWaitMs_ = ms; }
+
+    bool lTestingMode = false;
+    std::string cAndroidVersion;
+    std::string ciOSVersion;
+
+    // ---- Commands (the start and stop buttons choose by Setup().lStaticIP) ----
+    // Raise RuntimeError when listening or connecting cannot start.
+    void StartAccepting();
+    void StopAccepting();
+    void LoginToServer(const std::string& mobileNo);
+    void LogoutFromServer();
+
+    // ---- State the window reads ----
+    bool IsListening() const;
+    std::uint16_t ListeningPort() const;
+    // True while any connection socket besides the listener is loaded.
+    bool HasConnections() const { return !table_.TCPClient.empty(); }
+    bool IsRelayLoginRunning() const { return relay_.active; }
+    std::int16_t GetTCPIndex(const std::string& pMobileNo) const { return table_.GetTCPIndex(pMobileNo); }
+    bool CheckMobileNo(const std::string& pMobileNo, const std::string& pIMEINo) const;
+
+    clsSetup& Setup() { return setup_; }
+    ConnectionTable& Table() { return table_; }
+    SignInTable& Logins() { return logins_; }
+    double Now() const;
+
+    // One progress line: shown by the window (EventDisplayed) and written to the run log.
+    void DisplayEvent(const std::string& text);
+
+    // Puts one frame on a connection; RuntimeError when the connection cannot take it.
+    void SendToClient(std::int16_t pIndex, const std::string& pText);
+
+    // Closes a connection and forgets its state (also the handler of the peer's close).
+    void TCPClient_Close(std::int16_t index);
+
+    // The relay login message of one allowed mobile.
+    std::string RelayLoginMessage(const std::string& mobileNo, const std::string& imeiNo) const;
+
+signals:
+    void EventDisplayed(const QString& text);
+    // The relay login run has gone through its mobiles.
+    void RelayLoginFinished();
+
+private:
+    friend class RequestHandler;
+
+    void TCPClient_ConnectionRequest(qintptr requestID);
+    void TCPClient_DataArrival(std::int16_t index);
+    void TCPClient_SendComplete(std::int16_t index);
+    void TCPClient_Error(std::int16_t index, int number, const std::string& description);
+    void TCPClient_Connect(std::int16_t index);
+
+    QTcpSocket* LoadSocket(std::int16_t index, QTcpSocket* socket, const std::string& tag);
+    void OnBytesWritten(std::int16_t index, qint64 bytes);
+    void OnSocketError(std::int16_t index, QAbstractSocket::SocketError error, const QString& text);
+    // Takes the connection's next complete request, once its earlier request has been
+    // answered and sent.
+    void ProcessNextRequest(std::int16_t index);
+    void ScheduleNextRequest(std::int16_t index);
+    void FailDataArrival(std::int16_t index, long number, const std::string& description, bool closeAfter);
+    void CloseAllConnections();
+    bool AskToCloseWhileProcessing();
+    int ShowBox(const std::string& text, int style, bool untitled);
+    void OnSetupMessage(const std::string& text, int button, int cancelButton, bool& cancel);
+
+    // Relay login run: one mobile at a time, each given a bounded time to connect.
+    void ContinueRelayLogin();
+    void EndRelayWait(std::int16_t index, bool connected);
+
+    clsSetup& setup_;
+    std::shared_ptr<const Clock> clock_;
+    MessagePrompt* prompt_ = nullptr;
+    std::unique_ptr<RequestHandler> handler_;
+    ListenSocket* listener_;
+    ConnectionTable table_;
+    SignInTable logins_;
+    bool lAcceptBusy = false;
+    bool quietMessages_ = false;
+
+    std::map<std::int16_t, std::deque<qint64>> pendingSends_;  // unsent bytes of each send, in order
+    std::set<std::int16_t> refusedInput_;                      // connections whose further data is dropped
+
+    struct RelayRun {
+        bool active = false;
+        std::string mobileNo;
+        int nextRow = 0;
+        std::int16_t waitingIndex = -1;
+        std::string waitingMobile, waitingIMEI;
+    } relay_;
+    QTimer* relayTimer_;
+    int relayConnectWaitMs_ = 3000;
+};
+
+}  // namespace orv

@@ -1,0 +1,224 @@
+#include "ServerFixture.h"
+
+#include <map>
+
+#include "platform/json/Json.h"
+
+using namespace orv;
+using namespace orv::test;
+
+namespace {
+
+using Col = clsSetup::MobileCol;
+
+// A relay server on loopback: takes the engine's connections and keeps what each sent.
+class TestRelay {
+public:
+    TestRelay() {
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* peer = server_.nextPendingConnection()) {
+                peers_.push_back(peer);
+                QObject::connect(peer, &QTcpSocket::readyRead, [this, peer] {
+                    const QByteArray b = peer->readAll();
+                    received_[peer].append(b.constData(), static_cast<std::size_t>(b.size()));
+                });
+            }
+        });
+    }
+    QTcpServer& Server() { return server_; }
+    quint16 Listen() {
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+        return server_.serverPort();
+    }
+    const std::vector<QTcpSocket*>& Peers() const { return peers_; }
+    std::vector<std::string> Frames(QTcpSocket* peer) { return SplitFrames(received_[peer]); }
+    // The peer whose login message names the mobile.
+    QTcpSocket* PeerOf(const std::string& mobile) {
+        for (QTcpSocket* p : peers_) {
+            auto frames = Frames(p);
+            if (!frames.empty() && frames[0].find("\"MobileNo\":\"" + mobile + "\"") != std::string::npos) return p;
+        }
+        return nullptr;
+    }
+    bool WaitFrames(QTcpSocket* peer, std::size_t n) {
+        return RunUntil([&] { return Frames(peer).size() >= n; });
+    }
+    static void Send(QTcpSocket* peer, const std::string& text) {
+        peer->write(text.data(), static_cast<qint64>(text.size()));
+        peer->flush();
+    }
+
+private:
+    QTcpServer server_;
+    std::vector<QTcpSocket*> peers_;
+    std::map<QTcpSocket*, std::string> received_;
+};
+
+class Relay : public ServerFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        setup_->lStaticIP = false;
+        setup_->cRemoteIP = "127.0.0.1";
+        setup_->cDongleNo = "DNG-7";
+        AddMobile("9800000001", "IMEI-1");
+        AddMobile("9800000002", "IMEI-2", true);
+        AddMobile("9800000003", "");
+        QObject::connect(engine_.get(), &ServerEngine::RelayLoginFinished, [this] { ++finished_; });
+    }
+    bool LoginAll() {
+        const int before = finished_;
+        engine_->LoginToServer("");
+        return RunUntil([&] { return finished_ > before; });
+    }
+    // Logs both open mobiles in and answers each login with Status 1.
+    void Connected() {
+        relay_.Listen();
+        setup_->cRemotePort = std::to_string(relay_.Server().serverPort());
+        ASSERT_TRUE(LoginAll());
+        ASSERT_TRUE(RunUntil([&] { return relay_.PeerOf("9800000001") && relay_.PeerOf("9800000003"); }));
+        for (const char* m : {"9800000001", "9800000003"})
+            TestRelay::Send(relay_.PeerOf(m), std::string("{\"Action\":\"Login\",\"MobileNo\":\"") + m +
+                                                  "\",\"Status\":1,\"Message\":\"Welcome\"}<EOF>");
+        ASSERT_TRUE(RunUntil([&] { return engine_->GetTCPIndex("9800000003") == 3; }));
+    }
+    std::string Ask(const std::string& mobile, const std::string& frame) {
+        QTcpSocket* peer = relay_.PeerOf(mobile);
+        const std::size_t before = relay_.Frames(peer).size();
+        TestRelay::Send(peer, frame);
+        if (!relay_.WaitFrames(peer, before + 1)) return "(no answer)";
+        JsonObject o;
+        o.Load(relay_.Frames(peer).back());
+        return o.StringOf("Message");
+    }
+    TestRelay relay_;
+    int finished_ = 0;
+};
+
+TEST_F(Relay, EachOpenMobileGetsItsConnectionAndLoginMessage) {
+    relay_.Listen();
+    setup_->cRemotePort = std::to_string(relay_.Server().serverPort());
+    ASSERT_TRUE(LoginAll());
+    ASSERT_TRUE(RunUntil([&] { return relay_.Peers().size() == 2 && relay_.PeerOf("9800000003"); }));
+    EXPECT_EQ(relay_.Frames(relay_.PeerOf("9800000001")),
+              std::vector<std::string>{
+                  "{\"Action\":\"Login\",\"DongleNo\":\"DNG-7\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"IMEI-1\"}"});
+    EXPECT_EQ(relay_.Frames(relay_.PeerOf("9800000003")),
+              std::vector<std::string>{
+                  "{\"Action\":\"Login\",\"DongleNo\":\"DNG-7\",\"MobileNo\":\"9800000003\",\"IMEINo\":\"\"}"});
+    EXPECT_TRUE(engine_->Table().IsLoaded(1));
+    EXPECT_FALSE(engine_->Table().IsLoaded(2));
+    EXPECT_TRUE(engine_->Table().IsLoaded(3));
+    EXPECT_EQ(engine_->Table().Tag(3), "9800000003");
+    RunFor(50);
+    EXPECT_TRUE(engine_->HasConnections());  // relay connections stay open after the send
+
+    // A second start while connected is refused with the warning alone.
+    engine_->LoginToServer("");
+    ASSERT_EQ(prompt_.boxes.size(), 1u);
+    EXPECT_EQ(prompt_.boxes[0].text, "Already Connected to Server.\r\nPlease click logout and click Login Again.");
+    EXPECT_EQ(prompt_.boxes[0].style, 48);
+    EXPECT_TRUE(prompt_.boxes[0].untitled);
+    EXPECT_EQ(relay_.Peers().size(), 2u);
+}
+
+TEST_F(Relay, LoginAnswersAreTakenOnlyForTheConnectionsOwnMobile) {
+    relay_.Listen();
+    setup_->cRemotePort = std::to_string(relay_.Server().serverPort());
+    ASSERT_TRUE(LoginAll());
+    ASSERT_TRUE(RunUntil([&] { return relay_.PeerOf("9800000001") && relay_.PeerOf("9800000003"); }));
+    QTcpSocket* one = relay_.PeerOf("9800000001");
+    QTcpSocket* three = relay_.PeerOf("9800000003");
+
+    TestRelay::Send(three, "{\"Action\":\"Login\",\"MobileNo\":\"9800000003\",\"Status\":0,\"Message\":\"Bad dongle\"}<EOF>");
+    ASSERT_TRUE(RunUntil([&] { return CountLines("Login to Server Rejected") == 1; }));
+    EXPECT_TRUE(HasLine("Login to Server Rejected for Mobile No.9800000003 Client Index : 3 Message : Bad dongle"));
+    EXPECT_EQ(engine_->GetTCPIndex("9800000003"), 0);
+
+    // Connection 3 cannot claim mobile 1.
+    TestRelay::Send(three, "{\"Action\":\"Login\",\"MobileNo\":\"9800000001\",\"Status\":1,\"Message\":\"\"}<EOF>");
+    ASSERT_TRUE(RunUntil([&] { return CountLines("Login to Server Answer Ignored for Mobile No.9800000001") == 1; }));
+    EXPECT_EQ(engine_->GetTCPIndex("9800000001"), 0);
+    EXPECT_EQ(engine_->Table().Tag(3), "9800000003");
+
+    TestRelay::Send(one, "{\"Action\":\"login\",\"MobileNo\":\"9800000001\",\"Status\":1,\"Message\":\"OK\"}<EOF>");
+    ASSERT_TRUE(RunUntil([&] { return engine_->GetTCPIndex("9800000001") == 1; }));
+    EXPECT_TRUE(HasLine("Login to Server Successful for Mobile No.9800000001 Client Index : 1"));
+    RunFor(50);
+    EXPECT_EQ(relay_.Frames(one).size(), 1u);  // login answers are not answered
+    EXPECT_EQ(relay_.Frames(three).size(), 1u);
+}
+
+TEST_F(Relay, RequestsAreAnsweredOnTheOpenConnection) {
+    Connected();
+    const std::string request =
+        "{\"Action\":\"Ping\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"IMEI-1\",\"FolderName\":\"D:\\\\Data\\\\A\"}<EOF>";
+    EXPECT_EQ(Ask("9800000001", request), "Improper Action.");
+    EXPECT_EQ(Ask("9800000001", request), "Improper Action.");
+    EXPECT_EQ(Ask("9800000001", "not json<EOF>"), "Data Received from Wrong Channel.");
+    EXPECT_EQ(Ask("9800000003",
+                  "{\"Action\":\"Ping\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"IMEI-1\"}<EOF>"),
+              "Data Received from Wrong Channel.");
+    // Locked in the setup window: refused from the next request on, and the connection stays.
+    setup_->xMobiles(0, Col::Locked) = true;
+    EXPECT_EQ(Ask("9800000001", request), "Mobile Lock or Not Allowed or IMEI No. not registered.");
+    setup_->xMobiles(0, Col::Locked) = false;
+    EXPECT_EQ(Ask("9800000001", request), "Improper Action.");
+    EXPECT_TRUE(engine_->Table().IsLoaded(1));
+}
+
+TEST_F(Relay, LogoutClosesEveryConnection) {
+    Connected();
+    // Both connections have had a request (the relay's login answers): the stop asks first.
+    prompt_.answers = {MessagePrompt::kYes};
+    engine_->LogoutFromServer();
+    ASSERT_EQ(prompt_.boxes.size(), 1u);
+    EXPECT_EQ(prompt_.boxes[0].style, 292);
+    EXPECT_FALSE(engine_->HasConnections());
+    EXPECT_EQ(engine_->GetTCPIndex("9800000001"), 0);
+    EXPECT_TRUE(HasLine("Closing Connection for Mobile No.9800000003 Client Index : 3"));
+    EXPECT_TRUE(RunUntil([&] {
+        return relay_.Peers()[0]->state() == QAbstractSocket::UnconnectedState &&
+               relay_.Peers()[1]->state() == QAbstractSocket::UnconnectedState;
+    }));
+}
+
+TEST_F(Relay, ARefusingRelayEndsTheRunAndALaterRunIsAccepted) {
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        setup_->cRemotePort = std::to_string(closed.serverPort());
+    }
+    ASSERT_TRUE(LoginAll());
+    EXPECT_EQ(CountLines("Error in connection for Mobile No.9800000001 Client Index : 1 Error No.10061"), 1u);
+    EXPECT_EQ(CountLines("Error in connection for Mobile No.9800000003 Client Index : 3 Error No.10061"), 1u);
+    EXPECT_FALSE(engine_->HasConnections());
+    ASSERT_TRUE(LoginAll());
+    EXPECT_TRUE(prompt_.boxes.empty());
+    EXPECT_EQ(CountLines("Error in connection for Mobile No.9800000001"), 2u);
+}
+
+TEST_F(Relay, AConnectionThatConnectsAfterTheWaitGetsNoLoginMessage) {
+    setup_->xMobiles.DeleteRows(1, 2);
+    engine_->SetRelayConnectWaitMs(300);
+    // A relay whose accept queue is full: the connection stays pending until it accepts.
+    QTcpServer& server = relay_.Server();
+    server.setListenBacklogSize(0);
+    relay_.Listen();
+    server.pauseAccepting();
+    TestClient filler;
+    ASSERT_TRUE(filler.Connect(server.serverPort()));
+    setup_->cRemotePort = std::to_string(server.serverPort());
+
+    ASSERT_TRUE(LoginAll());
+    EXPECT_TRUE(engine_->Table().IsLoaded(1));
+    EXPECT_EQ(CountLines("Connected to Server"), 0u);
+    server.resumeAccepting();
+    ASSERT_TRUE(RunUntil([&] { return CountLines("Connected to Server for Mobile No.:9800000001 Client Index : 1"); }));
+    ASSERT_TRUE(RunUntil([&] { return relay_.Peers().size() == 2; }));
+    RunFor(100);
+    for (QTcpSocket* p : relay_.Peers()) EXPECT_TRUE(relay_.Frames(p).empty());
+    EXPECT_EQ(CountLines("Sending Data"), 0u);
+}
+
+}  // namespace

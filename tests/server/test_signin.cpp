@@ -1,0 +1,227 @@
+#include <sqlite3.h>
+
+#include "ServerFixture.h"
+
+#include "platform/json/Json.h"
+#include "server/ConnectionTable.h"
+#include "server/SignInTable.h"
+
+using namespace orv;
+using namespace orv::test;
+
+namespace {
+
+using Col = clsSetup::MobileCol;
+
+double At(int h, int m, int s, int day = 6) { return MakeDate({2024, 5, day, h, m, s}); }
+
+TEST(SignInTable, ValidUntilTheTwelfthClockHour) {
+    const struct {
+        double login, now;
+        bool valid;
+    } cases[] = {
+        {At(9, 59, 30), At(20, 59, 59), true},
+        {At(9, 59, 30), At(21, 0, 0), false},
+        {At(9, 0, 0), At(20, 59, 59), true},
+        {At(9, 0, 0), At(21, 0, 0), false},
+        {At(23, 30, 0), At(10, 59, 59, 7), true},  // across midnight
+        {At(23, 30, 0), At(11, 0, 0, 7), false},
+        {At(12, 0, 0), At(8, 0, 0), true},  // clock set back
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SignInTable::IsLoginValid(c.login, c.now), c.valid) << FormatDateIso(c.login) << " "
+                                                                      << FormatDateIso(c.now);
+}
+
+TEST(SignInTable, ASecondSignInOfThePairRenewsItsRow) {
+    SignInTable t;
+    t.SaveLoginTime("1", "A", At(8, 0, 0));
+    t.SaveLoginTime("1", "B", At(8, 0, 0));
+    t.SaveLoginTime("1", "A", At(19, 0, 0));
+    EXPECT_EQ(t.xLogins.Count(1), 2);
+    EXPECT_DOUBLE_EQ(t.xLogins(0, SignInTable::LoginTime).ToDate(), At(19, 0, 0));
+    EXPECT_TRUE(t.HasValidLogin("1", "A", At(30, 0, 0)));
+    EXPECT_FALSE(t.HasValidLogin("1", "B", At(30, 0, 0)));
+}
+
+TEST(ConnectionTable, LowestFreeIndexAndRemovalOfOnlyItsOwnMobileEntry) {
+    ConnectionTable t;
+    EXPECT_EQ(t.GetFreeTCPIndex(), 1);
+    for (std::int16_t i : {1, 2, 4}) t.TCPClient[i] = ClientSlot{};
+    EXPECT_EQ(t.GetFreeTCPIndex(), 3);
+    t.TCPClient[3] = ClientSlot{};
+    EXPECT_EQ(t.GetFreeTCPIndex(), 5);
+
+    // The mobile signed in again on connection 4 while connection 2 was still closing.
+    t.oMobileIndex["98"] = 4;
+    t.oAction[2] = "Login";
+    t.RemoveClientState(2, "98");
+    EXPECT_EQ(t.GetTCPIndex("98"), 4);
+    EXPECT_EQ(t.oAction.count(2), 0u);
+    t.RemoveClientState(4, "98");
+    EXPECT_EQ(t.GetTCPIndex("98"), 0);
+}
+
+class SignIn : public ServerFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        AddMobile("9800000001", "");
+        AddMobile("9800000002", "IMEI-2");
+        AddMobile("9800000003", "", true);
+        Listen();
+    }
+    static std::string Login(const std::string& mobile, const std::string& imei) {
+        return "{\"Action\":\"Login\",\"MobileNo\":\"" + mobile + "\",\"IMEINo\":\"" + imei + "\"}<EOF>";
+    }
+    static std::string Request(const std::string& action, const std::string& mobile, const std::string& imei) {
+        return "{\"Action\":\"" + action + "\",\"MobileNo\":\"" + mobile + "\",\"IMEINo\":\"" + imei +
+               "\",\"FolderName\":\"D:\\\\Data\\\\A\"}<EOF>";
+    }
+    static std::string Refused(const std::string& mobile, const std::string& text) {
+        return "{\"Action\":\"Login\",\"MobileNo\":\"" + mobile + "\",\"Status\":0,\"Message\":\"" + text +
+               "\",\"Android\":\"2.4\",\"iOS\":\"1.9\"}";
+    }
+    static std::string Accepted(const std::string& mobile) {
+        return "{\"Action\":\"Login\",\"MobileNo\":\"" + mobile +
+               "\",\"Status\":1,\"Message\":\"Success\",\"Android\":\"2.4\",\"iOS\":\"1.9\"}";
+    }
+    static std::string Message(const std::string& frame) {
+        JsonObject o;
+        o.Load(frame);
+        return o.StringOf("Message");
+    }
+    std::string AnswerTo(const std::string& frame) {
+        auto frames = Ask(frame);
+        return frames.size() == 1 ? frames[0] : "(" + std::to_string(frames.size()) + " answers)";
+    }
+    static constexpr const char* kNotAllowed = "Mobile Lock or Not Allowed or IMEI No. not registered.";
+    static constexpr const char* kExpired = "Login Time expired or you are not logged in.";
+};
+
+TEST_F(SignIn, RefusedMobiles) {
+    const struct {
+        const char* mobile;
+        const char* imei;
+    } cases[] = {{"9899999999", "X"}, {"9800000003", "X"}, {"9800000002", "OTHER"}, {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(AnswerTo(Login(c.mobile, c.imei)), Refused(c.mobile, kNotAllowed)) << c.mobile;
+    EXPECT_EQ(engine_->Logins().xLogins.Count(1), 0);
+}
+
+TEST_F(SignIn, FirstSignInBindsTheDeviceAndSavesItAtOnce) {
+    EXPECT_EQ(AnswerTo(Login("9800000001", "IMEI-1")), Accepted("9800000001"));
+    EXPECT_EQ(setup_->xMobiles(0, Col::IMEINo).ToText(), "IMEI-1");
+    EXPECT_FALSE(setup_->lSettingChanged);
+    // The file already holds the binding, without any message box.
+    auto reread = std::make_unique<clsSetup>(program_, clsSetup::Build::Server, clock_);
+    ASSERT_TRUE(reread->GetSettings());
+    EXPECT_EQ(reread->xMobiles(0, Col::IMEINo).ToText(), "IMEI-1");
+    EXPECT_TRUE(prompt_.boxes.empty());
+
+    EXPECT_EQ(AnswerTo(Login("9800000001", "IMEI-9")), Refused("9800000001", kNotAllowed));
+    EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
+}
+
+TEST_F(SignIn, BindsTheRowThatMatched) {
+    // The same number twice: a locked row with a blank device, then an open one.
+    setup_->xMobiles.DeleteRows(0, 3);
+    AddMobile("9800000005", "", true);
+    AddMobile("9800000005", "");
+    EXPECT_EQ(AnswerTo(Login("9800000005", "IMEI-5")), Accepted("9800000005"));
+    EXPECT_EQ(setup_->xMobiles(0, Col::IMEINo).ToText(), "");
+    EXPECT_EQ(setup_->xMobiles(1, Col::IMEINo).ToText(), "IMEI-5");
+}
+
+TEST_F(SignIn, RequestsNeedASignInYoungerThanTwelveClockHours) {
+    clock_->Set(At(9, 59, 30));
+    EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
+    clock_->Set(At(20, 59, 59));
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-2"))), "Improper Action.");
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-X"))), kExpired);
+    clock_->Set(At(21, 0, 0));
+    EXPECT_EQ(AnswerTo(Request("Ping", "9800000002", "IMEI-2")),
+              "{\"Action\":\"Ping\",\"MobileNo\":\"9800000002\",\"Status\":0,\"Message\":\"" +
+                  std::string(kExpired) + "\"}");
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000001", ""))), kExpired);
+}
+
+TEST_F(SignIn, LockingASignedInMobileRefusesItAtOnce) {
+    EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-2"))), "Improper Action.");
+    setup_->xMobiles(1, Col::Locked) = true;
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-2"))), kExpired);
+    setup_->xMobiles(1, Col::Locked) = false;
+    setup_->xMobiles.DeleteRows(1, 1);
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-2"))), kExpired);
+}
+
+TEST_F(SignIn, ActionNamesIgnoreCaseAndFolderRuleSkipsCompanyList) {
+    EXPECT_EQ(AnswerTo("{\"Action\":\"login\",\"MobileNo\":\"9800000002\",\"IMEINo\":\"IMEI-2\"}<EOF>"),
+              "{\"Action\":\"Login\",\"MobileNo\":\"9800000002\",\"Status\":1,\"Message\":\"Success\","
+              "\"Android\":\"2.4\",\"iOS\":\"1.9\"}");
+    EXPECT_EQ(Message(AnswerTo("{\"Action\":\"LOGIN\",\"MobileNo\":\"9800000002\",\"IMEINo\":\"IMEI-2\"}<EOF>")),
+              "Success");
+    // Only this mobile's folder is allowed: other actions are held to it, the company list is not.
+    setup_->xMobiles(1, Col::AllowedCompanies) = "D:\\Data\\B";
+    EXPECT_EQ(Message(AnswerTo(Request("BranchList", "9800000002", "IMEI-2"))), "Passed Folder Not Allowed.");
+    EXPECT_NE(Message(AnswerTo(Request("companylist", "9800000002", "IMEI-2"))), "Passed Folder Not Allowed.");
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-2"))), "Passed Folder Not Allowed.");
+}
+
+// Answers with a frame too large for the socket buffers, so that its send stays unfinished
+// while the client reads nothing.
+struct LargeAnswer : RequestProcessor {
+    std::string GetData(const JsonObject&) override {
+        return "{\"Data\":\"" + std::string(32 << 20, 'x') + "\"}<EOF>";
+    }
+};
+
+TEST_F(SignIn, AMobileWithAnOpenSignedInConnectionIsAlreadyConnected) {
+    engine_->SetProcessorFactory([](clsSetup&, bool) { return std::make_unique<LargeAnswer>(); });
+    EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
+    TestClient busy;
+    ASSERT_TRUE(busy.Connect(engine_->ListeningPort()));
+    busy.Socket().setReadBufferSize(1);
+    busy.Send(Request("ItemList", "9800000002", "IMEI-2"));
+    ASSERT_TRUE(RunUntil([&] { return engine_->GetTCPIndex("9800000002") != 0; }));
+    EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Refused("9800000002", "Mobile No. is already connected."));
+    // Once that connection has closed the mobile may sign in again.
+    busy.Socket().abort();
+    ASSERT_TRUE(RunUntil([&] { return engine_->GetTCPIndex("9800000002") == 0; }));
+    EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
+}
+
+TEST_F(SignIn, RequestLogKeepsLoginsWithAnEmptyAnswerAndRefusalsWithoutOne) {
+    AnswerTo("{\"Action\":\"Login\",\"MobileNo\":\"9800000002\",\"IMEINo\":\"IMEI-2\",\"Password\":\"secret\"}<EOF>");
+    AnswerTo(Request("BranchList", "9800000001", ""));
+    AnswerTo("{\"Action\":\"Ping\",\"MobileNo\":\"9800000002\",\"IMEINo\":\"IMEI-2\","
+             "\"FolderName\":\"D:\\\\Data\\\\A\"}<EOF>");
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(setup_->cLogDatabaseFilePathName.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT Action, IPAddress, RequestJSON, ResponseDateTime IS NULL, "
+                                 "ifnull(ResponseJSON,'<null>') FROM LogData ORDER BY RequestID",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    std::vector<std::vector<std::string>> rows;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int c = 0; c < 5; ++c) row.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+        rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0], "Login");
+    EXPECT_EQ(rows[0][1], "127.0.0.1");
+    EXPECT_EQ(rows[0][2].find("secret"), std::string::npos);
+    EXPECT_EQ(rows[0][3], "0");
+    EXPECT_EQ(rows[0][4], "");
+    EXPECT_EQ(rows[1][3], "1");  // refused by the sign-in check: no answer kept
+    EXPECT_EQ(rows[2][3], "0");
+    EXPECT_NE(rows[2][4].find("Improper Action."), std::string::npos);
+}
+
+}  // namespace

@@ -112,6 +112,37 @@ TEST_F(DbTest, ErrorsCarryANumberAndNeverTheSqlText) {
     }
 }
 
+TEST_F(DbTest, TableDefinitionsRunAsWrittenAndTheNewTablesAreTyped) {
+    Connection cn;
+    cn.Open(file);
+    cn.Execute("CREATE TABLE Extra (Code TEXT COLLATE JETTEXT, Due DATETIME, Done YESNO)");
+    cn.Execute("INSERT INTO Extra VALUES ('x', #1/2/2024#, True)");
+    Recordset rs;
+    rs.Open("SELECT Extra.*, Due + 1 AS Next FROM Extra", cn);
+    EXPECT_EQ(rs["Due"].Type(), VarType::Date);
+    EXPECT_EQ(rs["Next"].Type(), VarType::Date);
+    EXPECT_TRUE(rs["Done"].RawBool());
+}
+
+// The same text on two files of different layouts is translated for each layout.
+TEST_F(DbTest, TranslationsBelongToTheirLayout) {
+    dbtest::TempFolder other;
+    std::string second = other.File("other.db");
+    dbtest::WriteSqliteFile(second, "CREATE TABLE Register (ID INTEGER PRIMARY KEY, Dt TEXT COLLATE JETTEXT);"
+                                    "INSERT INTO Register VALUES (1, 'Monday');");
+    const std::string sql = "SELECT Dt & '' AS T, Dt FROM Register WHERE ID = 1";
+    Connection a, b;
+    a.Open(file);
+    b.Open(second);
+    Recordset ra, rb;
+    ra.Open(sql, a);
+    rb.Open(sql, b);
+    EXPECT_EQ(ra["T"].RawString(), "2024-04-01 12:00:00");
+    EXPECT_EQ(ra["Dt"].Type(), VarType::Date);
+    EXPECT_EQ(rb["T"].RawString(), "Monday");
+    EXPECT_EQ(rb["Dt"].Type(), VarType::String);
+}
+
 TEST(DbOpen, BadFilesGiveClearErrors) {
     dbtest::TempFolder dir;
     std::string empty = dir.File("empty.mdb"), text = dir.File("text.mdb");

@@ -1,5 +1,6 @@
 #include "clsSetup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Starts the request-log viewer on the demo installation in DIR (default build/demo), writing
-# that installation first when DIR holds none. The viewer works on the folder it runs from, so
-# it is copied beside the server's files there, as it is installed.
+# Starts the request-log viewer on the demo installation that scripts/run.sh uses (or the one
+# in DIR), writing that installation first when there is none. The viewer works on the folder
+# it runs from, so it is copied beside the server's files there, as it is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 BUILD=${BUILD_DIR:-build/release}
-DIR=${1:-build/demo}
+DIR=${1:-${DEMO_DIR:-$BUILD/demo}}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target OrvandelMobileLog orvandel-demo
 PROGRAM="$DIR/KESTROVALE/OrvandelMobileClient"

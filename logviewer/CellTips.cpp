@@ -2,12 +2,33 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QProxyStyle>
 #include <QToolTip>
 
 namespace orv {
 
-CellTips::CellTips(QAbstractItemView* view) : QObject(view), view_(view), viewport_(view->viewport()) {
+namespace {
+// The application asks the style of the widget under the mouse how long to wait for a tip.
+class TipDelayStyle : public QProxyStyle {
+public:
+    explicit TipDelayStyle(int delayMs) : delayMs_(delayMs) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ToolTip_WakeUpDelay) return delayMs_;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    int delayMs_;
+};
+}  // namespace
+
+CellTips::CellTips(QAbstractItemView* view, int pDelayMs) : QObject(view), view_(view), viewport_(view->viewport()) {
     viewport_->installEventFilter(this);
+    // The grid paints with its own style; the viewport's is asked only for the tip delay.
+    auto* style = new TipDelayStyle(pDelayMs);
+    style->setParent(this);
+    view->viewport()->setStyle(style);
 }
 
 bool CellTips::eventFilter(QObject* watched, QEvent* event) {

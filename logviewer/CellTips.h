@@ -5,12 +5,12 @@ class QAbstractItemView;
 
 namespace orv {
 
-// Cell tips for a grid: resting the mouse on a cell whose text does not fit shows the whole
-// text as a tip.
+// Cell tips for a grid: resting the mouse for pDelayMs on a cell whose text does not fit shows
+// the whole text as a tip.
 class CellTips : public QObject {
     Q_OBJECT
 public:
-    explicit CellTips(QAbstractItemView* view);
+    CellTips(QAbstractItemView* view, int pDelayMs);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -219,7 +219,7 @@ void frmOrvandelMobileLog::BuildGrid(QWidget* frame) {
     connect(filterBar_, &QHeaderView::sectionClicked, this, &frmOrvandelMobileLog::TDBGrid_HeadClick);
     connect(filterBar_, &FilterHeader::filterChanged, this, &frmOrvandelMobileLog::TDBGrid_FilterChange);
 
-    new CellTips(TDBGrid_);
+    new CellTips(TDBGrid_, 1000);
     layout->addWidget(TDBGrid_, 1);
 }
 

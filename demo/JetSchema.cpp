@@ -10,7 +10,8 @@ namespace orv::demo {
 const char* JetTypeName(JetType type) {
     switch (type) {
     case JetType::Text: return "TEXT";
-    case JetType::Memo: return "MEMO";
+    // Text affinity keeps a memo of digits ("007") as text; the Jet name comes first.
+    case JetType::Memo: return "MEMO TEXT";
     case JetType::Byte: return "BYTE";
     case JetType::Integer: return "INTEGER";
     case JetType::Long: return "LONG";

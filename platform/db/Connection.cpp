@@ -171,6 +171,14 @@ long Connection::Execute(const std::string& jetSql, const std::vector<Variant>& 
 
 long long Connection::LastInsertId() const { return sqlite3_last_insert_rowid(impl_->db()); }
 
+void Connection::UseWriteAheadLog() {
+    sqlite3* h = impl_->db();
+    if (impl_->readOnly)
+        throw RuntimeError(dberr::ReadOnly, "Cannot update '" + impl_->path + "'; database or object is read-only.");
+    int rc = sqlite3_exec(h, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw SqliteError(h, rc);
+}
+
 void Connection::SetMirrorFolder(const std::string& folder) { MirrorFolderSetting() = folder; }
 
 std::string Connection::MirrorFolder() {

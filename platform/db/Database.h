@@ -41,6 +41,10 @@ public:
     long Execute(const std::string& jetSql, const std::vector<Variant>& params = {});
     // The row identifier of the last row inserted on this connection.
     long long LastInsertId() const;
+    // For a file this system owns and writes often (the request log): write-ahead logging
+    // with normal syncing, so a reader never blocks the writer and a commit does not wait
+    // for two flushes. The mode stays with the file. Refused on a read-only (Access) copy.
+    void UseWriteAheadLog();
 
     // Where Access mirrors are kept (a folder of the system's own data; the temporary
     // folder's "orvandel-mirrors" until the program sets one).

@@ -312,6 +312,18 @@ TEST_F(DemoInstallation, EveryMappedDocumentTypeHasRows) {
             EXPECT_GT(db.Number(std::string("SELECT COUNT(*) FROM ") + k.table + " WHERE DocumentType = '" + type + "'"), 0)
                 << k.table << " " << type;
     EXPECT_GT(db.Number("SELECT COUNT(*) FROM FaSalesOrderRegister WHERE DeliverySchedule = 1"), 0);
+    // A register's totals are its lines' and its ledger's: GST of the products, gross of the party line.
+    const std::string key = "R.DocumentYear = X.DocumentYear AND R.BranchCode = X.BranchCode AND R.DocumentType = "
+                            "X.DocumentType AND R.SeriesCode = X.SeriesCode AND R.DocumentNo = X.DocumentNo";
+    for (const char* reg : {"FaSalesInvoiceRegister", "FaPurchaseBillRegister"}) {
+        std::string products = std::string(reg).replace(std::string(reg).find("Register"), 8, "Products");
+        EXPECT_EQ(db.Number(std::string("SELECT COUNT(*) FROM ") + reg + " AS R LEFT JOIN (SELECT DocumentYear, BranchCode, "
+                            "DocumentType, SeriesCode, DocumentNo, SUM(GSTAmount) AS G, SUM(SGSTAmount) AS S FROM " + products +
+                            " GROUP BY 1, 2, 3, 4, 5) AS X ON " + key +
+                            " WHERE ABS(R.GSTAmount - X.G) > 0.001 OR ABS(R.SGSTAmount - X.S) > 0.001"), 0) << reg;
+        EXPECT_EQ(db.Number(std::string("SELECT COUNT(*) FROM ") + reg + " AS R LEFT JOIN FaAccountLedger AS X ON " + key +
+                            " AND X.Sno = 1 WHERE X.Sno IS NULL OR ABS(ABS(X.Amount) - R.GrossAmount) > 0.001"), 0) << reg;
+    }
     EXPECT_GT(db.Number("SELECT COUNT(*) FROM FaGSTRegister"), 0);
     EXPECT_GT(db.Number("SELECT COUNT(*) FROM FaExpenseBillRegister"), 0);
     EXPECT_GT(db.Number("SELECT COUNT(*) FROM stdFieldDef WHERE TableName = 'FaSalesInvoiceRegister'"), 0);

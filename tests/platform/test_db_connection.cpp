@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "DbFixture.h"
@@ -73,6 +75,25 @@ TEST_F(DbTest, ExecuteBindsParametersAndCountsRows) {
     EXPECT_EQ(rs["Dt"].Type(), VarType::Date);
     EXPECT_TRUE(rs["Flag"].RawBool());
     EXPECT_THROW(rs.Open("SELECT 1", cn), RuntimeError);  // one open query at a time
+}
+
+TEST_F(DbTest, WriteAheadLogLetsAReaderWorkBesideAnOpenWrite) {
+    Connection writer;
+    writer.Open(file);
+    writer.UseWriteAheadLog();
+    writer.Execute("INSERT INTO Register (Code) VALUES ('w1')");
+    EXPECT_TRUE(std::filesystem::exists(file + "-wal"));
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE; INSERT INTO Register (Code) VALUES ('w2');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    Connection reader;  // reads the committed rows while the write is still open
+    reader.Open(file);
+    Recordset rs;
+    rs.Open("SELECT Count(*) AS N FROM Register", reader);
+    EXPECT_EQ(rs["N"].ToLong(), 3);
+    sqlite3_exec(raw, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
 }
 
 TEST_F(DbTest, GetRowsFromTheCurrentRow) {

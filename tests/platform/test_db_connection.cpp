@@ -96,6 +96,24 @@ TEST_F(DbTest, WriteAheadLogLetsAReaderWorkBesideAnOpenWrite) {
     sqlite3_close(raw);
 }
 
+TEST(DbOpen, AFileReplacedAtTheSamePathIsReadAfresh) {
+    dbtest::TempFolder dir;
+    const std::string path = dir.File("company.mdb");
+    for (const char* table : {"First", "Second"}) {
+        std::filesystem::remove(path);
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        std::string ddl = std::string("CREATE TABLE ") + table + " (Dt DATETIME); INSERT INTO " + table + " VALUES (2);";
+        ASSERT_EQ(sqlite3_exec(raw, ddl.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+        Connection cn;
+        cn.Open(path);
+        Recordset rs;
+        rs.Open(std::string("SELECT Dt FROM ") + table, cn);
+        EXPECT_EQ(rs["Dt"].Type(), VarType::Date) << table;
+    }
+}
+
 TEST_F(DbTest, GetRowsFromTheCurrentRow) {
     Connection cn;
     cn.Open(file);

@@ -167,8 +167,6 @@ std::string CompanyBooks::StoreFor(int branch) {
     return "S01";
 }
 
-int CompanyBooks::PickParty(const std::vector<int>& parties, const std::string&) { return rng_.Pick(parties); }
-
 int CompanyBooks::PickItem(const std::string& store, int gst) {
     const std::vector<int>& list = itemsIn_.at(store);
     int item = rng_.Pick(list);
@@ -296,10 +294,10 @@ std::int64_t CompanyBooks::Adjust(const Key& k, int day, int party, int accountS
 }
 
 void CompanyBooks::WriteRegister(const TradeKind& kind, const Key& k, int day, int party, const std::string& supply,
-                                 const Totals& t, const Bill* bill) {
+                                 const Totals& t, const Bill* bill, const std::string& centralCode,
+                                 const std::string& stateCode) {
     const Account& a = m_.accounts[static_cast<size_t>(party)];
     const Branch& br = m_.branches[static_cast<size_t>(BranchIndex(k.branch))];
-    const GstRate* rate = nullptr;
     TableWriter& w = W(kind.registerTable);
     std::string type = kind.type;
     bool sale = kind.side == Side::Sale;
@@ -332,7 +330,8 @@ void CompanyBooks::WriteRegister(const TradeKind& kind, const Key& k, int day, i
     }
     w.Set("Narration", std::string(Description(type)) + (sale ? " to " : " from ") + a.name);
     w.Set("NetAmount", Money{t.net}).Set("DiscPercentage", t.discountBp / 100.0).Set("DiscountAmount", Money{t.discount});
-    (void)rate;
+    w.Set("GSTCode", centralCode).Set("GSTAmount", Money{t.central + t.integrated});
+    w.Set("SGSTCode", stateCode).Set("SGSTAmount", Money{t.state});
     w.Set("Amount1", Money{t.freight}).Set("Amount2", Money{t.packing}).Set("Percentage2", t.packingBp / 100.0);
     w.Set("Amount3", Money{t.roundOff}).Set("GrossAmount", Money{t.gross});
     std::string registerTable = kind.registerTable;
@@ -346,12 +345,11 @@ void CompanyBooks::WriteRegister(const TradeKind& kind, const Key& k, int day, i
 
 void CompanyBooks::Trade(const TradeKind& kind, int day, int forcedParty) {
     int b = forcedParty >= 0 ? 0 : PickBranch();
-    const Branch& br = m_.branches[static_cast<size_t>(b)];
     std::string store = StoreFor(b);
     bool sale = kind.side == Side::Sale;
     int party = forcedParty >= 0 ? forcedParty
                 : kind.cash ? m_.cash
-                            : PickParty(sale ? debtorsAt_[static_cast<size_t>(b)] : creditorsAt_[static_cast<size_t>(b)], br.code);
+                            : rng_.Pick(sale ? debtorsAt_[static_cast<size_t>(b)] : creditorsAt_[static_cast<size_t>(b)]);
     const Account& a = m_.accounts[static_cast<size_t>(party)];
     std::string supply = kind.cash ? "IS" : SupplyType(party, b, kind.side);
     bool orders = kind.scheduleTable != nullptr;
@@ -400,7 +398,7 @@ void CompanyBooks::Trade(const TradeKind& kind, int day, int forcedParty) {
         int sno = 0;
         Adjust(k, day, party, 1, t.gross, sno, INT_MAX, 3, true);
     }
-    WriteRegister(kind, k, day, party, supply, t, bill);
+    WriteRegister(kind, k, day, party, supply, t, bill, centralCode, stateCode);
 
     // Orders: how much is still to deliver depends on the order's age.
     int age = m_.plan.anchorDay - day;

@@ -83,13 +83,12 @@ private:
     void KeyColumns(TableWriter& w, const Key& k);
     int PickBranch();
     std::string StoreFor(int branch);
-    int PickParty(const std::vector<int>& parties, const std::string& branch);
     int PickItem(const std::string& store, int gst = -1);
     std::string SupplyType(int party, int branch, Side side) const;
     Totals Price(std::vector<Line>& lines, const std::string& supply, int discountBp);
     std::vector<Line> MakeLines(const std::string& store, Side side, int party, bool orders);
     void WriteRegister(const TradeKind& kind, const Key& k, int day, int party, const std::string& supply,
-                       const Totals& t, const Bill* bill);
+                       const Totals& t, const Bill* bill, const std::string& centralCode, const std::string& stateCode);
     void AddBill(const Key& k, int day, int billDay, int account, int accountSno, const std::string& billNo,
                  std::int64_t amount);
     // Settles open bills of the party with an amount; returns what was settled.

@@ -345,7 +345,8 @@ void CompanyMasters::Write(SqliteFile& file, const std::vector<TableDef>& tables
                 ad.Set("Address2", k == 1 ? "Near Bus Stand" : "Second Office");
                 ad.Set("Place", k == 1 ? a.place : std::string(Places()[static_cast<size_t>(n + 4) % Places().size()].name));
                 ad.Set("PinCode", std::to_string(380001 + n)).Set("Phone", "98250" + Pad(n, 5));
-                ad.Set("GSTNo", a.partyType == "REG" ? a.state.substr(a.state.empty() ? 0 : 1) + "ABCDE" + Pad(n, 4) + "F1Z" + std::to_string(k) : "");
+                if (a.partyType == "REG" && a.state.size() == 3)  // "024" -> 24ABCDE0012F1Z1
+                    ad.Set("GSTNo", a.state.substr(1) + "ABCDE" + Pad(n, 4) + "F1Z" + std::to_string(k));
                 ad.Set("CreditPeriod", a.creditPeriod).Set("SalesmanCode", a.salesman).Set("AgentCode", a.agent);
                 ad.Set("TransporterName", a.transporter).Set("GSTPartyType", a.partyType);
                 ad.Set("CountryCode", a.country).Set("StateCode", a.state).Set("PriceListCode", a.priceList);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <stdexcept>
 
 #include "demo/CompanyWriter.h"
@@ -134,7 +135,7 @@ InstallationInfo WriteInstallation(const std::string& dir, const DemoOptions& op
     long long scale = options.scale;
     int factor = std::max(1, static_cast<int>(std::lround(std::sqrt(static_cast<double>(options.scale)))));
 
-    struct Spec {
+    struct CompanyShape {
         CompanyRole role;
         const char* name;
         const char* code;
@@ -145,7 +146,7 @@ InstallationInfo WriteInstallation(const std::string& dir, const DemoOptions& op
         const char* state;
         const char* place;
     };
-    const Spec specs[] = {
+    const CompanyShape shapes[] = {
         {CompanyRole::Current, "Kestrel Traders Pvt. Ltd.", "C001", 0, Serial(fy, 4, 1), Serial(fy + 1, 3, 31),
          Serial(fy, 4, 1), today, today, 10000 * scale, 3, "24", "Ahmedabad"},
         {CompanyRole::TwoYear, "Kestrel Exports (Two Years)", "C002", 0, Serial(fy - 1, 4, 1), Serial(fy + 1, 3, 31),
@@ -158,9 +159,10 @@ InstallationInfo WriteInstallation(const std::string& dir, const DemoOptions& op
          Serial(2004, 4, 1), Serial(2005, 1, 8), Serial(2005, 1, 1), 2000 * scale, 2, "24", "Ahmedabad"},
     };
 
-    std::string list;
     info.users = DemoUsers();
-    for (const Spec& s : specs) {
+    // The companies are independent files: they are written side by side.
+    std::vector<std::future<CompanyStats>> writing;
+    for (const CompanyShape& s : shapes) {
         CompanyPlan plan;
         plan.name = s.name;
         plan.code = s.code;
@@ -194,15 +196,21 @@ InstallationInfo WriteInstallation(const std::string& dir, const DemoOptions& op
         c.startDate = s.start;
         c.lastDate = s.last;
         fs::CreateFolder(plan.folder);
-        CompanyStats stats = WriteCompanyDatabase(plan, users, options.passwordShift, c.databasePath);
+        info.companies.push_back(c);
+        writing.push_back(std::async(std::launch::async, [plan, users, shift = options.passwordShift, path = c.databasePath] {
+            return WriteCompanyDatabase(plan, users, shift, path);
+        }));
+    }
+    std::string list;
+    for (size_t n = 0; n < info.companies.size(); ++n) {
+        DemoCompany& c = info.companies[n];
+        CompanyStats stats = writing[n].get();
         c.ledgerLines = stats.ledgerLines;
         c.itemLedgerLines = stats.itemLedgerLines;
         c.documents = stats.documents;
-        info.companies.push_back(c);
-
         if (!list.empty()) list += kCrLf;  // no line break after the last line: the list is read whole
-        list += c.name + "|" + IsoDate(c.startDate) + "|" + IsoDate(c.lastDate) + "|" + s.code + "|" + c.location +
-                "|" + c.databasePath;
+        list += c.name + "|" + IsoDate(c.startDate) + "|" + IsoDate(c.lastDate) + "|" + shapes[n].code + "|" +
+                c.location + "|" + c.databasePath;
     }
     fs::WriteText(info.companyListPath, list);
     WriteFolderLocations(info);

@@ -10,7 +10,8 @@ namespace orv::demo {
 const char* JetTypeName(JetType type) {
     switch (type) {
     case JetType::Text: return "TEXT";
-    case JetType::Memo: return "MEMO";
+    // Text affinity keeps a memo of digits ("007") as text; the Jet name comes first.
+    case JetType::Memo: return "MEMO TEXT";
     case JetType::Byte: return "BYTE";
     case JetType::Integer: return "INTEGER";
     case JetType::Long: return "LONG";
@@ -50,9 +51,9 @@ JetType TypeOf(const std::string& code) {
     return JetType::Counter;  // "N"
 }
 
-std::vector<ColumnDef> Columns(const std::string& spec) {
+std::vector<ColumnDef> Columns(const std::string& list) {
     std::vector<ColumnDef> out;
-    std::stringstream in(spec);
+    std::stringstream in(list);
     std::string item;
     while (std::getline(in, item, ',')) {
         size_t b = item.find_first_not_of(' ');
@@ -77,8 +78,8 @@ std::vector<std::string> Names(const std::string& list) {
     return out;
 }
 
-TableDef Table(std::string name, const std::string& spec, std::vector<IndexDef> indexes = {}) {
-    return TableDef{std::move(name), Columns(spec), std::move(indexes)};
+TableDef Table(std::string name, const std::string& columns, std::vector<IndexDef> indexes = {}) {
+    return TableDef{std::move(name), Columns(columns), std::move(indexes)};
 }
 
 IndexDef Unique(const std::string& cols) { return IndexDef{Names(cols), true}; }
@@ -288,26 +289,15 @@ const TableDef& FindTable(const std::vector<TableDef>& tables, const std::string
 
 std::string CreateTableSql(const TableDef& table) {
     std::string sql = "CREATE TABLE [" + table.name + "] (";
-    std::string counter;
     for (size_t i = 0; i < table.columns.size(); ++i) {
         const ColumnDef& c = table.columns[i];
         if (i) sql += ", ";
-        sql += "[" + c.name + "] " + JetTypeName(c.type);
+        // An auto number is SQLite's own row number, which the database layer reads as COUNTER.
+        if (c.type == JetType::Counter) sql += "[" + c.name + "] INTEGER PRIMARY KEY AUTOINCREMENT";
+        else sql += "[" + c.name + "] " + JetTypeName(c.type);
         if (IsTextType(c.type)) sql += std::string(" COLLATE ") + db::kTextCollation;
-        if (c.type == JetType::Counter) {
-            sql += " UNIQUE";
-            counter = c.name;
-        }
     }
-    sql += ");";
-    // An auto number that keeps its Jet type: the row's own identifier, assigned when the
-    // insert leaves the column empty, so it rises with every row and equals the last
-    // insert id the connection reports.
-    if (!counter.empty())
-        sql += " CREATE TRIGGER [" + table.name + "_" + counter + "] AFTER INSERT ON [" + table.name +
-               "] WHEN NEW.[" + counter + "] IS NULL BEGIN UPDATE [" + table.name + "] SET [" + counter +
-               "] = NEW.rowid WHERE rowid = NEW.rowid; END;";
-    return sql;
+    return sql + ")";
 }
 
 std::vector<std::string> CreateIndexSql(const TableDef& table) {

@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+#include <sqlite3.h>
+
 #include "demo/Installation.h"
 #include "platform/Variant.h"
 
@@ -42,6 +44,9 @@ int main(int argc, char** argv) {
         }
     }
     if (dir.empty()) return Usage();
+    // The companies are written by threads of their own; SQLite's memory statistics would
+    // make them queue on one lock.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     try {
         auto started = std::chrono::steady_clock::now();
         orv::demo::InstallationInfo info = orv::demo::WriteInstallation(dir, options);

@@ -60,10 +60,11 @@ std::string clsClient::GetSupplyTypes(const JsonObject& request) {
             h.Log(" Getting Data of GST Supply Types for SEZ/EXPORT to JSON");
             rows = {{"ED", "Export With Duty"}, {"EW", "Export Without Duty"}};
         }
-        for (const Row& r : rows)
-            HandlerSkeleton::AddRow(data, kSupplyTypeRow, [&r](const char* column) {
-                return Variant(std::string(column) == "SupTy" ? r.first : r.second);
-            });
+        for (const Row& r : rows) {
+            JsonObject row = data.AddObjectAt(data.Size());
+            HandlerSkeleton::AppendMember(row, kSupplyTypeRow[0], r.first);
+            HandlerSkeleton::AppendMember(row, kSupplyTypeRow[1], r.second);
+        }
         h.CloseRecordset();
         return h.Finish(" Returning GST Supply Types Data from JSON Object to Text");
     });

@@ -80,7 +80,8 @@ bool HandlerSkeleton::HasRecord() const { return !client_.rsData.Eof(); }
 void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row) {
     auto& rs = client_.rsData;
     while (!rs.Eof()) {
-        AddRow(target, row, [&rs](const char* column) { return rs.Field(column); });
+        JsonObject obj = target.AddObjectAt(target.Size());
+        for (const RowMember& m : row) AppendMember(obj, m, rs.Field(m.column));
         rs.MoveNext();
     }
     client_.CloseRecordset();
@@ -93,27 +94,21 @@ std::string HandlerSkeleton::Finish(const std::string& returnLine) {
     return Answer.Emit() + EOFMarker;
 }
 
-void HandlerSkeleton::AddRow(JsonArray& target, const RowMembers& row,
-                             const std::function<Variant(const char*)>& column) {
-    JsonObject obj = target.AddObjectAt(target.Size());
-    for (const RowMember& m : row) {
-        Variant v = column(m.column);
-        bool empty = m.ifNull == IfNull::Empty && (v.IsNull() || v.IsEmpty());
-        switch (m.kind) {
-        case As::Text:
-            obj.AppendString(m.member, empty ? std::string() : v.ToString());
-            break;
-        case As::TrimmedText:
-            obj.AppendString(m.member, empty ? std::string() : Trim(v.ToString()));
-            break;
-        case As::Integer:
-            obj.AppendInt(m.member, empty ? 0 : v.ToLong());
-            break;
-        case As::Number:
-            if (empty) obj.AppendNumber(m.member, "0");
-            else obj.AppendNumber(m.member, v.IsNumberKind() ? v.NumberText() : Variant(v.ToDouble()).NumberText());
-            break;
-        }
+void HandlerSkeleton::AppendMember(JsonObject& row, const RowMember& m, const Variant& v) {
+    const bool empty = m.ifNull == IfNull::Empty && (v.IsNull() || v.IsEmpty());
+    switch (m.kind) {
+    case As::Text:
+        row.AppendString(m.member, empty ? std::string() : v.ToString());
+        break;
+    case As::TrimmedText:
+        row.AppendString(m.member, empty ? std::string() : Trim(v.ToString()));
+        break;
+    case As::Integer:
+        row.AppendInt(m.member, empty ? 0 : v.ToLong());
+        break;
+    case As::Number:
+        row.AppendNumber(m.member, empty ? "0" : v.IsNumberKind() ? v.NumberText() : Variant(v.ToDouble()).NumberText());
+        break;
     }
 }
 

@@ -89,8 +89,8 @@ public:
     // The last progress line and the answer text with the end marker.
     std::string Finish(const std::string& returnLine);
 
-    // Appends one row of the current record's columns to target.
-    static void AddRow(JsonArray& target, const RowMembers& row, const std::function<Variant(const char*)>& column);
+    // Appends one member to a row from its column's value.
+    static void AppendMember(JsonObject& row, const RowMember& member, const Variant& value);
 
 private:
     clsClient& client_;

@@ -1,6 +1,5 @@
 // The look-ups every handler shares: user check, company and branch facts, date rules,
 // company year, calculation flags and the account look-up.
-#include "platform/RuntimeError.h"
 #include "platform/text/Cp1252.h"
 #include "processor/DateRules.h"
 #include "processor/RightsFilter.h"
@@ -10,13 +9,6 @@
 namespace orv {
 
 namespace {
-
-// Reading a record where the query has none is the engine's "no current record" error.
-void RequireRecord(const db::Recordset& rs) {
-    if (rs.Eof())
-        throw RuntimeError(3021, "Either BOF or EOF is True, or the current record has been deleted. "
-                                 "Requested operation requires a current record.");
-}
 
 // Containment as the union-territory lists are tested: a piece of text, any letter case.
 bool OccursIn(const std::string& code, const std::string& list) {
@@ -46,7 +38,6 @@ bool clsClient::GetCompanyInfo(CompanyInfo& pInfo) {
         rsData.Open("SELECT Company.BranchRequired, Company.SeriesRequired, Company.StartDate, Company.LastDate, "
                     "Company.SEZUnit, '0' & Company.StateCode AS StateCode FROM Company ",
                     cnnDatabase);
-        RequireRecord(rsData);
         pInfo.BranchRequired = rsData.Field("BranchRequired").ToBool();
         pInfo.SeriesRequired = rsData.Field("SeriesRequired").ToBool();
         pInfo.StartDate = rsData.Field("StartDate").ToDate();
@@ -62,7 +53,6 @@ bool clsClient::GetBranchInfo(const std::string& branchCode, BranchInfo& info) {
         rsData.Open("SELECT FaBranchMaster.SEZUnit, FaBranchMaster.StateCode FROM FaBranchMaster WHERE "
                     "FaBranchMaster.BranchCode = '" + FixSQLQuote(branchCode) + "' ",
                     cnnDatabase);
-        RequireRecord(rsData);
         info.SEZUnit = rsData.Field("SEZUnit").ToBool();
         info.StateCode = rsData.Field("StateCode").ToString();
         info.UnionTerritory = OccursIn(info.StateCode, "001,006,007,008,017,025,038");
@@ -88,7 +78,6 @@ bool clsClient::GetYearDates(double day, double& startDate, double& lastDate) {
                           " - 1 < Company.LastDate, " + secondYear + " - 1, Company.LastDate)) AS LastDate " +
                           "FROM Company ";
         rsData.Open(ReplaceParameters(sql, {"pTodaysDate", FormatDateSql(day)}), cnnDatabase);
-        RequireRecord(rsData);
         startDate = rsData.Field("StartDate").ToDate();
         lastDate = rsData.Field("LastDate").ToDate();
     });
@@ -100,7 +89,6 @@ bool clsClient::GetCalculationInfo(const std::string& setupDocumentType, Calcula
                     "FROM FaCalculationDef AS Calculation WHERE Calculation.SetupDocumentType = '" +
                         FixSQLQuote(setupDocumentType) + "' ",
                     cnnDatabase);
-        RequireRecord(rsData);
         info.ItemWiseGST = rsData.Field("ItemWiseGST").ToBool();
         info.ItemWiseDiscount = rsData.Field("ItemWiseDiscount").ToBool();
     });
@@ -121,7 +109,6 @@ bool clsClient::GetAccountInfo(const std::string& accountCode, AccountInfo& info
             "FaAccountMaster.AccountCode = FaAccountAddressMaster.AccountCode WHERE "
             "FaAccountMaster.AccountCode = '" + FixSQLQuote(accountCode) + "' ",
             cnnDatabase);
-        RequireRecord(rsData);
         info.AccountName = rsData.Field("AccountName").ToString();
         info.PriceListCode = rsData.Field("PriceListCode").ToString();
         info.GSTCode = rsData.Field("GSTCode").ToString();

@@ -4,14 +4,15 @@
 # no window on screen when there is no display. Ctrl+C ends the server as closing its
 # window does.
 #
-#   DEMO_DIR   where the demo installation lives (default build/demo); written once
+#   DEMO_DIR   where the demo installation lives (default build/release/demo, as for
+#              scripts/run-viewer.sh); written once, when it is not there
 #   HTTP_PORT  loopback port of the app-version download (default 8175)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 BUILD=${BUILD_DIR:-build/release}
-DEMO=$(realpath -m "${DEMO_DIR:-build/demo}")
+DEMO=$(realpath -m "${DEMO_DIR:-$BUILD/demo}")
 HTTP_PORT=${HTTP_PORT:-8175}
 PROGRAM_DIR="$DEMO/KESTROVALE/OrvandelMobileClient"
 WEB_DIR="$DEMO/web"

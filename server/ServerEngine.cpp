@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <sys/socket.h>
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -371,6 +373,9 @@ void ServerEngine::StartAccepting() {
     DisplayEvent("Start Accepting Connection for mobile clients.");
     const quint16 port = PortNumber(setup_.cLocalPort);
     if (listener_->isListening()) listener_->close();
+    // Many mobiles may connect at once while a request is being answered; the kernel holds
+    // their connections until the event loop takes them.
+    listener_->setListenBacklogSize(SOMAXCONN);
     if (!listener_->listen(QHostAddress::AnyIPv4, port))
         throw RuntimeError(SocketErrorNumber(listener_->serverError()), listener_->errorString().toStdString());
     lAcceptBusy = false;

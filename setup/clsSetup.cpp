@@ -1,5 +1,6 @@
 #include "clsSetup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -453,6 +454,7 @@ std::int32_t clsSetup::InsertRequest(const std::string& pIPAddress, const std::s
     std::int32_t result = -1;
     try {
         OpenConnection(cLogDatabaseFilePathName);
+        db_->cnnDatabase.UseWriteAheadLog();
         const std::string stored = MaskPassword(text);
         long affected = db_->cnnDatabase.Execute(
             "INSERT INTO LogData "
@@ -476,6 +478,7 @@ void clsSetup::UpdateRequest(std::int32_t pRequestID, const std::string& pRespon
     const std::string text = WithoutEndMarker(pResponseJSON);
     try {
         OpenConnection(cLogDatabaseFilePathName);
+        db_->cnnDatabase.UseWriteAheadLog();
         db_->cnnDatabase.Execute("UPDATE LogData SET ResponseDateTime = ?, ResponseJSON = ? WHERE RequestID = ?",
                                  {Variant::Date(now), text, Variant::Long(pRequestID)});
     } catch (const std::exception& e) {

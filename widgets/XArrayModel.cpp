@@ -32,6 +32,7 @@ int XArrayModel::columnCount(const QModelIndex& parent) const { return parent.is
 
 QString XArrayModel::CellText(const Variant& v, Kind kind) {
     if (v.IsNull() || v.IsEmpty()) return {};
+    if (kind == Kind::DateTime) return QString::fromStdString(v.ToText());
     if (kind == Kind::Date || v.Type() == VarType::Date) {
         try {
             DateParts p = SplitDate(v.ToDate());
@@ -84,7 +85,16 @@ bool XArrayModel::setData(const QModelIndex& index, const QVariant& value, int r
     return true;
 }
 
+void XArrayModel::SetHeaderIcon(int section, const QIcon& icon) {
+    if (icon.isNull())
+        headerIcons_.remove(section);
+    else
+        headerIcons_.insert(section, icon);
+    emit headerDataChanged(Qt::Horizontal, section, section);
+}
+
 QVariant XArrayModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::DecorationRole && orientation == Qt::Horizontal) return headerIcons_.value(section);
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Horizontal) return section < columns_.size() ? columns_[section].caption : QVariant();
     return {};

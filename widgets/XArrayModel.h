@@ -1,5 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <QIcon>
+#include <QMap>
 #include <QString>
 #include <QVector>
 
@@ -12,7 +14,8 @@ namespace orv {
 class XArrayModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum class Kind { Text, Check, Date, Button };
+    // Date shows the day only (day first); DateTime shows the value's own text, date and time.
+    enum class Kind { Text, Check, Date, DateTime, Button };
     struct Column {
         int tableColumn;   // column index in the XArray
         QString caption;
@@ -30,6 +33,9 @@ public:
     // The table row of a model row (rows are shown from the table's lower bound on).
     int TableRow(int modelRow) const;
     const QVector<Column>& Columns() const { return columns_; }
+    // A picture in a column heading (a null icon removes it).
+    void SetHeaderIcon(int section, const QIcon& icon);
+    bool HasHeaderIcon(int section) const { return headerIcons_.contains(section); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -51,6 +57,7 @@ private:
     XArray* table_;
     QVector<Column> columns_;
     bool addNewRow_ = false;
+    QMap<int, QIcon> headerIcons_;
 };
 
 }  // namespace orv

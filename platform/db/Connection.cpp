@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 #include "ConnectionText.h"
 #include "DbError.h"
@@ -53,6 +57,46 @@ std::vector<ColumnInfo> DeclaredColumns(sqlite3_stmt* stmt) {
         c.kind = VarTypeOf(type);
     }
     return columns;
+}
+
+
+// The layout of a file read from its catalogue is kept per file, so a file opened for every
+// request (a company database) is not read again each time. The key holds the file's
+// identity, size, modification time and schema version: a file replaced or written since
+// is read afresh.
+std::shared_ptr<jet::Schema> SchemaOf(sqlite3* db, const std::string& file) {
+    struct ::stat st {};
+    sqlite3_stmt* stmt = nullptr;
+    int version = -1;
+    if (::stat(file.c_str(), &st) == 0 &&
+        sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (version < 0) return jet::Schema::Of(db);
+
+    struct Entry {
+        dev_t dev;
+        ino_t ino;
+        off_t size;
+        long long mtimeNs;
+        int version;
+        std::shared_ptr<jet::Schema> schema;
+    };
+    const long long mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    static std::mutex mutex;
+    static std::map<std::string, Entry> cache;
+    {
+        std::lock_guard lock(mutex);
+        auto it = cache.find(file);
+        if (it != cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+            it->second.size == st.st_size && it->second.mtimeNs == mtimeNs && it->second.version == version)
+            return it->second.schema;
+    }
+    auto schema = jet::Schema::Of(db);
+    std::lock_guard lock(mutex);
+    cache[file] = Entry{st.st_dev, st.st_ino, st.st_size, mtimeNs, version, schema};
+    return schema;
 }
 
 }  // namespace
@@ -111,7 +155,7 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath) {
     // Reading the schema now turns a damaged or locked file into an error of Open.
     rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw SqliteError(raw, rc);
-    schema = jet::Schema::Of(raw);
+    schema = SchemaOf(raw, file);
     handle = std::move(opened);
     path = local;
     readOnly = access;
@@ -170,6 +214,14 @@ long Connection::Execute(const std::string& jetSql, const std::vector<Variant>& 
 }
 
 long long Connection::LastInsertId() const { return sqlite3_last_insert_rowid(impl_->db()); }
+
+void Connection::UseWriteAheadLog() {
+    sqlite3* h = impl_->db();
+    if (impl_->readOnly)
+        throw RuntimeError(dberr::ReadOnly, "Cannot update '" + impl_->path + "'; database or object is read-only.");
+    int rc = sqlite3_exec(h, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw SqliteError(h, rc);
+}
 
 void Connection::SetMirrorFolder(const std::string& folder) { MirrorFolderSetting() = folder; }
 

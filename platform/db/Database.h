@@ -13,12 +13,15 @@ enum class ObjectState { Closed = 0, Open = 1 };
 class Recordset;
 
 // A connection to one database file. SQLite files are opened directly; an Access file
-// (.mdb/.accdb, recognised by its header) is read into a read-only SQLite mirror kept in
-// the mirror folder. Stored values: dates as serial day numbers (REAL), Yes/No as 1/0,
+// (.mdb/.accdb, recognised by its header) is read into an SQLite mirror kept in the mirror
+// folder, rebuilt when the file's size or time changes, and opened read-only (writing gives
+// error 3027). Stored values: dates as serial day numbers (REAL), Yes/No as 1/0,
 // Currency as REAL, texts COLLATE JETTEXT; declared column types are the Jet type names
-// (TEXT, MEMO, BYTE, INTEGER, LONG, SINGLE, DOUBLE, CURRENCY, DATETIME, YESNO, COUNTER), and
-// "INTEGER PRIMARY KEY" stands for an AutoNumber (COUNTER) column. SQL is written in the Jet dialect and translated. Errors are
-// RuntimeError with a number and a description that never quotes the SQL.
+// (TEXT, MEMO, BYTE, INTEGER, LONG, SINGLE, DOUBLE, CURRENCY, DATETIME, YESNO, COUNTER);
+// "INTEGER PRIMARY KEY" also stands for an AutoNumber column, and "MEMO TEXT" for a memo
+// that SQLite must keep as text (a plain MEMO has numeric affinity: "007" would be stored
+// as 7). SQL is written in the Jet dialect and translated. Errors are RuntimeError with a
+// number and a description that never quotes the SQL (numbers in db/DbError.h).
 class Connection {
 public:
     Connection();
@@ -33,11 +36,18 @@ public:
     void Close();  // closing a closed connection does nothing
 
     // Runs a Jet statement; returns the rows affected. Parameters bind to "?" in order.
+    // Statements other than SELECT, INSERT, UPDATE and DELETE (table definitions of our
+    // generators) run as SQLite reads them.
     long Execute(const std::string& jetSql, const std::vector<Variant>& params = {});
     // The row identifier of the last row inserted on this connection.
     long long LastInsertId() const;
+    // For a file this system owns and writes often (the request log): write-ahead logging
+    // with normal syncing, so a reader never blocks the writer and a commit does not wait
+    // for two flushes. The mode stays with the file. Refused on a read-only (Access) copy.
+    void UseWriteAheadLog();
 
-    // Where Access mirrors are kept (a folder of the system's own data).
+    // Where Access mirrors are kept (a folder of the system's own data; the temporary
+    // folder's "orvandel-mirrors" until the program sets one).
     static void SetMirrorFolder(const std::string& folder);
     static std::string MirrorFolder();
 
@@ -56,6 +66,8 @@ public:
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
 
+    // Runs the query and reads its rows (error 3705 while a query is open). Each column
+    // comes back as the kind Jet gives it: a Date column as Date, Yes/No as Boolean, ...
     void Open(const std::string& jetSql, Connection& connection, const std::vector<Variant>& params = {});
     ObjectState State() const;
     void Close();  // closing a closed recordset does nothing
@@ -63,7 +75,8 @@ public:
     bool Eof() const;
     void MoveNext();
     // The current row's value by column name (ignoring case); Null for a column without
-    // value; error 3265 for a name the query does not have.
+    // value; error 3265 for a name the query does not have, 3021 at the end of the data.
+    // Where two columns share a name, the one named with AS answers.
     Variant Field(const std::string& name) const;
     Variant operator[](const std::string& name) const { return Field(name); }
     int FieldCount() const;

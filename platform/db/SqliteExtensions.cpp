@@ -62,6 +62,13 @@ int CompareNoCase(const char* a, int alen, const char* b, int blen) {
     auto pb = reinterpret_cast<const unsigned char*>(b);
     auto ea = pa + alen, eb = pb + blen;
     while (pa < ea && pb < eb) {
+        if (*pa < 0x80 && *pb < 0x80) {  // the common case: plain ASCII
+            unsigned x = *pa++, y = *pb++;
+            if (x - 'A' < 26u) x += 32;
+            if (y - 'A' < 26u) y += 32;
+            if (x != y) return x < y ? -1 : 1;
+            continue;
+        }
         std::uint32_t x = FoldCodePoint(Next(pa, ea));
         std::uint32_t y = FoldCodePoint(Next(pb, eb));
         if (x != y) return x < y ? -1 : 1;

@@ -5,42 +5,48 @@
 
 namespace orv {
 
-void AppendTyped(JsonObject& obj, const std::string& name, const Variant& v) {
+namespace {
+
+// The JSON form of a value by its kind (never its content): numbers keep their text form,
+// dates become "yyyy-mm-dd[ hh:mm:ss]", flags true/false, everything else a string.
+std::shared_ptr<JsonNode> TypedNode(const Variant& v) {
+    auto n = std::make_shared<JsonNode>();
     switch (v.Type()) {
     case VarType::Null:
         throw RuntimeError(err::InvalidUseOfNull, "Invalid use of Null");
     case VarType::Integer: case VarType::Long: case VarType::Single: case VarType::Double: case VarType::Currency:
-        obj.AppendNumber(name, v.NumberText());
+        n->kind = JsonNode::Kind::Number;
+        n->text = v.NumberText();
         break;
     case VarType::Date:
-        obj.AppendString(name, FormatDateIso(v.RawDouble()));
+        n->kind = JsonNode::Kind::String;
+        n->text = FormatDateIso(v.RawDouble());
         break;
     case VarType::Boolean:
-        obj.AppendBool(name, v.RawBool());
+        n->kind = JsonNode::Kind::Bool;
+        n->boolean = v.RawBool();
         break;
     default:  // String, Byte, Empty
-        obj.AppendString(name, v.ToText());
+        n->kind = JsonNode::Kind::String;
+        n->text = v.ToText();
         break;
     }
+    return n;
+}
+
+}  // namespace
+
+void AppendTyped(JsonObject& obj, const std::string& name, const Variant& v) {
+    obj.Node()->members.emplace_back(name, TypedNode(v));
 }
 
 void AddTypedAt(JsonArray& arr, int index, const Variant& v) {
-    switch (v.Type()) {
-    case VarType::Null:
-        throw RuntimeError(err::InvalidUseOfNull, "Invalid use of Null");
-    case VarType::Integer: case VarType::Long: case VarType::Single: case VarType::Double: case VarType::Currency:
-        arr.AddNumberAt(index, v.NumberText());
-        break;
-    case VarType::Date:
-        arr.AddStringAt(index, FormatDateIso(v.RawDouble()));
-        break;
-    case VarType::Boolean:
-        arr.AddBoolAt(index, v.RawBool());
-        break;
-    default:
-        arr.AddStringAt(index, v.ToText());
-        break;
-    }
+    auto& items = arr.Node()->items;
+    auto n = TypedNode(v);
+    if (index < 0 || index >= static_cast<int>(items.size()))
+        items.push_back(std::move(n));
+    else
+        items.insert(items.begin() + index, std::move(n));
 }
 
 std::string BuildJSONString(const std::vector<Variant>& pairs) {

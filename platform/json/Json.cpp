@@ -117,6 +117,34 @@ private:
     std::string key_;
 };
 
+// Appends the string literal of s, copying runs that need no escape in one piece.
+void AppendQuoted(std::string& out, const std::string& s) {
+    out += '"';
+    size_t run = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s, run, i - run);
+        run = i + 1;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        }
+        }
+    }
+    out.append(s, run, s.size() - run);
+    out += '"';
+}
+
 void EmitTo(const JsonNode& n, bool compact, int depth, std::string& out) {
     auto indent = [&](int d) {
         out += '\n';
@@ -126,7 +154,7 @@ void EmitTo(const JsonNode& n, bool compact, int depth, std::string& out) {
     case JsonNode::Kind::Null: out += "null"; break;
     case JsonNode::Kind::Bool: out += n.boolean ? "true" : "false"; break;
     case JsonNode::Kind::Number: out += n.text; break;
-    case JsonNode::Kind::String: out += JsonQuote(n.text); break;
+    case JsonNode::Kind::String: AppendQuoted(out, n.text); break;
     case JsonNode::Kind::Array:
         out += '[';
         for (size_t i = 0; i < n.items.size(); ++i) {
@@ -142,7 +170,7 @@ void EmitTo(const JsonNode& n, bool compact, int depth, std::string& out) {
         for (size_t i = 0; i < n.members.size(); ++i) {
             if (i) out += ',';
             if (!compact) indent(depth + 1);
-            out += JsonQuote(n.members[i].first);
+            AppendQuoted(out, n.members[i].first);
             out += compact ? ":" : ": ";
             EmitTo(*n.members[i].second, compact, depth + 1, out);
         }
@@ -171,27 +199,7 @@ std::shared_ptr<JsonNode> JsonNode::DeepCopy() const {
 std::string JsonQuote(const std::string& s) {
     std::string out;
     out.reserve(s.size() + 2);
-    out += '"';
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
+    AppendQuoted(out, s);
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "demo/CompanyWriter.h"
 #include "demo/Installation.h"
 #include "platform/Variant.h"
+#include "platform/db/Database.h"
 #include "platform/db/SqliteExtensions.h"
 #include "platform/fs/Fs.h"
 #include "platform/json/Json.h"
@@ -311,6 +312,18 @@ TEST_F(DemoInstallation, EveryMappedDocumentTypeHasRows) {
             EXPECT_GT(db.Number(std::string("SELECT COUNT(*) FROM ") + k.table + " WHERE DocumentType = '" + type + "'"), 0)
                 << k.table << " " << type;
     EXPECT_GT(db.Number("SELECT COUNT(*) FROM FaSalesOrderRegister WHERE DeliverySchedule = 1"), 0);
+    // A register's totals are its lines' and its ledger's: GST of the products, gross of the party line.
+    const std::string key = "R.DocumentYear = X.DocumentYear AND R.BranchCode = X.BranchCode AND R.DocumentType = "
+                            "X.DocumentType AND R.SeriesCode = X.SeriesCode AND R.DocumentNo = X.DocumentNo";
+    for (const char* reg : {"FaSalesInvoiceRegister", "FaPurchaseBillRegister"}) {
+        std::string products = std::string(reg).replace(std::string(reg).find("Register"), 8, "Products");
+        EXPECT_EQ(db.Number(std::string("SELECT COUNT(*) FROM ") + reg + " AS R LEFT JOIN (SELECT DocumentYear, BranchCode, "
+                            "DocumentType, SeriesCode, DocumentNo, SUM(GSTAmount) AS G, SUM(SGSTAmount) AS S FROM " + products +
+                            " GROUP BY 1, 2, 3, 4, 5) AS X ON " + key +
+                            " WHERE ABS(R.GSTAmount - X.G) > 0.001 OR ABS(R.SGSTAmount - X.S) > 0.001"), 0) << reg;
+        EXPECT_EQ(db.Number(std::string("SELECT COUNT(*) FROM ") + reg + " AS R LEFT JOIN FaAccountLedger AS X ON " + key +
+                            " AND X.Sno = 1 WHERE X.Sno IS NULL OR ABS(ABS(X.Amount) - R.GrossAmount) > 0.001"), 0) << reg;
+    }
     EXPECT_GT(db.Number("SELECT COUNT(*) FROM FaGSTRegister"), 0);
     EXPECT_GT(db.Number("SELECT COUNT(*) FROM FaExpenseBillRegister"), 0);
     EXPECT_GT(db.Number("SELECT COUNT(*) FROM stdFieldDef WHERE TableName = 'FaSalesInvoiceRegister'"), 0);
@@ -325,18 +338,79 @@ TEST_F(DemoInstallation, EveryMappedDocumentTypeHasRows) {
 TEST_F(DemoInstallation, LogTemplateNumbersRequestsInRisingOrder) {
     std::string copy = dir_->path() + "/LogCopy.mdb";
     stdfs::copy_file(info_->logTemplatePath, copy);
-    Db db(copy);
-    EXPECT_EQ(db.Number("SELECT COUNT(*) FROM LogData"), 0);
+    db::Connection cn;
+    cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + copy + ";User ID=;Password=;");
     for (int n = 1; n <= 3; ++n) {
-        db.Exec("INSERT INTO LogData (RequestDateTime, [Action], MobileNo, UserID, FolderName, IPAddress, RequestJSON) "
-                "VALUES (46370.5, 'Login', '9876500001', '', '', '127.0.0.1', '{}')");
-        EXPECT_EQ(db.Number("SELECT MAX(RequestID) FROM LogData"), n);
-        EXPECT_EQ(db.LastRowId(), n);
+        EXPECT_EQ(cn.Execute("INSERT INTO LogData (RequestDateTime, [Action], MobileNo, UserID, FolderName, IPAddress, "
+                             "RequestJSON) VALUES (#12/14/2026 10:15:00#, 'Login', '9876500001', '', '', '127.0.0.1', '{}')"),
+                  1);
+        EXPECT_EQ(cn.LastInsertId(), n);
     }
-    auto types = db.Rows("SELECT name, type FROM pragma_table_info('LogData')");
-    EXPECT_EQ(types[0][0], "RequestID");
-    EXPECT_EQ(types[0][1], "COUNTER");
-    EXPECT_EQ(types[7][1], "MEMO");
+    db::Recordset rs;
+    rs.Open("SELECT TOP 1 RequestID, RequestDateTime, RequestJSON, ResponseJSON FROM LogData ORDER BY RequestID DESC", cn);
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs["RequestID"].Type(), VarType::Long);
+    EXPECT_EQ(rs["RequestID"].ToLong(), 3);
+    EXPECT_EQ(rs["RequestDateTime"].Type(), VarType::Date);
+    EXPECT_EQ(rs["RequestJSON"].ToString(), "{}");
+    EXPECT_TRUE(rs["ResponseJSON"].IsNull());
+}
+
+TEST_F(DemoInstallation, CompanyDatabasesAnswerJetQueriesThroughTheDatabaseLayer) {
+    for (const DemoCompany& c : info_->companies) {
+        SCOPED_TRACE(c.name);
+        db::Connection cn;
+        cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + c.databasePath + ";User ID=;Password=;");
+        db::Recordset rs;
+        rs.Open("SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = 'admin' AND Password = '" +
+                    EncodeString("ADMIN123", false, info_->passwordShift) + "' AND Locked = False ",
+                cn);
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_EQ(rs["IsSupervisor"].Type(), VarType::Boolean);
+        EXPECT_TRUE(rs["IsSupervisor"].RawBool());
+        rs.Close();
+        rs.Open("SELECT Company.BranchRequired, Company.StartDate, Company.LastDate, '0' & Company.StateCode AS StateCode "
+                "FROM Company ",
+                cn);
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_EQ(rs["StartDate"].Type(), VarType::Date);
+        EXPECT_EQ(rs["StartDate"].RawDouble(), c.startDate);
+        EXPECT_EQ(rs["BranchRequired"].Type(), VarType::Boolean);
+        EXPECT_EQ(rs["StateCode"].ToString(), c.role == CompanyRole::SecondLocation ? "07" : "024");
+        rs.Close();
+        // The first month of the sales and purchase accounts, from the balance table and from the ledger.
+        DateParts s = SplitDate(c.startDate);
+        std::string monthEnd = FormatDateSql(DateSerial(s.year, s.month + 1, 0));
+        rs.Open("SELECT FaAccountGroupMaster.GroupType, ROUND(SUM(ROUND(Month1Total, 2) ), 2) AS Amount "
+                "FROM FaAccountBalanceMaster LEFT JOIN (FaAccountMaster LEFT JOIN FaAccountGroupMaster ON "
+                "FaAccountMaster.ParentGroupCode = FaAccountGroupMaster.AccountGroupCode) ON "
+                "FaAccountBalanceMaster.AccountCode = FaAccountMaster.AccountCode "
+                "WHERE FaAccountGroupMaster.GroupType IN ('SA','PU') GROUP BY FaAccountGroupMaster.GroupType "
+                "ORDER BY IIF(FaAccountGroupMaster.GroupType = 'SA', 1, 2) ",
+                cn);
+        std::vector<Variant> fromBalances;
+        for (; !rs.Eof(); rs.MoveNext()) fromBalances.push_back(rs["Amount"]);
+        rs.Close();
+        rs.Open("SELECT FaAccountGroupMaster.GroupType, ROUND(SUM(FaAccountLedger.Amount), 2) As Amount FROM FaAccountLedger "
+                "LEFT JOIN (FaAccountMaster LEFT JOIN FaAccountGroupMaster ON "
+                "FaAccountMaster.ParentGroupCode = FaAccountGroupMaster.AccountGroupCode) ON "
+                "FaAccountLedger.AccountCode = FaAccountMaster.AccountCode WHERE FaAccountGroupMaster.GroupType IN ('SA','PU') "
+                "AND FaAccountLedger.DocumentDate >= #" + FormatDateSql(c.startDate) + "# AND FaAccountLedger.DocumentDate <= #" +
+                    monthEnd + "# GROUP BY FaAccountGroupMaster.GroupType ORDER BY IIF(FaAccountGroupMaster.GroupType = 'SA', 1, 2) ",
+                cn);
+        std::vector<Variant> fromLedger;
+        for (; !rs.Eof(); rs.MoveNext()) fromLedger.push_back(rs["Amount"]);
+        ASSERT_EQ(fromBalances.size(), 2u);
+        ASSERT_EQ(fromLedger.size(), 2u);
+        for (size_t n = 0; n < 2; ++n) EXPECT_NEAR(fromBalances[n].ToDouble(), fromLedger[n].ToDouble(), 0.001);
+        EXPECT_LT(fromLedger[0].ToDouble(), 0) << "sales are credits";
+        rs.Close();
+        rs.Open("SELECT TOP 1 DocumentYear, DocumentDate, Amount, Narration FROM FaAccountLedger ", cn);
+        EXPECT_EQ(rs["DocumentYear"].Type(), VarType::Integer);
+        EXPECT_EQ(rs["DocumentDate"].Type(), VarType::Date);
+        EXPECT_EQ(rs["Amount"].Type(), VarType::Currency);
+        EXPECT_EQ(rs["Narration"].Type(), VarType::String);
+    }
 }
 
 TEST(DemoDeterminism, SameSeedGivesTheSameFiles) {

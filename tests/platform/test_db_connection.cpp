@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "DbFixture.h"
@@ -75,6 +77,43 @@ TEST_F(DbTest, ExecuteBindsParametersAndCountsRows) {
     EXPECT_THROW(rs.Open("SELECT 1", cn), RuntimeError);  // one open query at a time
 }
 
+TEST_F(DbTest, WriteAheadLogLetsAReaderWorkBesideAnOpenWrite) {
+    Connection writer;
+    writer.Open(file);
+    writer.UseWriteAheadLog();
+    writer.Execute("INSERT INTO Register (Code) VALUES ('w1')");
+    EXPECT_TRUE(std::filesystem::exists(file + "-wal"));
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE; INSERT INTO Register (Code) VALUES ('w2');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    Connection reader;  // reads the committed rows while the write is still open
+    reader.Open(file);
+    Recordset rs;
+    rs.Open("SELECT Count(*) AS N FROM Register", reader);
+    EXPECT_EQ(rs["N"].ToLong(), 3);
+    sqlite3_exec(raw, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+}
+
+TEST(DbOpen, AFileReplacedAtTheSamePathIsReadAfresh) {
+    dbtest::TempFolder dir;
+    const std::string path = dir.File("company.mdb");
+    for (const char* table : {"First", "Second"}) {
+        std::filesystem::remove(path);
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        std::string ddl = std::string("CREATE TABLE ") + table + " (Dt DATETIME); INSERT INTO " + table + " VALUES (2);";
+        ASSERT_EQ(sqlite3_exec(raw, ddl.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+        Connection cn;
+        cn.Open(path);
+        Recordset rs;
+        rs.Open(std::string("SELECT Dt FROM ") + table, cn);
+        EXPECT_EQ(rs["Dt"].Type(), VarType::Date) << table;
+    }
+}
+
 TEST_F(DbTest, GetRowsFromTheCurrentRow) {
     Connection cn;
     cn.Open(file);
@@ -110,6 +149,37 @@ TEST_F(DbTest, ErrorsCarryANumberAndNeverTheSqlText) {
             EXPECT_EQ(e.Description().find("SECRET"), std::string::npos) << e.Description();
         }
     }
+}
+
+TEST_F(DbTest, TableDefinitionsRunAsWrittenAndTheNewTablesAreTyped) {
+    Connection cn;
+    cn.Open(file);
+    cn.Execute("CREATE TABLE Extra (Code TEXT COLLATE JETTEXT, Due DATETIME, Done YESNO)");
+    cn.Execute("INSERT INTO Extra VALUES ('x', #1/2/2024#, True)");
+    Recordset rs;
+    rs.Open("SELECT Extra.*, Due + 1 AS Next FROM Extra", cn);
+    EXPECT_EQ(rs["Due"].Type(), VarType::Date);
+    EXPECT_EQ(rs["Next"].Type(), VarType::Date);
+    EXPECT_TRUE(rs["Done"].RawBool());
+}
+
+// The same text on two files of different layouts is translated for each layout.
+TEST_F(DbTest, TranslationsBelongToTheirLayout) {
+    dbtest::TempFolder other;
+    std::string second = other.File("other.db");
+    dbtest::WriteSqliteFile(second, "CREATE TABLE Register (ID INTEGER PRIMARY KEY, Dt TEXT COLLATE JETTEXT);"
+                                    "INSERT INTO Register VALUES (1, 'Monday');");
+    const std::string sql = "SELECT Dt & '' AS T, Dt FROM Register WHERE ID = 1";
+    Connection a, b;
+    a.Open(file);
+    b.Open(second);
+    Recordset ra, rb;
+    ra.Open(sql, a);
+    rb.Open(sql, b);
+    EXPECT_EQ(ra["T"].RawString(), "2024-04-01 12:00:00");
+    EXPECT_EQ(ra["Dt"].Type(), VarType::Date);
+    EXPECT_EQ(rb["T"].RawString(), "Monday");
+    EXPECT_EQ(rb["Dt"].Type(), VarType::String);
 }
 
 TEST(DbOpen, BadFilesGiveClearErrors) {

@@ -210,7 +210,10 @@ TEST_F(Relay, AConnectionThatConnectsAfterTheWaitGetsNoLoginMessage) {
     ASSERT_TRUE(filler.Connect(server.serverPort()));
     setup_->cRemotePort = std::to_string(server.serverPort());
 
-    ASSERT_TRUE(LoginAll());
+    // The wait is measured on a monotonic clock: setting the wall clock back a day changes nothing.
+    engine_->LoginToServer("");
+    clock_->AddSeconds(-86400);
+    ASSERT_TRUE(RunUntil([&] { return finished_ == 1; }));
     EXPECT_TRUE(engine_->Table().IsLoaded(1));
     EXPECT_EQ(CountLines("Connected to Server"), 0u);
     server.resumeAccepting();

@@ -1,6 +1,5 @@
 #pragma once
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QTemporaryDir>
 
@@ -8,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/SqliteExtensions.h"
+#include "demo/JetSchema.h"
+#include "demo/SqliteFile.h"
+#include "demo/TableWriter.h"
 #include "platform/fs/Fs.h"
 #include "setup/Clock.h"
 #include "setup/clsSetup.h"
@@ -38,19 +39,6 @@ struct SetupEvents {
     void Clear() { *this = SetupEvents(); }
 };
 
-// Runs SQL on an SQLite file of ours (creating it), as the package's and our own files are kept.
-inline void RunSql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    db::RegisterSqliteExtensions(db);
-    char* error = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
 // An installation in a temporary folder: root/KESTROVALE/OrvandelMobileClient is the program
 // folder, root/KESTROVALE/Orvandel4 the package.
 class SetupFixture : public ::testing::Test {
@@ -72,21 +60,26 @@ protected:
     }
 
     void WriteLocations(const std::vector<std::string>& locations) {
-        std::string sql = "CREATE TABLE FolderLocations (Location TEXT COLLATE JETTEXT);";
-        for (auto& l : locations) sql += "INSERT INTO FolderLocations VALUES ('" + l + "');";
-        RunSql(PackageSettings(), sql);
+        demo::TableDef table = demo::FolderLocationsTable();
+        demo::SqliteFile file(PackageSettings());
+        file.CreateTables({table});
+        {
+            demo::TableWriter w(file, table);
+            for (auto& l : locations) w.Set("Location", l).Insert();
+        }
+        file.Close();
     }
 
     void WriteCompanyList(const std::string& text) { fs::WriteText(CompanyList(), text); }
 
-    // The request-log template with the columns the request log has.
+    // The request-log template as the installation delivers it.
     void WriteLogTemplate() {
         fs::CreateFolder(program_ + "/system");
-        RunSql(program_ + "/system/LogData.mdb",
-               "CREATE TABLE LogData (RequestID INTEGER PRIMARY KEY AUTOINCREMENT, RequestDateTime DATETIME, "
-               "Action TEXT COLLATE JETTEXT, MobileNo TEXT COLLATE JETTEXT, UserID TEXT COLLATE JETTEXT, "
-               "FolderName TEXT COLLATE JETTEXT, IPAddress TEXT COLLATE JETTEXT, RequestJSON MEMO COLLATE JETTEXT, "
-               "ResponseDateTime DATETIME, ResponseJSON MEMO COLLATE JETTEXT);");
+        demo::TableDef table = demo::LogDataTable();
+        demo::SqliteFile file(program_ + "/system/LogData.mdb");
+        file.CreateTables({table});
+        file.CreateIndexes({table});
+        file.Close();
     }
 
     std::string PackageSettings() const { return root_ + "/Orvandel4/Settings/Settings.mdb"; }

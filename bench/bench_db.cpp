@@ -1,0 +1,208 @@
+// The database layer against its baselines: importing an Access file against mdb-export,
+// opening a cached copy, translating a large query, and a join-and-sum through the layer
+// against the same SQLite SQL run directly.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "demo/Installation.h"
+#include "platform/Variant.h"
+#include "platform/db/Database.h"
+#include "platform/db/SqliteExtensions.h"
+#include "platform/db/access/AccessMirror.h"
+#include "platform/db/jet/Schema.h"
+#include "platform/db/jet/Translator.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fsys = std::filesystem;
+using namespace orv;
+
+const std::string kAccessFile = std::string(ORVANDEL_FIXTURES_DIR) + "/access/ASampleDatabase.accdb";
+
+fsys::path TempRoot() {
+    static fsys::path root = [] {
+        fsys::path p = fsys::temp_directory_path() / ("orv_bench_db_" + std::to_string(::getpid()));
+        fsys::create_directories(p);
+        return p;
+    }();
+    return root;
+}
+
+// A demo company of some size, written once per run.
+const std::string& CompanyDatabase() {
+    static std::string path = [] {
+        auto info = demo::WriteInstallation((TempRoot() / "demo").string(), 5);
+        return info.Company(demo::CompanyRole::Current).databasePath;
+    }();
+    return path;
+}
+
+std::vector<std::string> AccessTables(const std::string& file) {
+    std::string mirror = db::AccessMirror::Ensure(file, db::FileKind::Ace, (TempRoot() / "probe").string());
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(mirror.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &s, nullptr);
+    std::vector<std::string> names;
+    while (sqlite3_step(s) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    sqlite3_close(h);
+    return names;
+}
+
+void BM_ImportAccessFile(benchmark::State& state) {
+    fsys::path folder = TempRoot() / "import";
+    for (auto _ : state) {
+        fsys::remove_all(folder);
+        benchmark::DoNotOptimize(db::AccessMirror::Ensure(kAccessFile, db::FileKind::Ace, folder.string()));
+    }
+}
+BENCHMARK(BM_ImportAccessFile)->Unit(benchmark::kMillisecond);
+
+void BM_MdbExportEveryTable(benchmark::State& state) {
+    std::vector<std::string> tables = AccessTables(kAccessFile);
+    std::string out = (TempRoot() / "export.csv").string();
+    for (auto _ : state) {
+        for (const auto& table : tables) {
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            std::vector<char*> argv{const_cast<char*>("mdb-export"), const_cast<char*>(kAccessFile.c_str()),
+                                    const_cast<char*>(table.c_str()), nullptr};
+            pid_t pid = 0;
+            if (posix_spawnp(&pid, "mdb-export", &actions, nullptr, argv.data(), environ) != 0) {
+                state.SkipWithError("mdb-export is not installed");
+                return;
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            posix_spawn_file_actions_destroy(&actions);
+        }
+    }
+}
+BENCHMARK(BM_MdbExportEveryTable)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCachedAccessCopy(benchmark::State& state) {
+    db::Connection::SetMirrorFolder((TempRoot() / "mirrors").string());
+    { db::Connection warm; warm.Open(kAccessFile); }
+    for (auto _ : state) {
+        db::Connection cn;
+        cn.Open(kAccessFile);
+        benchmark::DoNotOptimize(cn.IsOpen());
+    }
+}
+BENCHMARK(BM_OpenCachedAccessCopy)->Unit(benchmark::kMicrosecond);
+
+// A query the size of the Parts' largest: outstanding bills with the adjustment subquery,
+// due dates, overdue days and ordering by the credit-entry condition.
+std::string LargeQuery() {
+    std::string due = "DateAdd('d', FaOSReg.CreditPeriod, IIF(FaOSReg.DocumentType IN ('PUR','EXP','SNT') AND "
+                      "FaOSReg.BillDate <> #12/30/1899#, FaOSReg.BillDate, FaOSReg.DocumentDate))";
+    std::string a = "SELECT FaOSReg.RDocumentYear, FaOSReg.RBranchCode, FaOSReg.RDocumentType, FaOSReg.RSeriesCode, "
+                    "FaOSReg.RDocumentNo, ROUND(SUM(FaOSReg.Amount), 2) AS Amount FROM FaOSReg WHERE "
+                    "FaOSReg.AccountCode = 'D0001' AND FaOSReg.Amount < 0 AND FaOSReg.RDocumentNo <> '' AND "
+                    "FaOSReg.RDocumentDate <= #03/31/2025# AND FaOSReg.DocumentDate > #03/31/2025# AND "
+                    "FaOSReg.BranchCode IN ('B1','B2','B3') GROUP BY FaOSReg.RDocumentYear, FaOSReg.RBranchCode, "
+                    "FaOSReg.RDocumentType, FaOSReg.RSeriesCode, FaOSReg.RDocumentNo ";
+    std::string p = "ROUND(FaOSReg.PendingAmount - IIF(IsNull(OSAdj.Amount) = False, OSAdj.Amount, 0), 2)";
+    std::string c = "(FaOSReg.Amount < 0 AND (FaOSReg.RDocumentNo = '' OR FaOSReg.RDocumentDate > #03/31/2025#)) ";
+    return "SELECT FaOSReg.DocumentYear, FaOSReg.DocumentDate, FaOSReg.BranchCode, FaOSReg.DocumentType, "
+           "FaOSReg.SeriesCode, FaOSReg.DocumentNo, FaOSReg.BillNo, FaOSReg.BillDate, FaOSReg.CreditPeriod, "
+           "IIF(FaOSReg.Amount > 0, " + due + ", #12/30/1899#) AS DueDate, IIF(FaOSReg.Amount > 0, DateDiff('d', " +
+           due + ", #05/20/2025#), 0) AS OverDue, FaOSReg.Amount, " + p + " AS PendingAmount FROM FaOSReg LEFT JOIN (" +
+           a + ") AS OSAdj ON FaOSReg.DocumentYear = OSAdj.RDocumentYear AND FaOSReg.BranchCode = OSAdj.RBranchCode "
+           "AND FaOSReg.DocumentType = OSAdj.RDocumentType AND FaOSReg.SeriesCode = OSAdj.RSeriesCode AND "
+           "FaOSReg.DocumentNo = OSAdj.RDocumentNo WHERE FaOSReg.AccountCode = 'D0001' AND FaOSReg.DocumentDate <= "
+           "#03/31/2025# AND (" + p + " > 0 OR " + c + " = True) AND FaOSReg.BranchCode = 'B1' AND "
+           "FaOSReg.BranchCode IN ('B1','B2','B3') ORDER BY IIF(" + c + " = True, 1, 2), FaOSReg.DocumentDate, "
+           "FaOSReg.BranchCode, FaOSReg.DocumentType, FaOSReg.SeriesCode, FaOSReg.DocumentNo ";
+}
+
+struct RawDb {
+    sqlite3* h = nullptr;
+    explicit RawDb(const std::string& path) {
+        sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+        db::RegisterSqliteExtensions(h);
+    }
+    ~RawDb() { sqlite3_close(h); }
+};
+
+void BM_TranslateLargeQuery(benchmark::State& state) {
+    RawDb raw(CompanyDatabase());
+    auto schema = db::jet::Schema::Of(raw.h);
+    std::string sql = LargeQuery();
+    state.counters["bytes"] = static_cast<double>(sql.size());
+    for (auto _ : state) benchmark::DoNotOptimize(db::jet::Translator::TranslateUncached(sql, *schema, raw.h));
+}
+BENCHMARK(BM_TranslateLargeQuery)->Unit(benchmark::kMicrosecond);
+
+void BM_TranslateLargeQueryCached(benchmark::State& state) {
+    RawDb raw(CompanyDatabase());
+    auto schema = db::jet::Schema::Of(raw.h);
+    std::string sql = LargeQuery();
+    for (auto _ : state) benchmark::DoNotOptimize(db::jet::Translator::Translate(sql, *schema, raw.h));
+}
+BENCHMARK(BM_TranslateLargeQueryCached)->Unit(benchmark::kMicrosecond);
+
+const char* kJoinSum =
+    "SELECT FaAccountGroupMaster.GroupType, ROUND(SUM(FaAccountLedger.Amount), 2) AS Amount FROM FaAccountLedger "
+    "LEFT JOIN (FaAccountMaster LEFT JOIN FaAccountGroupMaster ON FaAccountMaster.ParentGroupCode = "
+    "FaAccountGroupMaster.AccountGroupCode) ON FaAccountLedger.AccountCode = FaAccountMaster.AccountCode WHERE "
+    "FaAccountGroupMaster.GroupType IN ('SA','PU','CH','BK','SD','SC') GROUP BY FaAccountGroupMaster.GroupType "
+    "ORDER BY FaAccountGroupMaster.GroupType";
+
+void BM_JoinSumThroughLayer(benchmark::State& state) {
+    db::Connection cn;
+    cn.Open(CompanyDatabase());
+    for (auto _ : state) {
+        db::Recordset rs;
+        rs.Open(kJoinSum, cn);
+        double total = 0;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            benchmark::DoNotOptimize(rs["GroupType"].RawString());
+            total += rs["Amount"].ToDouble();
+        }
+        benchmark::DoNotOptimize(total);
+        rs.Close();
+    }
+}
+BENCHMARK(BM_JoinSumThroughLayer)->Unit(benchmark::kMillisecond);
+
+void BM_JoinSumDirect(benchmark::State& state) {
+    RawDb raw(CompanyDatabase());
+    auto schema = db::jet::Schema::Of(raw.h);
+    std::string sql = db::jet::Translator::TranslateUncached(kJoinSum, *schema, raw.h).sql;
+    for (auto _ : state) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(raw.h, sql.c_str(), static_cast<int>(sql.size()), &s, nullptr);
+        double total = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(s, 0));
+            total += sqlite3_column_double(s, 1);
+        }
+        benchmark::DoNotOptimize(total);
+        sqlite3_finalize(s);
+    }
+}
+BENCHMARK(BM_JoinSumDirect)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fsys::remove_all(TempRoot(), ec);
+    return 0;
+}

@@ -1,0 +1,349 @@
+#include <QDesktopServices>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrl>
+
+#include <filesystem>
+
+#include "ViewerFixture.h"
+#include "logviewer/DateRangeCheck.h"
+#include "demo/Installation.h"
+#include "logviewer/frmMemo.h"
+
+using namespace orv;
+using namespace orv::test;
+
+namespace {
+
+const QDate kToday(2024, 5, 6);
+
+// ---- Start-up ----
+
+TEST_F(ViewerFixture, StartsWithAndWithoutTheRequestLogDatabase) {
+    struct Case {
+        const char* name;
+        bool database, templateFile, settings;
+        bool starts;
+        std::vector<std::pair<QString, int>> boxes;
+    };
+    const Case cases[] = {
+        {"copied from the template", false, true, true, true, {}},
+        {"already there", true, false, true, true, {}},
+        {"no settings file", true, true, false, true, {{"OrvandelMobileClientSettings.json file not found.", 48}}},
+        {"no template either", false, false, true, false, {{"Error LogData.mdb not found in System Folder.", 48}}},
+    };
+    const std::string database = program_ + "/Data/LogData.mdb";
+    const std::string templateFile = program_ + "/system/LogData.mdb";
+    const std::string settings = fs::ReadBytes(SettingsFile());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(program_ + "/Data");
+        std::filesystem::remove(templateFile);
+        std::filesystem::remove(SettingsFile());
+        WriteLogTemplate();
+        if (c.database) {
+            fs::CreateFolder(program_ + "/Data");
+            fs::CopyFile(templateFile, database);
+        }
+        if (!c.templateFile) std::filesystem::remove(templateFile);
+        if (c.settings) fs::WriteText(SettingsFile(), settings);
+        boxes_.clear();
+
+        EXPECT_EQ(Start(), c.starts);
+        ASSERT_EQ(boxes_.size(), c.boxes.size());
+        for (size_t i = 0; i < c.boxes.size(); ++i) {
+            EXPECT_EQ(boxes_[i].text, c.boxes[i].first);
+            EXPECT_EQ(boxes_[i].style, c.boxes[i].second);
+            EXPECT_EQ(boxes_[i].title, "Orvandel Mobile Log (1.0.0)");
+        }
+        EXPECT_EQ(form_->IsUnloaded(), !c.starts);
+        EXPECT_EQ(fs::FileExists(database), c.starts);
+        if (!c.starts) continue;
+        // The viewer reads the server's settings file (with its server-only members) and leaves it as it is.
+        if (c.settings) {
+            EXPECT_EQ(fs::ReadBytes(SettingsFile()), settings);
+        }
+        EXPECT_EQ(form_->TDBDate(0)->date(), kToday);
+        EXPECT_EQ(form_->TDBDate(1)->date(), kToday);
+        EXPECT_EQ(Model()->rowCount(), 0);
+        EXPECT_EQ(Arrow(), std::make_pair(0, QString("asc")));
+        form_->Form_Activate();  // a later activation changes nothing
+        EXPECT_EQ(form_->windowTitle(), "Orvandel Mobile Log (1.0.0)");
+        EXPECT_FALSE(fs::FolderExists(program_ + "/LogFiles"));  // the viewer writes no run log
+    }
+}
+
+// The program as it is installed: the demo installation's folders, its settings file written
+// for the server, the request-log template delivered with the program.
+TEST(ViewerOnTheDemo, StartsAndShowsWhatTheServerLogged) {
+    QTemporaryDir dir;
+    demo::DemoOptions options;
+    options.today = DateSerial(2024, 5, 6);
+    const demo::InstallationInfo demo = demo::WriteInstallation(dir.path().toStdString(), options);
+    auto clock = std::make_shared<ManualClock>(MakeDate({2024, 5, 6, 10, 0, 0}));
+    std::vector<Box> boxes;
+    MessageBoxes::SetAnswerer([&](const QString& text, int style, const QString& title) {
+        boxes.push_back({text, style, title});
+        return mb::IdOK;
+    });
+
+    frmOrvandelMobileLog form(demo.programFolder, clock);
+    ASSERT_TRUE(form.Form_Load());
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.lActivated);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(fs::FileExists(demo.programFolder + "/Data/LogData.mdb"));
+
+    clsSetup server(demo.programFolder, clsSetup::Build::Server, clock);
+    const std::string mobile = demo.mobiles.front().mobileNo;
+    const std::int32_t id =
+        server.InsertRequest("127.0.0.1", R"({"Action":"CompanyList","MobileNo":")" + mobile + R"("}<EOF>)");
+    server.UpdateRequest(id, R"({"Action":"CompanyList","Status":1,"Message":"Success"}<EOF>)");
+    QTest::mouseClick(form.cmdCommand(1), Qt::LeftButton);
+    ASSERT_EQ(form.GridModel()->rowCount(), 1);
+    EXPECT_EQ(form.GridModel()->index(0, 3).data().toString(), QString::fromStdString(mobile));
+    EXPECT_EQ(form.GridModel()->index(0, 7).data().toString(), "2024-05-06 10:00:00");
+    MessageBoxes::ClearAnswerer();
+}
+
+TEST_F(ViewerFixture, RefusesASecondInstanceAndAForeignFolder) {
+    ASSERT_TRUE(Start());
+    frmOrvandelMobileLog second(program_, clock_);
+    EXPECT_FALSE(second.Form_Load());
+    EXPECT_TRUE(second.IsUnloaded());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Orvandel Mobile Log is already running.");
+    EXPECT_EQ(boxes_[0].style, 48);
+    EXPECT_EQ(boxes_[0].title, "Orvandel Mobile Log");
+    QTest::mouseClick(form_->cmdCommand(0), Qt::LeftButton);  // "Exit"
+    EXPECT_TRUE(form_->IsUnloaded());
+    EXPECT_EQ(form_->Setup(), nullptr);
+
+    // The last two folders count, in any letter case and with this platform's separator.
+    struct Case { const char* folder; bool ok; };
+    const Case cases[] = {
+        {"kestrovale/orvandelmobileclient", true},
+        {"XKESTROVALE/OrvandelMobileClient", false},
+        {"KESTROVALE/OrvandelMobileClient/bin", false},
+    };
+    for (const auto& c : cases) {
+        boxes_.clear();
+        const std::string folder = dir_.path().toStdString() + "/other/" + c.folder;
+        fs::CreateFolder(folder);
+        frmOrvandelMobileLog form(folder, clock_);
+        EXPECT_EQ(form.Form_Load(), c.ok) << c.folder;
+        if (c.ok) continue;
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, "Application must be in KESTROVALE\\OrvandelMobileClient Folder.");
+        EXPECT_EQ(boxes_[0].style, 48);
+        EXPECT_EQ(boxes_[0].title, "OrvandelMobileLog");
+    }
+}
+
+// ---- Loading, sorting, filtering ----
+
+class LoadedViewer : public ViewerFixture {
+protected:
+    void SetUp() override {
+        ViewerFixture::SetUp();
+        Store({2024, 5, 4, 23, 59, 59}, "Before", "98001", R"({"Status":1})");
+        Store({2024, 5, 5, 0, 0, 0}, "Login", "98002", nullptr);
+        Store({2024, 5, 5, 9, 30, 0}, "DashBoard", "97003", R"({"Status":1})");
+        Store({2024, 5, 6, 12, 0, 0}, "AccountLedger", "98004", R"({"Status":0})");
+        Store({2024, 5, 6, 13, 0, 0}, "login", "97005", nullptr);
+        ASSERT_TRUE(Start());
+        SetRange(QDate(2024, 5, 5), kToday);
+        GetLogData();
+    }
+};
+
+TEST_F(LoadedViewer, ARangeOfDaysNewestFirst) {
+    EXPECT_EQ(Shown(2), (QStringList{"login", "AccountLedger", "DashBoard", "Login"}));
+    EXPECT_EQ(Shown(1).front(), "2024-05-06 13:00:00");
+    EXPECT_EQ(Shown(7)[1], "2024-05-06 12:00:00");
+    EXPECT_EQ(Shown(7)[0], "");
+    EXPECT_EQ(Shown(8), QStringList(4, "Click Button"));
+    EXPECT_EQ(Arrow(), std::make_pair(1, QString("desc")));
+    EXPECT_TRUE(boxes_.empty());
+
+    // One day only; the filter bar is emptied before every load.
+    TypeFilter(2, "dash");
+    SetRange(QDate(2024, 5, 5), QDate(2024, 5, 5));
+    GetLogData();
+    EXPECT_EQ(Bar()->FilterText(2), "");
+    EXPECT_FALSE(form_->tmrTimer()->isActive());
+    EXPECT_EQ(Shown(2), (QStringList{"DashBoard", "Login"}));
+}
+
+TEST_F(LoadedViewer, HeadingClicksSortAndMoveTheArrow) {
+    const int base1 = Bar()->sectionSize(1) - SortImages::kWidth;
+    const int base3 = Bar()->sectionSize(3);
+    ClickHeading(1);  // the sorted column again: the other direction, the width stays
+    EXPECT_EQ(Arrow(), std::make_pair(1, QString("asc")));
+    EXPECT_EQ(Shown(2), (QStringList{"Login", "DashBoard", "AccountLedger", "login"}));
+    EXPECT_EQ(Bar()->sectionSize(1), base1 + SortImages::kWidth);
+    ClickHeading(1);
+    EXPECT_EQ(Arrow(), std::make_pair(1, QString("desc")));
+    EXPECT_EQ(Bar()->sectionSize(1), base1 + SortImages::kWidth);
+
+    ClickHeading(3);  // another column keeps the direction; the old one narrows back
+    EXPECT_EQ(Arrow(), std::make_pair(3, QString("desc")));
+    EXPECT_EQ(Shown(3), (QStringList{"98004", "98002", "97005", "97003"}));
+    EXPECT_EQ(Bar()->sectionSize(1), base1);
+    EXPECT_EQ(Bar()->sectionSize(3), base3 + SortImages::kWidth);
+    EXPECT_EQ(Grid()->currentIndex().column(), 3);
+
+    ClickHeading(8);  // the button column does not sort
+    EXPECT_EQ(Arrow(), std::make_pair(3, QString("desc")));
+    EXPECT_EQ(Shown(3), (QStringList{"98004", "98002", "97005", "97003"}));
+    EXPECT_EQ(form_->Setup()->nSortColumnNo, 3);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(LoadedViewer, FilterAppliesAfterThePause) {
+    TypeFilter(2, "LOG");
+    // Nothing happens while typing goes on.
+    EXPECT_TRUE(form_->tmrTimer()->isActive());
+    EXPECT_EQ(Model()->rowCount(), 4);
+    AwaitFilter();
+    EXPECT_FALSE(form_->tmrTimer()->isActive());
+    EXPECT_EQ(Shown(2), (QStringList{"login", "Login"}));
+    EXPECT_EQ(Bar()->FocusedFilterColumn(), 2);  // typing goes on in the same cell
+
+    TypeFilter(3, "97");  // every column's text must match in its own column
+    AwaitFilter();
+    EXPECT_EQ(Shown(2), (QStringList{"login"}));
+    EXPECT_EQ(Bar()->FilterText(2), "LOG");
+
+    TypeFilter(3, "");
+    TypeFilter(2, "");
+    AwaitFilter();
+    EXPECT_EQ(Shown(2), (QStringList{"login", "AccountLedger", "DashBoard", "Login"}));
+    EXPECT_EQ(Arrow(), std::make_pair(1, QString("desc")));
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(LoadedViewer, BarsInAFilterTextNeverReachPastTheLastColumn) {
+    // "|" separates column texts: the rest is matched against the following columns, and texts
+    // beyond the last column are dropped instead of failing half-way.
+    TypeFilter(6, "97003|2024|click|x|y|z");
+    AwaitFilter();
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(Shown(2), (QStringList{"DashBoard"}));
+    const clsSetup* setup = form_->Setup();
+    EXPECT_EQ(setup->xLogData.Count(1) + setup->xFilteredLogData.Count(1), 4);
+
+    TypeFilter(6, "");
+    AwaitFilter();
+    EXPECT_EQ(Model()->rowCount(), 4);
+    EXPECT_EQ(setup->xFilteredLogData.Count(1), 0);
+}
+
+TEST_F(LoadedViewer, TextWindowForAnAnsweredAndAnUnansweredRequest) {
+    struct Case { int row; const char* request; const char* answer; };
+    const Case cases[] = {
+        {1, "\"Action\": \"AccountLedger\"", "Response : \n==========\n{\n  \"Status\": 0\n}"},
+        {0, "\"Action\": \"login\"", "Response : \n==========\n"},
+    };
+    for (const auto& c : cases) {
+        QString caption, text;
+        bool readOnly = false, bold = true, tabStop = true;
+        QTimer::singleShot(0, [&] {
+            auto* memo = qobject_cast<frmMemo*>(QApplication::activeModalWidget());
+            ASSERT_NE(memo, nullptr);
+            caption = memo->windowTitle();
+            text = memo->txtMemo()->toPlainText();
+            readOnly = memo->txtMemo()->isReadOnly();
+            bold = memo->txtMemo()->font().bold();
+            tabStop = memo->txtMemo()->focusPolicy() & Qt::TabFocus;
+            memo->close();
+        });
+        const QModelIndex button = Model()->index(c.row, 8);
+        Grid()->scrollTo(button);
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, Grid()->visualRect(button).center());
+        EXPECT_EQ(caption, "Request and Response Text");
+        EXPECT_TRUE(text.startsWith("Request : \n=========\n{")) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.request)) << text.toStdString();
+        EXPECT_TRUE(text.contains("\"Password\": \"")) << text.toStdString();
+        EXPECT_FALSE(text.contains("\"pw\""));
+        EXPECT_TRUE(text.endsWith(c.answer)) << text.toStdString();
+        EXPECT_TRUE(readOnly);
+        EXPECT_FALSE(bold);
+        EXPECT_FALSE(tabStop);
+        EXPECT_EQ(Grid()->currentIndex().row(), c.row);
+    }
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(LoadedViewer, AFailureToReadTheLogIsShown) {
+    std::filesystem::remove(form_->Setup()->cLogDatabaseFilePathName);
+    fs::WriteText(form_->Setup()->cLogDatabaseFilePathName, "not a database");
+    GetLogData();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(boxes_[0].text.startsWith("Error while getting LogData. Error No.")) << boxes_[0].text.toStdString();
+    EXPECT_EQ(boxes_[0].style, 16);
+    EXPECT_EQ(boxes_[0].title, "Orvandel Mobile Log (1.0.0)");
+    EXPECT_EQ(Model()->rowCount(), 0);
+}
+
+// ---- Date boxes ----
+
+TEST(DateRangeCheck, RefusesFutureAndCrossedDates) {
+    struct Case { int box; QDate start, last; bool cancel; };
+    const QDate today = kToday, yesterday = kToday.addDays(-1), tomorrow = kToday.addDays(1);
+    const Case cases[] = {
+        {0, today, today, false},       {1, today, today, false},      {0, yesterday, today, false},
+        {0, tomorrow, tomorrow, true},  {1, yesterday, tomorrow, true}, {0, today, yesterday, true},
+        {1, today, yesterday, true},
+    };
+    for (const auto& c : cases) {
+        bool cancel = false;
+        DateRangeCheck::CheckRange(c.box, c.start, c.last, today, cancel);
+        EXPECT_EQ(cancel, c.cancel) << c.box << " " << c.start.toString().toStdString();
+    }
+    bool cancel = true;
+    DateRangeCheck::CheckRange(2, tomorrow, yesterday, today, cancel);
+    EXPECT_TRUE(cancel);  // another index leaves it as it came
+}
+
+TEST_F(LoadedViewer, ARefusedDateKeepsTheFocusAndLoadsNothing) {
+    DateBox* start = form_->TDBDate(0);
+    start->setDate(kToday.addDays(1));
+    start->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(start, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(start->hasFocus());
+
+    // The button can be clicked all the same: it checks the range itself.
+    GetLogData();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Model()->rowCount(), 4);  // still the rows of the last load
+    EXPECT_TRUE(start->hasFocus());
+
+    start->setDate(QDate(2024, 5, 6));
+    GetLogData();
+    EXPECT_EQ(Shown(2), (QStringList{"login", "AccountLedger"}));
+}
+
+// Stands in for the desktop's file browser: the folder the window asks to show.
+class FileBrowser : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(ViewerFixture, OpenLogFolderShowsTheRunLogFolder) {
+    ASSERT_TRUE(Start());
+    FileBrowser browser;
+    QDesktopServices::setUrlHandler("file", &browser, "Open");
+    QTest::mouseClick(form_->cmdCommand(2), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_EQ(browser.opened, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(program_ + "/LogFiles"))});
+}
+
+}  // namespace
+
+#include "test_logviewer.moc"

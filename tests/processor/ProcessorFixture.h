@@ -1,0 +1,43 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "demo/Installation.h"
+#include "platform/json/Json.h"
+
+namespace orv {
+class clsSetup;
+}
+
+namespace orv::ptest {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// The demo installation of this test process (written once, small scale, removed at exit).
+const demo::InstallationInfo& Demo();
+
+// Requests to a fresh request processor on the demo companies. Unless a test names them,
+// the requests carry the demo's first mobile, the supervisor ADMIN and the current company.
+class ProcessorTest : public ::testing::Test {
+protected:
+    static std::string Folder(demo::CompanyRole role = demo::CompanyRole::Current);
+
+    // The answer text; setup, when given, is the processor's settings-and-log object.
+    static std::string Raw(const Fields& fields, clsSetup* setup = nullptr);
+    static JsonObject Ask(const Fields& fields, clsSetup* setup = nullptr);
+    // The rows of "Data", each as its compact JSON text.
+    static std::vector<std::string> Rows(const JsonObject& answer);
+    // One member of every row of "Data", as text.
+    static std::vector<std::string> Members(const JsonObject& answer, const std::string& name);
+    // A fresh copy of a demo company's data folder, for a test that changes its data.
+    static std::string CopyOf(demo::CompanyRole role = demo::CompanyRole::Current);
+    // Runs Jet statements on the database of a company folder.
+    static void Change(const std::string& folder, const std::vector<std::string>& jetStatements);
+    // A Jet query's rows on a company folder's database, each row's fields joined by "|".
+    static std::vector<std::string> Query(const std::string& folder, const std::string& jetQuery);
+};
+
+}  // namespace orv::ptest

@@ -1,0 +1,166 @@
+// The company list: the package's list under the location, company and current-year rules,
+// each company's user check and flags.
+#include <filesystem>
+#include <memory>
+
+#include "ProcessorFixture.h"
+#include "platform/Variant.h"
+#include "platform/fs/Fs.h"
+#include "platform/text/Cp1252.h"
+#include "setup/clsSetup.h"
+
+using namespace orv;
+using namespace orv::ptest;
+using demo::CompanyRole;
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class CompanyList : public ProcessorTest {
+protected:
+    void SetUp() override {
+        clock_ = std::make_shared<ManualClock>(Demo().today + 0.5);
+        setup_ = std::make_unique<clsSetup>(Demo().programFolder, clsSetup::Build::Server, clock_);
+        ASSERT_TRUE(setup_->GetLocations());
+        setup_->lCurrentYearOnly = false;
+    }
+    void AllowCompanies(const std::string& joined) {
+        int r = setup_->xMobiles.AppendRow();
+        setup_->xMobiles(r, clsSetup::MobileCol::MobileNo) = Demo().mobiles.at(0).mobileNo;
+        setup_->xMobiles(r, clsSetup::MobileCol::AllowedCompanies) = joined;
+    }
+    void SelectLocation(const std::string& location) {
+        for (int r = 0; r <= setup_->xLocations.UpperBound(1); ++r)
+            if (setup_->xLocations(r, clsSetup::LocationCol::Location).ToText() == location)
+                setup_->xLocations(r, clsSetup::LocationCol::Selected) = true;
+    }
+    JsonObject List(const Fields& user = {}) {
+        Fields request{{"Action", "CompanyList"}, {"FolderName", ""}};
+        request.insert(request.end(), user.begin(), user.end());
+        return Ask(request, setup_.get());
+    }
+    Texts Folders(const Fields& user = {}) { return Members(List(user), "FldNm"); }
+    static std::string F(CompanyRole role) { return Demo().Company(role).folder; }
+
+    std::shared_ptr<ManualClock> clock_;
+    std::unique_ptr<clsSetup> setup_;
+};
+
+// A package of its own beside a program folder, with the given company list lines.
+struct OwnPackage {
+    std::filesystem::path dir;
+    std::string programFolder;
+    explicit OwnPackage(const Texts& lines) {
+        static int n = 0;
+        dir = std::filesystem::path(Demo().root).parent_path() / ("package" + std::to_string(++n));
+        programFolder = (dir / "OrvandelMobileClient").string();
+        fs::CreateFolder(programFolder);
+        fs::CreateFolder((dir / "Orvandel4/System").string());
+        std::string text;
+        for (const std::string& l : lines) text += l + "\r\n";
+        fs::WriteText((dir / "Orvandel4/System/CompanyList.txt").string(), text);
+    }
+};
+
+std::string Line(const demo::DemoCompany& c, const std::string& lastDate = "31/03/2099") {
+    return c.name + "|" + FormatDateIso(c.startDate) + "|" + lastDate + "|X|" + c.location + "|" + c.databasePath;
+}
+
+}  // namespace
+
+TEST_F(CompanyList, EveryCompanyWithoutRules) {
+    JsonObject answer = List();
+    ASSERT_EQ(answer.IntOf("Status"), 1) << answer.StringOf("Message");
+    Texts rows = Rows(answer);
+    ASSERT_EQ(rows.size(), Demo().companies.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& c = Demo().companies[i];
+        const Texts flags = Query(c.folder, "SELECT BranchRequired, SeriesRequired FROM Company");
+        const std::string isBrn = flags.at(0).starts_with("True") ? "true" : "false";
+        const std::string isSer = flags.at(0).ends_with("True") ? "true" : "false";
+        EXPECT_EQ(rows[i], R"({"CmpNm":")" + c.name + R"(","StDt":")" + FormatDateIso(c.startDate) + R"(","LtDt":")" +
+                               FormatDateIso(c.lastDate) + R"(","FldNm":")" + c.folder + R"(","IsBrn":)" + isBrn +
+                               R"(,"IsSer":)" + isSer + "}");
+    }
+}
+
+TEST_F(CompanyList, CurrentYearRule) {
+    setup_->lCurrentYearOnly = true;
+    EXPECT_EQ(Folders(), (Texts{F(CompanyRole::Current), F(CompanyRole::TwoYear), F(CompanyRole::SecondLocation)}));
+    // A company whose last date is today is closed; one whose last date is tomorrow is open.
+    const double closedLast = Demo().Company(CompanyRole::Closed).lastDate;
+    clock_->Set(closedLast + 0.9);
+    EXPECT_EQ(Folders().size(), 3u);
+    clock_->Set(closedLast - 1 + 0.9);
+    EXPECT_EQ(Folders().size(), 4u);
+}
+
+TEST_F(CompanyList, LocationAndCompanyRulesCompareWholeEntries) {
+    SelectLocation(Demo().locations[1]);
+    EXPECT_EQ(Folders(), Texts{F(CompanyRole::SecondLocation)});
+
+    SetUp();
+    AllowCompanies(F(CompanyRole::Closed) + "|" + cp1252::UCase(F(CompanyRole::Current)));
+    EXPECT_EQ(Folders(), (Texts{F(CompanyRole::Current), F(CompanyRole::Closed)}));
+
+    // A folder that only begins an allowed entry is not that entry.
+    SetUp();
+    AllowCompanies(F(CompanyRole::Current) + "0|" + F(CompanyRole::TwoYear) + "/Sub");
+    JsonObject none = List();
+    EXPECT_EQ(none.IntOf("Status"), 0);
+    EXPECT_EQ(none.StringOf("Message"), "No Company found to work.");
+}
+
+TEST_F(CompanyList, OnlyTheCompaniesThatAcceptTheUser) {
+    Texts clerk = Folders({{"UserID", "CLERK"}, {"Password", "clerk123"}});
+    Texts expected;
+    for (const auto& c : Demo().companies)
+        if (c.role != CompanyRole::SecondLocation) expected.push_back(c.folder);
+    EXPECT_EQ(clerk, expected);
+    for (const Fields& refused : {Fields{{"Password", "nope"}}, Fields{{"UserID", "OLDUSER"}, {"Password", "old123"}}}) {
+        JsonObject answer = List(refused);
+        EXPECT_EQ(answer.Size(), 4);
+        EXPECT_EQ(answer.IntOf("Status"), 0);
+        EXPECT_EQ(answer.StringOf("Message"), "No Company found to work.");
+    }
+}
+
+TEST_F(CompanyList, FailuresOfTheList) {
+    const auto& current = Demo().Company(CompanyRole::Current);
+    const auto& delhi = Demo().Company(CompanyRole::SecondLocation);
+    demo::DemoCompany broken = current;
+    broken.folder = CopyOf();
+    broken.databasePath = broken.folder + "/Orvandel.mdb";
+    Change(broken.folder, {"DELETE FROM Company"});
+    const std::string refusedDelhi = "User Doesn't exist or locked for database " + delhi.databasePath + "\r\n";
+    struct Case {
+        Texts lines;
+        std::string message;  // ends in "..." when only its beginning is fixed
+    } cases[] = {
+        {{}, "No Company found to work."},
+        // Empty lines, like the one after a final line break, are no companies.
+        {{"", Line(delhi)}, "No Company found to work."},
+        {{Line(delhi), Line(current, "31/13/2099")},
+         "Error while getting Company List.\r\n" + refusedDelhi + "\r\nError 13-..."},
+        {{Line(delhi), "Short|line"}, "Error while getting Company List.\r\n" + refusedDelhi + "\r\nError 9-Subscript out of range"},
+        {{Line(current), Line(broken)},
+         "Error while getting Company List.\r\n3021-Either BOF or EOF is True, or the current record has been deleted."},
+    };
+    for (const Case& c : cases) {
+        OwnPackage package(c.lines);
+        clsSetup own(package.programFolder, clsSetup::Build::Server, clock_);
+        JsonObject answer = Ask({{"Action", "CompanyList"}, {"UserID", "CLERK"}, {"Password", "clerk123"}}, &own);
+        EXPECT_EQ(answer.Size(), 4);
+        EXPECT_EQ(answer.IntOf("Status"), 0);
+        const std::string message = answer.StringOf("Message");
+        if (c.message.ends_with("..."))
+            EXPECT_EQ(message.substr(0, c.message.size() - 3), c.message.substr(0, c.message.size() - 3));
+        else
+            EXPECT_EQ(message, c.message);
+    }
+    clsSetup missing(Demo().root + "/nowhere/OrvandelMobileClient", clsSetup::Build::Server, clock_);
+    EXPECT_TRUE(Ask({{"Action", "CompanyList"}}, &missing)
+                    .StringOf("Message")
+                    .starts_with("Error while getting Company List.\r\n\r\nError 53-"));
+}

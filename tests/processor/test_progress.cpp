@@ -1,0 +1,65 @@
+// The progress lines a request leaves in the run log.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "ProcessorFixture.h"
+#include "platform/fs/Fs.h"
+#include "setup/clsSetup.h"
+
+using namespace orv;
+using namespace orv::ptest;
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+}  // namespace
+
+class Progress : public ProcessorTest {
+protected:
+    // The run-log lines written while the request ran, without their time stamps.
+    static Texts Logged(const Fields& request) {
+        clsSetup setup(Demo().programFolder, clsSetup::Build::Server, std::make_shared<ManualClock>(Demo().today));
+        setup.LogEvents();
+        Raw(request, &setup);
+        const std::string text = fs::ReadText(setup.LogFilePathName());
+        std::filesystem::remove(setup.LogFilePathName());
+        Texts lines;
+        for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(text.substr(start + 20, end - start - 20));  // after "YYYY-MM-DD hh:mm:ss|"
+        lines.erase(lines.begin());  // "Start Logging"
+        return lines;
+    }
+};
+
+TEST_F(Progress, OfAHandler) {
+    const std::string m = "Mobile No.9876500001";
+    EXPECT_EQ(Logged({{"Action", "SalesmanList"}, {"Initials", "R"}}),
+              (Texts{m + " Getting Salesman List", m + " Opening Database " + Folder() + "/Orvandel.mdb",
+                     m + " Checking User", m + " Generating Main Data for JSON Text",
+                     m + " Loading Main Data to JSON Object", m + " Adding Data Array to JSON",
+                     m + " Query for Generating Salesman List", m + " Getting Records for Salesman List",
+                     m + " Getting data of Salesman List to JSON ",
+                     m + " Returning Salesman List Data from JSON Object to Text"}));
+    EXPECT_EQ(Logged({{"Action", "GSTDetail"}, {"Password", "x"}}),
+              (Texts{m + " Getting GST Detail", m + " Opening Database " + Folder() + "/Orvandel.mdb",
+                     m + " Checking User"}));
+    // An unknown action writes nothing.
+    EXPECT_EQ(Logged({{"Action", "Nothing"}}), Texts{});
+}
+
+TEST_F(Progress, OfTheCompanyList) {
+    const auto& delhi = Demo().Company(demo::CompanyRole::SecondLocation);
+    const Texts lines = Logged({{"Action", "CompanyList"}, {"UserID", "CLERK"}, {"Password", "clerk123"}});
+    const std::string m = "Mobile No.9876500001";
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(Texts(lines.begin(), lines.begin() + 8),
+              (Texts{m + " Getting Company List", m + " Getting Allowed Locations", m + " Getting Allowed Companies",
+                     m + " Getting Company List from CompanyList.txt file", m + " Generating Main Data JSON Text",
+                     m + " Loading Main Data JSON Object", m + " Adding Header Array to JSON",
+                     m + " Adding Data Array to JSON"}));
+    const std::string refused = m + " User Doesn't exist or locked for database " + delhi.databasePath;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), refused), lines.end());
+    EXPECT_EQ(lines.back(), m + " Returning Company List from JSON Object to Text");
+}

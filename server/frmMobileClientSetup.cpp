@@ -95,7 +95,8 @@ void frmMobileClientSetup::BuildControls() {
     Text[2]->setMaximumWidth(portWidth);
     Text[1]->setMaximumWidth(Text[1]->fontMetrics().horizontalAdvance(QStringLiteral("000.000.000.0000")) + 16);
 
-    form->addWidget(Check[0], 0, 0, 1, 2, Qt::AlignLeft);
+    const auto left = Qt::AlignLeft | Qt::AlignAbsolute;  // the check boxes run right to left
+    form->addWidget(Check[0], 0, 0, 1, 2, left);
     form->addWidget(Label[0], 1, 0);
     form->addWidget(Text[0], 1, 1, Qt::AlignLeft);
     form->addWidget(Label[1], 2, 0);
@@ -104,14 +105,14 @@ void frmMobileClientSetup::BuildControls() {
     form->addWidget(Text[2], 3, 1, Qt::AlignLeft);
     form->addWidget(Label[3], 0, 2);
     form->addWidget(Text[3], 0, 3);
-    form->addWidget(Check[1], 1, 2, 1, 2, Qt::AlignLeft);
-    form->addWidget(Check[2], 2, 2, 1, 2, Qt::AlignLeft);
+    form->addWidget(Check[1], 1, 2, 1, 2, left);
+    form->addWidget(Check[2], 2, 2, 1, 2, left);
     form->addWidget(Label[4], 3, 2);
     form->addWidget(Text[4], 3, 3);
 
     auto gridBox = [this](EditGrid*& grid, XArrayModel*& model, int kind, const QString& name,
                           const QString& caption) {
-        auto* box = new QGroupBox(caption, this);
+        auto* box = new QGroupBox(QString(caption).replace('&', "&&"), this);  // "&" is no shortcut here
         auto* layout = new QVBoxLayout(box);
         grid = MakeGrid(model, kind, name);
         layout->addWidget(grid);

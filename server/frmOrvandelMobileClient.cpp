@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -40,12 +41,13 @@ void frmOrvandelMobileClient::BuildControls() {
         cmdCommand[i] = new QPushButton(initial[i].caption, this);
         cmdCommand[i]->setObjectName(QStringLiteral("cmdCommand%1").arg(i));
         cmdCommand[i]->setToolTip(initial[i].tip);
-        cmdCommand[i]->setMinimumWidth(cmdCommand[i]->fontMetrics().horizontalAdvance("Stop Accepting__") + 24);
+        cmdCommand[i]->setMinimumWidth(cmdCommand[i]->fontMetrics().horizontalAdvance("Logout from Server") + 32);
         connect(cmdCommand[i], &QPushButton::clicked, this, [this, i] { cmdCommand_Click(i); });
     }
     Text0 = new EventDisplay(this);
     Text0->setObjectName(QStringLiteral("Text0"));
     Text0->setToolTip("Display Progress of communication with server for mobiles.");
+    Text0->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdCommand[1]);

@@ -107,7 +107,7 @@ void RequestHandler::ProcessLogin(std::int16_t index, const JsonObject& request)
             if (ClientSlot* slot = table.Slot(index)) slot->Tag = mobileNo;
             table.oMobileIndex[mobileNo] = index;
             table.oAction[index] = "Login";
-            SaveIMEIBinding(row, imeiNo);
+            SaveIMEIBinding(row, mobileNo, imeiNo);
             engine_.Logins().SaveLoginTime(mobileNo, imeiNo, engine_.Now());
             engine_.SendToClient(index, BuildJSONString({"Action", "Login", "MobileNo", mobileNo, "Status", kSucceeded,
                                                          "Message", "Success", "Android", engine_.cAndroidVersion,
@@ -132,14 +132,17 @@ void RequestHandler::ProcessLogin(std::int16_t index, const JsonObject& request)
 }
 
 // A device bound at sign-in is written to the settings file at once, so that a crash before
-// the program ends cannot lose the binding.
-void RequestHandler::SaveIMEIBinding(int row, const std::string& imeiNo) {
+// the program ends cannot lose the binding. While the setup window edits the settings, saving
+// would also write its unsaved edits (and its Cancel would then keep them): the binding then
+// waits until the window has closed.
+void RequestHandler::SaveIMEIBinding(int row, const std::string& mobileNo, const std::string& imeiNo) {
     clsSetup& setup = engine_.Setup();
     if (!AllowedMobiles::RegisterIMEINo(setup.xMobiles, row, imeiNo)) return;
-    setup.lSettingChanged = true;
-    engine_.quietMessages_ = true;
-    setup.SaveSettings(false);
-    engine_.quietMessages_ = false;
+    if (engine_.editingSettings_) {
+        engine_.pendingBindings_.emplace_back(mobileNo, imeiNo);
+        return;
+    }
+    engine_.SaveSettingsQuietly();
 }
 
 bool RequestHandler::CheckLoginTime(std::int16_t index, const JsonObject& request) {

@@ -107,6 +107,25 @@ bool ServerEngine::CheckMobileNo(const std::string& pMobileNo, const std::string
     return AllowedMobiles::CheckMobileNo(setup_.xMobiles, pMobileNo, pIMEINo);
 }
 
+void ServerEngine::SaveSettingsQuietly() {
+    setup_.lSettingChanged = true;
+    quietMessages_ = true;
+    setup_.SaveSettings(false);
+    quietMessages_ = false;
+}
+
+void ServerEngine::EndSettingsEdit() {
+    editingSettings_ = false;
+    if (pendingBindings_.empty()) return;
+    // The window may have reloaded the file (Cancel) and so dropped the bindings: bind again
+    // where the row still takes them, then save what the settings object now holds.
+    for (const auto& [mobileNo, imeiNo] : pendingBindings_)
+        AllowedMobiles::RegisterIMEINo(setup_.xMobiles, AllowedMobiles::MatchingRow(setup_.xMobiles, mobileNo, imeiNo),
+                                       imeiNo);
+    pendingBindings_.clear();
+    SaveSettingsQuietly();
+}
+
 void ServerEngine::DisplayEvent(const std::string& text) {
     emit EventDisplayed(QString::fromStdString(text));
     setup_.AppendLog(text);

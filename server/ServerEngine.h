@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 #include <string>
 
 #include <QAbstractSocket>
@@ -69,6 +70,12 @@ public:
     SignInTable& Logins() { return logins_; }
     double Now() const;
 
+    // The setup window edits the settings in place between these two calls. Devices bound
+    // at sign-in meanwhile are bound again, if the window's outcome dropped them, and saved
+    // when it has closed.
+    void BeginSettingsEdit() { editingSettings_ = true; }
+    void EndSettingsEdit();
+
     // One progress line: shown by the window (EventDisplayed) and written to the run log.
     void DisplayEvent(const std::string& text);
 
@@ -121,6 +128,9 @@ private:
     SignInTable logins_;
     bool lAcceptBusy = false;
     bool quietMessages_ = false;
+    bool editingSettings_ = false;
+    std::vector<std::pair<std::string, std::string>> pendingBindings_;  // mobile, device
+    void SaveSettingsQuietly();
 
     std::map<std::int16_t, std::deque<qint64>> pendingSends_;  // unsent bytes of each send, in order
     std::set<std::int16_t> refusedInput_;                      // connections whose further data is dropped

@@ -144,7 +144,9 @@ void frmOrvandelMobileClient::cmdCommand_Click(int index) {
     case 1: controller_->StartCommand(); break;
     case 2: controller_->StopCommand(); break;
     default:
+        controller_->Engine().BeginSettingsEdit();
         frmMobileClientSetup::GetSetting(controller_->Setup(), this);
+        controller_->Engine().EndSettingsEdit();
         controller_->ApplySettings();
         break;
     }

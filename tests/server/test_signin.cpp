@@ -122,6 +122,23 @@ TEST_F(SignIn, FirstSignInBindsTheDeviceAndSavesItAtOnce) {
     EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
 }
 
+TEST_F(SignIn, ABindingDuringTheSetupWindowNeitherSavesItsEditsNorIsLostByItsCancel) {
+    ASSERT_TRUE(setup_->SaveSettings(false));
+    engine_->BeginSettingsEdit();
+    setup_->xMobiles(1, Col::LastStatus) = "edited, not saved";  // an edit in the window's grid
+    EXPECT_EQ(AnswerTo(Login("9800000001", "IMEI-1")), Accepted("9800000001"));
+    auto reread = std::make_unique<clsSetup>(program_, clsSetup::Build::Server, clock_);
+    ASSERT_TRUE(reread->GetSettings());
+    EXPECT_EQ(reread->xMobiles(0, Col::IMEINo).ToText(), "");  // nothing written while the window is open
+    ASSERT_TRUE(setup_->GetSettings());                        // the window's Cancel reloads the file
+    engine_->EndSettingsEdit();
+    EXPECT_EQ(setup_->xMobiles(0, Col::IMEINo).ToText(), "IMEI-1");
+    ASSERT_TRUE(reread->GetSettings());
+    EXPECT_EQ(reread->xMobiles(0, Col::IMEINo).ToText(), "IMEI-1");
+    EXPECT_NE(reread->xMobiles(1, Col::LastStatus).ToText(), "edited, not saved");
+    EXPECT_TRUE(prompt_.boxes.empty());
+}
+
 TEST_F(SignIn, BindsTheRowThatMatched) {
     // The same number twice: a locked row with a blank device, then an open one.
     setup_->xMobiles.DeleteRows(0, 3);

@@ -62,17 +62,18 @@ std::int16_t ConnectionTable::GetTCPIndex(const std::string& mobileNo) const {
     return it == oMobileIndex.end() ? std::int16_t{0} : it->second;
 }
 
-void ConnectionTable::RemoveClientState(std::int16_t index, const std::string& mobileNo) {
+void ConnectionTable::RemoveClientState(std::int16_t index) {
     oReceivedData.erase(index);
     oReceiving.erase(index);
     oProcessing.erase(index);
     oReceiveStartTime.erase(index);
     oSendStartTime.erase(index);
     oAction.erase(index);
-    if (!mobileNo.empty()) {
-        auto it = oMobileIndex.find(mobileNo);
-        if (it != oMobileIndex.end() && it->second == index) oMobileIndex.erase(it);
-    }
+    // Every mobile entry naming this connection goes, not only that of its last mobile: a
+    // connection that signed in one mobile and then another would otherwise leave the first
+    // one "already connected" for good.
+    for (auto it = oMobileIndex.begin(); it != oMobileIndex.end();)
+        it = it->second == index ? oMobileIndex.erase(it) : std::next(it);
 }
 
 std::string ElapsedText(double from, double to) {

@@ -54,9 +54,9 @@ public:
     // The index of the mobile's signed-in connection, 0 when there is none.
     std::int16_t GetTCPIndex(const std::string& mobileNo) const;
 
-    // Drops the connection's entries; the mobile's entry only while it still points at this
-    // connection, so a newer sign-in of the mobile on another connection survives.
-    void RemoveClientState(std::int16_t index, const std::string& mobileNo);
+    // Drops the connection's entries and the mobile entries that point at it; a newer sign-in
+    // of a mobile on another connection survives.
+    void RemoveClientState(std::int16_t index);
 };
 
 // Seconds between two clock readings, rounded to 5 decimals, as progress lines show them.

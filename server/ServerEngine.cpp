@@ -358,7 +358,6 @@ void ServerEngine::TCPClient_Close(std::int16_t index) {
     ClientSlot* slot = table_.Slot(index);
     if (!slot) return;
     DisplayEvent("Closing Connection for Mobile No." + slot->Tag + " Client Index : " + Index(index));
-    const std::string mobileNo = slot->Tag;
     QTcpSocket* socket = slot->socket;
     socket->disconnect(this);
     socket->disconnectFromHost();
@@ -366,7 +365,7 @@ void ServerEngine::TCPClient_Close(std::int16_t index) {
     table_.TCPClient.erase(index);
     pendingSends_.erase(index);
     refusedInput_.erase(index);
-    table_.RemoveClientState(index, mobileNo);
+    table_.RemoveClientState(index);
     if (relay_.active && relay_.waitingIndex == index) {
         relayTimer_->stop();
         EndRelayWait(index, false);

@@ -55,10 +55,10 @@ TEST(ConnectionTable, LowestFreeIndexAndRemovalOfOnlyItsOwnMobileEntry) {
     // The mobile signed in again on connection 4 while connection 2 was still closing.
     t.oMobileIndex["98"] = 4;
     t.oAction[2] = "Login";
-    t.RemoveClientState(2, "98");
+    t.RemoveClientState(2);
     EXPECT_EQ(t.GetTCPIndex("98"), 4);
     EXPECT_EQ(t.oAction.count(2), 0u);
-    t.RemoveClientState(4, "98");
+    t.RemoveClientState(4);
     EXPECT_EQ(t.GetTCPIndex("98"), 0);
 }
 
@@ -206,6 +206,13 @@ TEST_F(SignIn, AMobileWithAnOpenSignedInConnectionIsAlreadyConnected) {
     busy.Socket().abort();
     ASSERT_TRUE(RunUntil([&] { return engine_->GetTCPIndex("9800000002") == 0; }));
     EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
+}
+
+TEST_F(SignIn, AConnectionThatSignedInTwoMobilesReleasesBothWhenItCloses) {
+    EXPECT_EQ(Ask(Login("9800000001", "IMEI-1") + Login("9800000002", "IMEI-2")),
+              (std::vector<std::string>{Accepted("9800000001"), Accepted("9800000002")}));
+    ASSERT_TRUE(RunUntil([&] { return !engine_->HasConnections(); }));
+    EXPECT_EQ(AnswerTo(Login("9800000001", "IMEI-1")), Accepted("9800000001"));
 }
 
 TEST_F(SignIn, RequestLogKeepsLoginsWithAnEmptyAnswerAndRefusalsWithoutOne) {

@@ -81,7 +81,9 @@ void MobileAppVersion::OnReply(QNetworkReply* reply, const std::string& programF
     QString errorText;
     try {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
+        // A 200 whose body did not arrive whole (connection lost, time-out) is a failed
+        // request: the partial text must not replace the cache.
+        if (!status.isValid() || (status.toInt() == 200 && reply->error() != QNetworkReply::NoError))
             throw RuntimeError(kHttpRequestFailed + reply->error(), reply->errorString().toStdString());
         std::string text;
         if (status.toInt() == 200) {

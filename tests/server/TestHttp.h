@@ -22,7 +22,9 @@ public:
                     targets.push_back(request_.substr(4, request_.find(' ', 4) - 4));
                     request_.clear();
                     const std::string reply = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " +
-                                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                                              std::to_string(contentLength >= 0 ? static_cast<std::size_t>(contentLength)
+                                                                              : body.size()) +
+                                              "\r\nConnection: close\r\n\r\n" + body;
                     peer->write(reply.data(), static_cast<qint64>(reply.size()));
                     peer->disconnectFromHost();
                 });
@@ -34,6 +36,7 @@ public:
 
     int status = 200;
     std::string body;
+    long contentLength = -1;  // the length announced, when not that of the body
     std::vector<std::string> targets;
 
 private:

@@ -71,6 +71,16 @@ TEST_F(AppVersion, ErrorStatusWithoutACacheFails) {
     EXPECT_EQ(versions_.cAndroidVersion, "");
 }
 
+TEST_F(AppVersion, AnAnswerCutShortLeavesTheCacheAsItWas) {
+    fs::WriteText(MobileAppVersion::CacheFile(folder_), "AndroidVersion=1\r\niOSVersion=1");
+    http_.body = "AndroidVersion=2.4\r\niOS";
+    http_.contentLength = 100;
+    const QString e = Fetch(http_.BaseUrl());
+    EXPECT_TRUE(e.startsWith("Error getting mobile Version App file.\r\n")) << e.toStdString();
+    EXPECT_EQ(Cache(), "AndroidVersion=1\r\niOSVersion=1");
+    EXPECT_EQ(versions_.cAndroidVersion, "");
+}
+
 TEST_F(AppVersion, AnUnreachableServerDoesNotFallBackToTheCache) {
     fs::WriteText(MobileAppVersion::CacheFile(folder_), "AndroidVersion=1\r\niOSVersion=1");
     QTcpServer closed;

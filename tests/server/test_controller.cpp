@@ -153,6 +153,12 @@ protected:
         return RunUntil([&] { return unloads_ + activations_ > 0; });
     }
     std::string RunLog(ServerController& c) { return fs::ReadText(c.Setup().LogFilePathName()); }
+    std::size_t CountLines(clsSetup& setup, const std::string& text) {
+        const std::string log = fs::ReadText(setup.LogFilePathName());
+        std::size_t n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    }
 
     TestHttp http_;
     TestPrompt prompt_;
@@ -219,6 +225,12 @@ TEST_F(Controller, AChangedConnectionParameterStopsConnectionsOnce) {
     auto c = Make();
     ASSERT_TRUE(Activate(*c));
     c->StartCommand();
+    // With the listener alone nothing is stopped.
+    c->Setup().lConnectionParemeterChanged = true;
+    c->ApplySettings();
+    EXPECT_TRUE(prompt_.boxes.empty());
+    EXPECT_TRUE(c->Engine().IsListening());
+
     TestClient one;
     ASSERT_TRUE(one.Connect(c->Engine().ListeningPort()));
     ASSERT_TRUE(RunUntil([&] { return c->Engine().HasConnections(); }));
@@ -251,7 +263,19 @@ TEST_F(Controller, StopAsksOnlyWhenMoreThanOneConnectionHadRequests) {
     ASSERT_TRUE(a.Connect(e.ListeningPort()));
     ASSERT_TRUE(b.Connect(e.ListeningPort()));
     ASSERT_TRUE(RunUntil([&] { return e.Table().TCPClient.size() == 2; }));
-    e.Table().oProcessing[1] = false;  // both have had a request that is still being answered
+    e.Table().oProcessing[2] = true;  // one connection has had a request: no question
+    c->StopCommand();
+    EXPECT_TRUE(prompt_.boxes.empty());
+    EXPECT_FALSE(e.IsListening());
+    EXPECT_EQ(e.ListeningPort(), 0);
+    EXPECT_EQ(CountLines(c->Setup(), "|Closing Connection for Mobile No. Client Index : "), 2u);
+
+    c->StartCommand();
+    TestClient d, f;
+    ASSERT_TRUE(d.Connect(e.ListeningPort()));
+    ASSERT_TRUE(f.Connect(e.ListeningPort()));
+    ASSERT_TRUE(RunUntil([&] { return e.Table().TCPClient.size() == 2; }));
+    e.Table().oProcessing[1] = false;  // both have had a request, one still being answered
     e.Table().oProcessing[2] = true;
     prompt_.answers = {MessagePrompt::kNo};
     c->StopCommand();

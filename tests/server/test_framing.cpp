@@ -156,6 +156,8 @@ TEST_F(Framing, BadInputIsAnsweredAndTheServerGoesOn) {
         EXPECT_EQ(answer.IntOf("Status"), 0) << name;
     }
     EXPECT_TRUE(engine_->IsListening());
+    // Not JSON: no action, no mobile, so no sign-in.
+    EXPECT_EQ(Ask("hello there<EOF>"), std::vector<std::string>{Improper("", "")});
 }
 
 TEST_F(Framing, AcceptedConnectionsTakeTheLowestFreeIndex) {

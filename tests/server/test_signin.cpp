@@ -182,6 +182,8 @@ TEST_F(SignIn, ActionNamesIgnoreCaseAndFolderRuleSkipsCompanyList) {
     setup_->xMobiles(1, Col::AllowedCompanies) = "D:\\Data\\B";
     EXPECT_EQ(Message(AnswerTo(Request("BranchList", "9800000002", "IMEI-2"))), "Passed Folder Not Allowed.");
     EXPECT_NE(Message(AnswerTo(Request("companylist", "9800000002", "IMEI-2"))), "Passed Folder Not Allowed.");
+    EXPECT_NE(Message(AnswerTo("{\"Action\":\"CompanyList\",\"MobileNo\":\"9800000002\",\"IMEINo\":\"IMEI-2\"}<EOF>")),
+              "Passed Folder Not Allowed.");
     EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-2"))), "Passed Folder Not Allowed.");
 }
 

@@ -502,7 +502,14 @@ void frmMobileClientSetup::closeEvent(QCloseEvent* event) {
         BindGrids(0);
     }
     event->accept();
+    closeAnswered_ = true;
     done(QDialog::Rejected);
+}
+
+void frmMobileClientSetup::done(int result) {
+    if (!closeAnswered_ && Setup.lSettingChanged) Setup.GetSettings();
+    closeAnswered_ = true;
+    QDialog::done(result);
 }
 
 }  // namespace orv

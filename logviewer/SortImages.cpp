@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "widgets/Twips.h"
+
 namespace orv {
 
 namespace {
@@ -28,6 +30,11 @@ QIcon Arrow(bool up) {
     return QIcon(pixmap);
 }
 }  // namespace
+
+int SortImages::HeadingGrowth(const QWidget* widget) {
+    constexpr int kHiMetricWidth = (kWidth * 2540 + 48) / 96;  // at 96 dots per inch
+    return TwipsToPixels(kHiMetricWidth, widget);
+}
 
 SortImages::SortImages() : ascending_(Arrow(true)), descending_(Arrow(false)) {}
 

@@ -44,18 +44,19 @@ struct GridColumn {
     const char* dataField;
     int widthTwips;
     XArrayModel::Kind kind;
+    const char* widest = nullptr;  // a value the column shows whole whatever the font
 };
 
 const GridColumn kColumns[] = {
     {"RequestID", "RequestID", 1500, XArrayModel::Kind::Text},
-    {"Request DateTime", "RequestDateTime", 2160, XArrayModel::Kind::DateTime},
+    {"Request DateTime", "RequestDateTime", 2160, XArrayModel::Kind::DateTime, "0000-00-00 00:00:00"},
     {"Action", "Action", 1725, XArrayModel::Kind::Text},
-    {"Mobile No.", "MobileNo", 1125, XArrayModel::Kind::Text},
+    {"Mobile No.", "MobileNo", 1125, XArrayModel::Kind::Text, "0000000000"},
     {"User ID", "UserID", 915, XArrayModel::Kind::Text},
     {"Folder Name", "FolderName", 3150, XArrayModel::Kind::Text},
-    {"IP Address", "IPAddress", 1200, XArrayModel::Kind::Text},
-    {"Response DateTime", "ResponseDateTime", 2175, XArrayModel::Kind::DateTime},
-    {"Request & Response", kButtonField, 1020, XArrayModel::Kind::Button},
+    {"IP Address", "IPAddress", 1200, XArrayModel::Kind::Text, "000.000.000.000"},
+    {"Response DateTime", "ResponseDateTime", 2175, XArrayModel::Kind::DateTime, "0000-00-00 00:00:00"},
+    {"Request & Response", kButtonField, 1020, XArrayModel::Kind::Button, "Click Button"},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 constexpr int kButtonColumn = 8;
@@ -165,7 +166,7 @@ void frmOrvandelMobileLog::BuildWindow() {
     // The design size, widened so that every column shows without scrolling when the screen
     // has the room.
     int width = TwipsToPixels(14835, this);
-    const int columns = filterBar_->length() + SortImages::kWidth + TDBGrid_->verticalHeader()->sizeHint().width() +
+    const int columns = filterBar_->length() + SortImages::HeadingGrowth(this) + TDBGrid_->verticalHeader()->sizeHint().width() +
                         style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * TDBGrid_->frameWidth() + 2 * gap + 8;
     width = std::max(width, columns);
     if (QScreen* screen = this->screen()) width = std::min(width, screen->availableGeometry().width());
@@ -212,10 +213,16 @@ void frmOrvandelMobileLog::BuildGrid(QWidget* frame) {
     connect(buttons, &ButtonDelegate::clicked, this, &frmOrvandelMobileLog::TDBGrid_ButtonClick);
 
     filterBar_->SetFilterColumns(kColumnCount, {kButtonColumn});
-    for (int c = 0; c < kColumnCount; ++c) filterBar_->resizeSection(c, TwipsToPixels(kColumns[c].widthTwips, this));
-    // The button column is at least as wide as its button.
-    const int buttonWidth = TDBGrid_->fontMetrics().horizontalAdvance(QStringLiteral("Click Button")) + 16;
-    if (filterBar_->sectionSize(kButtonColumn) < buttonWidth) filterBar_->resizeSection(kButtonColumn, buttonWidth);
+    // The design widths, widened where a font wider than the design's would cut a mobile
+    // number, an address, a date-time or the button's caption short.
+    for (int c = 0; c < kColumnCount; ++c) {
+        int width = TwipsToPixels(kColumns[c].widthTwips, this);
+        if (kColumns[c].widest)
+            width = std::max(width, TDBGrid_->fontMetrics().horizontalAdvance(QString::fromLatin1(kColumns[c].widest)) + 16);
+        filterBar_->resizeSection(c, width);
+    }
+    // Folder names differ at their ends.
+    TDBGrid_->setTextElideMode(Qt::ElideMiddle);
     connect(filterBar_, &QHeaderView::sectionClicked, this, &frmOrvandelMobileLog::TDBGrid_HeadClick);
     connect(filterBar_, &FilterHeader::filterChanged, this, &frmOrvandelMobileLog::TDBGrid_FilterChange);
 
@@ -416,7 +423,7 @@ void frmOrvandelMobileLog::tmrTimer_Timer() {
 void frmOrvandelMobileLog::ShowSortImage() {
     const int n = Setup_->nSortColumnNo;
     if (n < 0 || n >= kColumnCount) return;
-    if (!gridModel_->HasHeaderIcon(n)) filterBar_->resizeSection(n, filterBar_->sectionSize(n) + SortImages::kWidth);
+    if (!gridModel_->HasHeaderIcon(n)) filterBar_->resizeSection(n, filterBar_->sectionSize(n) + SortImages::HeadingGrowth(this));
     gridModel_->SetHeaderIcon(n, imgMain.Image(Setup_->eSortOrder == 0 ? QStringLiteral("ImgSortAsc")
                                                                        : QStringLiteral("ImgSortDesc")));
     SetCurrentColumn(n);
@@ -425,7 +432,7 @@ void frmOrvandelMobileLog::ShowSortImage() {
 void frmOrvandelMobileLog::ClearSortImage() {
     for (int c = 0; c < kColumnCount; ++c) {
         if (!gridModel_->HasHeaderIcon(c)) continue;
-        filterBar_->resizeSection(c, filterBar_->sectionSize(c) - SortImages::kWidth);
+        filterBar_->resizeSection(c, filterBar_->sectionSize(c) - SortImages::HeadingGrowth(this));
         gridModel_->SetHeaderIcon(c, QIcon());
         return;
     }

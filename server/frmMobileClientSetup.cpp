@@ -1,5 +1,7 @@
 #include "frmMobileClientSetup.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -83,7 +85,7 @@ void frmMobileClientSetup::BuildControls() {
 
     makeCheck(0, "Static IP Address : ", "Click & Select if you have Static IP Address.");
     makeText(0, "Local Port : ", "Enter Local Port to Accept Incomming Connection.", 5);
-    makeText(1, "Server IP Address : ", "Enter Mobile Server IP Address to connect.", 15);
+    makeText(1, "Server IP Address : ", "Enter Mobile Server IP Address to connect.", 0);
     makeText(2, "Server Port : ", "Enter Mobile Server Remote Port to Connect.", 5);
     makeText(3, "Dongle No. : ", QString(), 0);
     makeCheck(1, "Only Current Year :", "Click & Select if you want to allow only current year company.");
@@ -207,6 +209,10 @@ void frmMobileClientSetup::BindGrids(int type) {
     if (type == 0 || type == 3) companiesModel_->Bind(&Setup.xCompanies);
     auto fit = [](EditGrid* grid) {
         grid->resizeColumnsToContents();
+        // A long list of folders must not push the columns after it out of sight.
+        const int widest = std::max(grid->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 40, 120);
+        for (int c = 0; c + 1 < grid->model()->columnCount(); ++c)
+            if (grid->columnWidth(c) > widest) grid->setColumnWidth(c, widest);
         grid->horizontalHeader()->setStretchLastSection(true);
     };
     if (type == 0) {
@@ -496,7 +502,14 @@ void frmMobileClientSetup::closeEvent(QCloseEvent* event) {
         BindGrids(0);
     }
     event->accept();
+    closeAnswered_ = true;
     done(QDialog::Rejected);
+}
+
+void frmMobileClientSetup::done(int result) {
+    if (!closeAnswered_ && Setup.lSettingChanged) Setup.GetSettings();
+    closeAnswered_ = true;
+    QDialog::done(result);
 }
 
 }  // namespace orv

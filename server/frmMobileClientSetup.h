@@ -34,6 +34,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;  // Escape closes as the close box does
+    // Ended without its close request (the session or the process ends): unsaved edits are
+    // dropped, as closing without saving drops them.
+    void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -88,6 +91,7 @@ private:
     bool restoringFocus_ = false;  // the focus is being put back into a text box
     int marksRow_ = -1;            // the mobiles-grid row whose companies the marks show
     bool marksChanged_ = false;    // the user ticked or cleared a company since then
+    bool closeAnswered_ = false;   // the close request has run and let the window close
 };
 
 }  // namespace orv

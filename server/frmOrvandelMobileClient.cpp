@@ -63,7 +63,7 @@ void frmOrvandelMobileClient::BuildControls() {
     setTabOrder(cmdCommand[2], cmdCommand[3]);
     setTabOrder(cmdCommand[3], cmdCommand[0]);
     setTabOrder(cmdCommand[0], Text0);
-    resize(820, 480);
+    resize(980, 520);  // room for a whole progress line
 }
 
 // ---- Load ----

@@ -109,7 +109,14 @@ void AppendText(const std::string& path, const std::string& utf8) {
 
 void ReplaceAtomic(const std::string& path, const std::string& utf8) {
     std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    WriteBytes(tmp, cp1252::FromUtf8(utf8), std::ios::trunc);
+    try {
+        WriteBytes(tmp, cp1252::FromUtf8(utf8), std::ios::trunc);
+    } catch (...) {
+        // A write that failed part way (a full disk) leaves no stray file beside the target.
+        std::error_code ec;
+        stdfs::remove(tmp, ec);
+        throw;
+    }
     {
         // Make the data durable before the rename makes it visible.
         FILE* f = std::fopen(tmp.c_str(), "rb");

@@ -9,6 +9,7 @@
 #include "logviewer/DateRangeCheck.h"
 #include "demo/Installation.h"
 #include "logviewer/frmMemo.h"
+#include "widgets/Twips.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -177,21 +178,27 @@ TEST_F(LoadedViewer, ARangeOfDaysNewestFirst) {
 }
 
 TEST_F(LoadedViewer, HeadingClicksSortAndMoveTheArrow) {
-    const int base1 = Bar()->sectionSize(1) - SortImages::kWidth;
+    // A heading with the arrow has room for it beside its caption.
+    const int growth = SortImages::HeadingGrowth(form_.get());
+    EXPECT_EQ(growth, TwipsToPixels(423, form_.get()));
+    const int base1 = Bar()->sectionSize(1) - growth;
     const int base3 = Bar()->sectionSize(3);
+    // A mobile number and an address show whole in the font at hand.
+    EXPECT_GE(base3, Grid()->fontMetrics().horizontalAdvance("9876500001"));
+    EXPECT_GE(Bar()->sectionSize(6), Grid()->fontMetrics().horizontalAdvance("255.255.255.255"));
     ClickHeading(1);  // the sorted column again: the other direction, the width stays
     EXPECT_EQ(Arrow(), std::make_pair(1, QString("asc")));
     EXPECT_EQ(Shown(2), (QStringList{"Login", "DashBoard", "AccountLedger", "login"}));
-    EXPECT_EQ(Bar()->sectionSize(1), base1 + SortImages::kWidth);
+    EXPECT_EQ(Bar()->sectionSize(1), base1 + growth);
     ClickHeading(1);
     EXPECT_EQ(Arrow(), std::make_pair(1, QString("desc")));
-    EXPECT_EQ(Bar()->sectionSize(1), base1 + SortImages::kWidth);
+    EXPECT_EQ(Bar()->sectionSize(1), base1 + growth);
 
     ClickHeading(3);  // another column keeps the direction; the old one narrows back
     EXPECT_EQ(Arrow(), std::make_pair(3, QString("desc")));
     EXPECT_EQ(Shown(3), (QStringList{"98004", "98002", "97005", "97003"}));
     EXPECT_EQ(Bar()->sectionSize(1), base1);
-    EXPECT_EQ(Bar()->sectionSize(3), base3 + SortImages::kWidth);
+    EXPECT_EQ(Bar()->sectionSize(3), base3 + growth);
     EXPECT_EQ(Grid()->currentIndex().column(), 3);
 
     ClickHeading(8);  // the button column does not sort

@@ -1,5 +1,7 @@
 // Whole answers of the actions on the demo company: member order, JSON types, rows, and
 // the failure texts.
+#include <algorithm>
+
 #include "ProcessorFixture.h"
 
 using namespace orv;
@@ -68,6 +70,9 @@ TEST_F(ProcessorTest, FailureAnswers) {
     Change(broken, {"DELETE FROM FaCalculationDef WHERE SetupDocumentType = 'SNT'", "DROP TABLE FaAgentMaster"});
     const std::string noCompany = CopyOf();
     Change(noCompany, {"DELETE FROM Company"});
+    // An address record whose account the account master does not hold.
+    const std::string ghost = CopyOf();
+    Change(ghost, {"INSERT INTO FaAccountAddressMaster (AccountCode, CreditPeriod, StateCode) VALUES ('GHOST', 0, '024')"});
     const std::string noRecord = "3021-Either BOF or EOF is True, or the current record has been deleted.";
     struct Case {
         Fields request;
@@ -97,6 +102,8 @@ TEST_F(ProcessorTest, FailureAnswers) {
          "Error while getting GST SupplyTypes.\r\nUnable to get Compoany Information for GST Supply Types.\r\n" + noRecord},
         {{{"Action", "SupplyTypes"}, {"AccountCode", "NOSUCH"}},
          "Error while getting GST SupplyTypes.\r\nUnable to get Party Information for GST Supply Types.\r\n" + noRecord},
+        {{{"Action", "SupplyTypes"}, {"AccountCode", "GHOST"}, {"FolderName", ghost}},
+         "Error while getting GST SupplyTypes.\r\nUnable to get Party Information for GST Supply Types.\r\n" + noRecord},
         {{{"Action", "GSTList"}, {"FolderName", noCompany}},
          "Error while getting GST List.\r\nUnable to get Compoany Information for GST List.\r\n" + noRecord},
         {{{"Action", "GSTDetail"}, {"UserID", "CLERK"}, {"Password", "sales123"}},
@@ -122,4 +129,21 @@ TEST_F(ProcessorTest, PasswordInAnyCase) {
     for (const char* password : {"admin123", "ADMIN123", "aDmIn123"})
         EXPECT_EQ(Ask({{"Action", "AgentList"}, {"UserID", "admin"}, {"Password", password}}).IntOf("Status"), 1)
             << password;
+}
+
+// An empty code in a request matches only the rows whose column is empty.
+TEST_F(ProcessorTest, EmptyCodesMatchOnlyEmptyColumns) {
+    const std::string folder = CopyOf();
+    Change(folder, {"INSERT INTO FaSeriesMaster (DocumentType, SeriesCode, SeriesName) VALUES ('', 'Z', 'Untyped Series')"});
+    JsonObject untyped = Ask({{"Action", "PartyList"}, {"GroupType", ""}, {"FieldName", "PartyCode"}});
+    auto listed = Members(untyped, "ActCd");
+    auto expected = Query(Folder(), "SELECT FaAccountMaster.AccountCode FROM FaAccountMaster INNER JOIN FaAccountGroupMaster "
+                                    "ON FaAccountMaster.ParentGroupCode = FaAccountGroupMaster.AccountGroupCode "
+                                    "WHERE FaAccountGroupMaster.GroupType = '' AND FaAccountGroupMaster.NonAccountingGroup = False");
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(Raw({{"Action", "SeriesList"}, {"FolderName", folder}}),
+              Success("SeriesList", R"j({"SerCd":"Z","SerNm":"Untyped Series"})j"));
 }

@@ -1,5 +1,6 @@
 // The company list: the package's list under the location, company and current-year rules,
 // each company's user check and flags.
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -163,4 +164,18 @@ TEST_F(CompanyList, FailuresOfTheList) {
     EXPECT_TRUE(Ask({{"Action", "CompanyList"}}, &missing)
                     .StringOf("Message")
                     .starts_with("Error while getting Company List.\r\n\r\nError 53-"));
+}
+
+// The dates of a row are written year first whatever form the list file gives them in.
+TEST_F(CompanyList, RowDatesInAnyFileForm) {
+    const auto& c = Demo().Company(CompanyRole::Current);
+    const DateParts s = SplitDate(c.startDate);
+    char start[16];
+    std::snprintf(start, sizeof start, "%d.%d.%04d", s.day, s.month, s.year);
+    OwnPackage package({c.name + "|" + start + "|5/1/2099|X|" + c.location + "|" + c.databasePath});
+    clsSetup own(package.programFolder, clsSetup::Build::Server, clock_);
+    JsonObject answer = Ask({{"Action", "CompanyList"}}, &own);
+    ASSERT_EQ(answer.IntOf("Status"), 1) << answer.StringOf("Message");
+    EXPECT_EQ(Members(answer, "StDt"), Texts{FormatDateIso(c.startDate)});
+    EXPECT_EQ(Members(answer, "LtDt"), Texts{"2099-01-05"});
 }

@@ -1,5 +1,7 @@
 // Party detail, item detail, supply types and the GST list: the choices the Parts make from
 // the party's, the unit's and the item's facts.
+#include <algorithm>
+
 #include "ProcessorFixture.h"
 
 using namespace orv;
@@ -122,14 +124,32 @@ TEST_F(ProcessorTest, GSTListCategories) {
         {"SGSTCode", "IS", "01", territoryBranch, {"SG140", "SG025", "SG060", "SG090"}},
         {"", "OS", "", Folder(), {"IG12", "IG18", "IG28", "IG05"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Members(Ask({{"Action", "GSTList"}, {"FieldName", c.field}, {"GSTSupplyType", c.supply},
-                               {"BranchCode", c.branch}, {"FolderName", c.folder}}),
-                          "GSTCd"),
-                  c.codes)
-            << c.field << " " << c.supply << " " << c.branch;
+    for (const Case& c : cases) {
+        JsonObject answer = Ask({{"Action", "GSTList"}, {"FieldName", c.field}, {"GSTSupplyType", c.supply},
+                                 {"BranchCode", c.branch}, {"FolderName", c.folder}});
+        EXPECT_EQ(answer.IntOf("Status"), 1) << answer.StringOf("Message");
+        EXPECT_TRUE(answer.HasMember("Data"));
+        EXPECT_EQ(Members(answer, "GSTCd"), c.codes) << c.field << " " << c.supply << " " << c.branch;
+    }
     EXPECT_EQ(Members(Ask({{"Action", "GSTList"}, {"FieldName", "Other"}, {"GSTSupplyType", "IS"}, {"Initials", "c"}}),
                       "GSTCd"),
               (Texts{"CG140", "CG025", "CG060", "CG090"}));
     EXPECT_EQ(Rows(Ask({{"Action", "GSTList"}, {"GSTSupplyType", "IS"}})).size(), 12u);
+}
+
+// Pick lists trim their codes and names and never list a record without a name; the
+// party detail answers its texts as stored.
+TEST_F(ProcessorTest, ListsTrimDetailsKeepStoredTexts) {
+    const std::string folder = CopyOf();
+    Change(folder, {"UPDATE FaSalesmanMaster SET SalesmanName = '  Sunil Shah  ' WHERE SalesmanCode = 'SM02'",
+                    "UPDATE FaAccountAddressMaster SET TransporterName = ' Gati Ltd ' WHERE AccountCode = 'D0002'",
+                    "INSERT INTO FaAgentMaster (AgentCode, AgentName) VALUES (' AG09 ', Null)",
+                    "INSERT INTO FaAgentMaster (AgentCode, AgentName) VALUES (' AG10 ', 'Zed Agency  ')"});
+    const auto salesmen = Members(Ask({{"Action", "SalesmanList"}, {"FolderName", folder}}), "SmnNm");
+    EXPECT_NE(std::find(salesmen.begin(), salesmen.end(), "Sunil Shah"), salesmen.end());
+    const auto agents = Rows(Ask({{"Action", "AgentList"}, {"FolderName", folder}}));
+    EXPECT_EQ(agents.size(), Rows(Ask({{"Action", "AgentList"}})).size() + 1);
+    EXPECT_EQ(agents.back(), R"({"AgtCd":"AG10","AgtNm":"Zed Agency"})");
+    EXPECT_EQ(Rows(Ask({{"Action", "PartyDetail"}, {"AccountCode", "D0002"}, {"FolderName", folder}})),
+              Texts{R"({"Crp":15,"SmnCd":"SM02","SmnNm":"  Sunil Shah  ","AgtCd":"","AgtNm":"","TrnNm":" Gati Ltd ","SupTy":"IN"})"});
 }

@@ -63,3 +63,24 @@ TEST_F(Progress, OfTheCompanyList) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), refused), lines.end());
     EXPECT_EQ(lines.back(), m + " Returning Company List from JSON Object to Text");
 }
+
+// The item detail's lines when the party's price list lacks the item, and a party list
+// whose list name is empty.
+TEST_F(Progress, OfTheItemDetailFallbackAndAnUnnamedList) {
+    const std::string m = "Mobile No.9876500001";
+    EXPECT_EQ(Logged({{"Action", "ItemDetail"}, {"AccountCode", "D0002"}, {"ItemCode", "I0010"}, {"GSTSupplyType", "IS"}}),
+              (Texts{m + " Getting Item Detail", m + " Opening Database " + Folder() + "/Orvandel.mdb",
+                     m + " Checking User", m + " Getting Party Information for Item Detail",
+                     m + " Getting Calculation Information for Item Detail", m + " Generating Main Data for JSON Text",
+                     m + " Loading Main Data to JSON Object", m + " Adding Data Array to JSON",
+                     m + " Generating Query for Item Detail from Pricelist Master",
+                     m + " Getting Records for Item Detail from Pricelist Master",
+                     m + " Generating Query for Item Detail from Item Master",
+                     m + " Getting Records for Item Detail from Item Master",
+                     m + " Getting data of Item Detail of Item Master to JSON ",
+                     m + " Returning Item Detail Data from JSON Object to Text"}));
+    const Texts unnamed = Logged({{"Action", "PartyList"}, {"FieldName", ""}, {"GroupType", "SD"}});
+    ASSERT_FALSE(unnamed.empty());
+    EXPECT_EQ(unnamed.front(), m + " Getting  List");
+    EXPECT_EQ(unnamed.back(), m + " Returning  List Data from JSON Object to Text");
+}

@@ -89,3 +89,24 @@ TEST_F(ProcessorTest, ItemListFollowsTheItemsStoreRights) {
     // The store asked for narrows only through the user's rights.
     EXPECT_EQ(Rows(Ask(inS01)), all);
 }
+
+// A supervisor is not narrowed by lists it has; a list of blanks narrows no one; a user id
+// holding a quote is matched as typed.
+TEST_F(ProcessorTest, SupervisorsAndBlankListsAreNotNarrowed) {
+    const std::string folder = CopyOf();
+    Change(folder, {"UPDATE stdUsers SET BranchCodes = '01', StoreCodes = 'S01' WHERE UserID = 'ADMIN'",
+                    "UPDATE stdUsers SET UserID = 'O''NEIL', BranchCodes = '   ', StoreCodes = ' ' WHERE UserID = 'SALES'"});
+    const Fields requests[] = {
+        {{"Action", "BranchList"}},
+        {{"Action", "StoreList"}},
+        {{"Action", "PartyList"}, {"GroupType", "SD"}, {"FieldName", "PartyCode"}},
+        {{"Action", "ItemList"}, {"StoreCode", "S02"}},
+    };
+    for (const Fields& request : requests) {
+        const auto all = Rows(Ask(request));
+        Fields there = request;
+        there.emplace_back("FolderName", folder);
+        EXPECT_EQ(Rows(Ask(there)), all) << request[0].second;
+        EXPECT_EQ(Rows(Ask(As({{"UserID", "O'NEIL"}, {"Password", "sales123"}}, there))), all) << request[0].second;
+    }
+}

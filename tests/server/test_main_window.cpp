@@ -214,3 +214,25 @@ TEST_F(MainWindowTest, CloseSavesAChangedIMEIBindingAndLogsTheReason) {
                             "application.\r\n"),
               std::string::npos);
 }
+
+TEST_F(MainWindowTest, EndingTheProcessWithTheSetupWindowOpenDropsItsUnsavedEdits) {
+    WriteSettings(true, false);
+    Start();
+    const std::string written = fs::ReadText(SettingsFile());
+    boxes_.Clear();
+    QTimer::singleShot(0, [&] {
+        auto* setup = qobject_cast<frmMobileClientSetup*>(QApplication::activeModalWidget());
+        ASSERT_NE(setup, nullptr);
+        setup->findChild<QCheckBox*>("Check1")->click();  // an unsaved change
+        ASSERT_TRUE(window_->Controller().Setup().lSettingChanged);
+        window_->CloseFor(3);
+    });
+    Button(3)->click();
+    ASSERT_TRUE(RunUntil([&] { return !window_->isVisible(); }));
+    EXPECT_TRUE(boxes_.boxes.empty());  // neither the close question nor the saving notice
+    EXPECT_EQ(fs::ReadText(SettingsFile()), written);
+    EXPECT_FALSE(window_->Controller().Setup().lCurrentYearOnly);
+    EXPECT_NE(RunLog().find("|Form is unloading by method : The Microsoft Windows Task Manager is closing the "
+                            "application.\r\n"),
+              std::string::npos);
+}

@@ -132,10 +132,15 @@ protected:
 };
 
 TEST_F(SetupWindowTest, ShowsTheSettingsAndEnablesByMode) {
+    // An address with blanks around it is shown whole, as it was stored.
+    std::string file = fs::ReadText(SettingsFile());
+    file.replace(file.find("\"192.168.1.200\""), 15, "\" 192.168.001.200 \"");
+    fs::WriteText(SettingsFile(), file);
     Open();
     EXPECT_EQ(window_->windowTitle(), kSetupTitle);
     EXPECT_TRUE(Check(0)->isChecked());
     EXPECT_EQ(Text(0)->text(), "1175");
+    EXPECT_EQ(Text(1)->text(), " 192.168.001.200 ");
     EXPECT_EQ(Text(3)->text(), "D-7");
     EXPECT_EQ(Text(0)->maxLength(), 5);
     EXPECT_EQ(Text(2)->maxLength(), 5);

@@ -98,17 +98,21 @@ TEST_F(Access, CompanyListWithTheLocationFilter) {
 }
 
 TEST_F(Access, CompanyListFailures) {
-    struct Case { const char* name; const char* text; };
+    // The rows added before the failing line stay.
+    struct Case { const char* name; const char* text; std::vector<std::string> kept; };
     const Case cases[] = {
-        {"short kept line", "Acme|01/04/2024|31/03/2025||D:\\Data\r\n"},
-        {"not a date", "Acme|1st April|31/03/2025||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb\r\n"},
-        {"month first", "Acme|04/13/2024|31/03/2025||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb\r\n"},
+        {"short kept line", "Acme|01/04/2024|31/03/2025||D:\\Data\r\n", {}},
+        {"not a date", "Acme|1st April|31/03/2025||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb\r\n", {}},
+        {"month first", "Acme|04/13/2024|31/03/2025||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb\r\n", {}},
+        {"second line short",
+         "Acme|01/04/2024|31/03/2025||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb\r\nBeta|01/04/2024\r\n", {"Acme"}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteCompanyList(c.text);
         events_.Clear();
         EXPECT_FALSE(setup_->GetCompanyList());
+        EXPECT_EQ(CompanyNames(), c.kept);
         ASSERT_EQ(events_.messages.size(), 1u);
         EXPECT_EQ(events_.messages[0].text.rfind("Error while getting Company List.\r\nError ", 0), 0u);
         EXPECT_EQ(events_.messages[0].button, 16);
@@ -119,6 +123,7 @@ TEST_F(Access, CompanyListFailures) {
     EXPECT_FALSE(setup_->GetCompanyList());
     ASSERT_EQ(events_.messages.size(), 1u);
     EXPECT_EQ(events_.messages[0].text.rfind("Error while getting Company List.\r\nError 53-", 0), 0u);
+    EXPECT_EQ(CompanyNames(), std::vector<std::string>{"Acme"});  // a file that cannot be read empties nothing
 }
 
 TEST_F(Access, AllowedCompaniesOfAMobile) {

@@ -59,11 +59,16 @@ TEST_F(LogReading, ARangeOfDaysNewestFirstWhileTheServerWrites) {
     viewer_->GetLogData(DateSerial(2024, 5, 5), DateSerial(2024, 5, 6));
     EXPECT_EQ(Column(L::Action), (std::vector<std::string>{"Third", "Second", "First"}));
 
+    // A new range empties the hidden rows as well, and resets the sort.
+    viewer_->SetFilter("||Second");
+    ASSERT_EQ(viewer_->xFilteredLogData.Count(1), 2);
+    viewer_->Sort(L::Action);
     viewer_->GetLogData(DateSerial(2024, 6, 1), DateSerial(2024, 6, 30));
     EXPECT_TRUE(viewer_->xLogData.Empty());
+    EXPECT_TRUE(viewer_->xFilteredLogData.Empty());
     EXPECT_EQ(viewer_->nSortColumnNo, 1);
     EXPECT_EQ(viewer_->eSortOrder, 1);
-    EXPECT_EQ(events_.rebinds, 3);
+    EXPECT_EQ(events_.rebinds, 5);
 }
 
 TEST_F(LogReading, AMissingDatabaseIsAnEventLine) {

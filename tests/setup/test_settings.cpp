@@ -118,6 +118,11 @@ TEST_F(Settings, SaveThenReadGivesEverythingBack) {
     EXPECT_EQ(t->xMobiles(1, Col::AllowedCompanies).ToText(), "");
     EXPECT_FALSE(t->xMobiles(1, Col::Locked).ToBool());
 
+    // Reading again is what clears the connection flag of the saving object.
+    ASSERT_TRUE(s->GetSettings());
+    EXPECT_FALSE(s->lConnectionParemeterChanged);
+    EXPECT_EQ(s->cBlockIPs, "1.2.3., 5.6.7.8");
+
     // No temporary file is left beside the settings.
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(program_)) files += e.is_regular_file() ? 1 : 0;
@@ -151,7 +156,14 @@ TEST_F(Settings, ReadCases) {
         fs::WriteText(SettingsFile(), text);
         events_.Clear();
         auto s = Loaded();
+        // Left over from earlier edits: the read starts from the defaults.
+        s->lAutoStart = true;
+        s->cBlockIPs = "9.9.9.9";
+        s->lSettingChanged = true;
+        s->lConnectionParemeterChanged = true;
         EXPECT_EQ(s->GetSettings(), c.ok);
+        EXPECT_FALSE(s->lSettingChanged);
+        EXPECT_FALSE(s->lConnectionParemeterChanged);
         EXPECT_EQ(s->lSettingFound, c.ok);
         EXPECT_EQ(s->lStaticIP, c.staticIP);
         if (c.ok) {

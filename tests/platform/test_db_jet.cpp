@@ -198,6 +198,17 @@ const Case kCases[] = {
      "FaOSReg WHERE FaOSReg.DocumentType = 'INV' GROUP BY FaOSReg.DocumentNo) AS OSAdj ON FaOSReg.DocumentNo = "
      "OSAdj.DocumentNo WHERE FaOSReg.AccountCode = 'D1' ORDER BY FaOSReg.DocumentNo",
      {"DocumentNo='I1', Pending=-200@", "DocumentNo='P1', Pending=500@", "DocumentNo='S1', Pending=50@"}},
+    {"a derived table opening a bracketed join chain",
+     "SELECT S.AccountCode, FaAccountMaster.AccountName, IIF(IsNull(FaAccountAddressMaster.Place), '', "
+     "FaAccountAddressMaster.Place) AS Place, S.Amount FROM ((SELECT FaAccountLedger.AccountCode, "
+     "ROUND(SUM(FaAccountLedger.Amount), 2) AS Amount FROM FaAccountLedger WHERE FaAccountLedger.AccountCode IN "
+     "('D1','A2') GROUP BY FaAccountLedger.AccountCode) AS S LEFT JOIN FaAccountMaster ON S.AccountCode = "
+     "FaAccountMaster.AccountCode) LEFT JOIN FaAccountAddressMaster ON S.AccountCode = "
+     "FaAccountAddressMaster.AccountCode ORDER BY FaAccountMaster.AccountName ",
+     {"AccountCode='A2', AccountName='Purchase Account', Place='', Amount=150@",
+      "AccountCode='D1', AccountName='Zeta Traders', Place='Pune', Amount=75@"}},
+    {"a bracketed union as a derived table",
+     "SELECT U.X FROM ((SELECT 'b' AS X) UNION ALL (SELECT 'a' AS X)) AS U ORDER BY U.X", {"X='a'", "X='b'"}},
     {"SELECT without FROM", "SELECT 0 AS DocumentYear, 'Total' AS DocumentNo, #12/30/1899# AS DocumentDate, "
                             "12.5 AS Quantity, 1 AS Per",
      {"DocumentYear=0&, DocumentNo='Total', DocumentDate=#1899-12-30#, Quantity=12.5#, Per=1&"}},

@@ -249,9 +249,26 @@ private:
         return left;
     }
 
+    // At "((SELECT ...) ...": a parenthesised query (its group is followed by ")" or UNION) is one
+    // derived table; anything else, as in "((SELECT ...) AS X LEFT JOIN t ON ...)", is a join group
+    // whose first source is the derived table.
+    bool StartsJoinGroup() const {
+        size_t k = 0;
+        int depth = 0;
+        do {
+            const Token& t = PeekAt(k);
+            if (t.kind == TokenKind::End) return false;
+            if (t.IsSymbol("(")) ++depth;
+            else if (t.IsSymbol(")")) --depth;
+            ++k;
+        } while (depth > 0);
+        const Token& after = PeekAt(k);
+        return !after.IsSymbol(")") && !after.IsWord("UNION");
+    }
+
     SourcePtr ParseSourcePrimary() {
         if (AcceptSymbol("(")) {
-            if (Peek().IsWord("SELECT") || (Peek().IsSymbol("(") && PeekAt(1).IsWord("SELECT"))) {
+            if (Peek().IsWord("SELECT") || (Peek().IsSymbol("(") && PeekAt(1).IsWord("SELECT") && !StartsJoinGroup())) {
                 auto s = std::make_unique<Source>();
                 s->kind = Source::Kind::Derived;
                 s->query = ParseQuery();

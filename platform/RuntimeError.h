@@ -34,4 +34,12 @@ private:
     std::string description_;
 };
 
+// The number and description an error handler reads from any failure: a RuntimeError's own,
+// 7 for running out of memory, 5 with the exception's text otherwise.
+struct ErrorInfo {
+    long number;
+    std::string description;
+};
+ErrorInfo DescribeError(const std::exception& e);
+
 }  // namespace orv

@@ -35,7 +35,7 @@ struct Currency {
     bool operator==(const Currency&) const = default;
 };
 
-// A VB value: the kinds of the spec's platform, with VB's conversion rules.
+// A VB value: VB's kinds, with VB's conversion rules.
 class Variant {
 public:
     Variant() = default;  // Empty

@@ -58,15 +58,10 @@ std::string clsClient::RunHandler(const JsonObject& request, const std::string& 
     } catch (const StepFailure& f) {
         if (f.message) cErrorMessage = *f.message + CRLF + cErrorMessage;
         pending = false;
-    } catch (const RuntimeError& e) {
-        number = e.Number();
-        description = e.Description();
-    } catch (const std::bad_alloc&) {
-        number = err::OutOfMemory;
-        description = "Out of memory";
     } catch (const std::exception& e) {
-        number = err::InvalidProcedureCall;
-        description = e.what();
+        ErrorInfo info = DescribeError(e);
+        number = info.number;
+        description = std::move(info.description);
     }
     std::string message = FailureText(headline, number, description, pending);
     return BuildJSONString({"Action", run.Action, "MobileNo", run.MobileNo, "Status", 0, "Message", message});

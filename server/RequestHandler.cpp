@@ -30,19 +30,6 @@ std::string Index(std::int16_t index) { return std::to_string(index); }
 
 }  // namespace
 
-void DescribeError(const std::exception& e, long& number, std::string& description) {
-    if (auto* rt = dynamic_cast<const RuntimeError*>(&e)) {
-        number = rt->Number();
-        description = rt->Description();
-    } else if (dynamic_cast<const std::bad_alloc*>(&e)) {
-        number = err::OutOfMemory;
-        description = "Out of memory";
-    } else {
-        number = err::InvalidProcedureCall;
-        description = e.what();
-    }
-}
-
 std::string NotProperJsonAnswer(long number, const std::string& description) {
     return BuildJSONString({"Action", "", "MobileNo", "", "Status", kFailed, "Message",
                             std::string("Not a proper JSON Format.") + kCRLF + "Err No." + std::to_string(number) +
@@ -79,9 +66,7 @@ void RequestHandler::ProcessRequest(std::int16_t index, const std::string& text)
         }
         if (requestID >= 1) setup.UpdateRequest(requestID, answer);
     } catch (const std::exception& e) {
-        long number = 0;
-        std::string description;
-        DescribeError(e, number, description);
+        const auto [number, description] = DescribeError(e);
         engine_.SendToClient(index, NotProperJsonAnswer(number, description));
     }
 }
@@ -118,9 +103,7 @@ void RequestHandler::ProcessLogin(std::int16_t index, const JsonObject& request)
             refusal = "Mobile Lock or Not Allowed or IMEI No. not registered.";
         }
     } catch (const std::exception& e) {
-        long number = 0;
-        std::string description;
-        DescribeError(e, number, description);
+        const auto [number, description] = DescribeError(e);
         refusal = "Error No." + std::to_string(number) + "-" + description;
     }
     engine_.DisplayEvent("Login Rejected for Mobile No." + mobileNo + " Client Index : " + Index(index) +
@@ -164,9 +147,7 @@ bool RequestHandler::CheckLoginTime(std::int16_t index, const JsonObject& reques
                                                      "Message", "Login Time expired or you are not logged in."}));
         return false;
     } catch (const std::exception& e) {
-        long number = 0;
-        std::string description;
-        DescribeError(e, number, description);
+        const auto [number, description] = DescribeError(e);
         table.oAction[index] = "Close";
         engine_.SendToClient(index, NotProperJsonAnswer(number, description));
         return false;
@@ -181,9 +162,7 @@ bool RequestHandler::CheckRelayMobile(std::int16_t index, const JsonObject& requ
         Refuse(index, request.StringOf("Action"), mobileNo, "Mobile Lock or Not Allowed or IMEI No. not registered.");
         return false;
     } catch (const std::exception& e) {
-        long number = 0;
-        std::string description;
-        DescribeError(e, number, description);
+        const auto [number, description] = DescribeError(e);
         RefuseWithError(index, number, description);
         return false;
     }
@@ -203,9 +182,7 @@ bool RequestHandler::CheckChannelAndFolder(std::int16_t index, const JsonObject&
         }
         return true;
     } catch (const std::exception& e) {
-        long number = 0;
-        std::string description;
-        DescribeError(e, number, description);
+        const auto [number, description] = DescribeError(e);
         RefuseWithError(index, number, description);
         return false;
     }
@@ -248,9 +225,7 @@ void RequestHandler::ProcessServerLoginResponse(std::int16_t index, const JsonOb
         table.oMobileIndex[mobileNo] = index;
         if (ClientSlot* slot = table.Slot(index)) slot->Tag = mobileNo;
     } catch (const std::exception& e) {
-        long number = 0;
-        std::string description;
-        DescribeError(e, number, description);
+        const auto [number, description] = DescribeError(e);
         engine_.SendToClient(
             index, BuildJSONString({"Action", action, "MobileNo", mobileNo, "Status", kFailed, "Message",
                                     std::string("Not a proper JSON Format.") + kCRLF + "Err No." +

@@ -39,7 +39,5 @@ private:
 
 // The error answer of the request path: Status 0 and the error under "Not a proper JSON Format.".
 std::string NotProperJsonAnswer(long number, const std::string& description);
-// Number and description of any exception, as the error texts show them.
-void DescribeError(const std::exception& e, long& number, std::string& description);
 
 }  // namespace orv

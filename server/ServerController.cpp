@@ -5,6 +5,7 @@
 #include "RequestHandler.h"
 #include "RequestProcessor.h"
 #include "ServerEngine.h"
+#include "platform/RuntimeError.h"
 #include "setup/Clock.h"
 #include "setup/ProgramConfig.h"
 #include "setup/clsSetup.h"
@@ -101,9 +102,7 @@ void ServerController::StartCommand() {
         else
             engine_->LoginToServer("");
     } catch (const std::exception& e) {
-        long number = 0;
-        std::string description;
-        DescribeError(e, number, description);
+        const auto [number, description] = DescribeError(e);
         engine_->DisplayEvent(std::string(direct ? "Unable to Start Accepting Connection." : "Unable to Login to Server.") +
                               " Error No." + std::to_string(number) + " - " + description);
     }

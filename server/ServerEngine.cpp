@@ -230,9 +230,7 @@ void ServerEngine::TCPClient_DataArrival(std::int16_t index) {
             return;
         }
     } catch (const std::exception& e) {
-        long number = 0;
-        std::string description;
-        DescribeError(e, number, description);
+        const auto [number, description] = DescribeError(e);
         FailDataArrival(index, number, description, false);
         return;
     }
@@ -260,9 +258,7 @@ void ServerEngine::ProcessNextRequest(std::int16_t index) {
         if (!table_.IsLoaded(index)) return;
         table_.oProcessing[index] = false;
     } catch (const std::exception& e) {
-        long number = 0;
-        std::string description;
-        DescribeError(e, number, description);
+        const auto [number, description] = DescribeError(e);
         FailDataArrival(index, number, description, false);
         return;
     }
@@ -419,9 +415,7 @@ void ServerEngine::StopAccepting() {
         listener_->close();
         CloseAllConnections();
     } catch (const std::exception& e) {
-        long number = 0;
-        std::string description;
-        DescribeError(e, number, description);
+        const auto [number, description] = DescribeError(e);
         ShowBox(std::string("Error while closing all connection.") + kCRLF + "Error No." + std::to_string(number) +
                     "-" + description,
                 MessagePrompt::kError, true);
@@ -475,9 +469,7 @@ void ServerEngine::ContinueRelayLogin() {
             return;  // goes on when the socket has connected, failed, or the wait is over
         }
     } catch (const std::exception& e) {
-        long number = 0;
-        std::string description;
-        DescribeError(e, number, description);
+        const auto [number, description] = DescribeError(e);
         DisplayEvent("Error while Login to Server. Error No." + std::to_string(number) + " - " + description);
     }
     relay_.active = false;
@@ -502,9 +494,7 @@ void ServerEngine::EndRelayWait(std::int16_t index, bool connected) {
             table_.oAction[index] = "Login";
             SendToClient(index, RelayLoginMessage(relay_.waitingMobile, relay_.waitingIMEI));
         } catch (const std::exception& e) {
-            long number = 0;
-            std::string description;
-            DescribeError(e, number, description);
+            const auto [number, description] = DescribeError(e);
             TCPClient_Error(index, static_cast<int>(number), description);
         }
     }
@@ -520,9 +510,7 @@ void ServerEngine::LogoutFromServer() {
     try {
         CloseAllConnections();
     } catch (const std::exception& e) {
-        long number = 0;
-        std::string description;
-        DescribeError(e, number, description);
+        const auto [number, description] = DescribeError(e);
         ShowBox(std::string("Error while closing all connection.") + kCRLF + "Error No." + std::to_string(number) +
                     "-" + description,
                 MessagePrompt::kError, true);

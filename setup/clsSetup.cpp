@@ -21,18 +21,6 @@ constexpr const char* kMessageSource = "MobileClientSetup";
 constexpr const char* kEndMarker = "<EOF>";
 constexpr int kLogColumns = 9;
 
-// The number and description of a failure, as an error handler reads them.
-struct ErrorInfo {
-    long number;
-    std::string description;
-};
-
-ErrorInfo Describe(const std::exception& e) {
-    if (auto* r = dynamic_cast<const RuntimeError*>(&e)) return {r->Number(), r->Description()};
-    if (dynamic_cast<const std::bad_alloc*>(&e)) return {err::OutOfMemory, "Out of memory"};
-    return {err::InvalidProcedureCall, e.what()};
-}
-
 // "number-description": the error part of the object's message boxes.
 std::string NumberDash(const ErrorInfo& e) { return std::to_string(e.number) + "-" + e.description; }
 // "number - description": the error part of its display lines.
@@ -132,7 +120,7 @@ void clsSetup::LogEvents() {
         if (!fs::FolderExists(folder)) fs::CreateFolder(folder);
         AppendLog("Start Logging");
     } catch (const std::exception& e) {
-        RaiseMessage(std::string("Error while creating log file.") + kCrLf + NumberDash(Describe(e)), kCritical,
+        RaiseMessage(std::string("Error while creating log file.") + kCrLf + NumberDash(DescribeError(e)), kCritical,
                      kAnswerOK);
     }
 }
@@ -181,7 +169,7 @@ bool clsSetup::GetLocations() {
         }
         result = true;
     } catch (const std::exception& e) {
-        RaiseMessage(std::string("Error while getting folder location.") + kCrLf + "Error " + NumberDash(Describe(e)),
+        RaiseMessage(std::string("Error while getting folder location.") + kCrLf + "Error " + NumberDash(DescribeError(e)),
                      kCritical, kAnswerNone);
     }
     CloseRecordset();
@@ -210,7 +198,7 @@ bool clsSetup::GetCompanyList() {
         }
         return true;
     } catch (const std::exception& e) {
-        RaiseMessage(std::string("Error while getting Company List.") + kCrLf + "Error " + NumberDash(Describe(e)),
+        RaiseMessage(std::string("Error while getting Company List.") + kCrLf + "Error " + NumberDash(DescribeError(e)),
                      kCritical, kAnswerOK);
         return false;
     }
@@ -290,7 +278,7 @@ bool clsSetup::GetSettings() {
         lSettingFound = true;
         return true;
     } catch (const std::exception& e) {
-        RaiseMessage(std::string("Error while reading setting.") + kCrLf + "Error " + NumberDash(Describe(e)), kCritical,
+        RaiseMessage(std::string("Error while reading setting.") + kCrLf + "Error " + NumberDash(DescribeError(e)), kCritical,
                      kAnswerCancel);
         return false;
     }
@@ -318,7 +306,7 @@ bool clsSetup::SaveSettings(bool pAnnounce) {
         lSettingFound = true;
         return true;
     } catch (const std::exception& e) {
-        RaiseMessage(std::string("Error while saving setting.") + kCrLf + "Error " + NumberDash(Describe(e)), kCritical,
+        RaiseMessage(std::string("Error while saving setting.") + kCrLf + "Error " + NumberDash(DescribeError(e)), kCritical,
                      kAnswerOK);
         return false;
     }
@@ -437,7 +425,7 @@ void clsSetup::CopySystemLogData() {
         if (!fs::FolderExists(folder)) fs::CreateFolder(folder);
         fs::CopyFile(templateFile, fs::Join(folder, "LogData.mdb"));
     } catch (const std::exception& e) {
-        RaiseMessage(std::string("Unable to Copy System LogData.") + kCrLf + NumberDash(Describe(e)), kCritical,
+        RaiseMessage(std::string("Unable to Copy System LogData.") + kCrLf + NumberDash(DescribeError(e)), kCritical,
                      kAnswerCancel);
     }
 }
@@ -466,7 +454,7 @@ std::int32_t clsSetup::InsertRequest(const std::string& pIPAddress, const std::s
         if (affected >= 1) result = static_cast<std::int32_t>(db_->cnnDatabase.LastInsertId());
     } catch (const std::exception& e) {
         result = -1;
-        RaiseShowEvents("Error while Inserting Request in LogData. Error No." + NumberSpacedDash(Describe(e)));
+        RaiseShowEvents("Error while Inserting Request in LogData. Error No." + NumberSpacedDash(DescribeError(e)));
     }
     CloseRecordset();
     CloseConnection();
@@ -482,7 +470,7 @@ void clsSetup::UpdateRequest(std::int32_t pRequestID, const std::string& pRespon
         db_->cnnDatabase.Execute("UPDATE LogData SET ResponseDateTime = ?, ResponseJSON = ? WHERE RequestID = ?",
                                  {Variant::Date(now), text, Variant::Long(pRequestID)});
     } catch (const std::exception& e) {
-        RaiseShowEvents("Error while Updating Response in LogData. Error No." + NumberSpacedDash(Describe(e)));
+        RaiseShowEvents("Error while Updating Response in LogData. Error No." + NumberSpacedDash(DescribeError(e)));
     }
     CloseRecordset();
     CloseConnection();
@@ -514,7 +502,7 @@ void clsSetup::GetLogData(double pStartDate, double pLastDate) {
         nSortColumnNo = LogCol::RequestDateTime;
         eSortOrder = 1;
     } catch (const std::exception& e) {
-        RaiseShowEvents("Error while getting LogData. Error No." + NumberSpacedDash(Describe(e)));
+        RaiseShowEvents("Error while getting LogData. Error No." + NumberSpacedDash(DescribeError(e)));
     }
     emit RebindGrid();
     CloseRecordset();
@@ -545,7 +533,7 @@ std::string clsSetup::GetRequestAndResponse(std::int32_t pRequestID) {
         }
     } catch (const std::exception& e) {
         result.clear();
-        RaiseShowEvents("Error while getting Request & Response JSON. Error No." + NumberSpacedDash(Describe(e)));
+        RaiseShowEvents("Error while getting Request & Response JSON. Error No." + NumberSpacedDash(DescribeError(e)));
     }
     CloseRecordset();
     CloseConnection();
@@ -589,7 +577,7 @@ void clsSetup::SetFilter(const std::string& pFilterText) {
             }
         }
     } catch (const std::exception& e) {
-        ErrorInfo info = Describe(e);
+        ErrorInfo info = DescribeError(e);
         RaiseMessage(NumberSpacedDash(info), kCritical, kAnswerCancel, static_cast<int>(info.number));
     }
     xLogData.QuickSort(0, xLogData.UpperBound(1), nSortColumnNo,

@@ -70,6 +70,8 @@ CompanyBooks::CompanyBooks(const CompanyMasters& masters, SqliteFile& file, cons
     osReg_ = &W("FaOSReg");
     balances_.resize(m_.accounts.size() * m_.branches.size());
     stock_.resize(m_.items.size() * m_.stores.size());
+    stockRun_.assign(stock_.size(), 0);
+    stockLow_.assign(stock_.size(), 0);
     openBills_.resize(m_.accounts.size());
     debtorsAt_.resize(m_.branches.size());
     creditorsAt_.resize(m_.branches.size());
@@ -139,9 +141,12 @@ void CompanyBooks::Stock(const Key& k, int sno, int itemSno, int day, int item, 
                          const std::string& narration) {
     size_t s = 0;
     while (m_.stores[s].code != store) ++s;
-    auto& totals = stock_[static_cast<size_t>(item) * m_.stores.size() + s];
+    size_t at = static_cast<size_t>(item) * m_.stores.size() + s;
+    auto& totals = stock_[at];
     if (totals.empty()) totals.assign(static_cast<size_t>(months_) + 1, 0);
     totals[static_cast<size_t>(MonthOf(day))] += qty;
+    stockRun_[at] += qty;
+    stockLow_[at] = std::min(stockLow_[at], stockRun_[at]);
     const Item& it = m_.items[static_cast<size_t>(item)];
     TableWriter& w = *itemLedger_;
     KeyColumns(w, k);
@@ -728,8 +733,12 @@ void CompanyBooks::WriteBalances() {
     TableWriter& st = W("FaStockMaster");
     for (size_t i = 0; i < m_.items.size(); ++i)
         for (size_t s = 0; s < m_.stores.size(); ++s) {
-            const auto& totals = stock_[i * m_.stores.size() + s];
+            auto& totals = stock_[i * m_.stores.size() + s];
             if (totals.empty()) continue;
+            // Sales outrun purchases in the mix; an opening stock that covers the deepest dip keeps every
+            // balance of the year a store could really hold.
+            std::int64_t low = stockLow_[i * m_.stores.size() + s];
+            if (totals[0] + low < 0) totals[0] = (-low / 1000 + 1) * 1000 + totals[0] / 4 / 1000 * 1000;
             st.Set("ItemCode", m_.items[i].code).Set("StoreCode", m_.stores[s].code);
             st.Set("OpeningQuantity", Qty{totals[0]});
             for (int k = 1; k <= months_; ++k)

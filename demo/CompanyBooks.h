@@ -122,6 +122,7 @@ private:
     std::map<std::string, int> numbers_;
     std::vector<std::vector<std::int64_t>> balances_;  // [account * branches + branch][0 opening, 1..months]
     std::vector<std::vector<std::int64_t>> stock_;     // [item * stores + store][same]
+    std::vector<std::int64_t> stockRun_, stockLow_;    // [item * stores + store]: movement so far, its lowest point
     std::vector<Bill> bills_;
     std::vector<std::deque<size_t>> openBills_;        // per account, indexes into bills_
     std::vector<std::vector<int>> debtorsAt_, creditorsAt_;  // per branch

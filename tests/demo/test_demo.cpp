@@ -247,6 +247,11 @@ TEST_F(DemoInstallation, BalancesAndStockEqualTheLedgersMonthByMonth) {
                                 " GROUP BY 1, 2) AS L ON B.ItemCode = L.ItemCode AND B.StoreCode = L.StoreCode "
                                 "WHERE ABS(B.Month" + n + "TotalQuantity - IFNULL(L.S, 0)) > 0.0001"), 0) << "month " << m;
         }
+        // No store's stock of an item falls below zero at the end of any day.
+        EXPECT_EQ(db.Number("SELECT COUNT(*) FROM (SELECT S.OpeningQuantity + SUM(D.Q) OVER (PARTITION BY D.ItemCode, "
+                            "D.StoreCode ORDER BY D.DocumentDate) AS Balance FROM (SELECT ItemCode, StoreCode, DocumentDate, "
+                            "SUM(Quantity) AS Q FROM FaItemLedger GROUP BY 1, 2, 3) AS D JOIN FaStockMaster AS S ON "
+                            "S.ItemCode = D.ItemCode AND S.StoreCode = D.StoreCode) WHERE Balance < -0.0001"), 0);
         // The opening balances of the trial balance net to nothing.
         EXPECT_LT(std::abs(db.Number("SELECT SUM(OpeningBalance) FROM FaAccountBalanceMaster")), 0.001);
     }

@@ -1,6 +1,7 @@
 // The database layer against its baselines: importing an Access file against mdb-export,
-// opening a cached copy, translating a large query, and a join-and-sum through the layer
-// against the same SQLite SQL run directly.
+// opening a cached copy, translating a large query, a join-and-sum through the layer
+// against the same SQLite SQL run directly, and the pairing of a day's cash lines with the
+// other lines of their documents.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -195,6 +196,43 @@ void BM_JoinSumDirect(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_JoinSumDirect)->Unit(benchmark::kMillisecond);
+
+// Each cash or bank line of the latest day paired with the other lines of its document,
+// through a bracketed join chain on the right of a LEFT JOIN.
+std::string ReceiptsPaymentsQuery() {
+    RawDb raw(CompanyDatabase());
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(raw.h, "SELECT strftime('%m/%d/%Y', MAX(DocumentDate) + 2415018.5) FROM FaAccountLedger", -1, &s,
+                       nullptr);
+    sqlite3_step(s);
+    std::string day = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    return "SELECT IIF(FaAccountLedger.Amount > 0, 'RT', 'PT') AS GroupType, ROUND(SUM(Ledger.Amount * -1), 2) AS "
+           "Amount FROM (FaAccountLedger LEFT JOIN (FaAccountMaster LEFT JOIN FaAccountGroupMaster ON "
+           "FaAccountMaster.ParentGroupCode = FaAccountGroupMaster.AccountGroupCode) ON FaAccountLedger.AccountCode = "
+           "FaAccountMaster.AccountCode) LEFT JOIN (FaAccountLedger AS Ledger LEFT JOIN FaAccountMaster AS "
+           "LedgerAccountMaster ON Ledger.AccountCode = LedgerAccountMaster.AccountCode) ON "
+           "FaAccountLedger.DocumentYear = Ledger.DocumentYear AND FaAccountLedger.BranchCode = Ledger.BranchCode AND "
+           "FaAccountLedger.DocumentType = Ledger.DocumentType AND FaAccountLedger.SeriesCode = Ledger.SeriesCode AND "
+           "FaAccountLedger.DocumentNo = Ledger.DocumentNo AND FaAccountLedger.Sno <> Ledger.Sno WHERE "
+           "FaAccountGroupMaster.GroupType IN ('CH','BK') AND FaAccountLedger.DocumentDate = #" + day + "# GROUP BY "
+           "IIF(FaAccountLedger.Amount > 0, 'RT', 'PT') ORDER BY IIF(FaAccountLedger.Amount > 0, 'RT', 'PT') DESC ";
+}
+
+void BM_ReceiptsPaymentsPairing(benchmark::State& state) {
+    std::string sql = ReceiptsPaymentsQuery();
+    db::Connection cn;
+    cn.Open(CompanyDatabase());
+    for (auto _ : state) {
+        db::Recordset rs;
+        rs.Open(sql, cn);
+        double total = 0;
+        for (; !rs.Eof(); rs.MoveNext()) total += rs["Amount"].ToDouble();
+        benchmark::DoNotOptimize(total);
+        rs.Close();
+    }
+}
+BENCHMARK(BM_ReceiptsPaymentsPairing)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "Generator.h"
+#include "JoinChains.h"
 #include "Parser.h"
 #include "Schema.h"
 #include "TypePass.h"
@@ -74,6 +75,7 @@ Translation Translator::TranslateUncached(const std::string& jetSql, const Schem
         return t;
     }
     AnnotateTypes(st, schema, db);
+    FlattenLeftJoinChains(st);
     t.sql = Generator().Generate(st);
     if (st.kind == Statement::Kind::Select) {
         t.columnsKnown = AllStarsExpanded(*st.query);

@@ -28,6 +28,16 @@ void SourceNames(const Source& s, Names& out) {
     }
 }
 
+// The tables a source reads.
+void SourceTables(const Source& s, Names& out) {
+    if (s.kind == Source::Kind::Join) {
+        SourceTables(*s.left, out);
+        SourceTables(*s.right, out);
+    } else if (s.kind == Source::Kind::Table) {
+        out.push_back(s.table);
+    }
+}
+
 // The qualifiers of every column the expression reads; false when it reads one that cannot
 // be placed from the text alone (an unqualified name, a subquery).
 bool Qualifiers(const Expr& e, Names& out) {
@@ -65,6 +75,19 @@ bool RejectsNulls(const Expr& e, const Names& names) {
     return false;
 }
 
+// SQLite builds the bracketed join in full before looking into it. That is cheaper than
+// looking up B row by row while B is a small master, and ruinous when B is a table as large
+// as the one driving the query: a table paired with itself, as lines with the other lines of
+// their document.
+bool WorthFlattening(const Source& a, const Source& b) {
+    Names left, right;
+    SourceTables(a, left);
+    SourceTables(b, right);
+    for (const auto& t : right)
+        if (Contains(left, t)) return true;
+    return false;
+}
+
 // s is A LEFT JOIN (B LEFT JOIN C ON p) ON q and may be written as a chain.
 bool CanFlatten(const Source& s) {
     if (s.kind != Source::Kind::Join || s.join != Source::JoinType::Left) return false;
@@ -82,7 +105,7 @@ bool CanFlatten(const Source& s) {
         if (Contains(c, n)) return false;
     for (const auto& n : pNames)
         if (!Contains(b, n) && !Contains(c, n)) return false;
-    return RejectsNulls(*inner.on, b);
+    return RejectsNulls(*inner.on, b) && WorthFlattening(*s.left, *inner.left);
 }
 
 void Flatten(SourcePtr& s) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DbFixture.h"
 #include "JetFixture.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/Database.h"
+#include "platform/db/jet/Schema.h"
+#include "platform/db/jet/Translator.h"
 
 using namespace orv;
 using namespace orv::db;
@@ -291,6 +295,99 @@ TEST_F(JetTest, RequestLogInsertFindsItsRowByTheSameTime) {
     EXPECT_EQ(Run("SELECT ResponseDateTime, ResponseJSON FROM LogData WHERE RequestID = 4"),
               std::vector<std::string>{"ResponseDateTime=#2024-05-11 13:05:08#, ResponseJSON='a'b'"});
     EXPECT_EQ(cn.Execute("DELETE * FROM LogData WHERE RequestID > 3"), 1);
+}
+
+// Document lines paired with the other lines of their document, and accounts: a document
+// with one line, lines whose account is missing or Null, a line without document, an
+// account without code and one without group.
+const char* kPairingScript = R"(
+CREATE TABLE Line (Doc TEXT COLLATE JETTEXT, Sno INTEGER, Acct TEXT COLLATE JETTEXT, Amt INTEGER);
+INSERT INTO Line VALUES ('D1',1,'a1',10), ('D1',2,'A2',-10), ('D2',1,'a1',5), ('d3',1,'X9',7), ('D3',2,NULL,-7),
+  (NULL,1,'a1',3);
+CREATE TABLE Acct (Code TEXT COLLATE JETTEXT, Grp TEXT COLLATE JETTEXT);
+INSERT INTO Acct VALUES ('A1','CH'), ('a2','SD'), (NULL,'ZZ'), ('A3',NULL), ('A4','ch');
+)";
+
+struct PairingCase {
+    const char* what;
+    const char* join;  // the FROM clause
+    bool flattened;
+};
+
+// A LEFT JOIN (B LEFT JOIN C ON p) ON q is written as a chain only where that keeps every
+// row; every shape must give the rows SQLite gives for the bracketed text.
+const PairingCase kPairingCases[] = {
+    {"lines paired with their document's other lines",
+     "Line LEFT JOIN (Line AS L2 LEFT JOIN Acct AS C2 ON L2.Acct = C2.Code) ON Line.Doc = L2.Doc AND "
+     "Line.Sno <> L2.Sno", true},
+    {"p compares a B column with a constant",
+     "Line LEFT JOIN (Line AS L2 LEFT JOIN Acct AS C2 ON L2.Amt < 0 AND C2.Code = L2.Acct) ON Line.Doc = L2.Doc",
+     true},
+    {"p asks for a B column that is not Null",
+     "Line LEFT JOIN (Line AS L2 LEFT JOIN Acct AS C2 ON L2.Acct IS NOT NULL AND C2.Grp = 'CH') ON "
+     "Line.Doc = L2.Doc", true},
+    {"chains on both sides, C itself a chain",
+     "(Line LEFT JOIN Acct ON Line.Acct = Acct.Code) LEFT JOIN (Line AS L2 LEFT JOIN (Acct AS C2 LEFT JOIN "
+     "Acct AS C3 ON C2.Grp = C3.Grp) ON L2.Acct = C2.Code) ON Line.Doc = L2.Doc AND Line.Sno <> L2.Sno", true},
+    {"q reads C", "Line LEFT JOIN (Line AS L2 LEFT JOIN Acct AS C2 ON L2.Acct = C2.Code) ON Line.Doc = L2.Doc AND "
+                  "C2.Grp <> 'SD'", false},
+    {"p holds for a Null B",
+     "Line LEFT JOIN (Line AS L2 LEFT JOIN Acct AS C2 ON (L2.Acct IS NULL) = (C2.Code IS NULL)) ON "
+     "Line.Doc = L2.Doc", false},
+    {"p is an OR", "Line LEFT JOIN (Line AS L2 LEFT JOIN Acct AS C2 ON L2.Acct = C2.Code OR C2.Grp = 'ZZ') ON "
+                   "Line.Doc = L2.Doc", false},
+    {"p asks for a B column that is Null",
+     "Line LEFT JOIN (Line AS L2 LEFT JOIN Acct AS C2 ON L2.Acct IS NULL) ON Line.Doc = L2.Doc", false},
+    {"an unqualified name that may be C's",
+     "Line LEFT JOIN (Line AS L2 LEFT JOIN Acct AS C2 ON L2.Acct = C2.Code) ON Line.Doc = L2.Doc AND Grp = 'CH'",
+     false},
+    {"an inner join in the brackets",
+     "Line LEFT JOIN (Line AS L2 INNER JOIN Acct AS C2 ON L2.Acct = C2.Code) ON Line.Doc = L2.Doc", false},
+    {"a master looked up by the lines",
+     "Line LEFT JOIN (Acct AS L2 LEFT JOIN Acct AS C2 ON L2.Grp = C2.Grp) ON Line.Acct = L2.Code", false},
+};
+
+std::string Shown(const Variant& v) { return v.IsNull() ? "null" : v.ToString(); }
+
+TEST(JetJoinChains, FlatteningKeepsEveryRow) {
+    dbtest::TempFolder dir;
+    std::string file = dir.File("pairs.db");
+    dbtest::WriteSqliteFile(file, kPairingScript);
+    Connection cn;
+    cn.Open(file);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    RegisterSqliteExtensions(raw);
+    auto schema = jet::Schema::Of(raw);
+    for (const auto& c : kPairingCases) {
+        std::string sql = std::string("SELECT Line.Doc, Line.Sno, L2.*, C2.Grp FROM ") + c.join;
+        std::vector<std::string> expected;
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << c.what;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const unsigned char* t = sqlite3_column_text(st, i);
+                row += (i ? "|" : "") + (t ? std::string(reinterpret_cast<const char*>(t)) : "null");
+            }
+            expected.push_back(row);
+        }
+        sqlite3_finalize(st);
+        Recordset rs;
+        rs.Open(sql, cn);
+        std::vector<std::string> got;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            std::string row;
+            for (int i = 0; i < rs.FieldCount(); ++i) row += (i ? "|" : "") + Shown(rs.FieldValue(i));
+            got.push_back(row);
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << c.what;
+        std::string translated = jet::Translator::TranslateUncached(sql, *schema, raw).sql;
+        EXPECT_EQ(translated.find("JOIN (") == std::string::npos, c.flattened) << c.what << ": " << translated;
+    }
+    sqlite3_close(raw);
 }
 
 }  // namespace

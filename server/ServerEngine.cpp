@@ -408,6 +408,14 @@ void ServerEngine::CloseAllConnections() {
     for (std::int16_t index : indexes) TCPClient_Close(index);
 }
 
+// Both stop commands report a failure to close in the same untitled error box.
+void ServerEngine::ReportCloseAllError(const std::exception& e) {
+    const auto [number, description] = DescribeError(e);
+    ShowBox(std::string("Error while closing all connection.") + kCRLF + "Error No." + std::to_string(number) + "-" +
+                description,
+            MessagePrompt::kError, true);
+}
+
 void ServerEngine::StopAccepting() {
     if (!AskToCloseWhileProcessing()) return;
     try {
@@ -415,10 +423,7 @@ void ServerEngine::StopAccepting() {
         listener_->close();
         CloseAllConnections();
     } catch (const std::exception& e) {
-        const auto [number, description] = DescribeError(e);
-        ShowBox(std::string("Error while closing all connection.") + kCRLF + "Error No." + std::to_string(number) +
-                    "-" + description,
-                MessagePrompt::kError, true);
+        ReportCloseAllError(e);
     }
 }
 
@@ -510,10 +515,7 @@ void ServerEngine::LogoutFromServer() {
     try {
         CloseAllConnections();
     } catch (const std::exception& e) {
-        const auto [number, description] = DescribeError(e);
-        ShowBox(std::string("Error while closing all connection.") + kCRLF + "Error No." + std::to_string(number) +
-                    "-" + description,
-                MessagePrompt::kError, true);
+        ReportCloseAllError(e);
     }
 }
 

@@ -111,6 +111,7 @@ private:
     void ScheduleNextRequest(std::int16_t index);
     void FailDataArrival(std::int16_t index, long number, const std::string& description, bool closeAfter);
     void CloseAllConnections();
+    void ReportCloseAllError(const std::exception& e);
     bool AskToCloseWhileProcessing();
     int ShowBox(const std::string& text, int style, bool untitled);
     void OnSetupMessage(const std::string& text, int button, int cancelButton, bool& cancel);

@@ -1,4 +1,5 @@
 #include "ServerFixture.h"
+#include "ServedInstallation.h"
 #include "TestHttp.h"
 
 #include <QSignalSpy>
@@ -120,17 +121,12 @@ TEST_F(AppVersion, VersionLines) {
 }
 
 // A whole installation with its settings file and the INI file's download address.
-class Controller : public QtApp, public SetupFixture {
+class Controller : public QtApp, public ServedInstallation {
 protected:
     void SetUp() override {
         EnsureApp();
-        SetupFixture::SetUp();
-        WriteLocations({"D:\\Data"});
-        WriteCompanyList("Acme Traders|01/04/2024|31/03/2025||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb\r\n");
-        WriteLogTemplate();
-        fs::WriteText(program_ + "/OrvandelMobileClient.ini",
-                      "[General]\nAppVersionBaseUrl=" + http_.BaseUrl().toStdString() + "\n");
-        http_.body = "AndroidVersion=2.4\r\niOSVersion=1.9\r\n";
+        ServedInstallation::SetUp();
+        WriteServedInstallation();
     }
     void WriteSettings(bool autoStart) {
         fs::WriteText(SettingsFile(), std::string("{\"StaticIP\":true,\"LocalPort\":\"0\",\"RemoteIP\":\"127.0.0.1\","
@@ -160,7 +156,6 @@ protected:
         return n;
     }
 
-    TestHttp http_;
     TestPrompt prompt_;
     int unloads_ = 0, activations_ = 0, minimised_ = 0;
 };

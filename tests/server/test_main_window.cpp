@@ -8,6 +8,7 @@
 #include "BoxRecorder.h"
 #include "ServerFixture.h"
 #include "TestApp.h"
+#include "ServedInstallation.h"
 #include "TestHttp.h"
 #include "platform/fs/Fs.h"
 #include "server/EventDisplay.h"
@@ -25,17 +26,12 @@ const QString kMainTitle = "Orvandel Mobile Client (1.0.0)";
 
 // An installation whose program folder may be named otherwise, with the INI file's download
 // address pointing at a loopback web server.
-class MainWindowTest : public SetupFixture {
+class MainWindowTest : public ServedInstallation {
 protected:
     void SetUp() override {
-        SetupFixture::SetUp();
+        ServedInstallation::SetUp();
         App();
-        WriteLocations({"D:\\Data"});
-        WriteCompanyList("Acme Traders|01/04/2024|31/03/2025||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb\r\n");
-        WriteLogTemplate();
-        fs::WriteText(program_ + "/OrvandelMobileClient.ini",
-                      "[General]\nAppVersionBaseUrl=" + http_.BaseUrl().toStdString() + "\n");
-        http_.body = "AndroidVersion=2.4\r\niOSVersion=1.9\r\n";
+        WriteServedInstallation();
     }
 
     void WriteSettings(bool staticIP, bool autoStart, const std::string& imei = "") {
@@ -59,7 +55,6 @@ protected:
     EventDisplay* Display() { return window_->findChild<EventDisplay*>("Text0"); }
     std::string RunLog() { return fs::ReadText(window_->Controller().Setup().LogFilePathName()); }
 
-    TestHttp http_;
     BoxRecorder boxes_;
     std::unique_ptr<frmOrvandelMobileClient> window_;
 };

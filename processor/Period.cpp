@@ -1,0 +1,75 @@
+#include "processor/Period.h"
+
+#include "platform/Variant.h"
+
+namespace orv {
+
+namespace {
+
+double FirstOfMonth(double day) {
+    DateParts p = SplitDate(day);
+    return DateSerial(p.year, p.month, 1);
+}
+
+double LastOfMonth(double day) {
+    DateParts p = SplitDate(day);
+    return DateSerial(p.year, p.month + 1, 1) - 1;
+}
+
+std::string SqlDate(double day) { return "#" + FormatDateSql(day) + "#"; }
+
+// The end of the test company's year and the days test mode puts in place of today.
+const double kTestYearEnd = DateSerial(2005, 3, 31);
+const double kTestToday = DateSerial(2005, 1, 1);
+const double kTestWeekEnd = DateSerial(2005, 1, 8);
+
+}  // namespace
+
+int MonthNo(double companyStart, double day) {
+    DateParts a = SplitDate(companyStart);
+    DateParts b = SplitDate(day);
+    return (b.year * 12 + b.month) - (a.year * 12 + a.month) + 1;
+}
+
+std::string MonthTerms(int first, int last, const char* suffix) {
+    if (first > last) return "0";
+    std::string text;
+    for (int n = first; n <= last; ++n) {
+        if (n > first) text += " + ";
+        text += "Month" + std::to_string(n) + suffix;
+    }
+    return text;
+}
+
+PeriodValues PeriodValues::For(double companyStart, double startDate, double lastDate) {
+    PeriodValues v;
+    v.StartDate = startDate;
+    v.LastDate = lastDate;
+    v.StartIsFirst = SplitDate(startDate).day == 1;
+    v.LastIsEnd = SplitDate(lastDate + 1).day == 1;
+    v.StartMonthStart = FirstOfMonth(startDate);
+    v.StartMonthEnd = LastOfMonth(startDate);
+    v.LastMonthStart = FirstOfMonth(lastDate);
+    v.StartMonthNo = MonthNo(companyStart, startDate);
+    v.FirstMonthNo = v.StartMonthNo + (v.StartIsFirst ? 0 : 1);
+    v.LastMonthNo = MonthNo(companyStart, lastDate) - (v.LastIsEnd ? 0 : 1);
+    return v;
+}
+
+std::string PeriodValues::BalanceFields() const {
+    return "ROUND(SUM(ROUND(" + MonthTerms(FirstMonthNo, LastMonthNo) + ", 2) ), 2)";
+}
+
+std::string PeriodValues::AsAtLastDateLines(const std::string& dateColumn) const {
+    return dateColumn + " >= " + SqlDate(LastMonthStart) + " AND " + dateColumn + " <= " + SqlDate(LastDate) + " ";
+}
+
+double PeriodToday(bool testingMode, double lastDate, double today) {
+    return testingMode && lastDate <= kTestYearEnd ? kTestToday : today;
+}
+
+double PeriodWeekEnd(bool testingMode, double lastDate, double weekLastDate) {
+    return testingMode && lastDate <= kTestYearEnd ? kTestWeekEnd : weekLastDate;
+}
+
+}  // namespace orv

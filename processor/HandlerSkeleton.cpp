@@ -78,11 +78,15 @@ void HandlerSkeleton::Open(const std::string& sql) { client_.rsData.Open(sql, cl
 bool HandlerSkeleton::HasRecord() const { return !client_.rsData.Eof(); }
 
 void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row) {
+    AddRows(target, row, [](const db::Recordset&) { return true; });
+}
+
+void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const RecordTest& keep) {
     auto& rs = client_.rsData;
-    while (!rs.Eof()) {
+    for (; !rs.Eof(); rs.MoveNext()) {
+        if (!keep(rs)) continue;
         JsonObject obj = target.AddObjectAt(target.Size());
-        for (const RowMember& m : row) AppendMember(obj, m, rs.Field(m.column));
-        rs.MoveNext();
+        for (const RowMember& m : row) AppendMember(obj, m, m.column ? rs.Field(m.column) : Variant(""));
     }
     client_.CloseRecordset();
 }
@@ -109,6 +113,17 @@ void HandlerSkeleton::AppendMember(JsonObject& row, const RowMember& m, const Va
     case As::Number:
         row.AppendNumber(m.member, empty ? "0" : v.IsNumberKind() ? v.NumberText() : Variant(v.ToDouble()).NumberText());
         break;
+    case As::Date:
+        row.AppendString(m.member, empty ? FormatDateIso(0)
+                                   : v.Type() == VarType::String && v.RawString().empty() ? std::string()
+                                                                                           : FormatDateIso(DateOnly(v.ToDate())));
+        break;
+    case As::Narration: {
+        std::string text = empty ? std::string() : Trim(v.ToString());
+        if (text.ends_with("\r\n")) text.resize(text.size() - 2);
+        row.AppendString(m.member, text);
+        break;
+    }
     }
 }
 

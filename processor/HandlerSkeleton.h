@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Variant.h"
+#include "platform/db/Database.h"
 #include "platform/json/Json.h"
 #include "processor/Facts.h"
 
@@ -18,6 +19,8 @@ enum class As {
     TrimmedText,  // without leading and trailing blanks
     Integer,      // a whole number
     Number,       // a number in the answer's number form
+    Date,         // "yyyy-mm-dd"; a text (the '' of a constant row) stays as it is
+    Narration,    // trimmed, and one line break at its end dropped
 };
 // What a column without value (Null) gives: a failure (a run-time error), or "" / 0 for
 // columns that ordinary data leaves empty.
@@ -25,7 +28,7 @@ enum class IfNull { Fail, Empty };
 
 struct RowMember {
     const char* member;
-    const char* column;
+    const char* column;  // none: the member is always ""
     As kind;
     IfNull ifNull = IfNull::Fail;
 };
@@ -84,6 +87,9 @@ public:
     bool HasRecord() const;
     // The open query's records, from the current one to the last, as rows of target.
     void AddRows(JsonArray& target, const RowMembers& row);
+    // The same for the records that keep accepts; keep may also tally the record.
+    using RecordTest = std::function<bool(const db::Recordset&)>;
+    void AddRows(JsonArray& target, const RowMembers& row, const RecordTest& keep);
     void CloseRecordset();
 
     // The last progress line and the answer text with the end marker.

@@ -32,6 +32,9 @@ struct PeriodValues {
     std::string AsAtLastDateLines(const std::string& dateColumn) const;
 };
 
+// "#mm/dd/yyyy#": a date in a query's text.
+std::string SqlDate(double day);
+
 // Calendar-month boundaries from companyStart to day, plus 1: the month-column number of day.
 int MonthNo(double companyStart, double day);
 

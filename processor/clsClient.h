@@ -53,6 +53,8 @@ private:
     void CloseConnection();
     void CloseRecordset();
     void AppendLog(const std::string& text) const;
+    // The computer's date without time (the settings object's clock when there is one).
+    double Today() const;
 
     // The handler skeleton: runs body and turns a failed step or a run-time error into
     // the failure answer under headline.
@@ -86,6 +88,18 @@ private:
     std::string GetSupplyTypes(const JsonObject& request);
     std::string GetGSTList(const JsonObject& request);
     std::string GetGSTDetail(const JsonObject& request);
+
+    // Ledgers, outstanding, orders and stock (processor/ledgers/).
+    std::string GetAccountLedger(const JsonObject& request);
+    std::string GetOutstanding(const JsonObject& request);
+    std::string GetOrder(const JsonObject& request);
+    std::string GetItemStoreSummary(const JsonObject& request);
+    std::string GetItemLedger(const JsonObject& request);
+    bool GetItemInfo(const std::string& itemCode, std::string& itemName, std::string& unit);
+    // Their shared steps: the company's dates, the period check, the account and item names.
+    CompanyInfo CompanyDates(HandlerSkeleton& h);
+    void CheckPeriod(HandlerSkeleton& h, const CompanyInfo& company, double startDate, double lastDate, bool sameYear);
+    std::string AccountName(HandlerSkeleton& h, const std::string& accountCode);
 
     db::Connection cnnDatabase;
     db::Recordset rsData;

@@ -1,0 +1,158 @@
+// The movements of one item over a period: an opening row, the item ledger lines (all of
+// them, the receipts or the issues) and a closing row carrying the running quantity.
+#include "platform/db/JetFunctions.h"
+#include "processor/GroupCodes.h"
+#include "processor/HandlerSkeleton.h"
+#include "processor/Period.h"
+#include "processor/clsClient.h"
+#include "processor/ledgers/LedgerSteps.h"
+#include "setup/TextHelpers.h"
+
+namespace orv {
+
+namespace {
+
+const RowMembers kItemLedgerRow{
+    {"DocYr", "DocumentYear", As::Integer},
+    {"BrnCd", "BranchCode", As::TrimmedText},
+    {"DocTy", "DocumentType", As::Text},
+    {"SerCd", "SeriesCode", As::Text},
+    {"DocNo", "DocumentNo", As::Text},
+    {"DocDt", "DocumentDate", As::Date},
+    {"StoCd", "StoreCode", As::Text},
+    {"Narr", "Narration", As::Narration, IfNull::Empty},
+    {"Qty", "Quantity", As::Number},
+    {"Rate", "Rate", As::Number},
+    {"Per", "Per", As::Number},
+    {"Amt", "Amount", As::Number},
+};
+
+// The constant columns of the opening and closing rows, up to their quantity.
+std::string BalanceRowColumns(const char* narration) {
+    return std::string("SELECT 0 AS DocumentYear, '' AS BranchCode, '' AS DocumentType, '' AS SeriesCode, "
+                       "'' AS DocumentNo, #12/30/1899# AS DocumentDate, '' AS StoreCode, '' AS StoreName, '") +
+           narration + "' AS Narration, ";
+}
+
+struct ItemLedgerRequest {
+    std::string code;  // the group code by the one rule
+    std::string storeCode, itemCode, title;
+    UserFacts user;
+    PeriodValues period;
+};
+
+// The opening row, the lines and the closing row, appended to data.
+void AddItemLedgerRows(HandlerSkeleton& h, const ItemLedgerRequest& r, JsonArray& data) {
+    const std::string item = "'" + FixSQLQuote(r.itemCode) + "' ";
+    const std::string& title = r.title;
+    const PeriodValues& p = r.period;
+    const bool stock = r.code == "ST";
+    auto stores = [&](const std::string& table) { return StoreFilter(table, r.storeCode, r.user); };
+
+    double running = 0;
+    // A row for every record with a quantity (for the balance rows also 0, for the lines
+    // only other than 0), each added to the running quantity.
+    auto tally = [&running](bool always) {
+        return [&running, always](const db::Recordset& rs) {
+            Variant quantity = rs.Field("Quantity");
+            if (quantity.IsNull()) return false;
+            double value = quantity.ToDouble();
+            if (!always && value == 0) return false;
+            running = db::RoundHalfEven(running + value, 3);
+            return true;
+        };
+    };
+
+    std::string opening = "0";
+    if (stock) {
+        h.Log(" Generating Balance Field for Opening Balance of " + title);
+        opening = "OpeningQuantity ";
+        if (p.StartMonthNo > 1) opening += " + " + MonthTerms(1, p.StartMonthNo - 1, "TotalQuantity");
+    }
+    opening = "ROUND(SUM(ROUND(" + opening + ", 3)), 3) ";
+
+    h.Log(" Generating SQL Query to Get Opening Balance of " + title);
+    std::string sql = "SELECT " + opening + " AS Quantity FROM FaStockMaster WHERE FaStockMaster.ItemCode = " + item +
+                      stores("FaStockMaster");
+    if (stock && !p.StartIsFirst) {
+        h.Log(" Unioning SQL Query to get opening balance of " + title);
+        sql += kUnionAll;
+        sql += "SELECT ROUND(SUM(FaItemLedger.Quantity), 3) As Quantity FROM FaItemLedger WHERE FaItemLedger.ItemCode = " +
+               item + "AND FaItemLedger.DocumentDate >= " + SqlDate(p.StartMonthStart) +
+               " AND FaItemLedger.DocumentDate < " + SqlDate(p.StartDate) + " " + stores("FaItemLedger");
+        sql = "SELECT ROUND(SUM(Summary.Quantity), 3) AS Quantity FROM (" + sql + ") AS Summary ";
+    }
+    h.Log(" Generating Query for get Opening Balance of " + title);
+    sql = BalanceRowColumns("Opening Balance") + "ItemSummary.Quantity, 0 AS Rate, 1 AS Per, 0 AS Amount FROM (" + sql +
+          ") AS ItemSummary ";
+    h.Log(" Getting Records for Opening Balance of " + title);
+    h.Open(sql);
+    h.Log(" Adding Opening Balance of " + title + " Data to JSON");
+    h.AddRows(data, kItemLedgerRow, tally(true));
+
+    h.Log(" Generating SQL Query to Get Transactions for " + title);
+    sql = "SELECT ItemLedger.DocumentYear, ItemLedger.BranchCode, ItemLedger.DocumentType, ItemLedger.SeriesCode, "
+          "ItemLedger.DocumentNo, ItemLedger.DocumentDate, ItemLedger.StoreCode, ItemLedger.Narration, "
+          "ItemLedger.EntryRate AS Rate, ItemLedger.EntryPer AS Per, "
+          "ABS(IIF(ItemLedger.DocumentType IN ('INV','CMO','CDN','CCN','PUR','CPU','SCN','SDN','SNT'), "
+          "ItemLedger.EntryAmount, ItemLedger.Amount)) AS Amount , ";
+    sql += stock ? "ItemLedger.Quantity " : "ABS(ItemLedger.Quantity) AS Quantity ";
+    sql += "FROM FaItemLedger AS ItemLedger WHERE ItemLedger.ItemCode = " + item + "AND ItemLedger.DocumentDate >= " +
+           SqlDate(p.StartDate) + " AND ItemLedger.DocumentDate <= " + SqlDate(p.LastDate) + " ";
+    sql += stock ? "AND ItemLedger.Quantity <> 0 " : r.code == "RQ" ? "AND ItemLedger.Quantity > 0 " : "AND ItemLedger.Quantity < 0 ";
+    sql += stores("ItemLedger");
+    // Within a day the receipts come before the issues.
+    sql += "ORDER BY ItemLedger.DocumentDate, IIF(ItemLedger.Quantity > 0, 1, 2),  ItemLedger.BranchCode, "
+           "ItemLedger.DocumentType, ItemLedger.SeriesCode, ItemLedger.DocumentNo ";
+    h.Log(" Getting Records for Transaction of " + title);
+    h.Open(sql);
+    h.Log(" Adding Transaction of " + title + " Data to JSON");
+    h.AddRows(data, kItemLedgerRow, tally(false));
+
+    h.Log(" Generating Query for Closing Balance of " + title);
+    sql = BalanceRowColumns("Closing Balance") + SqlNumber(running) + " AS Quantity, 0 AS Rate, 1 AS Per, 0 AS Amount ";
+    h.Log(" Getting Records for Closing Balance of " + title);
+    h.Open(sql);
+    h.Log(" Adding Closing Balance of " + title + " Data to JSON");
+    h.AddRows(data, kItemLedgerRow, tally(true));
+}
+
+}  // namespace
+
+std::string clsClient::GetItemLedger(const JsonObject& request) {
+    const std::string storeCode = request.StringOf("StoreCode");
+    const std::string groupType = request.StringOf("GroupType");
+    const std::string itemCode = request.StringOf("ItemCode");
+    // A date that cannot be read fails before the title is formed.
+    std::string headline = "Error while getting ";
+    return RunHandler(request, headline, [&](HandlerSkeleton& h) {
+        ItemLedgerRequest r;
+        r.storeCode = storeCode;
+        r.itemCode = itemCode;
+        const double startDate = RequestDate(request, "StartDate");
+        const double lastDate = RequestDate(request, "LastDate");
+        r.code = NormalizeCode(groupType);
+        r.title = r.code == "ST" ? "Item Ledger" : r.code == "RQ" ? "Todays Receipt Transaction" : "Todays Issue Transaction";
+        headline += r.title;
+        h.Begin(" Getting " + r.title);
+        r.user = h.User;
+        const CompanyInfo company = CompanyDates(h);
+        CheckPeriod(h, company, startDate, lastDate, false);
+        h.Log(" Calculating Month Dates & No.");
+        r.period = PeriodValues::For(company.StartDate, startDate, lastDate);
+        h.Log(" Generating Balance Fields for Item Summary");
+        h.Log(" Getting Item Info");
+        std::string itemName, unit;
+        h.Require(GetItemInfo(itemCode, itemName, unit), "Unable to Get Item Info.");
+        JsonArray data = h.StartAnswer({"StDt", FormatDateIso(startDate), "LtDt", FormatDateIso(lastDate), "ItmCd",
+                                        itemCode, "ItmNm", itemName, "Unit", unit, "GrpTy", groupType, "StoCd",
+                                        storeCode});
+        if (IsCodeIn(r.code, "ST,RQ,IQ")) {
+            h.Log(" Getting " + r.title + " Data");
+            h.Require(Trapped([&] { AddItemLedgerRows(h, r, data); }), "Unable to get " + r.title + " Data.");
+        }
+        return h.Finish(" Returning " + r.title + " from JSON Object to Text");
+    });
+}
+
+}  // namespace orv

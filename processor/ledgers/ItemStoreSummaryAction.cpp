@@ -1,0 +1,129 @@
+// One item's quantity per store: its stock as at the period's last date, or what was
+// received or issued on the period's first day.
+#include "processor/GroupCodes.h"
+#include "processor/HandlerSkeleton.h"
+#include "processor/Period.h"
+#include "processor/clsClient.h"
+#include "processor/ledgers/LedgerSteps.h"
+#include "setup/TextHelpers.h"
+
+namespace orv {
+
+namespace {
+
+const RowMembers kStoreRow{
+    {"StoCd", "StoreCode", As::TrimmedText},
+    {"StoNm", "StoreName", As::TrimmedText},
+    {"Qty", "Quantity", As::Number},
+};
+
+struct StoreSummaryRequest {
+    std::string code;  // the group code by the one rule
+    std::string storeCode, itemCode, title;
+    UserFacts user;
+    PeriodValues period;
+};
+
+// The stores' names around a query of store codes and quantities; a code the store master
+// lacks is the main store.
+std::string WithStoreNames(const std::string& inner) {
+    return "SELECT ItemSummary.StoreCode, "
+           "IIF(IsNull(FaStoreMaster.StoreName) = True, 'Main Store',FaStoreMaster.StoreName) AS StoreName, "
+           "ItemSummary.Quantity FROM (" + inner + ") AS ItemSummary LEFT JOIN FaStoreMaster ON "
+           "ItemSummary.StoreCode = FaStoreMaster.StoreCode ORDER BY FaStoreMaster.StoreName ";
+}
+
+// One row per store with a quantity other than 0.
+void AddStoreRows(HandlerSkeleton& h, const StoreSummaryRequest& r, const std::string& sql, JsonArray& data) {
+    h.Log(" Getting Records for " + r.title);
+    h.Open(sql);
+    h.Log(" Adding " + r.title + " Data to JSON");
+    h.AddRows(data, kStoreRow, [](const db::Recordset& rs) {
+        Variant quantity = rs.Field("Quantity");
+        return !quantity.IsNull() && quantity.ToDouble() != 0;
+    });
+}
+
+// The stock as at LastDate: the opening and the whole months from the stock master, and
+// for a last month not yet whole its ledger lines up to LastDate.
+void AddStockBalanceItemStoreSummaryRows(HandlerSkeleton& h, const StoreSummaryRequest& r, JsonArray& data) {
+    const std::string item = "'" + FixSQLQuote(r.itemCode) + "' ";
+    const PeriodValues& p = r.period;
+    h.Log(" Generating Balance Field for " + r.title);
+    std::string sum = "OpeningQuantity ";
+    if (p.LastMonthNo >= 1) sum += " + " + MonthTerms(1, p.LastMonthNo, "TotalQuantity");
+    sum = "ROUND(SUM(ROUND(" + sum + ", 3)), 3) ";
+    h.Log(" Generating SQL Query for " + r.title);
+    std::string sql = "SELECT FaStockMaster.StoreCode, " + sum + " AS Quantity FROM FaStockMaster WHERE "
+                      "FaStockMaster.ItemCode = " + item + StoreFilter("FaStockMaster", r.storeCode, r.user) +
+                      "GROUP BY FaStockMaster.StoreCode ";
+    if (!p.LastIsEnd) {
+        h.Log(" Unioning SQL Query for " + r.title);
+        sql += kUnionAll;
+        sql += "SELECT FaItemLedger.StoreCode, ROUND(SUM(FaItemLedger.Quantity), 3) As Amount FROM FaItemLedger "
+               "WHERE FaItemLedger.ItemCode = " + item + "AND " + p.AsAtLastDateLines("FaItemLedger.DocumentDate") +
+               StoreFilter("FaItemLedger", r.storeCode, r.user) + "GROUP BY FaItemLedger.StoreCode ";
+        sql = "SELECT Summary.StoreCode, ROUND(SUM(Summary.Quantity), 3) AS Quantity FROM (" + sql +
+              ") AS Summary GROUP BY Summary.StoreCode ";
+    }
+    h.Log(" Generating Query for Store Name of " + r.title);
+    AddStoreRows(h, r, WithStoreNames(sql), data);
+}
+
+// What each store received (RQ) or issued (IQ, as a positive quantity) on StartDate.
+void AddTodaysReceiptIssueQuantityItemStoreSummaryRows(HandlerSkeleton& h, const StoreSummaryRequest& r,
+                                                       JsonArray& data) {
+    const bool receipts = r.code == "RQ";
+    h.Log(" Generating SQL Query for " + r.title);
+    std::string sql = std::string("SELECT ItemLedger.StoreCode, ROUND(SUM(ItemLedger.Quantity * ") +
+                      (receipts ? "1" : "-1") + "), 3) AS Quantity FROM FaItemLedger AS ItemLedger WHERE "
+                      "ItemLedger.ItemCode = '" + FixSQLQuote(r.itemCode) + "' AND ItemLedger.DocumentDate = " +
+                      SqlDate(r.period.StartDate) + " AND ItemLedger.Quantity " + (receipts ? " > " : " < ") + " 0 " +
+                      StoreFilter("ItemLedger", r.storeCode, r.user) + "GROUP BY ItemLedger.StoreCode ";
+    h.Log(" Generating Query for Store Name for " + r.title);
+    AddStoreRows(h, r, WithStoreNames(sql), data);
+}
+
+}  // namespace
+
+std::string clsClient::GetItemStoreSummary(const JsonObject& request) {
+    const std::string storeCode = request.StringOf("StoreCode");
+    const std::string groupType = request.StringOf("GroupType");
+    const std::string itemCode = request.StringOf("ItemCode");
+    // A date that cannot be read fails before the title is formed.
+    std::string headline = "Error while getting ";
+    return RunHandler(request, headline, [&](HandlerSkeleton& h) {
+        StoreSummaryRequest r;
+        r.storeCode = storeCode;
+        r.itemCode = itemCode;
+        const double startDate = RequestDate(request, "StartDate");
+        const double lastDate = RequestDate(request, "LastDate");
+        r.code = NormalizeCode(groupType);
+        r.title = std::string(r.code == "ST" ? "Stock Balance" : r.code == "RQ" ? "Todays Receipt" : "Todays Issue") +
+                  " Item Store Summary";
+        headline += r.title;
+        h.Begin(" Getting " + r.title);
+        r.user = h.User;
+        const CompanyInfo company = CompanyDates(h);
+        CheckPeriod(h, company, startDate, lastDate, false);
+        h.Log(" Calculating Month Dates & No.");
+        r.period = PeriodValues::For(company.StartDate, startDate, lastDate);
+        h.Log(" Generating Balance Fields for Item Summary");
+        h.Log(" Getting Item Info");
+        std::string itemName, unit;
+        h.Require(GetItemInfo(itemCode, itemName, unit), "Unable to Get Item Info.");
+        JsonArray data = h.StartAnswer({"StDt", FormatDateIso(startDate), "LtDt", FormatDateIso(lastDate), "ItmCd",
+                                        itemCode, "ItmNm", itemName, "Unit", unit, "GrpTy", groupType});
+        if (IsCodeIn(r.code, "ST,RQ,IQ")) {
+            h.Log(" Getting " + r.title + " Data");
+            const bool ok = Trapped([&] {
+                if (r.code == "ST") AddStockBalanceItemStoreSummaryRows(h, r, data);
+                else AddTodaysReceiptIssueQuantityItemStoreSummaryRows(h, r, data);
+            });
+            h.Require(ok, "Unable to get " + r.title + " Data.");
+        }
+        return h.Finish(" Returning " + r.title + " from JSON Object to Text");
+    });
+}
+
+}  // namespace orv

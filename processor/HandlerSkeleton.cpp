@@ -77,19 +77,25 @@ void HandlerSkeleton::Open(const std::string& sql) { client_.rsData.Open(sql, cl
 
 bool HandlerSkeleton::HasRecord() const { return !client_.rsData.Eof(); }
 
-void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row) {
-    AddRows(target, row, [](const db::Recordset&) { return true; });
+void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const char* unlessZero) {
+    AddRows(target, row, [unlessZero](const db::Recordset& rs) { return !unlessZero || !IsZeroOrNull(rs.Field(unlessZero)); });
 }
 
 void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const RecordTest& keep) {
-    auto& rs = client_.rsData;
-    for (; !rs.Eof(); rs.MoveNext()) {
-        if (!keep(rs)) continue;
+    ForEachRecord([&](const db::Recordset& rs) {
+        if (!keep(rs)) return;
         JsonObject obj = target.AddObjectAt(target.Size());
         for (const RowMember& m : row) AppendMember(obj, m, m.column ? rs.Field(m.column) : Variant(""));
-    }
+    });
+}
+
+void HandlerSkeleton::ForEachRecord(const std::function<void(const db::Recordset&)>& each) {
+    auto& rs = client_.rsData;
+    for (; !rs.Eof(); rs.MoveNext()) each(rs);
     client_.CloseRecordset();
 }
+
+bool HandlerSkeleton::IsZeroOrNull(const Variant& v) { return v.IsNull() || v.IsEmpty() || v.ToDouble() == 0; }
 
 void HandlerSkeleton::CloseRecordset() { client_.CloseRecordset(); }
 
@@ -124,6 +130,9 @@ void HandlerSkeleton::AppendMember(JsonObject& row, const RowMember& m, const Va
         row.AppendString(m.member, text);
         break;
     }
+    case As::Boolean:
+        row.AppendBool(m.member, !empty && v.ToBool());
+        break;
     }
 }
 

@@ -12,6 +12,9 @@
 namespace orv {
 
 class clsClient;
+namespace db {
+class Recordset;
+}
 
 // How one column of a record becomes one member of an answer row.
 enum class As {
@@ -21,6 +24,7 @@ enum class As {
     Number,       // a number in the answer's number form
     Date,         // "yyyy-mm-dd"; a text (the '' of a constant row) stays as it is
     Narration,    // trimmed, and one line break at its end dropped
+    Boolean,      // true or false
 };
 // What a column without value (Null) gives: a failure (a run-time error), or "" / 0 for
 // columns that ordinary data leaves empty.
@@ -85,9 +89,12 @@ public:
                const RowMembers& row);
     void Open(const std::string& sql);
     bool HasRecord() const;
-    // The open query's records, from the current one to the last, as rows of target.
-    void AddRows(JsonArray& target, const RowMembers& row);
-    // The same for the records that keep accepts; keep may also tally the record.
+    // The open query's records, from the current one to the last, as rows of target; with
+    // unlessZero, the records whose column of that name is 0 or Null are left out.
+    void AddRows(JsonArray& target, const RowMembers& row, const char* unlessZero = nullptr);
+    // Calls each for every record of the open query from the current one on, then closes it.
+    void ForEachRecord(const std::function<void(const db::Recordset&)>& each);
+    // The records that keep accepts, as rows of target; keep may also tally the record.
     using RecordTest = std::function<bool(const db::Recordset&)>;
     void AddRows(JsonArray& target, const RowMembers& row, const RecordTest& keep);
     void CloseRecordset();
@@ -97,6 +104,8 @@ public:
 
     // Appends one member to a row from its column's value.
     static void AppendMember(JsonObject& row, const RowMember& member, const Variant& value);
+    // Whether an amount is 0 or has no value.
+    static bool IsZeroOrNull(const Variant& value);
 
 private:
     clsClient& client_;

@@ -1,6 +1,8 @@
 #include "processor/Period.h"
 
 #include "platform/Variant.h"
+#include "setup/Clock.h"
+#include "setup/clsSetup.h"
 
 namespace orv {
 
@@ -24,6 +26,8 @@ const double kTestWeekEnd = DateSerial(2005, 1, 8);
 }  // namespace
 
 std::string SqlDate(double day) { return "#" + FormatDateSql(day) + "#"; }
+
+double SystemToday(const clsSetup* setup) { return DateOnly(setup ? setup->Now() : SystemClock().Now()); }
 
 int MonthNo(double companyStart, double day) {
     DateParts a = SplitDate(companyStart);

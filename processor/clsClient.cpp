@@ -7,7 +7,6 @@
 #include "platform/json/BuildJSONString.h"
 #include "platform/text/Cp1252.h"
 #include "processor/HandlerSkeleton.h"
-#include "setup/Clock.h"
 #include "setup/clsSetup.h"
 
 namespace orv {
@@ -46,8 +45,6 @@ void clsClient::CloseRecordset() {
 void clsClient::AppendLog(const std::string& text) const {
     if (Setup) Setup->AppendLog(text);
 }
-
-double clsClient::Today() const { return DateOnly(Setup ? Setup->Now() : SystemClock().Now()); }
 
 std::string clsClient::RunHandler(const JsonObject& request, const std::string& headline,
                                   const std::function<std::string(HandlerSkeleton&)>& body) {

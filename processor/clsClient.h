@@ -13,6 +13,7 @@ namespace orv {
 
 class clsSetup;
 class HandlerSkeleton;
+struct PeriodValues;
 
 // The request processor: one object per request. The creator sets Setup, lTestingMode and
 // the password shift, calls GetData once and releases the object; the company database
@@ -53,8 +54,6 @@ private:
     void CloseConnection();
     void CloseRecordset();
     void AppendLog(const std::string& text) const;
-    // The computer's date without time (the settings object's clock when there is one).
-    double Today() const;
 
     // The handler skeleton: runs body and turns a failed step or a run-time error into
     // the failure answer under headline.
@@ -89,6 +88,15 @@ private:
     std::string GetGSTList(const JsonObject& request);
     std::string GetGSTDetail(const JsonObject& request);
 
+    // Dashboards and summaries (processor/dashboards/), with the company facts and the
+    // checked period they start from.
+    std::string GetDashboard(const JsonObject& request);
+    std::string GetAccountSummary(const JsonObject& request);
+    std::string GetItemSummary(const JsonObject& request);
+    CompanyInfo CheckedCompany(HandlerSkeleton& h);
+    PeriodValues CheckedPeriod(HandlerSkeleton& h, const CompanyInfo& company, double startDate, double lastDate,
+                               const std::string& summary, bool sameYear = false);
+
     // Ledgers, outstanding, orders and stock (processor/ledgers/).
     std::string GetAccountLedger(const JsonObject& request);
     std::string GetOutstanding(const JsonObject& request);
@@ -96,10 +104,9 @@ private:
     std::string GetItemStoreSummary(const JsonObject& request);
     std::string GetItemLedger(const JsonObject& request);
     bool GetItemInfo(const std::string& itemCode, std::string& itemName, std::string& unit);
-    // Their shared steps: the company's dates, the period check, the account and item names.
-    CompanyInfo CompanyDates(HandlerSkeleton& h);
-    void CheckPeriod(HandlerSkeleton& h, const CompanyInfo& company, double startDate, double lastDate, bool sameYear);
+    // The account's and the item's names for a header, under their step messages.
     std::string AccountName(HandlerSkeleton& h, const std::string& accountCode);
+    void ItemNameAndUnit(HandlerSkeleton& h, const std::string& itemCode, std::string& itemName, std::string& unit);
 
     db::Connection cnnDatabase;
     db::Recordset rsData;

@@ -7,6 +7,7 @@
 #include "processor/HandlerSkeleton.h"
 #include "processor/Period.h"
 #include "processor/clsClient.h"
+#include "processor/dashboards/SummaryQueries.h"
 #include "processor/ledgers/LedgerSteps.h"
 #include "setup/TextHelpers.h"
 
@@ -48,7 +49,8 @@ void AddAccountLedgerRows(HandlerSkeleton& h, const AccountLedgerRequest& r, Jso
     const PeriodValues& p = r.period;
     const bool salesPurchase = IsCodeIn(r.code, "SA,PU");
     const bool cashBank = IsCodeIn(r.code, "CH,BK");
-    auto branches = [&](const std::string& table) { return BranchFilter(table, r.branchCode, r.user); };
+    const RequestRights rights{r.branchCode, "", r.user};
+    auto branches = [&](const std::string& table) { return rights.Branches(table); };
 
     double balance = 0;
     // A row for every record with an amount (always for the balance rows, else when not 0),
@@ -159,15 +161,12 @@ std::string clsClient::GetAccountLedger(const JsonObject& request) {
         const double lastDate = RequestDate(request, "LastDate");
         h.Begin(" Getting Account Ledger/Transaction");
         r.user = h.User;
-        const CompanyInfo company = CompanyDates(h);
+        const CompanyInfo company = CheckedCompany(h);
         h.Log(" Calculating Company Year Start Date");
         r.companyStart = company.StartDate;
         const double secondYear = AddOneYear(company.StartDate);
         r.companyYearStart = startDate < secondYear ? company.StartDate : secondYear;
-        CheckPeriod(h, company, startDate, lastDate, IsCodeIn(r.code, "SA,PU"));
-        h.Log(" Calculating Month Dates & No.");
-        r.period = PeriodValues::For(company.StartDate, startDate, lastDate);
-        h.Log(" Generating Balance Fields for Dashboard");
+        r.period = CheckedPeriod(h, company, startDate, lastDate, "Dashboard", IsCodeIn(r.code, "SA,PU"));
         const std::string accountName = AccountName(h, accountCode);
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(startDate), "LtDt", FormatDateIso(lastDate), "ActCd",
                                         accountCode, "ActNm", accountName, "GrpTy", groupType, "LocCd", "", "LocNm", "",

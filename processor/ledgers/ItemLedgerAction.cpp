@@ -5,6 +5,7 @@
 #include "processor/HandlerSkeleton.h"
 #include "processor/Period.h"
 #include "processor/clsClient.h"
+#include "processor/dashboards/SummaryQueries.h"
 #include "processor/ledgers/LedgerSteps.h"
 #include "setup/TextHelpers.h"
 
@@ -47,7 +48,8 @@ void AddItemLedgerRows(HandlerSkeleton& h, const ItemLedgerRequest& r, JsonArray
     const std::string& title = r.title;
     const PeriodValues& p = r.period;
     const bool stock = r.code == "ST";
-    auto stores = [&](const std::string& table) { return StoreFilter(table, r.storeCode, r.user); };
+    const RequestRights rights{"", r.storeCode, r.user};
+    auto stores = [&](const std::string& table) { return rights.Stores(table); };
 
     double running = 0;
     // A row for every record with a quantity (for the balance rows also 0, for the lines
@@ -136,14 +138,10 @@ std::string clsClient::GetItemLedger(const JsonObject& request) {
         headline += r.title;
         h.Begin(" Getting " + r.title);
         r.user = h.User;
-        const CompanyInfo company = CompanyDates(h);
-        CheckPeriod(h, company, startDate, lastDate, false);
-        h.Log(" Calculating Month Dates & No.");
-        r.period = PeriodValues::For(company.StartDate, startDate, lastDate);
-        h.Log(" Generating Balance Fields for Item Summary");
-        h.Log(" Getting Item Info");
+        const CompanyInfo company = CheckedCompany(h);
+        r.period = CheckedPeriod(h, company, startDate, lastDate, "Item Summary");
         std::string itemName, unit;
-        h.Require(GetItemInfo(itemCode, itemName, unit), "Unable to Get Item Info.");
+        ItemNameAndUnit(h, itemCode, itemName, unit);
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(startDate), "LtDt", FormatDateIso(lastDate), "ItmCd",
                                         itemCode, "ItmNm", itemName, "Unit", unit, "GrpTy", groupType, "StoCd",
                                         storeCode});

@@ -4,6 +4,7 @@
 #include "processor/HandlerSkeleton.h"
 #include "processor/Period.h"
 #include "processor/clsClient.h"
+#include "processor/dashboards/SummaryQueries.h"
 #include "processor/ledgers/LedgerSteps.h"
 #include "setup/TextHelpers.h"
 
@@ -55,14 +56,14 @@ void AddStockBalanceItemStoreSummaryRows(HandlerSkeleton& h, const StoreSummaryR
     sum = "ROUND(SUM(ROUND(" + sum + ", 3)), 3) ";
     h.Log(" Generating SQL Query for " + r.title);
     std::string sql = "SELECT FaStockMaster.StoreCode, " + sum + " AS Quantity FROM FaStockMaster WHERE "
-                      "FaStockMaster.ItemCode = " + item + StoreFilter("FaStockMaster", r.storeCode, r.user) +
+                      "FaStockMaster.ItemCode = " + item + RequestRights{"", r.storeCode, r.user}.Stores("FaStockMaster") +
                       "GROUP BY FaStockMaster.StoreCode ";
     if (!p.LastIsEnd) {
         h.Log(" Unioning SQL Query for " + r.title);
         sql += kUnionAll;
         sql += "SELECT FaItemLedger.StoreCode, ROUND(SUM(FaItemLedger.Quantity), 3) As Amount FROM FaItemLedger "
                "WHERE FaItemLedger.ItemCode = " + item + "AND " + p.AsAtLastDateLines("FaItemLedger.DocumentDate") +
-               StoreFilter("FaItemLedger", r.storeCode, r.user) + "GROUP BY FaItemLedger.StoreCode ";
+               RequestRights{"", r.storeCode, r.user}.Stores("FaItemLedger") + "GROUP BY FaItemLedger.StoreCode ";
         sql = "SELECT Summary.StoreCode, ROUND(SUM(Summary.Quantity), 3) AS Quantity FROM (" + sql +
               ") AS Summary GROUP BY Summary.StoreCode ";
     }
@@ -79,7 +80,7 @@ void AddTodaysReceiptIssueQuantityItemStoreSummaryRows(HandlerSkeleton& h, const
                       (receipts ? "1" : "-1") + "), 3) AS Quantity FROM FaItemLedger AS ItemLedger WHERE "
                       "ItemLedger.ItemCode = '" + FixSQLQuote(r.itemCode) + "' AND ItemLedger.DocumentDate = " +
                       SqlDate(r.period.StartDate) + " AND ItemLedger.Quantity " + (receipts ? " > " : " < ") + " 0 " +
-                      StoreFilter("ItemLedger", r.storeCode, r.user) + "GROUP BY ItemLedger.StoreCode ";
+                      RequestRights{"", r.storeCode, r.user}.Stores("ItemLedger") + "GROUP BY ItemLedger.StoreCode ";
     h.Log(" Generating Query for Store Name for " + r.title);
     AddStoreRows(h, r, WithStoreNames(sql), data);
 }
@@ -104,14 +105,10 @@ std::string clsClient::GetItemStoreSummary(const JsonObject& request) {
         headline += r.title;
         h.Begin(" Getting " + r.title);
         r.user = h.User;
-        const CompanyInfo company = CompanyDates(h);
-        CheckPeriod(h, company, startDate, lastDate, false);
-        h.Log(" Calculating Month Dates & No.");
-        r.period = PeriodValues::For(company.StartDate, startDate, lastDate);
-        h.Log(" Generating Balance Fields for Item Summary");
-        h.Log(" Getting Item Info");
+        const CompanyInfo company = CheckedCompany(h);
+        r.period = CheckedPeriod(h, company, startDate, lastDate, "Item Summary");
         std::string itemName, unit;
-        h.Require(GetItemInfo(itemCode, itemName, unit), "Unable to Get Item Info.");
+        ItemNameAndUnit(h, itemCode, itemName, unit);
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(startDate), "LtDt", FormatDateIso(lastDate), "ItmCd",
                                         itemCode, "ItmNm", itemName, "Unit", unit, "GrpTy", groupType});
         if (IsCodeIn(r.code, "ST,RQ,IQ")) {

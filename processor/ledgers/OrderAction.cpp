@@ -5,6 +5,7 @@
 #include "processor/HandlerSkeleton.h"
 #include "processor/Period.h"
 #include "processor/clsClient.h"
+#include "processor/dashboards/SummaryQueries.h"
 #include "processor/ledgers/LedgerSteps.h"
 #include "setup/TextHelpers.h"
 
@@ -97,7 +98,8 @@ void AddOrderRows(HandlerSkeleton& h, const OrderRequest& r, JsonArray& data) {
         sql += "AND Register.DocumentDate <= " + SqlDate(r.lastDate) + own(" AND @pQuantity > 0 ");
     else
         sql += "AND Register.DocumentDate = " + SqlDate(r.startDate) + " ";
-    sql += BranchFilter("Products", r.branchCode, r.user) + StoreFilter("Products", r.storeCode, r.user);
+    const RequestRights rights{r.branchCode, r.storeCode, r.user};
+    sql += rights.Branches("Products") + rights.Stores("Products");
     sql += own("ORDER BY @pDeliveryDate, Products.BranchCode, Products.DocumentType, Products.SeriesCode, "
                "Products.DocumentNo, Products.Sno ");
 
@@ -141,12 +143,11 @@ std::string clsClient::GetOrder(const JsonObject& request) {
         r.accountCode = accountCode;
         r.startDate = RequestDate(request, "StartDate");
         r.lastDate = RequestDate(request, "LastDate");
-        if (r.lastDate == 0) r.lastDate = Today();
+        if (r.lastDate == 0) r.lastDate = SystemToday(Setup);
         h.Begin(" Getting " + r.title);
         r.user = h.User;
-        const CompanyInfo company = CompanyDates(h);
-        CheckPeriod(h, company, r.startDate, r.lastDate, false);
-        h.Log(" Calculating Month Dates & No.");
+        const CompanyInfo company = CheckedCompany(h);
+        CheckedPeriod(h, company, r.startDate, r.lastDate, "");
         const std::string accountName = AccountName(h, accountCode);
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(r.startDate), "LtDt", FormatDateIso(r.lastDate), "ActCd",
                                         accountCode, "ActNm", accountName, "GrpTy", groupType, "LocCd", "", "IsLoc",

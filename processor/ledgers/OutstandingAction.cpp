@@ -5,6 +5,7 @@
 #include "processor/HandlerSkeleton.h"
 #include "processor/Period.h"
 #include "processor/clsClient.h"
+#include "processor/dashboards/SummaryQueries.h"
 #include "processor/ledgers/LedgerSteps.h"
 #include "setup/TextHelpers.h"
 
@@ -51,7 +52,7 @@ void AddOutstandingRows(HandlerSkeleton& h, const OutstandingRequest& r, JsonArr
     auto own = [&](const std::string& text) { return ReplaceParameters(text, placeholders); };
     const std::string account = "'" + FixSQLQuote(r.accountCode) + "' ";
     const std::string last = SqlDate(r.lastDate);
-    const std::string branches = BranchFilter("FaOSReg", r.branchCode, r.user);
+    const std::string branches = RequestRights{r.branchCode, "", r.user}.Branches("FaOSReg");
     const std::string creditEntry =
         "(FaOSReg.Amount < 0 AND (FaOSReg.RDocumentNo = '' OR FaOSReg.RDocumentDate > " + last + ")) ";
 
@@ -120,7 +121,7 @@ std::string clsClient::GetOutstanding(const JsonObject& request) {
         r.code = NormalizeCode(groupType);
         r.branchCode = branchCode;
         r.accountCode = accountCode;
-        r.today = Today();
+        r.today = SystemToday(Setup);
         const double startDate = RequestDate(request, "StartDate");
         double lastDate = RequestDate(request, "LastDate");
         // Today's dues, and a request without a last date, look at today (in test mode the
@@ -129,9 +130,8 @@ std::string clsClient::GetOutstanding(const JsonObject& request) {
         r.lastDate = lastDate;
         h.Begin(std::string(" Getting ") + kView);
         r.user = h.User;
-        const CompanyInfo company = CompanyDates(h);
-        CheckPeriod(h, company, startDate, lastDate, false);
-        h.Log(" Calculating Month Dates & No.");
+        const CompanyInfo company = CheckedCompany(h);
+        CheckedPeriod(h, company, startDate, lastDate, "");
         const std::string accountName = AccountName(h, accountCode);
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(startDate), "LtDt", FormatDateIso(lastDate), "ActCd",
                                         accountCode, "ActNm", accountName, "GrpTy", groupType, "LocCd", "", "IsLoc",

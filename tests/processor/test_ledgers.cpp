@@ -168,17 +168,22 @@ protected:
                                 double start, double last, double openFrom, const std::set<std::string>& branches = {}) {
         auto inBranch = [&](const std::string& b) { return branches.empty() || branches.count(b); };
         const bool ownLines = group != "CH" && group != "BK";
+        // Receipts and payments of one day open at 0 and list the day's lines of their types.
+        const bool ofTheDay = group == "RT" || group == "PT";
+        const std::set<std::string> dayTypes = group == "RT" ? std::set<std::string>{"BRE", "CRE", "CMO"}
+                                                             : std::set<std::string>{"BPA", "CPA", "PTY", "CPU"};
         double opening = 0;
         bool hasBalances = false;
         for (const Record& r : Read(folder, "SELECT BranchCode, OpeningBalance FROM FaAccountBalanceMaster WHERE "
                                             "AccountCode = '" + account + "'"))
             if (inBranch(Text(r[0]))) {
                 hasBalances = true;
-                if (group != "SA" && group != "PU") opening += r[1].ToDouble();
+                if (group != "SA" && group != "PU" && !ofTheDay) opening += r[1].ToDouble();
             }
         const std::vector<Line>& all = AllLines(folder);
         for (const Line& l : all)
-            if (l.account == account && inBranch(l.branch) && l.date >= openFrom && l.date < start) opening += l.amount;
+            if (!ofTheDay && l.account == account && inBranch(l.branch) && l.date >= openFrom && l.date < start)
+                opening += l.amount;
         opening = Round(opening, 2);
 
         // The group head of the account decides which side of a day comes first.
@@ -192,7 +197,8 @@ protected:
         for (const Line& l : all) byDocument[l.year + "|" + l.branch + "|" + l.type + "|" + l.series + "|" + l.no].push_back(&l);
         Keyed rows;
         for (const Line& own : all) {
-            if (own.account != account || own.date < start || own.date > last || own.amount == 0 || !inBranch(own.branch))
+            if (own.account != account || own.date < start || own.date > (ofTheDay ? start : last) || own.amount == 0 ||
+                !inBranch(own.branch) || (ofTheDay && !dayTypes.count(own.type)))
                 continue;
             const bool late = ((accountHead == 2 || accountHead == 4) && own.amount < 0) ||
                               ((accountHead == 1 || accountHead == 3) && own.amount > 0) ||
@@ -272,6 +278,16 @@ TEST_F(Ledgers, AccountLedgerOfEveryKind) {
         const Texts rows = RowTexts(whole);
         EXPECT_EQ(rows.back(), BalanceRow("Closing Balance", BalanceMasterTotal(c.folder, k.account, 12))) << k.account;
     }
+    // Receipts and payments of the cash and a bank account on today, whatever the last date.
+    const double today = Demo().today;
+    for (const char* account : {"CASH01", "BANK01"})
+        for (const char* group : {"RT", "PT"}) {
+            JsonObject answer = Ledger(account, group, today, c.lastDate);
+            ASSERT_EQ(answer.IntOf("Status"), 1) << answer.StringOf("Message");
+            const Keyed expected = ExpectedLedger(c.folder, account, group, today, c.lastDate, c.startDate);
+            ExpectRows(RowTexts(answer), expected, std::string(account) + " " + group);
+            EXPECT_GT(expected.size(), 2u) << account << " " << group;
+        }
     // The header.
     JsonObject answer = Ledger("CASH01", "CH", midStart, midLast);
     EXPECT_EQ(answer.StringOf("StDt"), Iso(midStart));

@@ -1,0 +1,130 @@
+// The ledger actions on the scale-100 demo company, each for its largest answer: the busiest
+// cash account's ledger, the debtor with most bills, the party with most pending order lines
+// and the busiest item. Each request through GetData, beside the same SQL run directly on
+// SQLite, and beside the bare building of its answer's rows as JSON (the share of the answer
+// text). A quarter of the cash ledger shows that the time per row stays the same.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ProcessorBench.h"
+#include "demo/Installation.h"
+#include "platform/Variant.h"
+#include "platform/db/Database.h"
+
+namespace {
+
+using namespace orv;
+using namespace orv::bench;
+
+struct LedgerCase {
+    std::string name;
+    Fields fields;
+};
+
+// The code with the most records of a query "SELECT code, ... FROM ..." (one row per record).
+std::string Busiest(db::Connection& c, const std::string& sql) {
+    db::Recordset rs;
+    rs.Open(sql, c);
+    std::map<std::string, long> count;
+    for (; !rs.Eof(); rs.MoveNext()) ++count[rs.FieldValue(0).ToText()];
+    std::string best;
+    for (const auto& [code, n] : count)
+        if (best.empty() || n > count[best]) best = code;
+    return best;
+}
+
+const std::vector<LedgerCase>& Cases() {
+    static const std::vector<LedgerCase> cases = [] {
+        db::Connection c;
+        c.Open(Installation().currentFolder + "/Orvandel.mdb");
+        const std::string cash = Busiest(
+            c, "SELECT L.AccountCode FROM (FaAccountLedger AS L LEFT JOIN FaAccountMaster AS M ON "
+               "L.AccountCode = M.AccountCode) LEFT JOIN FaAccountGroupMaster AS G ON M.ParentGroupCode = "
+               "G.AccountGroupCode WHERE G.GroupType = 'CH'");
+        const std::string debtor = Busiest(c, "SELECT AccountCode FROM FaOSReg WHERE Amount > 0 AND AccountCode LIKE 'D%'");
+        const std::string buyer = Busiest(
+            c, "SELECT R.AccountCode FROM FaSalesOrderProducts AS P LEFT JOIN FaSalesOrderRegister AS R ON "
+               "P.DocumentYear = R.DocumentYear AND P.BranchCode = R.BranchCode AND P.DocumentType = R.DocumentType "
+               "AND P.SeriesCode = R.SeriesCode AND P.DocumentNo = R.DocumentNo WHERE P.PendingQuantity > 0");
+        const std::string item = Busiest(c, "SELECT ItemCode FROM FaItemLedger");
+        const std::string today = FormatDateIso(demo::TodaysDate());
+        const Fields year{{"StartDate", DayOfYear(4, 1)}, {"LastDate", DayOfYear(3, 31)}};
+        auto with = [](Fields f, const Fields& more) {
+            f.insert(f.end(), more.begin(), more.end());
+            return f;
+        };
+        return std::vector<LedgerCase>{
+            {"AccountLedger/CH-year/" + cash,
+             with({{"Action", "AccountLedger"}, {"AccountCode", cash}, {"GroupType", "CH"}}, year)},
+            {"AccountLedger/CH-quarter/" + cash,
+             {{"Action", "AccountLedger"}, {"AccountCode", cash}, {"GroupType", "CH"},
+              {"StartDate", DayOfYear(7, 1)}, {"LastDate", DayOfYear(9, 30)}}},
+            {"Outstanding/SD/" + debtor,
+             {{"Action", "Outstanding"}, {"AccountCode", debtor}, {"GroupType", "SD"}, {"StartDate", DayOfYear(4, 1)},
+              {"LastDate", today}}},
+            {"Order/OP-year/" + buyer, with({{"Action", "Order"}, {"AccountCode", buyer}, {"GroupType", "OP"}}, year)},
+            {"ItemLedger/ST-year/" + item,
+             with({{"Action", "ItemLedger"}, {"ItemCode", item}, {"GroupType", "ST"}, {"StoreCode", ""}}, year)},
+        };
+    }();
+    return cases;
+}
+
+void BM_GetData(benchmark::State& state, const LedgerCase* c) {
+    JsonObject request = Request(c->fields);
+    std::string answer = Ask(request);
+    JsonObject parsed;
+    parsed.Load(answer);
+    if (parsed.IntOf("Status") != 1) {
+        state.SkipWithError(parsed.StringOf("Message").c_str());
+        return;
+    }
+    const int rows = parsed.ArrayOf("Data").Size();
+    state.counters["rows"] = rows;
+    state.counters["bytes"] = static_cast<double>(answer.size());
+    for (auto _ : state) benchmark::DoNotOptimize(Ask(request));
+    state.counters["us_per_row"] =
+        benchmark::Counter(static_cast<double>(rows) / 1e6, benchmark::Counter::kIsIterationInvariantRate |
+                                                                benchmark::Counter::kInvert);
+}
+
+void BM_DirectSQLite(benchmark::State& state, const LedgerCase* c) {
+    const Statements steps = CapturedStatements(Request(c->fields));
+    state.counters["statements"] = static_cast<double>(steps.size());
+    for (auto _ : state) RunDirect(steps, state);
+}
+
+// The answer's rows built into a JSON object and emitted, as the handlers build them.
+void BM_JsonRows(benchmark::State& state, const LedgerCase* c) {
+    JsonObject parsed;
+    parsed.Load(Ask(Request(c->fields)));
+    const JsonArray data = parsed.ArrayOf("Data");
+    for (auto _ : state) {
+        JsonObject answer;
+        JsonArray rows = answer.AppendArray("Data");
+        for (int i = 0; i < data.Size(); ++i) {
+            JsonObject row = rows.AddObjectAt(rows.Size());
+            for (const auto& [name, node] : data.ObjectAt(i).Node()->members) {
+                if (node->kind == JsonNode::Kind::Number) row.AppendNumber(name, node->text);
+                else if (node->kind == JsonNode::Kind::Bool) row.AppendBool(name, node->boolean);
+                else row.AppendString(name, node->text);
+            }
+        }
+        benchmark::DoNotOptimize(answer.Emit());
+    }
+    state.counters["rows"] = data.Size();
+}
+
+[[maybe_unused]] const bool registered = [] {
+    for (const LedgerCase& c : Cases()) {
+        benchmark::RegisterBenchmark(("GetData/" + c.name).c_str(), BM_GetData, &c)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("DirectSQLite/" + c.name).c_str(), BM_DirectSQLite, &c)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("JsonRows/" + c.name).c_str(), BM_JsonRows, &c)->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+}  // namespace
+BENCHMARK_MAIN();

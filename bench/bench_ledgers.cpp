@@ -84,9 +84,7 @@ void BM_GetData(benchmark::State& state, const LedgerCase* c) {
     state.counters["rows"] = rows;
     state.counters["bytes"] = static_cast<double>(answer.size());
     for (auto _ : state) benchmark::DoNotOptimize(Ask(request));
-    state.counters["us_per_row"] =
-        benchmark::Counter(static_cast<double>(rows) / 1e6, benchmark::Counter::kIsIterationInvariantRate |
-                                                                benchmark::Counter::kInvert);
+    state.counters["rows_per_s"] = benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_DirectSQLite(benchmark::State& state, const LedgerCase* c) {

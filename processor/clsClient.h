@@ -13,6 +13,7 @@ namespace orv {
 
 class clsSetup;
 class HandlerSkeleton;
+struct ItemRequest;
 struct PeriodValues;
 
 // The request processor: one object per request. The creator sets Setup, lTestingMode and
@@ -107,6 +108,13 @@ private:
     // The account's and the item's names for a header, under their step messages.
     std::string AccountName(HandlerSkeleton& h, const std::string& accountCode);
     void ItemNameAndUnit(HandlerSkeleton& h, const std::string& itemCode, std::string& itemName, std::string& unit);
+    // The frame of the two item actions: the title by group code (ST, RQ, anything else),
+    // the checks, the item's header (with the store when asked) and the rows.
+    struct ItemTitles {
+        const char *stock, *receipts, *other;
+    };
+    using ItemRows = std::function<void(HandlerSkeleton&, const ItemRequest&, JsonArray&)>;
+    std::string ItemAnswer(const JsonObject& request, const ItemTitles& titles, bool withStore, const ItemRows& rows);
 
     db::Connection cnnDatabase;
     db::Recordset rsData;

@@ -1,7 +1,6 @@
 // The ledger of one account over a period: an opening row, the account's lines (for cash
 // and bank the other lines of each of its documents) and a closing row carrying the
 // running balance.
-#include "platform/db/JetFunctions.h"
 #include "processor/DateRules.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
@@ -52,19 +51,7 @@ void AddAccountLedgerRows(HandlerSkeleton& h, const AccountLedgerRequest& r, Jso
     const RequestRights rights{r.branchCode, "", r.user};
     auto branches = [&](const std::string& table) { return rights.Branches(table); };
 
-    double balance = 0;
-    // A row for every record with an amount (always for the balance rows, else when not 0),
-    // each added to the running balance.
-    auto tally = [&balance](bool always) {
-        return [&balance, always](const db::Recordset& rs) {
-            Variant amount = rs.Field("Amount");
-            if (amount.IsNull()) return false;
-            double value = amount.ToDouble();
-            if (!always && value == 0) return false;
-            balance = db::RoundHalfEven(balance + value, 2);
-            return true;
-        };
-    };
+    RunningTotal balance("Amount", 2);
 
     std::string opening = "0";
     if (IsCodeIn(r.code, "CH,BK,SD,SC") || (salesPurchase && p.StartDate != r.companyYearStart)) {
@@ -95,7 +82,7 @@ void AddAccountLedgerRows(HandlerSkeleton& h, const AccountLedgerRequest& r, Jso
     h.Log(" Getting Records for Opening Balance of Account Ledger");
     h.Open(sql);
     h.Log(" Adding Opening Balance of Account Ledger Data to JSON");
-    h.AddRows(data, kLedgerRow, tally(true));
+    h.AddRows(data, kLedgerRow, balance.Rows(true));
 
     h.Log(" Generating SQL Query to Get Transactions for Account Ledger");
     sql = "SELECT AccountLedger.DocumentYear, AccountLedger.BranchCode, AccountLedger.DocumentType, "
@@ -136,14 +123,14 @@ void AddAccountLedgerRows(HandlerSkeleton& h, const AccountLedgerRequest& r, Jso
     h.Log(" Getting Records for Transaction of Account Ledger");
     h.Open(sql);
     h.Log(" Adding Transaction of Account Ledger Data to JSON");
-    h.AddRows(data, kLedgerRow, tally(false));
+    h.AddRows(data, kLedgerRow, balance.Rows(false));
 
     h.Log(" Generating Query for Closing Balance of Account Ledger");
-    sql = BalanceRowColumns("Closing Balance") + SqlNumber(balance) + " AS Amount ";
+    sql = BalanceRowColumns("Closing Balance") + SqlNumber(balance.Value()) + " AS Amount ";
     h.Log(" Getting Records for Closing Balance of Account Ledger");
     h.Open(sql);
     h.Log(" Adding Closing Balance of Account Ledger Data to JSON");
-    h.AddRows(data, kLedgerRow, tally(true));
+    h.AddRows(data, kLedgerRow, balance.Rows(true));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The movements of one item over a period: an opening row, the item ledger lines (all of
 // them, the receipts or the issues) and a closing row carrying the running quantity.
-#include "platform/db/JetFunctions.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
 #include "processor/Period.h"
@@ -35,15 +34,8 @@ std::string BalanceRowColumns(const char* narration) {
            narration + "' AS Narration, ";
 }
 
-struct ItemLedgerRequest {
-    std::string code;  // the group code by the one rule
-    std::string storeCode, itemCode, title;
-    UserFacts user;
-    PeriodValues period;
-};
-
 // The opening row, the lines and the closing row, appended to data.
-void AddItemLedgerRows(HandlerSkeleton& h, const ItemLedgerRequest& r, JsonArray& data) {
+void AddItemLedgerRows(HandlerSkeleton& h, const ItemRequest& r, JsonArray& data) {
     const std::string item = "'" + FixSQLQuote(r.itemCode) + "' ";
     const std::string& title = r.title;
     const PeriodValues& p = r.period;
@@ -51,19 +43,7 @@ void AddItemLedgerRows(HandlerSkeleton& h, const ItemLedgerRequest& r, JsonArray
     const RequestRights rights{"", r.storeCode, r.user};
     auto stores = [&](const std::string& table) { return rights.Stores(table); };
 
-    double running = 0;
-    // A row for every record with a quantity (for the balance rows also 0, for the lines
-    // only other than 0), each added to the running quantity.
-    auto tally = [&running](bool always) {
-        return [&running, always](const db::Recordset& rs) {
-            Variant quantity = rs.Field("Quantity");
-            if (quantity.IsNull()) return false;
-            double value = quantity.ToDouble();
-            if (!always && value == 0) return false;
-            running = db::RoundHalfEven(running + value, 3);
-            return true;
-        };
-    };
+    RunningTotal running("Quantity", 3);
 
     std::string opening = "0";
     if (stock) {
@@ -90,7 +70,7 @@ void AddItemLedgerRows(HandlerSkeleton& h, const ItemLedgerRequest& r, JsonArray
     h.Log(" Getting Records for Opening Balance of " + title);
     h.Open(sql);
     h.Log(" Adding Opening Balance of " + title + " Data to JSON");
-    h.AddRows(data, kItemLedgerRow, tally(true));
+    h.AddRows(data, kItemLedgerRow, running.Rows(true));
 
     h.Log(" Generating SQL Query to Get Transactions for " + title);
     sql = "SELECT ItemLedger.DocumentYear, ItemLedger.BranchCode, ItemLedger.DocumentType, ItemLedger.SeriesCode, "
@@ -109,48 +89,21 @@ void AddItemLedgerRows(HandlerSkeleton& h, const ItemLedgerRequest& r, JsonArray
     h.Log(" Getting Records for Transaction of " + title);
     h.Open(sql);
     h.Log(" Adding Transaction of " + title + " Data to JSON");
-    h.AddRows(data, kItemLedgerRow, tally(false));
+    h.AddRows(data, kItemLedgerRow, running.Rows(false));
 
     h.Log(" Generating Query for Closing Balance of " + title);
-    sql = BalanceRowColumns("Closing Balance") + SqlNumber(running) + " AS Quantity, 0 AS Rate, 1 AS Per, 0 AS Amount ";
+    sql = BalanceRowColumns("Closing Balance") + SqlNumber(running.Value()) + " AS Quantity, 0 AS Rate, 1 AS Per, 0 AS Amount ";
     h.Log(" Getting Records for Closing Balance of " + title);
     h.Open(sql);
     h.Log(" Adding Closing Balance of " + title + " Data to JSON");
-    h.AddRows(data, kItemLedgerRow, tally(true));
+    h.AddRows(data, kItemLedgerRow, running.Rows(true));
 }
 
 }  // namespace
 
 std::string clsClient::GetItemLedger(const JsonObject& request) {
-    const std::string storeCode = request.StringOf("StoreCode");
-    const std::string groupType = request.StringOf("GroupType");
-    const std::string itemCode = request.StringOf("ItemCode");
-    // A date that cannot be read fails before the title is formed.
-    std::string headline = "Error while getting ";
-    return RunHandler(request, headline, [&](HandlerSkeleton& h) {
-        ItemLedgerRequest r;
-        r.storeCode = storeCode;
-        r.itemCode = itemCode;
-        const double startDate = RequestDate(request, "StartDate");
-        const double lastDate = RequestDate(request, "LastDate");
-        r.code = NormalizeCode(groupType);
-        r.title = r.code == "ST" ? "Item Ledger" : r.code == "RQ" ? "Todays Receipt Transaction" : "Todays Issue Transaction";
-        headline += r.title;
-        h.Begin(" Getting " + r.title);
-        r.user = h.User;
-        const CompanyInfo company = CheckedCompany(h);
-        r.period = CheckedPeriod(h, company, startDate, lastDate, "Item Summary");
-        std::string itemName, unit;
-        ItemNameAndUnit(h, itemCode, itemName, unit);
-        JsonArray data = h.StartAnswer({"StDt", FormatDateIso(startDate), "LtDt", FormatDateIso(lastDate), "ItmCd",
-                                        itemCode, "ItmNm", itemName, "Unit", unit, "GrpTy", groupType, "StoCd",
-                                        storeCode});
-        if (IsCodeIn(r.code, "ST,RQ,IQ")) {
-            h.Log(" Getting " + r.title + " Data");
-            h.Require(Trapped([&] { AddItemLedgerRows(h, r, data); }), "Unable to get " + r.title + " Data.");
-        }
-        return h.Finish(" Returning " + r.title + " from JSON Object to Text");
-    });
+    return ItemAnswer(request, {"Item Ledger", "Todays Receipt Transaction", "Todays Issue Transaction"}, true,
+                      AddItemLedgerRows);
 }
 
 }  // namespace orv

@@ -18,13 +18,6 @@ const RowMembers kStoreRow{
     {"Qty", "Quantity", As::Number},
 };
 
-struct StoreSummaryRequest {
-    std::string code;  // the group code by the one rule
-    std::string storeCode, itemCode, title;
-    UserFacts user;
-    PeriodValues period;
-};
-
 // The stores' names around a query of store codes and quantities; a code the store master
 // lacks is the main store.
 std::string WithStoreNames(const std::string& inner) {
@@ -35,7 +28,7 @@ std::string WithStoreNames(const std::string& inner) {
 }
 
 // One row per store with a quantity other than 0.
-void AddStoreRows(HandlerSkeleton& h, const StoreSummaryRequest& r, const std::string& sql, JsonArray& data) {
+void AddStoreRows(HandlerSkeleton& h, const ItemRequest& r, const std::string& sql, JsonArray& data) {
     h.Log(" Getting Records for " + r.title);
     h.Open(sql);
     h.Log(" Adding " + r.title + " Data to JSON");
@@ -47,7 +40,7 @@ void AddStoreRows(HandlerSkeleton& h, const StoreSummaryRequest& r, const std::s
 
 // The stock as at LastDate: the opening and the whole months from the stock master, and
 // for a last month not yet whole its ledger lines up to LastDate.
-void AddStockBalanceItemStoreSummaryRows(HandlerSkeleton& h, const StoreSummaryRequest& r, JsonArray& data) {
+void AddStockBalanceItemStoreSummaryRows(HandlerSkeleton& h, const ItemRequest& r, JsonArray& data) {
     const std::string item = "'" + FixSQLQuote(r.itemCode) + "' ";
     const PeriodValues& p = r.period;
     h.Log(" Generating Balance Field for " + r.title);
@@ -72,7 +65,7 @@ void AddStockBalanceItemStoreSummaryRows(HandlerSkeleton& h, const StoreSummaryR
 }
 
 // What each store received (RQ) or issued (IQ, as a positive quantity) on StartDate.
-void AddTodaysReceiptIssueQuantityItemStoreSummaryRows(HandlerSkeleton& h, const StoreSummaryRequest& r,
+void AddTodaysReceiptIssueQuantityItemStoreSummaryRows(HandlerSkeleton& h, const ItemRequest& r,
                                                        JsonArray& data) {
     const bool receipts = r.code == "RQ";
     h.Log(" Generating SQL Query for " + r.title);
@@ -88,39 +81,13 @@ void AddTodaysReceiptIssueQuantityItemStoreSummaryRows(HandlerSkeleton& h, const
 }  // namespace
 
 std::string clsClient::GetItemStoreSummary(const JsonObject& request) {
-    const std::string storeCode = request.StringOf("StoreCode");
-    const std::string groupType = request.StringOf("GroupType");
-    const std::string itemCode = request.StringOf("ItemCode");
-    // A date that cannot be read fails before the title is formed.
-    std::string headline = "Error while getting ";
-    return RunHandler(request, headline, [&](HandlerSkeleton& h) {
-        StoreSummaryRequest r;
-        r.storeCode = storeCode;
-        r.itemCode = itemCode;
-        const double startDate = RequestDate(request, "StartDate");
-        const double lastDate = RequestDate(request, "LastDate");
-        r.code = NormalizeCode(groupType);
-        r.title = std::string(r.code == "ST" ? "Stock Balance" : r.code == "RQ" ? "Todays Receipt" : "Todays Issue") +
-                  " Item Store Summary";
-        headline += r.title;
-        h.Begin(" Getting " + r.title);
-        r.user = h.User;
-        const CompanyInfo company = CheckedCompany(h);
-        r.period = CheckedPeriod(h, company, startDate, lastDate, "Item Summary");
-        std::string itemName, unit;
-        ItemNameAndUnit(h, itemCode, itemName, unit);
-        JsonArray data = h.StartAnswer({"StDt", FormatDateIso(startDate), "LtDt", FormatDateIso(lastDate), "ItmCd",
-                                        itemCode, "ItmNm", itemName, "Unit", unit, "GrpTy", groupType});
-        if (IsCodeIn(r.code, "ST,RQ,IQ")) {
-            h.Log(" Getting " + r.title + " Data");
-            const bool ok = Trapped([&] {
-                if (r.code == "ST") AddStockBalanceItemStoreSummaryRows(h, r, data);
-                else AddTodaysReceiptIssueQuantityItemStoreSummaryRows(h, r, data);
-            });
-            h.Require(ok, "Unable to get " + r.title + " Data.");
-        }
-        return h.Finish(" Returning " + r.title + " from JSON Object to Text");
-    });
+    return ItemAnswer(request,
+                      {"Stock Balance Item Store Summary", "Todays Receipt Item Store Summary",
+                       "Todays Issue Item Store Summary"},
+                      false, [](HandlerSkeleton& h, const ItemRequest& r, JsonArray& data) {
+                          if (r.code == "ST") AddStockBalanceItemStoreSummaryRows(h, r, data);
+                          else AddTodaysReceiptIssueQuantityItemStoreSummaryRows(h, r, data);
+                      });
 }
 
 }  // namespace orv

@@ -3,6 +3,8 @@
 #include "processor/ledgers/LedgerSteps.h"
 
 #include "platform/Variant.h"
+#include "platform/db/JetFunctions.h"
+#include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
 #include "processor/clsClient.h"
 #include "setup/TextHelpers.h"
@@ -14,6 +16,51 @@ double RequestDate(const JsonObject& request, const char* member) {
 }
 
 std::string SqlNumber(double value) { return Variant(value).NumberText(); }
+
+HandlerSkeleton::RecordTest RunningTotal::Rows(bool balanceRow) {
+    return [this, balanceRow](const db::Recordset& rs) {
+        Variant v = rs.Field(column_);
+        if (v.IsNull()) return false;
+        const double value = v.ToDouble();
+        if (!balanceRow && value == 0) return false;
+        total_ = db::RoundHalfEven(total_ + value, places_);
+        return true;
+    };
+}
+
+std::string clsClient::ItemAnswer(const JsonObject& request, const ItemTitles& titles, bool withStore,
+                                  const ItemRows& rows) {
+    const std::string storeCode = request.StringOf("StoreCode");
+    const std::string groupType = request.StringOf("GroupType");
+    const std::string itemCode = request.StringOf("ItemCode");
+    // A date that cannot be read fails before the title is formed.
+    std::string headline = "Error while getting ";
+    return RunHandler(request, headline, [&](HandlerSkeleton& h) {
+        ItemRequest r;
+        r.storeCode = storeCode;
+        r.itemCode = itemCode;
+        const double startDate = RequestDate(request, "StartDate");
+        const double lastDate = RequestDate(request, "LastDate");
+        r.code = NormalizeCode(groupType);
+        r.title = r.code == "ST" ? titles.stock : r.code == "RQ" ? titles.receipts : titles.other;
+        headline += r.title;
+        h.Begin(" Getting " + r.title);
+        r.user = h.User;
+        const CompanyInfo company = CheckedCompany(h);
+        r.period = CheckedPeriod(h, company, startDate, lastDate, "Item Summary");
+        std::string itemName, unit;
+        ItemNameAndUnit(h, itemCode, itemName, unit);
+        std::vector<Variant> header{"StDt", FormatDateIso(startDate), "LtDt", FormatDateIso(lastDate), "ItmCd", itemCode,
+                                    "ItmNm", itemName, "Unit", unit, "GrpTy", groupType};
+        if (withStore) header.insert(header.end(), {"StoCd", storeCode});
+        JsonArray data = h.StartAnswer(header);
+        if (IsCodeIn(r.code, "ST,RQ,IQ")) {
+            h.Log(" Getting " + r.title + " Data");
+            h.Require(Trapped([&] { rows(h, r, data); }), "Unable to get " + r.title + " Data.");
+        }
+        return h.Finish(" Returning " + r.title + " from JSON Object to Text");
+    });
+}
 
 std::string clsClient::AccountName(HandlerSkeleton& h, const std::string& accountCode) {
     h.Log(" Getting Account Info");

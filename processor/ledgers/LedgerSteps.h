@@ -2,6 +2,9 @@
 #include <string>
 
 #include "platform/json/Json.h"
+#include "processor/Facts.h"
+#include "processor/HandlerSkeleton.h"
+#include "processor/Period.h"
 
 namespace orv {
 
@@ -13,6 +16,29 @@ double RequestDate(const JsonObject& request, const char* member);
 
 // A number as the plain decimal text of a query's constant column.
 std::string SqlNumber(double value);
+
+// The running total of a ledger's rows: a record becomes a row when its column has a value
+// (and, for the lines between the balance rows, one other than 0); each row's value is added
+// and the sum rounded half to even.
+class RunningTotal {
+public:
+    RunningTotal(const char* column, int places) : column_(column), places_(places) {}
+    HandlerSkeleton::RecordTest Rows(bool balanceRow);
+    double Value() const { return total_; }
+
+private:
+    const char* column_;
+    int places_;
+    double total_ = 0;
+};
+
+// One request of the item actions (item ledger, stock by store).
+struct ItemRequest {
+    std::string code;  // the group code by the one rule
+    std::string storeCode, itemCode, title;
+    UserFacts user;
+    PeriodValues period;
+};
 
 constexpr const char* kUnionAll = "\r\nUNION ALL \r\n";
 

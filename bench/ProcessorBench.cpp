@@ -132,6 +132,28 @@ void RunDirect(const Statements& steps, benchmark::State& state) {
     benchmark::DoNotOptimize(cells);
 }
 
+void RunGetData(benchmark::State& state, const Fields& fields) {
+    JsonObject request = Request(fields);
+    std::string answer = Ask(request);
+    JsonObject parsed;
+    parsed.Load(answer);
+    if (parsed.IntOf("Status") != 1) {
+        state.SkipWithError(parsed.StringOf("Message").c_str());
+        return;
+    }
+    const int rows = parsed.HasMember("Data") ? parsed.ArrayOf("Data").Size() : 0;
+    state.counters["rows"] = rows;
+    state.counters["bytes"] = static_cast<double>(answer.size());
+    for (auto _ : state) benchmark::DoNotOptimize(Ask(request));
+    state.counters["rows_per_s"] = benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void RunDirectSQLite(benchmark::State& state, const Fields& fields) {
+    const Statements steps = CapturedStatements(Request(fields));
+    state.counters["statements"] = static_cast<double>(steps.size());
+    for (auto _ : state) RunDirect(steps, state);
+}
+
 std::string DayOfYear(int month, int day) {
     DateParts t = SplitDate(demo::TodaysDate());
     int fy = t.month >= 4 ? t.year : t.year - 1;

@@ -35,6 +35,11 @@ Statements CapturedStatements(const JsonObject& request);
 // Runs the statements on SQLite directly, reading every column of every row.
 void RunDirect(const Statements& steps, benchmark::State& state);
 
+// One request through GetData per iteration, with the answer's rows and bytes; and the
+// statements it hands to SQLite run directly.
+void RunGetData(benchmark::State& state, const Fields& fields);
+void RunDirectSQLite(benchmark::State& state, const Fields& fields);
+
 // A day of the current demo company's year (April to March) as "yyyy-mm-dd".
 std::string DayOfYear(int month, int day);
 

@@ -71,27 +71,9 @@ const std::vector<LedgerCase>& Cases() {
     return cases;
 }
 
-void BM_GetData(benchmark::State& state, const LedgerCase* c) {
-    JsonObject request = Request(c->fields);
-    std::string answer = Ask(request);
-    JsonObject parsed;
-    parsed.Load(answer);
-    if (parsed.IntOf("Status") != 1) {
-        state.SkipWithError(parsed.StringOf("Message").c_str());
-        return;
-    }
-    const int rows = parsed.ArrayOf("Data").Size();
-    state.counters["rows"] = rows;
-    state.counters["bytes"] = static_cast<double>(answer.size());
-    for (auto _ : state) benchmark::DoNotOptimize(Ask(request));
-    state.counters["rows_per_s"] = benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate);
-}
+void BM_GetData(benchmark::State& state, const LedgerCase* c) { RunGetData(state, c->fields); }
 
-void BM_DirectSQLite(benchmark::State& state, const LedgerCase* c) {
-    const Statements steps = CapturedStatements(Request(c->fields));
-    state.counters["statements"] = static_cast<double>(steps.size());
-    for (auto _ : state) RunDirect(steps, state);
-}
+void BM_DirectSQLite(benchmark::State& state, const LedgerCase* c) { RunDirectSQLite(state, c->fields); }
 
 // The answer's rows built into a JSON object and emitted, as the handlers build them.
 void BM_JsonRows(benchmark::State& state, const LedgerCase* c) {

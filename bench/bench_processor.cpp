@@ -66,26 +66,9 @@ const std::vector<ActionCase>& Cases() {
     return cases;
 }
 
-void BM_GetData(benchmark::State& state, const ActionCase* c) {
-    JsonObject request = Request(c->fields);
-    std::string answer = Ask(request);
-    JsonObject parsed;
-    parsed.Load(answer);
-    if (parsed.IntOf("Status") != 1) {
-        state.SkipWithError(parsed.StringOf("Message").c_str());
-        return;
-    }
-    state.counters["rows"] = parsed.HasMember("Data") ? parsed.ArrayOf("Data").Size() : 0;
-    state.counters["bytes"] = static_cast<double>(answer.size());
-    for (auto _ : state) benchmark::DoNotOptimize(Ask(request));
-}
+void BM_GetData(benchmark::State& state, const ActionCase* c) { RunGetData(state, c->fields); }
 
-void BM_DirectSQLite(benchmark::State& state, const ActionCase* c) {
-    JsonObject request = Request(c->fields);
-    const auto steps = CapturedStatements(request);
-    state.counters["statements"] = static_cast<double>(steps.size());
-    for (auto _ : state) RunDirect(steps, state);
-}
+void BM_DirectSQLite(benchmark::State& state, const ActionCase* c) { RunDirectSQLite(state, c->fields); }
 
 [[maybe_unused]] const bool registered = [] {
     for (const ActionCase& c : Cases()) {

@@ -14,18 +14,12 @@ namespace orv {
 
 namespace {
 
-const RowMembers kLedgerRow{
-    {"DocYr", "DocumentYear", As::Integer},
-    {"BrnCd", "BranchCode", As::TrimmedText},
-    {"DocTy", "DocumentType", As::Text},
-    {"SerCd", "SeriesCode", As::Text},
-    {"DocNo", "DocumentNo", As::Text},
-    {"DocDt", "DocumentDate", As::Date},
+const RowMembers kLedgerRow = DocumentRow({
     {"LocNm", nullptr, As::Text},
     {"ChqNo", "ChequeNo", As::Text, IfNull::Empty},
     {"Narr", "Narration", As::Narration, IfNull::Empty},
     {"Amt", "Amount", As::Number},
-};
+});
 
 // The constant columns of the opening and closing rows, up to their narration.
 std::string BalanceRowColumns(const char* narration) {

@@ -12,20 +12,14 @@ namespace orv {
 
 namespace {
 
-const RowMembers kItemLedgerRow{
-    {"DocYr", "DocumentYear", As::Integer},
-    {"BrnCd", "BranchCode", As::TrimmedText},
-    {"DocTy", "DocumentType", As::Text},
-    {"SerCd", "SeriesCode", As::Text},
-    {"DocNo", "DocumentNo", As::Text},
-    {"DocDt", "DocumentDate", As::Date},
+const RowMembers kItemLedgerRow = DocumentRow({
     {"StoCd", "StoreCode", As::Text},
     {"Narr", "Narration", As::Narration, IfNull::Empty},
     {"Qty", "Quantity", As::Number},
     {"Rate", "Rate", As::Number},
     {"Per", "Per", As::Number},
     {"Amt", "Amount", As::Number},
-};
+});
 
 // The constant columns of the opening and closing rows, up to their quantity.
 std::string BalanceRowColumns(const char* narration) {

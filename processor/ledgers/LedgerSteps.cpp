@@ -15,6 +15,16 @@ double RequestDate(const JsonObject& request, const char* member) {
     return DateOnly(Variant(request.StringOf(member)).ToDate());
 }
 
+RowMembers DocumentRow(std::initializer_list<RowMember> rest) {
+    RowMembers row{
+        {"DocYr", "DocumentYear", As::Integer},   {"BrnCd", "BranchCode", As::TrimmedText},
+        {"DocTy", "DocumentType", As::Text},      {"SerCd", "SeriesCode", As::Text},
+        {"DocNo", "DocumentNo", As::Text},        {"DocDt", "DocumentDate", As::Date},
+    };
+    row.insert(row.end(), rest);
+    return row;
+}
+
 std::string SqlNumber(double value) { return Variant(value).NumberText(); }
 
 HandlerSkeleton::RecordTest RunningTotal::Rows(bool balanceRow) {

@@ -14,6 +14,10 @@ namespace orv {
 // date (the empty one included) is a run-time error.
 double RequestDate(const JsonObject& request, const char* member);
 
+// A row that starts with its document's key and date (DocYr, BrnCd, DocTy, SerCd, DocNo,
+// DocDt), then the members given.
+RowMembers DocumentRow(std::initializer_list<RowMember> rest);
+
 // A number as the plain decimal text of a query's constant column.
 std::string SqlNumber(double value);
 

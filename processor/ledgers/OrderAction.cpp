@@ -13,13 +13,7 @@ namespace orv {
 
 namespace {
 
-const RowMembers kOrderRow{
-    {"DocYr", "DocumentYear", As::Integer},
-    {"BrnCd", "BranchCode", As::TrimmedText},
-    {"DocTy", "DocumentType", As::Text},
-    {"SerCd", "SeriesCode", As::Text},
-    {"DocNo", "DocumentNo", As::Text},
-    {"DocDt", "DocumentDate", As::Date},
+const RowMembers kOrderRow = DocumentRow({
     {"LocNm", nullptr, As::Text},
     {"RefNo", "RefNo", As::Text, IfNull::Empty},
     {"ItmCd", "ItemCode", As::Text},
@@ -29,7 +23,7 @@ const RowMembers kOrderRow{
     {"Rate", "Rate", As::Number},
     {"Per", "Per", As::Number},
     {"Amt", "Amount", As::Number},
-};
+});
 
 std::string Title(const std::string& code) {
     if (code == "OR") return "Order Received";

@@ -74,6 +74,28 @@ private:
     // Runs a look-up's reading on rsData, trapping its run-time errors into cErrorMessage.
     bool Trapped(const std::function<void()>& lookup);
 
+    // Ledgers, outstanding, orders and stock (processor/ledgers/).
+    std::string GetAccountLedger(const JsonObject& request);
+    std::string GetOutstanding(const JsonObject& request);
+    std::string GetOrder(const JsonObject& request);
+    std::string GetItemStoreSummary(const JsonObject& request);
+    std::string GetItemLedger(const JsonObject& request);
+    bool GetItemInfo(const std::string& itemCode, std::string& itemName, std::string& unit);
+    // Their steps: the company's dates; the date check and month values, then the balance
+    // fields line when balanceFieldsFor names one; the account's and the item's names.
+    CompanyInfo CompanyDates(HandlerSkeleton& h);
+    PeriodValues LedgerPeriod(HandlerSkeleton& h, const CompanyInfo& company, double startDate, double lastDate,
+                              const std::string& balanceFieldsFor, bool sameYear = false);
+    std::string AccountName(HandlerSkeleton& h, const std::string& accountCode);
+    void ItemNameAndUnit(HandlerSkeleton& h, const std::string& itemCode, std::string& itemName, std::string& unit);
+    // The frame of the two item actions: the title by group code (ST, RQ, anything else),
+    // the checks, the item's header (with the store when asked) and the rows.
+    struct ItemTitles {
+        const char *stock, *receipts, *other;
+    };
+    using ItemRows = std::function<void(HandlerSkeleton&, const ItemRequest&, JsonArray&)>;
+    std::string ItemAnswer(const JsonObject& request, const ItemTitles& titles, bool withStore, const ItemRows& rows);
+
     // Handlers of this folder.
     std::string GetCompanyList(const JsonObject& request);
     std::string GetBranchList(const JsonObject& request);
@@ -96,25 +118,7 @@ private:
     std::string GetItemSummary(const JsonObject& request);
     CompanyInfo CheckedCompany(HandlerSkeleton& h);
     PeriodValues CheckedPeriod(HandlerSkeleton& h, const CompanyInfo& company, double startDate, double lastDate,
-                               const std::string& summary, bool sameYear = false);
-
-    // Ledgers, outstanding, orders and stock (processor/ledgers/).
-    std::string GetAccountLedger(const JsonObject& request);
-    std::string GetOutstanding(const JsonObject& request);
-    std::string GetOrder(const JsonObject& request);
-    std::string GetItemStoreSummary(const JsonObject& request);
-    std::string GetItemLedger(const JsonObject& request);
-    bool GetItemInfo(const std::string& itemCode, std::string& itemName, std::string& unit);
-    // The account's and the item's names for a header, under their step messages.
-    std::string AccountName(HandlerSkeleton& h, const std::string& accountCode);
-    void ItemNameAndUnit(HandlerSkeleton& h, const std::string& itemCode, std::string& itemName, std::string& unit);
-    // The frame of the two item actions: the title by group code (ST, RQ, anything else),
-    // the checks, the item's header (with the store when asked) and the rows.
-    struct ItemTitles {
-        const char *stock, *receipts, *other;
-    };
-    using ItemRows = std::function<void(HandlerSkeleton&, const ItemRequest&, JsonArray&)>;
-    std::string ItemAnswer(const JsonObject& request, const ItemTitles& titles, bool withStore, const ItemRows& rows);
+                               const std::string& summary);
 
     db::Connection cnnDatabase;
     db::Recordset rsData;

@@ -14,13 +14,12 @@ CompanyInfo clsClient::CheckedCompany(HandlerSkeleton& h) {
 }
 
 PeriodValues clsClient::CheckedPeriod(HandlerSkeleton& h, const CompanyInfo& company, double startDate,
-                                      double lastDate, const std::string& summary, bool sameYear) {
+                                      double lastDate, const std::string& summary) {
     h.Log(" Checking for Valid Dates.");
-    h.Require(ValidateDates(company.StartDate, company.LastDate, startDate, lastDate, sameYear));
+    h.Require(ValidateDates(company.StartDate, company.LastDate, startDate, lastDate, false));
     h.Log(" Calculating Month Dates & No.");
     PeriodValues p = PeriodValues::For(company.StartDate, startDate, lastDate);
-    // Actions without month columns of their own (outstanding, orders) name none.
-    if (!summary.empty()) h.Log(" Generating Balance Fields for " + summary);
+    h.Log(" Generating Balance Fields for " + summary);
     return p;
 }
 

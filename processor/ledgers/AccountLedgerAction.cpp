@@ -142,12 +142,12 @@ std::string clsClient::GetAccountLedger(const JsonObject& request) {
         const double lastDate = RequestDate(request, "LastDate");
         h.Begin(" Getting Account Ledger/Transaction");
         r.user = h.User;
-        const CompanyInfo company = CheckedCompany(h);
+        const CompanyInfo company = CompanyDates(h);
         h.Log(" Calculating Company Year Start Date");
         r.companyStart = company.StartDate;
         const double secondYear = AddOneYear(company.StartDate);
         r.companyYearStart = startDate < secondYear ? company.StartDate : secondYear;
-        r.period = CheckedPeriod(h, company, startDate, lastDate, "Dashboard", IsCodeIn(r.code, "SA,PU"));
+        r.period = LedgerPeriod(h, company, startDate, lastDate, "Dashboard", IsCodeIn(r.code, "SA,PU"));
         const std::string accountName = AccountName(h, accountCode);
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(startDate), "LtDt", FormatDateIso(lastDate), "ActCd",
                                         accountCode, "ActNm", accountName, "GrpTy", groupType, "LocCd", "", "LocNm", "",

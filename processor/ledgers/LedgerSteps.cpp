@@ -56,8 +56,8 @@ std::string clsClient::ItemAnswer(const JsonObject& request, const ItemTitles& t
         headline += r.title;
         h.Begin(" Getting " + r.title);
         r.user = h.User;
-        const CompanyInfo company = CheckedCompany(h);
-        r.period = CheckedPeriod(h, company, startDate, lastDate, "Item Summary");
+        const CompanyInfo company = CompanyDates(h);
+        r.period = LedgerPeriod(h, company, startDate, lastDate, "Item Summary");
         std::string itemName, unit;
         ItemNameAndUnit(h, itemCode, itemName, unit);
         std::vector<Variant> header{"StDt", FormatDateIso(startDate), "LtDt", FormatDateIso(lastDate), "ItmCd", itemCode,
@@ -70,6 +70,23 @@ std::string clsClient::ItemAnswer(const JsonObject& request, const ItemTitles& t
         }
         return h.Finish(" Returning " + r.title + " from JSON Object to Text");
     });
+}
+
+CompanyInfo clsClient::CompanyDates(HandlerSkeleton& h) {
+    h.Log(" Getting Company Info");
+    CompanyInfo company;
+    h.Require(GetCompanyInfo(company), "Unable to Get company Info.");
+    return company;
+}
+
+PeriodValues clsClient::LedgerPeriod(HandlerSkeleton& h, const CompanyInfo& company, double startDate, double lastDate,
+                                     const std::string& balanceFieldsFor, bool sameYear) {
+    h.Log(" Checking for Valid Dates.");
+    h.Require(ValidateDates(company.StartDate, company.LastDate, startDate, lastDate, sameYear));
+    h.Log(" Calculating Month Dates & No.");
+    PeriodValues p = PeriodValues::For(company.StartDate, startDate, lastDate);
+    if (!balanceFieldsFor.empty()) h.Log(" Generating Balance Fields for " + balanceFieldsFor);
+    return p;
 }
 
 std::string clsClient::AccountName(HandlerSkeleton& h, const std::string& accountCode) {

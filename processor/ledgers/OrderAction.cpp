@@ -140,8 +140,8 @@ std::string clsClient::GetOrder(const JsonObject& request) {
         if (r.lastDate == 0) r.lastDate = SystemToday(Setup);
         h.Begin(" Getting " + r.title);
         r.user = h.User;
-        const CompanyInfo company = CheckedCompany(h);
-        CheckedPeriod(h, company, r.startDate, r.lastDate, "");
+        const CompanyInfo company = CompanyDates(h);
+        LedgerPeriod(h, company, r.startDate, r.lastDate, "");
         const std::string accountName = AccountName(h, accountCode);
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(r.startDate), "LtDt", FormatDateIso(r.lastDate), "ActCd",
                                         accountCode, "ActNm", accountName, "GrpTy", groupType, "LocCd", "", "IsLoc",

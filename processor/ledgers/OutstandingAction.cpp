@@ -130,8 +130,8 @@ std::string clsClient::GetOutstanding(const JsonObject& request) {
         r.lastDate = lastDate;
         h.Begin(std::string(" Getting ") + kView);
         r.user = h.User;
-        const CompanyInfo company = CheckedCompany(h);
-        CheckedPeriod(h, company, startDate, lastDate, "");
+        const CompanyInfo company = CompanyDates(h);
+        LedgerPeriod(h, company, startDate, lastDate, "");
         const std::string accountName = AccountName(h, accountCode);
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(startDate), "LtDt", FormatDateIso(lastDate), "ActCd",
                                         accountCode, "ActNm", accountName, "GrpTy", groupType, "LocCd", "", "IsLoc",

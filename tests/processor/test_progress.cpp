@@ -50,6 +50,36 @@ TEST_F(Progress, OfAHandler) {
     EXPECT_EQ(Logged({{"Action", "Nothing"}}), Texts{});
 }
 
+// The account ledger's steps, with the partial first month of a period that starts on the 10th.
+TEST_F(Progress, OfTheAccountLedger) {
+    const std::string m = "Mobile No.9876500001";
+    const double start = Demo().Company(demo::CompanyRole::Current).startDate + 9;
+    const Texts lines = Logged({{"Action", "AccountLedger"}, {"AccountCode", "CASH01"}, {"GroupType", "CH"},
+                                {"StartDate", FormatDateIso(start)}, {"LastDate", FormatDateIso(start + 30)}});
+    const Texts steps{" Getting Account Ledger/Transaction", " Opening Database " + Folder() + "/Orvandel.mdb",
+                      " Checking User", " Getting Company Info", " Calculating Company Year Start Date",
+                      " Checking for Valid Dates.", " Calculating Month Dates & No.",
+                      " Generating Balance Fields for Dashboard", " Getting Account Info",
+                      " Generating Main Data for JSON Text", " Loading Main Data to JSON Object",
+                      " Adding Data Array to JSON", " Getting AccountLedger Data",
+                      " Generating Balance Field for Opening Balance of Account Ledger",
+                      " Generating SQL Query to Get Opening Balance of Account Ledger",
+                      " Unioning SQL Query to get opening balance of Account Ledger",
+                      " Generating Query for get Opening Balance of Account Ledger",
+                      " Getting Records for Opening Balance of Account Ledger",
+                      " Adding Opening Balance of Account Ledger Data to JSON",
+                      " Generating SQL Query to Get Transactions for Account Ledger",
+                      " Getting Records for Transaction of Account Ledger",
+                      " Adding Transaction of Account Ledger Data to JSON",
+                      " Generating Query for Closing Balance of Account Ledger",
+                      " Getting Records for Closing Balance of Account Ledger",
+                      " Adding Closing Balance of Account Ledger Data to JSON",
+                      " Returning Account Ledger from JSON Object to Text"};
+    Texts expected;
+    for (const std::string& step : steps) expected.push_back(m + step);
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(Progress, OfTheCompanyList) {
     const auto& delhi = Demo().Company(demo::CompanyRole::SecondLocation);
     const Texts lines = Logged({{"Action", "CompanyList"}, {"UserID", "CLERK"}, {"Password", "clerk123"}});
@@ -84,34 +114,4 @@ TEST_F(Progress, OfTheItemDetailFallbackAndAnUnnamedList) {
     ASSERT_FALSE(unnamed.empty());
     EXPECT_EQ(unnamed.front(), m + " Getting  List");
     EXPECT_EQ(unnamed.back(), m + " Returning  List Data from JSON Object to Text");
-}
-
-// The account ledger's steps, with the partial first month of a period that starts on the 10th.
-TEST_F(Progress, OfTheAccountLedger) {
-    const std::string m = "Mobile No.9876500001";
-    const double start = Demo().Company(demo::CompanyRole::Current).startDate + 9;
-    const Texts lines = Logged({{"Action", "AccountLedger"}, {"AccountCode", "CASH01"}, {"GroupType", "CH"},
-                                {"StartDate", FormatDateIso(start)}, {"LastDate", FormatDateIso(start + 30)}});
-    const Texts steps{" Getting Account Ledger/Transaction", " Opening Database " + Folder() + "/Orvandel.mdb",
-                      " Checking User", " Getting Company Info", " Calculating Company Year Start Date",
-                      " Checking for Valid Dates.", " Calculating Month Dates & No.",
-                      " Generating Balance Fields for Dashboard", " Getting Account Info",
-                      " Generating Main Data for JSON Text", " Loading Main Data to JSON Object",
-                      " Adding Data Array to JSON", " Getting AccountLedger Data",
-                      " Generating Balance Field for Opening Balance of Account Ledger",
-                      " Generating SQL Query to Get Opening Balance of Account Ledger",
-                      " Unioning SQL Query to get opening balance of Account Ledger",
-                      " Generating Query for get Opening Balance of Account Ledger",
-                      " Getting Records for Opening Balance of Account Ledger",
-                      " Adding Opening Balance of Account Ledger Data to JSON",
-                      " Generating SQL Query to Get Transactions for Account Ledger",
-                      " Getting Records for Transaction of Account Ledger",
-                      " Adding Transaction of Account Ledger Data to JSON",
-                      " Generating Query for Closing Balance of Account Ledger",
-                      " Getting Records for Closing Balance of Account Ledger",
-                      " Adding Closing Balance of Account Ledger Data to JSON",
-                      " Returning Account Ledger from JSON Object to Text"};
-    Texts expected;
-    for (const std::string& step : steps) expected.push_back(m + step);
-    EXPECT_EQ(lines, expected);
 }

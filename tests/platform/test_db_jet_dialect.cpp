@@ -1,5 +1,6 @@
 // Where Jet's meaning is easy to miss: the order of texts with accented letters, hyphens and
-// apostrophes. Each expected value is Jet's.
+// apostrophes; long and deeply nested expressions; Yes/No values as numbers; LIKE's
+// wildcards. Each expected value is Jet's.
 #include <gtest/gtest.h>
 #include <unicode/ucol.h>
 
@@ -9,6 +10,7 @@
 #include "JetRows.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/SqliteExtensions.h"
 
 using namespace orv;
@@ -17,12 +19,15 @@ using orv::dbtest::Rows;
 
 namespace {
 
-// Customers of a Western European trader; Products with a Yes/No column.
+// Customers of a Western European trader, month balances, products with a Yes/No column and
+// parties whose names hold wildcard characters.
 const char* kDialectScript = R"(
 CREATE TABLE Customers (ID LONG, City TEXT COLLATE JETTEXT, Name TEXT COLLATE JETTEXT);
 INSERT INTO Customers VALUES (1,'Montréal','Co-op Verte'), (2,'Århus','Coop Nord'), (3,'Bruxelles','Cook & Fils'),
   (4,'México D.F.','Corn Ltd'), (5,'Bräcke','O''Neil'), (6,'Aachen','Oneida'), (7,'Zürich','Olsen'),
   (8,'Berlin','Ølund'), (9,'montreal','coop nord'), (10,'MONTRÉAL','Ærø Fisk');
+CREATE TABLE Balances (M1 CURRENCY, M2 CURRENCY);
+INSERT INTO Balances VALUES (0.10, 0.25), (1.05, -0.50);
 )";
 
 struct Case {
@@ -122,6 +127,72 @@ TEST(JetTextOrder, TheAsciiShortcutKeepsIcusOrder) {
         ASSERT_EQ(Sign(got), Sign(Reference(c, a, b))) << "'" << a << "' against '" << b << "'";
     }
     ucol_close(c);
+}
+
+// Long chains: the generator brackets only where precedence needs it, so the chains the
+// queries build (a sum of many month columns, a long AND, a long &) run at any length.
+std::string Joined(const std::string& term, const std::string& op, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += (i ? op : "") + (term == "#" ? std::to_string(i + 1) : term);
+    return out;
+}
+
+TEST_F(JetDialectTest, LongChainsRun) {
+    // Per row ROUND(sum of n terms, 2) with the terms taking M1 and M2 by turns; the Jet value in cents.
+    const long long m1[] = {10, 105}, m2[] = {25, -50};
+    for (int n : {83, 1000}) {
+        std::string sum;
+        for (int i = 0; i < n; ++i) sum += std::string(i ? " + " : "") + (i % 2 ? "M2" : "M1");
+        long long cents = 0;
+        for (int r = 0; r < 2; ++r) cents += (n + 1) / 2 * m1[r] + n / 2 * m2[r];
+        std::string jet = std::to_string(cents / 100);
+        if (long long rest = cents % 100) jet += "." + std::to_string(rest / 10) + (rest % 10 ? std::to_string(rest % 10) : "");
+        EXPECT_EQ(Run("SELECT ROUND(SUM(ROUND(" + sum + ", 2)), 2) AS Amount FROM Balances"),
+                  std::vector<std::string>{"Amount=" + jet + "@"})
+            << n << " terms";
+    }
+    for (int n : {80, 200}) {
+        std::string chain = "ID <> 3 AND " + Joined("ID <> 100", " AND ", n - 1);
+        EXPECT_EQ(Run("SELECT COUNT(*) AS N FROM Customers WHERE " + chain), std::vector<std::string>{"N=9&"})
+            << n << " terms";
+        EXPECT_EQ(Run("SELECT COUNT(*) AS N FROM Customers WHERE " + Joined("ID = 100", " OR ", n - 1) + " OR ID = 3"),
+                  std::vector<std::string>{"N=1&"})
+            << n << " terms";
+    }
+    for (int n : {128, 1000}) {
+        EXPECT_EQ(Run("SELECT " + Joined("'x'", " & ", n) + " AS T"),
+                  std::vector<std::string>{"T='" + std::string(static_cast<size_t>(n), 'x') + "'"})
+            << n << " parts";
+        EXPECT_EQ(Run("SELECT " + Joined("Null", " & ", n) + " AS A, " + Joined("Null", " & ", n - 1) + " & 7 AS B"),
+                  std::vector<std::string>{"A=null, B='7'"})
+            << n << " parts";
+    }
+}
+
+const Case kPrecedence[] = {
+    {"arithmetic", "SELECT (1 + 2) * 3 AS A, 1 + 2 * 3 AS B, 10 - (4 - 3) AS C, 10 - 4 - 3 AS D, -(2 + 3) AS E, "
+                   "- 2 ^ 2 AS F, 2 * -3 AS G, 5 - 3 - 1 + 1 AS H, 7 - -2 AS I",
+     {"A=9&, B=7&, C=9&, D=3&, E=-5&, F=-4#, G=-6&, H=2&, I=9&"}},
+    {"texts", "SELECT 'a' & 1 + 2 AS A, 1 + 2 & 3 + 4 AS B, 'x' + 'y' & 'z' AS C, (1 + 2) & 'x' = '3X' AS D",
+     {"A='a3', B='37', C='xyz', D=true"}},
+    {"logic", "SELECT NOT (1 = 1) OR 1 = 1 AS A, NOT (1 = 1 OR 1 = 1) AS B, NOT 1 = 2 AS C, (1 = 2) = (3 = 4) AS D, "
+              "1 = 1 AND (2 = 3 OR 4 = 4) AS F, (1 = 1 AND 2 = 3) OR 4 = 4 AS G, "
+              "(1 = 1 XOR 2 = 2) = False AS H, (1 > 2) IS NULL AS I",
+     {"A=true, B=false, C=true, D=true, F=true, G=true, H=true, I=false"}},
+    {"comparisons of texts and ranges", "SELECT ID FROM Customers WHERE (City & '') BETWEEN 'B' AND 'C' AND NOT "
+                                        "(ID IN (3, 4) OR ID > 9) ORDER BY ID", {"ID=5&", "ID=8&"}},
+};
+
+TEST_F(JetDialectTest, BracketsFollowPrecedence) { Check(std::begin(kPrecedence), std::end(kPrecedence)); }
+
+TEST_F(JetDialectTest, AChainTooDeepForTheEngineNamesTheReason) {
+    try {
+        Run("SELECT " + Joined("1", " - ", 1200) + " AS X");
+        ADD_FAILURE() << "a chain of 1,200 subtractions ran";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), dberr::TooComplex);
+        EXPECT_NE(e.Description().find("expression too deeply nested"), std::string::npos) << e.Description();
+    }
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ void Iif(Generator& g, const Expr& call) {
 
 void IsNullCall(Generator& g, const Expr& call) {
     g.Write("(");
-    g.Expression(*call.args[0]);
+    g.Expression(*call.args[0], Generator::kRelation);
     g.Write(" IS NULL)");
 }
 
@@ -70,10 +70,11 @@ void Round(Generator& g, const Expr& call) {
 // MIN and MAX of texts compare them without regard to case, as every Jet text comparison does.
 template <const char* Name>
 void Extreme(Generator& g, const Expr& call) {
+    bool text = call.args[0]->type == VarType::String;
     g.Write(Name);
     g.Write("(");
-    g.Expression(*call.args[0]);
-    if (call.args[0]->type == VarType::String) g.Write(" COLLATE " + std::string(kTextCollation));
+    g.Expression(*call.args[0], text ? Generator::kPrimary : Generator::kAny);
+    if (text) g.Write(" COLLATE " + std::string(kTextCollation));
     g.Write(")");
 }
 

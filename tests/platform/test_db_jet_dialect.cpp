@@ -2,8 +2,10 @@
 // apostrophes; long and deeply nested expressions; Yes/No values as numbers; LIKE's
 // wildcards. Each expected value is Jet's.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unicode/ucol.h>
 
+#include <functional>
 #include <random>
 
 #include "DbFixture.h"
@@ -193,6 +195,58 @@ TEST_F(JetDialectTest, AChainTooDeepForTheEngineNamesTheReason) {
         EXPECT_EQ(e.Number(), dberr::TooComplex);
         EXPECT_NE(e.Description().find("expression too deeply nested"), std::string::npos) << e.Description();
     }
+}
+
+// Runs fn on a thread with a stack of the given size; fn's failures are reported by gtest.
+void OnSmallStack(size_t stackBytes, const std::function<void()>& fn) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, stackBytes), 0);
+    pthread_t thread;
+    auto body = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+std::string Nest(const std::string& open, const std::string& inner, const std::string& close, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += open;
+    out += inner;
+    for (int i = 0; i < n; ++i) out += close;
+    return out;
+}
+
+TEST_F(JetDialectTest, DeepNestingIsRefusedBeforeTheStackRunsOut) {
+    const std::string tooDeep[] = {
+        "SELECT " + Nest("(", "1", ")", 10000) + " AS X",
+        "SELECT " + Nest("- ", "1", "", 10000) + " AS X",
+        "SELECT " + Nest("NOT ", "True", "", 10000) + " AS X",
+        "SELECT " + Nest("ABS(", "1", ")", 10000) + " AS X",
+        "SELECT " + Nest("(SELECT ", "1", ")", 10000) + " AS X",
+        "SELECT ID FROM " + Nest("(", "Customers", ")", 10000),
+        "SELECT ID FROM Customers WHERE ID IN " + Nest("(SELECT ID FROM Customers WHERE ID IN ", "(1)", ")", 10000),
+        "SELECT " + Joined("1", " + ", 100000) + " AS X",
+        "SELECT ID FROM Customers" + Joined(" LEFT JOIN Customers AS C ON C.ID = Customers.ID", "", 5000),
+    };
+    OnSmallStack(512 * 1024, [&] {
+        for (const auto& sql : tooDeep) {
+            try {
+                Run(sql);
+                ADD_FAILURE() << sql.substr(0, 60);
+            } catch (const RuntimeError& e) {
+                EXPECT_EQ(e.Number(), dberr::TooComplex) << sql.substr(0, 60) << ": " << e.Description();
+                EXPECT_NE(e.Description().find("too deeply nested"), std::string::npos) << e.Description();
+            }
+        }
+        // What the limits let through runs on the same stack.
+        EXPECT_EQ(Run("SELECT " + Nest("(", "1", ")", 60) + " + " + Nest("- ", "1", "", 60) + " AS X"),
+                  std::vector<std::string>{"X=2&"});
+        EXPECT_EQ(Run("SELECT " + Joined("1", " + ", 1000) + " AS X"), std::vector<std::string>{"X=1000&"});
+    });
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ INSERT INTO Customers VALUES (1,'Montréal','Co-op Verte'), (2,'Århus','Coop No
   (8,'Berlin','Ølund'), (9,'montreal','coop nord'), (10,'MONTRÉAL','Ærø Fisk');
 CREATE TABLE Balances (M1 CURRENCY, M2 CURRENCY);
 INSERT INTO Balances VALUES (0.10, 0.25), (1.05, -0.50);
+CREATE TABLE Products (ID LONG, Discontinued YESNO);
+INSERT INTO Products VALUES (1,0), (2,1), (3,1), (4,0), (5,1);
 )";
 
 struct Case {
@@ -248,5 +250,34 @@ TEST_F(JetDialectTest, DeepNestingIsRefusedBeforeTheStackRunsOut) {
         EXPECT_EQ(Run("SELECT " + Joined("1", " + ", 1000) + " AS X"), std::vector<std::string>{"X=1000&"});
     });
 }
+
+// Yes/No is stored as 1/0 but is -1/0 wherever Jet uses it as a number.
+const Case kYesNo[] = {
+    {"a sum and an average of a Yes/No column",
+     "SELECT SUM(Discontinued) AS S, AVG(Discontinued) AS A, COUNT(*) AS N FROM Products", {"S=-3&, A=-0.6#, N=5&"}},
+    {"a Yes/No column compared with numbers",
+     "SELECT (SELECT COUNT(*) FROM Products WHERE Discontinued = -1) AS Minus1, "
+     "(SELECT COUNT(*) FROM Products WHERE Discontinued = 1) AS Plus1, "
+     "(SELECT COUNT(*) FROM Products WHERE Discontinued < 0) AS Below, "
+     "(SELECT COUNT(*) FROM Products WHERE Discontinued <> 0) AS NotZero", {"Minus1=3&, Plus1=0&, Below=3&, NotZero=3&"}},
+    {"compared with True and False, and as a condition, as before",
+     "SELECT (SELECT COUNT(*) FROM Products WHERE Discontinued = True) AS T, "
+     "(SELECT COUNT(*) FROM Products WHERE Discontinued = False) AS F, "
+     "(SELECT COUNT(*) FROM Products WHERE Discontinued) AS C, (SELECT COUNT(*) FROM Products WHERE NOT Discontinued) "
+     "AS NC, (SELECT SUM(IIF(Discontinued, 1, 0)) FROM Products) AS I, "
+     "(SELECT COUNT(*) FROM Products WHERE Discontinued < False) AS Less", {"T=3&, F=2&, C=3&, NC=2&, I=3&, Less=3&"}},
+    {"True, False and comparisons as numbers",
+     "SELECT True + 0 AS A, -True AS B, True * 5 AS C, False - 1 AS D, (1 < 2) + 0 AS E, (1 = 1) < (2 = 3) AS F, "
+     "ABS(True) AS G, True & '' AS H, IIF(1 = 1, True, 0) AS I, ROUND(True) AS J",
+     {"A=-1&, B=1%, C=-5&, D=-1&, E=-1&, F=true, G=1%, H='-1', I=-1&, J=-1%"}},
+    {"MIN and MAX of a Yes/No column", "SELECT MIN(Discontinued) AS Lo, MAX(Discontinued) AS Hi FROM Products",
+     {"Lo=true, Hi=false"}},
+    {"ordered by a Yes/No column: Yes first", "SELECT ID FROM Products ORDER BY Discontinued, ID",
+     {"ID=2&", "ID=3&", "ID=5&", "ID=1&", "ID=4&"}},
+    {"a Yes/No column comes back as Boolean", "SELECT Discontinued FROM Products WHERE ID < 3 ORDER BY ID",
+     {"Discontinued=false", "Discontinued=true"}},
+};
+
+TEST_F(JetDialectTest, YesIsMinusOneAsANumber) { Check(std::begin(kYesNo), std::end(kYesNo)); }
 
 }  // namespace

@@ -16,6 +16,19 @@ bool IsComparison(const std::string& op) {
     return op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=";
 }
 
+// Whether Yes/No operands must take Jet's numbers: when one is compared with a number, or two
+// are ordered (True < False), or they meet numbers in a list or a range. Operands of unknown
+// kind (parameters) are left as they are.
+bool AsNumbers(const std::vector<const Expr*>& operands, bool ordered) {
+    bool yesNo = false, number = false, text = false;
+    for (const Expr* e : operands) {
+        yesNo = yesNo || e->type == VarType::Boolean;
+        number = number || (e->type != VarType::Boolean && (IsNumeric(e->type) || e->type == VarType::Date));
+        text = text || e->type == VarType::String;
+    }
+    return yesNo && !text && (number || ordered);
+}
+
 // The operator SQLite is given for a binary node, "" where it is written as a call.
 std::string_view SqlOperator(const Expr& e) {
     const std::string& op = e.op;
@@ -183,7 +196,9 @@ void Generator::OrderBy(const std::vector<OrderItem>& items, bool bareNames) {
         } else {
             Collated(e, e.type == VarType::String, kAny);
         }
-        if (items[i].descending) Write(" DESC");
+        // Yes (-1 to Jet, 1 here) comes before No: the order is turned, Null kept first.
+        if (e.type == VarType::Boolean) Write(items[i].descending ? " ASC NULLS LAST" : " DESC NULLS FIRST");
+        else if (items[i].descending) Write(" DESC");
     }
 }
 
@@ -318,8 +333,13 @@ void Generator::Expression(const Expr& e, int place) {
         Write("?");
         break;
     case Expr::Kind::Unary:
-        Write(e.op == "NOT" ? "NOT " : "- ");
-        Expression(*e.args[0], e.op == "NOT" ? kNot : kSign);
+        if (e.op == "NOT") {
+            Write("NOT ");
+            Expression(*e.args[0], kNot);
+        } else {
+            Write("- ");
+            Number(*e.args[0], kSign);
+        }
         break;
     case Expr::Kind::Binary:
         Binary(e);
@@ -330,10 +350,18 @@ void Generator::Expression(const Expr& e, int place) {
     case Expr::Kind::InList: {
         bool text = false;
         for (const auto& a : e.args) text = text || a->type == VarType::String;
+        std::vector<const Expr*> operands;
+        for (const auto& a : e.args) operands.push_back(a.get());
+        bool numbers = AsNumbers(operands, false);
         Write("(");
-        Collated(*e.args[0], text, kRelation);
+        if (numbers) Number(*e.args[0], kRelation);
+        else Collated(*e.args[0], text, kRelation);
         Write(e.negated ? " NOT IN (" : " IN (");
-        Arguments(e, 1);
+        for (size_t i = 1; i < e.args.size(); ++i) {
+            if (i > 1) Write(", ");
+            if (numbers) Number(*e.args[i]);
+            else Expression(*e.args[i]);
+        }
         Write("))");
         break;
     }
@@ -358,14 +386,16 @@ void Generator::Expression(const Expr& e, int place) {
         Write(")");
         break;
     case Expr::Kind::Between: {
+        bool numbers = AsNumbers({e.args[0].get(), e.args[1].get(), e.args[2].get()}, true);
         Write("(");
-        Collated(*e.args[0], e.args[0]->type == VarType::String || e.args[1]->type == VarType::String ||
-                                 e.args[2]->type == VarType::String,
-                 kRelation);
+        if (numbers) Number(*e.args[0], kRelation);
+        else Collated(*e.args[0], e.args[0]->type == VarType::String || e.args[1]->type == VarType::String ||
+                                      e.args[2]->type == VarType::String,
+                      kRelation);
         Write(e.negated ? " NOT BETWEEN " : " BETWEEN ");
-        Expression(*e.args[1], kRelation);
+        Number(*e.args[1], kRelation);
         Write(" AND ");
-        Expression(*e.args[2], kRelation);
+        Number(*e.args[2], kRelation);
         Write(")");
         break;
     }
@@ -385,9 +415,9 @@ void Generator::Binary(const Expr& e) {
     if (op == "&") return Concat(e);
     if (op == "/" || op == "\\" || op == "MOD" || op == "^") {
         Write(op == "/" ? "jet_div(" : op == "\\" ? "jet_idiv(" : op == "MOD" ? "jet_mod(" : "jet_pow(");
-        Expression(a);
+        Number(a);
         Write(", ");
-        Expression(b);
+        Number(b);
         Write(")");
         return;
     }
@@ -408,6 +438,14 @@ void Generator::Binary(const Expr& e) {
     }
     std::string_view sqlOp = SqlOperator(e);
     if (IsComparison(op)) {
+        if (AsNumbers({&a, &b}, op != "=" && op != "<>")) {
+            Number(a, binding);
+            Write(" ");
+            Write(sqlOp);
+            Write(" ");
+            Number(b, binding + 1);
+            return;
+        }
         Expression(a, binding);
         Write(" ");
         Write(sqlOp);
@@ -418,25 +456,26 @@ void Generator::Binary(const Expr& e) {
     if (sqlOp == "+" || sqlOp == "*" || sqlOp == "||" || sqlOp == "AND" || sqlOp == "OR") {
         std::vector<const Expr*> terms = ChainTerms(e, sqlOp);
         std::string spaced = " " + std::string(sqlOp) + " ";
-        return Chain(terms, 0, terms.size(), spaced.c_str(), binding);
+        return Chain(terms, 0, terms.size(), spaced.c_str(), binding, sqlOp == "+" || sqlOp == "*");
     }
-    Expression(a, binding);
+    Number(a, binding);  // a - b
     Write(" ");
     Write(sqlOp);
     Write(" ");
-    Expression(b, binding + 1);
+    Number(b, binding + 1);
 }
 
 // Terms [first, last) of a chain: flat up to kRun terms, else in bracketed runs, so that
 // neither SQLite's parser nor its tree depth limit is reached by a long chain. The runs
 // change nothing for AND, OR and ||; a sum of more than kRun terms is added run by run.
 void Generator::Chain(const std::vector<const Expr*>& terms, size_t first, size_t last, const char* op,
-                      int binding) {
+                      int binding, bool numbers) {
     size_t n = last - first;
     if (n <= kRun) {
         for (size_t i = first; i < last; ++i) {
             if (i > first) Write(op);
-            Expression(*terms[i], i == first ? binding : binding + 1);
+            if (numbers) Number(*terms[i], i == first ? binding : binding + 1);
+            else Expression(*terms[i], i == first ? binding : binding + 1);
         }
         return;
     }
@@ -444,7 +483,7 @@ void Generator::Chain(const std::vector<const Expr*>& terms, size_t first, size_
     for (size_t start = first; start < last; start += size) {
         if (start > first) Write(op);
         Write("(");
-        Chain(terms, start, std::min(start + size, last), op, binding);
+        Chain(terms, start, std::min(start + size, last), op, binding, numbers);
         Write(")");
     }
 }
@@ -483,10 +522,19 @@ void Generator::AsText(const Expr& e, int place) {
     Write("')");
 }
 
+void Generator::Number(const Expr& e, int place) {
+    if (e.type != VarType::Boolean) return Expression(e, place);
+    bool bracket = place > kSign;
+    if (bracket) Write("(");
+    Write("- ");
+    Expression(e, kSign);
+    if (bracket) Write(")");
+}
+
 void Generator::Arguments(const Expr& call, size_t first) {
     for (size_t i = first; i < call.args.size(); ++i) {
         if (i > first) Write(", ");
-        Expression(*call.args[i]);
+        Number(*call.args[i]);
     }
 }
 

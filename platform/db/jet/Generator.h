@@ -23,7 +23,9 @@ public:
     void Expression(const Expr& e, int place = kAny);
     // The expression as text, as Jet turns a value into text (for '&', LIKE, Left).
     void AsText(const Expr& e, int place = kAny);
-    // The arguments from the first one on, separated by commas.
+    // The expression as a number: Yes/No values are stored as 1 and 0, and Yes is -1 to Jet.
+    void Number(const Expr& e, int place = kAny);
+    // The arguments from the first one on as numbers, separated by commas.
     void Arguments(const Expr& call, size_t first = 0);
     void Identifier(std::string_view name);
     void TextLiteral(std::string_view text);
@@ -35,7 +37,8 @@ private:
     void SelectText(const Select& s, bool standalone);
     void SourceText(const Source& s, bool leftOfJoin);
     void Binary(const Expr& e);
-    void Chain(const std::vector<const Expr*>& terms, size_t first, size_t last, const char* op, int binding);
+    void Chain(const std::vector<const Expr*>& terms, size_t first, size_t last, const char* op, int binding,
+               bool numbers);
     void Concat(const Expr& e);
     void ConcatParts(const std::vector<const Expr*>& parts, size_t first, size_t last);
     // The operand with the text collation when text is true (which binds it tightly).

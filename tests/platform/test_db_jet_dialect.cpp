@@ -32,6 +32,9 @@ CREATE TABLE Balances (M1 CURRENCY, M2 CURRENCY);
 INSERT INTO Balances VALUES (0.10, 0.25), (1.05, -0.50);
 CREATE TABLE Products (ID LONG, Discontinued YESNO);
 INSERT INTO Products VALUES (1,0), (2,1), (3,1), (4,0), (5,1);
+CREATE TABLE Parties (ID LONG, Name TEXT COLLATE JETTEXT, Notes MEMO COLLATE JETTEXT);
+INSERT INTO Parties VALUES (1,'Arun Traders',''), (2,'Arun*',''), (3,'Arun? Co',''), (4,'Why?',''), (5,'A_B',''),
+  (6,'AxB',''), (7,'50% Off',replace(hex(zeroblob(2500)),'0','a')), (8,'arjun','');
 )";
 
 struct Case {
@@ -279,5 +282,26 @@ const Case kYesNo[] = {
 };
 
 TEST_F(JetDialectTest, YesIsMinusOneAsANumber) { Check(std::begin(kYesNo), std::end(kYesNo)); }
+
+// LIKE in ADO's wildcards: %, _ and [...]; * and ? are ordinary characters.
+const Case kLike[] = {
+    {"* and ? match themselves", "SELECT Name FROM Parties WHERE Name LIKE 'Arun*' OR Name LIKE 'Why?' ORDER BY ID",
+     {"Name='Arun*'", "Name='Why?'"}},
+    {"% matches any run", "SELECT Name FROM Parties WHERE Name LIKE 'arun%' ORDER BY ID",
+     {"Name='Arun Traders'", "Name='Arun*'", "Name='Arun? Co'"}},
+    {"_ matches one character", "SELECT Name FROM Parties WHERE Name LIKE 'A_B' OR Name LIKE 'Why_' ORDER BY ID",
+     {"Name='Why?'", "Name='A_B'", "Name='AxB'"}},
+    {"a list, a range and their negations",
+     "SELECT (SELECT COUNT(*) FROM Parties WHERE Name LIKE 'A[_]B') AS Lit, "
+     "(SELECT COUNT(*) FROM Parties WHERE Name LIKE '[v-z]%') AS Range, "
+     "(SELECT COUNT(*) FROM Parties WHERE Name LIKE '[!a]%') AS Bang, "
+     "(SELECT COUNT(*) FROM Parties WHERE Name LIKE '[^a]%') AS Caret, "
+     "(SELECT COUNT(*) FROM Parties WHERE Name LIKE '%[%]%') AS Pct",
+     {"Lit=1&, Range=1&, Bang=2&, Caret=2&, Pct=1&"}},
+    {"a pattern of many runs against a long text ends",
+     "SELECT COUNT(*) AS N FROM Parties WHERE Notes LIKE '%a%a%a%a%a%a%a%a%a%a%a%a%b'", {"N=0&"}},
+};
+
+TEST_F(JetDialectTest, LikeUsesAdosWildcards) { Check(std::begin(kLike), std::end(kLike)); }
 
 }  // namespace

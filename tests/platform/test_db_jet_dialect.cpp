@@ -100,7 +100,8 @@ const Case kTextOrder[] = {
 
 TEST_F(JetDialectTest, TextsSortInJetsGeneralOrder) { Check(std::begin(kTextOrder), std::end(kTextOrder)); }
 
-// The order as ICU gives it on the whole texts, the reference for the ASCII shortcut.
+// The order as ICU gives it on the whole texts, the reference for the shortcuts that compare
+// ASCII and accented ASCII letters without it.
 int Reference(UCollator* c, std::string a, std::string b) {
     auto strip = [](std::string s) {
         std::erase_if(s, [](char ch) { return ch == '-' || ch == '\''; });
@@ -117,13 +118,14 @@ int Reference(UCollator* c, std::string a, std::string b) {
 
 int Sign(int x) { return (x > 0) - (x < 0); }
 
-TEST(JetTextOrder, TheAsciiShortcutKeepsIcusOrder) {
+TEST(JetTextOrder, TheShortcutsKeepIcusOrder) {
     UErrorCode st = U_ZERO_ERROR;
     UCollator* c = ucol_open("", &st);
     ASSERT_TRUE(U_SUCCESS(st));
     ucol_setStrength(c, UCOL_SECONDARY);
     const std::vector<std::string> pieces = {"a", "B", "z", "0", "9", " ", "-", "'", "_", ".", "&", "~", "\t",
-                                             "\x01", "é", "É", "ø", "ß", "ss", "Å", "ı", "İ", "i"};
+                                             "\x01", "é", "É", "ø", "ß", "ss", "Å", "ı", "İ", "i", "ä", "Æ",
+                                             "œ", "ł", "ñ", "²", "\u00AD", "ǅ", "·", "l", "L", "ḿ", "€"};
     std::mt19937 rng(15);
     std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1), len(0, 5);
     for (int i = 0; i < 20000; ++i) {

@@ -11,9 +11,9 @@
 #include "BoxRecorder.h"
 #include "TestApp.h"
 #include "platform/json/Json.h"
-#include "server/EditGrid.h"
-#include "server/SettingRules.h"
-#include "server/frmMobileClientSetup.h"
+#include "server/windows/EditGrid.h"
+#include "server/windows/SettingRules.h"
+#include "server/windows/frmMobileClientSetup.h"
 #include "tests/setup/SetupFixture.h"
 
 using namespace orv;

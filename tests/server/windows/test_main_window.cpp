@@ -6,16 +6,16 @@
 #include <QTimer>
 
 #include "BoxRecorder.h"
-#include "ServerFixture.h"
+#include "tests/server/ServerFixture.h"
 #include "TestApp.h"
-#include "ServedInstallation.h"
-#include "TestHttp.h"
+#include "tests/server/ServedInstallation.h"
+#include "tests/server/TestHttp.h"
 #include "platform/fs/Fs.h"
-#include "server/EventDisplay.h"
+#include "server/windows/EventDisplay.h"
 #include "server/ServerController.h"
 #include "server/ServerEngine.h"
-#include "server/frmMobileClientSetup.h"
-#include "server/frmOrvandelMobileClient.h"
+#include "server/windows/frmMobileClientSetup.h"
+#include "server/windows/frmOrvandelMobileClient.h"
 #include "setup/TextHelpers.h"
 
 using namespace orv;

@@ -15,10 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "BlockingClient.h"
-#include "ServerFixture.h"
+#include "tests/server/BlockingClient.h"
+#include "tests/server/ServerFixture.h"
 #include "TestApp.h"
-#include "TestHttp.h"
+#include "tests/server/TestHttp.h"
 #include "demo/Installation.h"
 #include "platform/db/Database.h"
 #include "platform/fs/Fs.h"

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "EventDisplay.h"
-#include "ServerController.h"
-#include "ServerEngine.h"
+#include "server/ServerController.h"
+#include "server/ServerEngine.h"
 #include "frmMobileClientSetup.h"
 #include "setup/clsSetup.h"
 #include "widgets/MessageBoxes.h"

@@ -87,6 +87,12 @@ private:
     std::string GetGSTList(const JsonObject& request);
     std::string GetGSTDetail(const JsonObject& request);
 
+    // Documents and vouchers (processor/documents/): the two actions; their readers use
+    // this object's connection, recordset and error text.
+    friend class DocumentBuilders;
+    std::string GetDocument(const JsonObject& request);
+    std::string GetVoucher(const JsonObject& request);
+
     db::Connection cnnDatabase;
     db::Recordset rsData;
     std::string cErrorMessage;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <sstream>
 
 #include "ProcessorFixture.h"
@@ -67,28 +66,10 @@ const char* kKeyColumns = "DocumentYear, BranchCode, DocumentType, SeriesCode, D
 
 class DocumentTest : public ProcessorTest {
 public:
-    // A query's rows as the fixture's Query gives them, on one connection per folder kept
-    // for the whole run (the tests read many small queries).
-    static std::vector<std::string> Query(const std::string& folder, const std::string& jetQuery) {
-        static std::map<std::string, std::unique_ptr<db::Connection>> connections;
-        auto& c = connections[folder];
-        if (!c) {
-            c = std::make_unique<db::Connection>();
-            c->Open(folder + "/Orvandel.mdb");
-        }
-        db::Recordset rs;
-        rs.Open(jetQuery, *c);
-        std::vector<std::string> out;
-        for (; !rs.Eof(); rs.MoveNext()) {
-            std::string row;
-            for (int i = 0; i < rs.FieldCount(); ++i) row += (i ? "|" : "") + rs.FieldValue(i).ToText();
-            out.push_back(row);
-        }
-        return out;
-    }
+    using ProcessorTest::Query;
 
 protected:
-    // The document of the type in table whose condition holds, with the most rows in rowsTable.
+    // The first document, by number, of the type in table for which condition holds.
     static Key Pick(const std::string& table, const std::string& type, const std::string& condition = "",
                     const std::string& folder = Folder()) {
         auto rows = Query(folder, std::string("SELECT TOP 1 ") + kKeyColumns + " FROM " + table +
@@ -773,6 +754,19 @@ TEST_F(DocumentTest, VoucherNullsReadAsEmptyText) {
     EXPECT_EQ(AskFor("Voucher", receipt, {{"FolderName", folder}}).StringOf("Message"),
               "Error while getting " + receipt.Label() + "\r\nUnable to get " + receipt.Label() +
                   " Accounts Data.\r\n94-Invalid use of Null");
+}
+
+// An expense voucher whose first line has no bill row keeps the dash of its credit period
+// and due date, and shows no bill.
+TEST_F(DocumentTest, ExpenseVoucherWithoutItsBill) {
+    const std::string folder = CopyOf();
+    const Key expense = Pick("FaAccountLedger", "EXP", "AND Sno = 1 ", folder);
+    Change(folder, {"DELETE FROM FaExpenseBillRegister WHERE " + expense.Where()});
+    const Pairs pairs = HeaderPairs(AskFor("Voucher", expense, {{"FolderName", folder}}));
+    EXPECT_EQ(ValueOf(pairs, "Crp & DueDt"), "-");
+    EXPECT_EQ(ValueOf(pairs, "Bill No."), "(none)");
+    EXPECT_EQ(ValueOf(pairs, "GST SupplyType"), "(none)");
+    EXPECT_EQ(ValueOf(pairs, "Document No."), expense.no);
 }
 
 // A percentage is sent as its decimal rounded half to even, never the float's binary tail.

@@ -198,6 +198,8 @@ TEST_F(Relay, EachRequestIsCheckedAgainstTheConnectionsMobileAndDevice) {
     // Removed from the allowed mobiles: refused; the connection stays for the relay.
     setup_->xMobiles.DeleteRows(0, 1);
     EXPECT_EQ(Ask("9800000001", ping("9800000001", "")), "Mobile Lock or Not Allowed or IMEI No. not registered.");
+    EXPECT_TRUE(engine_->Table().IsLoaded(1));
+}
 
 // The company list decides which folders a request may open, through the relay as in direct
 // mode: a Document request for another folder is refused before the processor opens anything.

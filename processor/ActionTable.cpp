@@ -30,8 +30,8 @@ std::span<const clsClient::ActionEntry> clsClient::Actions() {
         {"Order", nullptr},
         {"ItemStoreSummary", nullptr},
         {"ItemLedger", nullptr},
-        {"Document", nullptr},
-        {"Voucher", nullptr},
+        {"Document", &clsClient::GetDocument},
+        {"Voucher", &clsClient::GetVoucher},
     }};
     return table;
 }

@@ -101,6 +101,12 @@ private:
     void RunBuilder(HandlerSkeleton& h, const std::string& progress, const std::string& failure,
                     const std::function<void()>& build);
 
+    // Documents and vouchers (processor/documents/): the two actions; their readers use
+    // this object's connection, recordset and error text.
+    friend class DocumentBuilders;
+    std::string GetDocument(const JsonObject& request);
+    std::string GetVoucher(const JsonObject& request);
+
     db::Connection cnnDatabase;
     db::Recordset rsData;
     std::string cErrorMessage;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "platform/db/Database.h"
@@ -104,10 +105,15 @@ void ProcessorTest::Change(const std::string& folder, const std::vector<std::str
 }
 
 std::vector<std::string> ProcessorTest::Query(const std::string& folder, const std::string& jetQuery) {
-    db::Connection c;
-    c.Open(folder + "/Orvandel.mdb");
+    // One connection per folder for the whole run: tests read many small queries.
+    static std::map<std::string, std::unique_ptr<db::Connection>> connections;
+    auto& c = connections[folder];
+    if (!c) {
+        c = std::make_unique<db::Connection>();
+        c->Open(folder + "/Orvandel.mdb");
+    }
     db::Recordset rs;
-    rs.Open(jetQuery, c);
+    rs.Open(jetQuery, *c);
     std::vector<std::string> out;
     for (; !rs.Eof(); rs.MoveNext()) {
         std::string row;

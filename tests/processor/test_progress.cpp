@@ -135,3 +135,36 @@ TEST_F(Progress, OfTheDashboardAndTheSummaries) {
                      m + " Adding Weekly PO Delivery Account Summary Data to JSON",
                      m + " Returning Account Summary from JSON Object to Text"}));
 }
+
+// A voucher for a user who is not a supervisor: the option-right check, the header's and the
+// lines' steps.
+TEST_F(Progress, OfAVoucher) {
+    const auto key = Query(Folder(), "SELECT TOP 1 DocumentYear, BranchCode, DocumentType, SeriesCode, DocumentNo "
+                                     "FROM FaAccountLedger WHERE DocumentType = 'PTY' AND Sno = 1");
+    ASSERT_EQ(key.size(), 1u);
+    std::vector<std::string> k;
+    for (size_t start = 0, bar; start <= key[0].size(); start = bar + 1) {
+        bar = key[0].find('|', start);
+        if (bar == std::string::npos) bar = key[0].size();
+        k.push_back(key[0].substr(start, bar - start));
+    }
+    const std::string label = "Document No. " + k[0] + k[1] + k[2] + k[3] + k[4];
+    const std::string m = "Mobile No.9876500001";
+    EXPECT_EQ(Logged({{"Action", "Voucher"}, {"UserID", "CLERK"}, {"Password", "clerk123"}, {"DocumentYear", k[0]},
+                      {"BranchCode", k[1]}, {"DocumentType", k[2]}, {"SeriesCode", k[3]}, {"DocumentNo", k[4]}}),
+              (Texts{m + " Getting " + label, m + " Opening Database " + Folder() + "/Orvandel.mdb",
+                     m + " Checking User", m + " Checking User Option Rights",
+                     m + " Generating Main Data for JSON Text", m + " Loading Main Data to JSON Object",
+                     m + " Adding Document Data Array to JSON", m + " Getting " + label + " Document Data",
+                     m + " Appending Document Fields to xArray", m + " Getting Table Name for " + label,
+                     m + " Generating SQL Query to Get Document Detail of " + label,
+                     m + " Getting Records of Document Detail for " + label,
+                     m + " Getting Record Fields of Document Detail for " + label,
+                     m + " Getting Fields data of Document Detail for " + label + " to JSON ",
+                     m + " Getting " + label + " Accounts Data",
+                     m + " Getting Product & Register Table Name for " + label,
+                     m + " Generating SQL Query to Get Products Detail of " + label,
+                     m + " Getting Records of Account Detail for " + label,
+                     m + " Getting data of Account Detail for " + label + " to JSON ",
+                     m + " Returning " + label + " from JSON Object to Text"}));
+}

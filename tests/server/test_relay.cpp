@@ -201,6 +201,23 @@ TEST_F(Relay, EachRequestIsCheckedAgainstTheConnectionsMobileAndDevice) {
     EXPECT_TRUE(engine_->Table().IsLoaded(1));
 }
 
+// The company list decides which folders a request may open, through the relay as in direct
+// mode: a Document request for another folder is refused before the processor opens anything.
+TEST_F(Relay, DocumentRequestsOpenOnlyListedFolders) {
+    Connected();
+    auto document = [](const std::string& folder) {
+        return "{\"Action\":\"Document\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"IMEI-1\",\"UserID\":\"ADMIN\","
+               "\"Password\":\"admin123\",\"FolderName\":\"" + folder + "\",\"DocumentYear\":2024,"
+               "\"BranchCode\":\"01\",\"DocumentType\":\"INV\",\"SeriesCode\":\"A\",\"DocumentNo\":\"1\"}<EOF>";
+    };
+    for (const char* folder : {"D:\\\\Data\\\\B", "D:\\\\Data", "D:\\\\Data\\\\A\\\\..\\\\B", "/etc", ""})
+        EXPECT_EQ(Ask("9800000001", document(folder)), "Passed Folder Not Allowed.") << folder;
+    // The listed folder reaches the Document action, which reports its missing database.
+    const std::string listed = Ask("9800000001", document("D:\\\\Data\\\\A"));
+    EXPECT_EQ(listed.rfind("Error while getting Document No. 202401INVA1\r\n\r\nError ", 0), 0u) << listed;
+    EXPECT_TRUE(engine_->Table().IsLoaded(1));
+}
+
 TEST_F(Relay, LogoutClosesEveryConnection) {
     Connected();
     // Both connections have had a request (the relay's login answers): the stop asks first.

@@ -21,6 +21,16 @@ std::shared_ptr<JsonNode> MakeNode(JsonNode::Kind k) {
     return n;
 }
 
+// A number text as an integer: 0 when it is no number, the nearest integer's bound when it
+// lies beyond them (digits from outside may name any magnitude).
+int NumberToInt(const std::string& text) {
+    double d;
+    if (!ParseNumber(text, d)) return 0;
+    if (d >= 2147483647.0) return 2147483647;
+    if (d <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(d);
+}
+
 // Builds our tree from nlohmann's SAX events, keeping number digits as given.
 class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 public:
@@ -257,11 +267,7 @@ int JsonObject::IntOf(const std::string& name) const {
     if (!n) return 0;
     if (n->kind == JsonNode::Kind::Bool) return n->boolean ? 1 : 0;
     if (n->kind != JsonNode::Kind::Number && n->kind != JsonNode::Kind::String) return 0;
-    double d;
-    if (!ParseNumber(n->text, d)) return 0;
-    if (d > 2147483647.0) return 2147483647;
-    if (d < -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(d);
+    return NumberToInt(n->text);
 }
 
 bool JsonObject::BoolOf(const std::string& name) const {
@@ -377,10 +383,8 @@ std::string JsonArray::StringAt(int index) const {
 
 int JsonArray::IntAt(int index) const {
     auto n = At(index);
-    double d;
-    if (!n || (n->kind != JsonNode::Kind::Number && n->kind != JsonNode::Kind::String) || !ParseNumber(n->text, d))
-        return 0;
-    return static_cast<int>(d);
+    if (!n || (n->kind != JsonNode::Kind::Number && n->kind != JsonNode::Kind::String)) return 0;
+    return NumberToInt(n->text);
 }
 
 bool JsonArray::BoolAt(int index) const {

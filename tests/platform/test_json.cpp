@@ -41,6 +41,22 @@ TEST(Json, HostileNestingIsRefusedAndRepeatedNamesKeepTheirPlace) {
     EXPECT_EQ(o.Emit(), R"({"a":3,"b":2})");
 }
 
+// Found by fuzzing: a number beyond an integer's range read as an integer from an array (the
+// settings file's lock flag), and "nan" in a member, cast a value no integer holds.
+TEST(Json, IntegersBeyondRangeAndWordsReadAsBoundsOrZero) {
+    JsonObject o;
+    ASSERT_EQ(o.Load(R"({"a":[9876543210,-9876543210,"nan","inf",2147483647.9],"big":9876543210,"w":"nan"})"), 1);
+    JsonArray a = o.ArrayOf("a");
+    EXPECT_EQ(a.IntAt(0), 2147483647);
+    EXPECT_EQ(a.IntAt(1), -2147483647 - 1);
+    EXPECT_EQ(a.IntAt(2), 0);
+    EXPECT_EQ(a.IntAt(3), 0);
+    EXPECT_EQ(a.IntAt(4), 2147483647);
+    EXPECT_EQ(o.IntOf("big"), 2147483647);
+    EXPECT_EQ(o.IntOf("w"), 0);
+    EXPECT_FALSE(o.BoolOf("w"));
+}
+
 TEST(Json, BuildAndEmitKeepsOrder) {
     JsonObject o;
     o.AppendString("Z", "last?");

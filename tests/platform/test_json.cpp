@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/RuntimeError.h"
+#include "platform/json/BuildJSONString.h"
 #include "platform/json/Json.h"
 
 using namespace orv;
@@ -55,6 +56,16 @@ TEST(Json, IntegersBeyondRangeAndWordsReadAsBoundsOrZero) {
     EXPECT_EQ(o.IntOf("big"), 2147483647);
     EXPECT_EQ(o.IntOf("w"), 0);
     EXPECT_FALSE(o.BoolOf("w"));
+}
+
+// Found by fuzzing: the end marker inside a text went out as it was, ending the frame early.
+TEST(Json, TheEndMarkerInsideATextIsEscaped) {
+    const std::string text = BuildJSONString({"Action", "<EOF>", "<eof>x", "a<EOFb <EO <<EoF>>"});
+    EXPECT_EQ(text, R"({"Action":"\u003cEOF>","\u003ceof>x":"a<EOFb <EO <\u003cEoF>>"})" + std::string("<EOF>"));
+    JsonObject o;
+    ASSERT_EQ(o.Load(text), 1);
+    EXPECT_EQ(o.StringOf("Action"), "<EOF>");
+    EXPECT_EQ(o.StringOf("<eof>x"), "a<EOFb <EO <<EoF>>");
 }
 
 TEST(Json, BuildAndEmitKeepsOrder) {

@@ -31,7 +31,8 @@ std::string clsClient::GetData(const JsonObject& pJSONObject) {
 }
 
 void clsClient::OpenConnection(const std::string& path) {
-    cnnDatabase.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + fs::LocalPath(path) + ";User ID=;Password=;");
+    // The same file, unchanged, is not opened again for every request.
+    cnnDatabase.OpenShared("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + fs::LocalPath(path) + ";User ID=;Password=;");
 }
 
 void clsClient::CloseConnection() {

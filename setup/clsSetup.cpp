@@ -303,7 +303,8 @@ bool clsSetup::SaveSettings(bool pAnnounce) {
         settings.AddArrayCopyAt(settings.Size(), "Locations", SelectedLocations());
         settings.AddArrayCopyAt(settings.Size(), "Mobiles", AllowedMobiles());
         settings.EmitCompact = false;
-        WriteTextFile(SettingsFilePathName(), settings.Emit());
+        // The file is 8-bit: a character it cannot hold is kept as its JSON escape.
+        WriteTextFile(SettingsFilePathName(), EscapeBeyond8Bit(settings.Emit()));
         if (pAnnounce) RaiseMessage("Settings saved successfully.", kInformation, kAnswerOK);
         lSettingChanged = false;
         lSettingFound = true;

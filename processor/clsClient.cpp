@@ -31,7 +31,8 @@ std::string clsClient::GetData(const JsonObject& pJSONObject) {
 }
 
 void clsClient::OpenConnection(const std::string& path) {
-    cnnDatabase.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + fs::LocalPath(path) + ";User ID=;Password=;");
+    // The path comes from the company list or the request: found whatever its letter case.
+    cnnDatabase.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + fs::PackagePath(path) + ";User ID=;Password=;");
 }
 
 void clsClient::CloseConnection() {

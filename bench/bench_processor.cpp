@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "demo/Installation.h"
+#include "platform/Variant.h"
 #include "setup/CompanyList.h"
 #include "platform/db/SqliteExtensions.h"
 #include "platform/fs/Fs.h"
@@ -153,6 +154,24 @@ struct ActionCase {
     Fields fields;
 };
 
+// A day of the current demo company's year (April to March) as "yyyy-mm-dd".
+std::string DayOfYear(int month, int day) {
+    DateParts t = SplitDate(demo::TodaysDate());
+    int fy = t.month >= 4 ? t.year : t.year - 1;
+    return FormatDateIso(DateSerial(month >= 4 ? fy : fy + 1, month, day));
+}
+
+Fields WholeYear(Fields f) {
+    f.insert(f.end(), {{"StartDate", DayOfYear(4, 1)}, {"LastDate", DayOfYear(3, 31)}});
+    return f;
+}
+
+// From and to the middle of a month: the ledgers add the incomplete months.
+Fields MidMonths(Fields f) {
+    f.insert(f.end(), {{"StartDate", DayOfYear(4, 10)}, {"LastDate", DayOfYear(2, 20)}});
+    return f;
+}
+
 const std::vector<ActionCase>& Cases() {
     static const std::vector<ActionCase> cases = {
         {"CompanyList", {{"Action", "CompanyList"}}},
@@ -174,6 +193,16 @@ const std::vector<ActionCase>& Cases() {
         {"SupplyTypes", {{"Action", "SupplyTypes"}, {"AccountCode", "D0002"}}},
         {"GSTList", {{"Action", "GSTList"}, {"FieldName", "GSTCode"}, {"GSTSupplyType", "IS"}}},
         {"GSTDetail", {{"Action", "GSTDetail"}, {"GSTCode", "CG090"}}},
+        {"DashBoard/year", WholeYear({{"Action", "DashBoard"}})},
+        {"DashBoard/mid-months", MidMonths({{"Action", "DashBoard"}})},
+        {"DashBoard/restricted", MidMonths({{"Action", "DashBoard"}, {"UserID", "CLERK"}, {"Password", "clerk123"}})},
+        {"AccountSummary/SD", MidMonths({{"Action", "AccountSummary"}, {"GroupType", "SD"}})},
+        {"AccountSummary/SA", MidMonths({{"Action", "AccountSummary"}, {"GroupType", "SA"}})},
+        {"AccountSummary/OP", WholeYear({{"Action", "AccountSummary"}, {"GroupType", "OP"}})},
+        {"AccountSummary/RT",
+         {{"Action", "AccountSummary"}, {"GroupType", "RT"}, {"StartDate", FormatDateIso(demo::TodaysDate())},
+          {"LastDate", DayOfYear(3, 31)}}},
+        {"ItemSummary/ST", MidMonths({{"Action", "ItemSummary"}, {"GroupType", "ST"}})},
     };
     return cases;
 }

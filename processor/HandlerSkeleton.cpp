@@ -77,15 +77,21 @@ void HandlerSkeleton::Open(const std::string& sql) { client_.rsData.Open(sql, cl
 
 bool HandlerSkeleton::HasRecord() const { return !client_.rsData.Eof(); }
 
-void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row) {
-    auto& rs = client_.rsData;
-    while (!rs.Eof()) {
+void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const char* unlessZero) {
+    ForEachRecord([&](const db::Recordset& rs) {
+        if (unlessZero && IsZeroOrNull(rs.Field(unlessZero))) return;
         JsonObject obj = target.AddObjectAt(target.Size());
         for (const RowMember& m : row) AppendMember(obj, m, rs.Field(m.column));
-        rs.MoveNext();
-    }
+    });
+}
+
+void HandlerSkeleton::ForEachRecord(const std::function<void(const db::Recordset&)>& each) {
+    auto& rs = client_.rsData;
+    for (; !rs.Eof(); rs.MoveNext()) each(rs);
     client_.CloseRecordset();
 }
+
+bool HandlerSkeleton::IsZeroOrNull(const Variant& v) { return v.IsNull() || v.IsEmpty() || v.ToDouble() == 0; }
 
 void HandlerSkeleton::CloseRecordset() { client_.CloseRecordset(); }
 
@@ -108,6 +114,9 @@ void HandlerSkeleton::AppendMember(JsonObject& row, const RowMember& m, const Va
         break;
     case As::Number:
         row.AppendNumber(m.member, empty ? "0" : v.IsNumberKind() ? v.NumberText() : Variant(v.ToDouble()).NumberText());
+        break;
+    case As::Boolean:
+        row.AppendBool(m.member, !empty && v.ToBool());
         break;
     }
 }

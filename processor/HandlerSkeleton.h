@@ -11,6 +11,9 @@
 namespace orv {
 
 class clsClient;
+namespace db {
+class Recordset;
+}
 
 // How one column of a record becomes one member of an answer row.
 enum class As {
@@ -18,6 +21,7 @@ enum class As {
     TrimmedText,  // without leading and trailing blanks
     Integer,      // a whole number
     Number,       // a number in the answer's number form
+    Boolean,      // true or false
 };
 // What a column without value (Null) gives: a failure (a run-time error), or "" / 0 for
 // columns that ordinary data leaves empty.
@@ -82,8 +86,11 @@ public:
                const RowMembers& row);
     void Open(const std::string& sql);
     bool HasRecord() const;
-    // The open query's records, from the current one to the last, as rows of target.
-    void AddRows(JsonArray& target, const RowMembers& row);
+    // The open query's records, from the current one to the last, as rows of target; with
+    // unlessZero, the records whose column of that name is 0 or Null are left out.
+    void AddRows(JsonArray& target, const RowMembers& row, const char* unlessZero = nullptr);
+    // Calls each for every record of the open query from the current one on, then closes it.
+    void ForEachRecord(const std::function<void(const db::Recordset&)>& each);
     void CloseRecordset();
 
     // The last progress line and the answer text with the end marker.
@@ -91,6 +98,8 @@ public:
 
     // Appends one member to a row from its column's value.
     static void AppendMember(JsonObject& row, const RowMember& member, const Variant& value);
+    // Whether an amount is 0 or has no value.
+    static bool IsZeroOrNull(const Variant& value);
 
 private:
     clsClient& client_;

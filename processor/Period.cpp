@@ -1,6 +1,8 @@
 #include "processor/Period.h"
 
 #include "platform/Variant.h"
+#include "setup/Clock.h"
+#include "setup/clsSetup.h"
 
 namespace orv {
 
@@ -16,14 +18,16 @@ double LastOfMonth(double day) {
     return DateSerial(p.year, p.month + 1, 1) - 1;
 }
 
-std::string SqlDate(double day) { return "#" + FormatDateSql(day) + "#"; }
-
 // The end of the test company's year and the days test mode puts in place of today.
 const double kTestYearEnd = DateSerial(2005, 3, 31);
 const double kTestToday = DateSerial(2005, 1, 1);
 const double kTestWeekEnd = DateSerial(2005, 1, 8);
 
 }  // namespace
+
+std::string SqlDate(double day) { return "#" + FormatDateSql(day) + "#"; }
+
+double SystemToday(const clsSetup* setup) { return DateOnly(setup ? setup->Now() : SystemClock().Now()); }
 
 int MonthNo(double companyStart, double day) {
     DateParts a = SplitDate(companyStart);

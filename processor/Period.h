@@ -3,6 +3,8 @@
 
 namespace orv {
 
+class clsSetup;
+
 // The month values of a requested period against the company's month columns
 // (FaAccountBalanceMaster "Month<n>Total", FaStockMaster "Month<n>TotalQuantity"; month 1 is
 // the calendar month of the company's start date). Every period action works them out here.
@@ -37,6 +39,13 @@ int MonthNo(double companyStart, double day);
 
 // "<prefix><n><suffix>" for n = first..last joined by " + ", or "0" when first > last.
 std::string MonthTerms(int first, int last, const char* suffix = "Total");
+
+// A date as the SQL text of a Jet date literal: "#mm/dd/yyyy#".
+std::string SqlDate(double day);
+
+// The computer's date without time, from the settings-and-log object's clock (the system
+// clock when there is none).
+double SystemToday(const clsSetup* setup);
 
 // "Today" of the today-based figures: the given date (the computer's, without time), or 1
 // January 2005 in test mode when the period ends on or before 31 March 2005.

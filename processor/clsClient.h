@@ -13,6 +13,7 @@ namespace orv {
 
 class clsSetup;
 class HandlerSkeleton;
+struct PeriodValues;
 
 // The request processor: one object per request. The creator sets Setup, lTestingMode and
 // the password shift, calls GetData once and releases the object; the company database
@@ -86,6 +87,15 @@ private:
     std::string GetSupplyTypes(const JsonObject& request);
     std::string GetGSTList(const JsonObject& request);
     std::string GetGSTDetail(const JsonObject& request);
+
+    // Dashboards and summaries (processor/dashboards/), with the company facts and the
+    // checked period they start from.
+    std::string GetDashboard(const JsonObject& request);
+    std::string GetAccountSummary(const JsonObject& request);
+    std::string GetItemSummary(const JsonObject& request);
+    CompanyInfo CheckedCompany(HandlerSkeleton& h);
+    PeriodValues CheckedPeriod(HandlerSkeleton& h, const CompanyInfo& company, double startDate, double lastDate,
+                               const std::string& summary);
 
     db::Connection cnnDatabase;
     db::Recordset rsData;

@@ -36,7 +36,7 @@ const demo::InstallationInfo& Demo() {
 
 std::string ProcessorTest::Folder(demo::CompanyRole role) { return Demo().Company(role).folder; }
 
-std::string ProcessorTest::Raw(const Fields& fields, clsSetup* setup) {
+std::string ProcessorTest::Raw(const Fields& fields, clsSetup* setup, bool testingMode) {
     Fields all{{"MobileNo", Demo().mobiles.at(0).mobileNo},
                {"UserID", "ADMIN"},
                {"Password", "admin123"},
@@ -51,13 +51,14 @@ std::string ProcessorTest::Raw(const Fields& fields, clsSetup* setup) {
     for (const auto& [name, value] : all) request.AppendString(name, value);
     clsClient client;
     client.Setup = setup;
+    client.lTestingMode = testingMode;
     client.nPasswordShift = Demo().passwordShift;
     return client.GetData(request);
 }
 
-JsonObject ProcessorTest::Ask(const Fields& fields, clsSetup* setup) {
+JsonObject ProcessorTest::Ask(const Fields& fields, clsSetup* setup, bool testingMode) {
     JsonObject answer;
-    answer.Load(Raw(fields, setup));
+    answer.Load(Raw(fields, setup, testingMode));
     return answer;
 }
 

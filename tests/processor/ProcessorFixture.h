@@ -25,9 +25,10 @@ class ProcessorTest : public ::testing::Test {
 protected:
     static std::string Folder(demo::CompanyRole role = demo::CompanyRole::Current);
 
-    // The answer text; setup, when given, is the processor's settings-and-log object.
-    static std::string Raw(const Fields& fields, clsSetup* setup = nullptr);
-    static JsonObject Ask(const Fields& fields, clsSetup* setup = nullptr);
+    // The answer text; setup, when given, is the processor's settings-and-log object, and
+    // testingMode the processor's test-mode flag.
+    static std::string Raw(const Fields& fields, clsSetup* setup = nullptr, bool testingMode = false);
+    static JsonObject Ask(const Fields& fields, clsSetup* setup = nullptr, bool testingMode = false);
     // The rows of "Data", each as its compact JSON text.
     static std::vector<std::string> Rows(const JsonObject& answer);
     // One member of every row of "Data", as text.

@@ -155,6 +155,8 @@ void frmOrvandelMobileClient::cmdCommand_Click(int index) {
 // ---- Message boxes of the engine and the settings object ----
 
 int frmOrvandelMobileClient::Show(const std::string& text, int style, bool untitled) {
+    // A box no one can answer is kept in the run log beside the standard error.
+    if (MessageBoxes::Unattended() && controller_) controller_->Setup().AppendLog(text);
     QWidget* over = QApplication::activeModalWidget();
     return MessageBoxes::Show(over ? over : this, QString::fromStdString(text), style,
                               untitled ? QString() : windowTitle());

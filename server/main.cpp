@@ -4,11 +4,13 @@
 
 #include "frmOrvandelMobileClient.h"
 #include "SignalCloser.h"
+#include "widgets/MessageBoxes.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("OrvandelMobileClient");
     QCoreApplication::setApplicationVersion(ORVANDEL_VERSION);
+    orv::MessageBoxes::SetUnattended(orv::MessageBoxes::NoScreen());
 
     orv::frmOrvandelMobileClient window(QCoreApplication::applicationDirPath(), QCoreApplication::arguments().mid(1));
     if (!window.Load()) return window.ExitCode();

@@ -1,8 +1,11 @@
 #include "MessageBoxes.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -20,6 +23,29 @@ MessageBoxes::Answerer& CurrentAnswerer() {
 
 void MessageBoxes::SetAnswerer(Answerer answerer) { CurrentAnswerer() = std::move(answerer); }
 void MessageBoxes::ClearAnswerer() { CurrentAnswerer() = nullptr; }
+
+int mb::DefaultAnswer(int style) {
+    const bool second = (style & 0x300) == DefaultButton2;
+    switch (style & 0x7) {
+    case YesNo: return second ? IdNo : IdYes;
+    case OKCancel: return second ? IdCancel : IdOK;
+    default: return IdOK;
+    }
+}
+
+static bool& UnattendedSetting() {
+    static bool unattended = false;
+    return unattended;
+}
+
+bool MessageBoxes::NoScreen() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+void MessageBoxes::SetUnattended(bool unattended) { UnattendedSetting() = unattended; }
+
+bool MessageBoxes::Unattended() { return UnattendedSetting() && !CurrentAnswerer(); }
 
 QString MessageBoxes::ProgramTitle() { return QCoreApplication::applicationName(); }
 
@@ -73,6 +99,14 @@ std::unique_ptr<QMessageBox> MessageBoxes::Make(QWidget* parent, const QString& 
 
 int MessageBoxes::Show(QWidget* parent, const QString& text, int style, const QString& title) {
     if (CurrentAnswerer()) return CurrentAnswerer()(text, style, title);
+    if (Unattended()) {
+        const QByteArray line = ((title.isEmpty() ? ProgramTitle() : title) + QStringLiteral(": ") +
+                                 QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")))
+                                    .toLocal8Bit();
+        std::fprintf(stderr, "%s\n", line.constData());
+        std::fflush(stderr);
+        return mb::DefaultAnswer(style);
+    }
 
     std::unique_ptr<QMessageBox> made = Make(parent, text, style, title);
     QMessageBox& box = *made;

@@ -39,14 +39,7 @@ public:
     }
     void Clear() { boxes.clear(); }
 
-    static int DefaultAnswer(int style) {
-        const bool second = (style & 0x300) == mb::DefaultButton2;
-        switch (style & 0x7) {
-        case mb::YesNo: return second ? mb::IdNo : mb::IdYes;
-        case mb::OKCancel: return second ? mb::IdCancel : mb::IdOK;
-        default: return mb::IdOK;
-        }
-    }
+    static int DefaultAnswer(int style) { return mb::DefaultAnswer(style); }
 
     std::vector<Box> boxes;
     std::deque<int> answers;

@@ -94,11 +94,13 @@ public:
             return SplitFrames(received_).size() >= n;
         });
     }
-    bool WaitClosed() {
-        return RunUntil([&] {
-            Read();
-            return socket_.state() == QAbstractSocket::UnconnectedState;
-        });
+    bool WaitClosed(int limitMs = 15000) {
+        return RunUntil(
+            [&] {
+                Read();
+                return socket_.state() == QAbstractSocket::UnconnectedState;
+            },
+            limitMs);
     }
     std::vector<std::string> Frames() {
         Read();

@@ -16,6 +16,7 @@
 #include "server/ServerEngine.h"
 #include "server/frmMobileClientSetup.h"
 #include "server/frmOrvandelMobileClient.h"
+#include "setup/TextHelpers.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -162,6 +163,46 @@ TEST_F(MainWindowTest, TheDisplayKeepsTheLastLinesAndTheRunLogAll) {
     EXPECT_NE(log.find("|Line 0\r\n"), std::string::npos);
     EXPECT_NE(log.find("|Line 149\r\n"), std::string::npos);
     EXPECT_EQ(log.substr(log.size() - 3), "|\r\n");  // the empty line reached the run log too
+}
+
+// Lines are laid out in batches, not one layout per line, and not at all while the window is
+// minimised or hidden; a line from outside is cut in the display and the run log alike.
+TEST_F(MainWindowTest, TheDisplayLaysOutInBatchesAndOnlyWhenSeen) {
+    WriteSettings(true, false);
+    Start();
+    ServerEngine& engine = window_->Controller().Engine();
+    auto shown = [&] { return Display()->toPlainText(); };
+    engine.DisplayEvent("First");
+    engine.DisplayEvent("Second");
+    EXPECT_EQ(shown(), "");  // nothing laid out inside the handler that wrote the lines
+    ASSERT_TRUE(RunUntil([&] { return shown() == "First\nSecond\n"; }));
+
+    window_->showMinimized();
+    RunFor(50);
+    for (int i = 0; i < 300; ++i) engine.DisplayEvent("While minimised " + std::to_string(i));
+    RunFor(3 * EventDisplay::kLayoutMs);
+    EXPECT_FALSE(shown().contains("While minimised"));
+    EXPECT_TRUE(Display()->Lines().endsWith("While minimised 299\r\n"));
+    window_->showNormal();
+    ASSERT_TRUE(RunUntil([&] { return shown().endsWith("While minimised 299\n"); }));
+    EXPECT_EQ(shown().count('\n'), 101);
+
+    window_->hide();
+    engine.DisplayEvent("While hidden");
+    RunFor(3 * EventDisplay::kLayoutMs);
+    EXPECT_FALSE(shown().contains("While hidden"));
+    window_->show();
+    ASSERT_TRUE(RunUntil([&] { return shown().endsWith("While hidden\n"); }));
+
+    // A sign-in with a mobile number of five million digits.
+    const std::string huge(5'000'000, '9');
+    engine.DisplayEvent("Login Request Received for Mobile No." + huge + " Client Index : 1 IMEI No.X");
+    const QString last = Display()->Lines().section("\r\n", -2, -2);
+    EXPECT_LE(last.size(), static_cast<qsizetype>(kLogLineMax));
+    EXPECT_TRUE(last.endsWith(" ...[cut, 5000064 characters]")) << last.right(60).toStdString();
+    const std::string log = RunLog();
+    EXPECT_LT(log.size(), 200'000u);
+    EXPECT_NE(log.find(" ...[cut, 5000064 characters]\r\n"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, ExitAsksThenStopsAndClosesWithTheReasonLine) {

@@ -167,6 +167,40 @@ TEST_F(Relay, RequestsAreAnsweredOnTheOpenConnection) {
     EXPECT_TRUE(engine_->Table().IsLoaded(1));
 }
 
+// The relay need not forward the device number: the connection's mobile is checked with the
+// device its relay login named, and a request that names a device must name that one.
+TEST_F(Relay, EachRequestIsCheckedAgainstTheConnectionsMobileAndDevice) {
+    Connected();
+    auto ping = [](const std::string& mobile, const char* imeiMember) {
+        return "{\"Action\":\"Ping\",\"MobileNo\":\"" + mobile + "\"" + imeiMember +
+               ",\"FolderName\":\"D:\\\\Data\\\\A\"}<EOF>";
+    };
+    struct Case {
+        const char* name;
+        const char* mobile;
+        const char* imeiMember;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"no device named", "9800000001", "", "Improper Action."},
+        {"an empty device", "9800000001", ",\"IMEINo\":\"\"", "Improper Action."},
+        {"the bound device", "9800000001", ",\"IMEINo\":\"IMEI-1\"", "Improper Action."},
+        {"another device", "9800000001", ",\"IMEINo\":\"IMEI-9\"", "Mobile Lock or Not Allowed or IMEI No. not registered."},
+        {"no device bound at login", "9800000003", ",\"IMEINo\":\"ANY\"", "Improper Action."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Ask(c.mobile, ping(c.mobile, c.imeiMember)), c.answer) << c.name;
+
+    // Another device bound to the mobile since its relay login: refused, with or without a number.
+    setup_->xMobiles(0, Col::IMEINo) = "IMEI-NEW";
+    EXPECT_EQ(Ask("9800000001", ping("9800000001", "")), "Mobile Lock or Not Allowed or IMEI No. not registered.");
+    EXPECT_EQ(Ask("9800000001", ping("9800000001", ",\"IMEINo\":\"IMEI-NEW\"")),
+              "Mobile Lock or Not Allowed or IMEI No. not registered.");
+    // Removed from the allowed mobiles: refused; the connection stays for the relay.
+    setup_->xMobiles.DeleteRows(0, 1);
+    EXPECT_EQ(Ask("9800000001", ping("9800000001", "")), "Mobile Lock or Not Allowed or IMEI No. not registered.");
+    EXPECT_TRUE(engine_->Table().IsLoaded(1));
+}
+
 TEST_F(Relay, LogoutClosesEveryConnection) {
     Connected();
     // Both connections have had a request (the relay's login answers): the stop asks first.

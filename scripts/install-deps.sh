@@ -8,6 +8,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libicu-dev mdbtools mdbtools-dev nlohmann-json3-dev
   libgtest-dev googletest libbenchmark-dev
   python3 locales-all
+  xdg-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

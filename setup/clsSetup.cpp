@@ -97,12 +97,13 @@ std::string clsSetup::SettingsFilePathName() const {
     return fs::Join(programFolder_, "OrvandelMobileClientSettings.json");
 }
 
+// The package's files are found as the package's own machines find them, whatever the case.
 std::string clsSetup::CompanyListFilePathName() const {
-    return fs::ParentFolder(programFolder_) + "/Orvandel4/System/CompanyList.txt";
+    return fs::PackagePath(fs::ParentFolder(programFolder_) + "/Orvandel4/System/CompanyList.txt");
 }
 
 std::string clsSetup::PackageSettingsFilePathName() const {
-    return fs::ParentFolder(programFolder_) + "/Orvandel4/Settings/Settings.mdb";
+    return fs::PackagePath(fs::ParentFolder(programFolder_) + "/Orvandel4/Settings/Settings.mdb");
 }
 
 std::string clsSetup::LogFolder() const { return fs::Join(programFolder_, "LogFiles"); }

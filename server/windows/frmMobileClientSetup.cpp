@@ -197,6 +197,9 @@ EditGrid* frmMobileClientSetup::MakeGrid(XArrayModel*& model, int tableKind, con
     }
     connect(model, &XArrayModel::cellUpdated, this, [this] { Setup.lSettingChanged = true; });
     grid->setModel(model);
+    // The path column takes the room a larger window gains (grid columns follow the table's).
+    const int pathColumns[] = {LocationCol::Location, CompanyCol::FolderName, MobileCol::AllowedCompanies};
+    grid->SetGrowingColumn(pathColumns[tableKind]);
     if (tableKind == kMobiles)
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this](const QModelIndex& current) { MobilesGrid_RowChanged(current.isValid() ? current.row() : -1); });
@@ -213,7 +216,7 @@ void frmMobileClientSetup::BindGrids(int type) {
         const int widest = std::max(grid->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 40, 120);
         for (int c = 0; c + 1 < grid->model()->columnCount(); ++c)
             if (grid->columnWidth(c) > widest) grid->setColumnWidth(c, widest);
-        grid->horizontalHeader()->setStretchLastSection(true);
+        grid->KeepColumnWidths();
     };
     if (type == 0) {
         fit(TDBGrid0);

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+
+#include <numeric>
 
 #include "BoxRecorder.h"
 #include "TestApp.h"
@@ -434,4 +437,49 @@ TEST_F(SetupWindowTest, LeavingTheLocationsGridListsTheirCompaniesWithTheMobiles
     EXPECT_EQ(companies->data(companies->index(2, 1)).toString(), "Gamma Agencies");
     EXPECT_EQ(companies->data(companies->index(0, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(companies->data(companies->index(2, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+}
+
+// The path columns take the room a larger window gains; the other columns keep their
+// starting widths, and a cut path shows whole in its tip.
+TEST_F(SetupWindowTest, PathColumnsGrowAndShowWholeInTheirTips) {
+    Open();
+    EditGrid* mobiles = Grid("TDBGMobile");
+    EditGrid* locations = Grid("TDBGrid0");
+    EditGrid* companies = Grid("TDBGCompany");
+    auto widths = [](EditGrid* grid) {
+        QList<int> w;
+        for (int c = 0; c < grid->model()->columnCount(); ++c) w << grid->columnWidth(c);
+        return w;
+    };
+    // At the start the path column fills the grid; nothing is cut at the other end.
+    for (auto [grid, path] : {std::pair{mobiles, 2}, {locations, 1}, {companies, 4}}) {
+        const QList<int> w = widths(grid);
+        EXPECT_EQ(std::accumulate(w.begin(), w.end(), 0), grid->viewport()->width()) << grid->objectName().toStdString();
+        EXPECT_GE(w[path], grid->fontMetrics().horizontalAdvance(grid->model()->headerData(path, Qt::Horizontal).toString()));
+    }
+    const QList<int> before = widths(mobiles);
+    const int viewportBefore = mobiles->viewport()->width();
+    window_->resize(window_->width() + 300, window_->height());
+    Settle();
+    const QList<int> after = widths(mobiles);
+    const int gained = mobiles->viewport()->width() - viewportBefore;
+    ASSERT_GT(gained, 0);
+    EXPECT_EQ(after[2], before[2] + gained);  // "Allowed Companies"
+    for (int c : {0, 1, 3, 4}) EXPECT_EQ(after[c], before[c]) << c;
+    window_->resize(window_->width() - 300, window_->height());
+    Settle();
+    EXPECT_EQ(widths(mobiles), before);
+
+    // Two folders in a narrow cell: the tip shows both and the "|" between them.
+    mobiles->setColumnWidth(2, 60);
+    const QModelIndex cell = mobiles->model()->index(0, 2);
+    const QRect rect = mobiles->visualRect(cell);
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+    QHelpEvent help(QEvent::ToolTip, rect.center(), mobiles->viewport()->mapToGlobal(rect.center()));
+    QCoreApplication::sendEvent(mobiles->viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "d:\\data\\main\\alpha|E:\\Old\\ZETA");
+    QToolTip::hideText();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
 }

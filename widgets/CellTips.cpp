@@ -25,6 +25,7 @@ private:
 
 CellTips::CellTips(QAbstractItemView* view, int pDelayMs) : QObject(view), view_(view), viewport_(view->viewport()) {
     viewport_->installEventFilter(this);
+    if (pDelayMs < 0) return;
     // The grid paints with its own style; the viewport's is asked only for the tip delay.
     auto* style = new TipDelayStyle(pDelayMs);
     style->setParent(this);

@@ -5,12 +5,6 @@
 // latency, and the requests lost or answered with anything but one well-formed frame.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -29,39 +23,12 @@
 #include "platform/text/Cp1252.h"
 #include "server/ServerEngine.h"
 #include "setup/clsSetup.h"
+#include "tests/server/BlockingClient.h"
 
 namespace {
 
 using namespace orv;
-
-// One request on a new connection; the bytes until the server closes it.
-bool Exchange(quint16 port, const std::string& frame, std::string& answer) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    timeval limit{30, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    for (std::size_t sent = 0; ok && sent < frame.size();) {
-        const ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-        ok = n > 0;
-        if (ok) sent += static_cast<std::size_t>(n);
-    }
-    answer.clear();
-    char buf[65536];
-    while (ok) {
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n == 0) break;
-        ok = n > 0;
-        if (ok) answer.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return ok;
-}
+using orv::test::Exchange;
 
 // One answer frame with a Status member, nothing after its marker.
 bool WellFormed(const std::string& answer, int& status) {

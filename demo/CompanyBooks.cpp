@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <iterator>
 
 #include "demo/SqliteFile.h"
 #include "platform/Variant.h"
@@ -114,6 +115,7 @@ CompanyBooks::Key CompanyBooks::NewKey(const std::string& type, int day, int bra
     int& n = numbers_[std::to_string(k.year) + "|" + k.branch + "|" + type + "|" + series];
     k.no = std::to_string(++n);
     ++stats_.documents;
+    ++writtenOfType_[type];
     return k;
 }
 
@@ -764,6 +766,27 @@ void CompanyBooks::DueOnAnchorDay(const TradeKind* kinds) {
     }
 }
 
+void CompanyBooks::WriteDocument(const std::string& type, int day, bool force, const TradeKind* kinds,
+                                 size_t kindCount) {
+    if (type == "ISU" || type == "RET") StockTransfer(type, day);
+    else if (type == "PRE") Production(day);
+    else if (type == "EXC" || type == "SCR") StockCount(type, day);
+    else if (type == "BRE" || type == "CRE") Receipt(type, day, force);
+    else if (type == "BPA" || type == "CPA") Payment(type, day, force);
+    else if (type == "PTY") PettyCash(day);
+    else if (type == "JOV") Journal(day);
+    else if (type == "EXP") ExpenseBill(day);
+    else
+        for (size_t i = 0; i < kindCount; ++i)
+            if (type == kinds[i].type) Trade(kinds[i], day);
+}
+
+void CompanyBooks::EveryTypeOnce(const std::vector<std::string>& types, const TradeKind* kinds, size_t kindCount) {
+    const int day = std::clamp(m_.plan.anchorDay, m_.plan.entriesFrom, m_.plan.entriesTo);
+    for (const std::string& type : types)
+        if (writtenOfType_[type] == 0) WriteDocument(type, day, true, kinds, kindCount);
+}
+
 CompanyStats CompanyBooks::Write() {
     static const TradeKind kinds[] = {
         {"PUR", "FaPurchaseBillRegister", "FaPurchaseBillProducts", nullptr, Side::Purchase, false, 1, 1, BillMode::Bill, true},
@@ -806,22 +829,12 @@ CompanyStats CompanyBooks::Write() {
             bool anchor = day == plan.anchorDay &&
                           std::any_of(std::begin(anchorTypes), std::end(anchorTypes), [&](const char* t) { return type == t; });
             if (anchor) n = std::max(n, 1);
-            for (int i = 0; i < n; ++i) {
-                bool force = anchor && i == 0;
-                if (type == "ISU" || type == "RET") StockTransfer(type, day);
-                else if (type == "PRE") Production(day);
-                else if (type == "EXC" || type == "SCR") StockCount(type, day);
-                else if (type == "BRE" || type == "CRE") Receipt(type, day, force);
-                else if (type == "BPA" || type == "CPA") Payment(type, day, force);
-                else if (type == "PTY") PettyCash(day);
-                else if (type == "JOV") Journal(day);
-                else if (type == "EXP") ExpenseBill(day);
-                else
-                    for (const TradeKind& k : kinds)
-                        if (type == k.type) Trade(k, day);
-            }
+            for (int i = 0; i < n; ++i) WriteDocument(type, day, anchor && i == 0, kinds, std::size(kinds));
         }
     }
+    std::vector<std::string> types;
+    for (const Mix& x : mix) types.push_back(x.type);
+    EveryTypeOnce(types, kinds, std::size(kinds));
     DueOnAnchorDay(kinds);
     WriteBalances();
     writers_.clear();

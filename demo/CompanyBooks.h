@@ -106,6 +106,10 @@ private:
     void Journal(int day);
     void ExpenseBill(int day);
     void DueOnAnchorDay(const TradeKind* kinds);
+    // One document or voucher of the type on the day; force: a receipt or payment even without bills due.
+    void WriteDocument(const std::string& type, int day, bool force, const TradeKind* kinds, size_t kindCount);
+    // A document of every type the mix names, on the anchor day, where the mix wrote none.
+    void EveryTypeOnce(const std::vector<std::string>& types, const TradeKind* kinds, size_t kindCount);
     void Openings();
     void WriteBalances();
 
@@ -120,6 +124,7 @@ private:
     TableWriter* itemLedger_ = nullptr;
     TableWriter* osReg_ = nullptr;
     std::map<std::string, int> numbers_;
+    std::map<std::string, long long> writtenOfType_;
     std::vector<std::vector<std::int64_t>> balances_;  // [account * branches + branch][0 opening, 1..months]
     std::vector<std::vector<std::int64_t>> stock_;     // [item * stores + store][same]
     std::vector<std::int64_t> stockRun_, stockLow_;    // [item * stores + store]: movement so far, its lowest point

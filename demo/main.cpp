@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         long long v = 0;
         if ((a == "--scale" || a == "--seed") && i + 1 < argc) {
-            if (a == "--scale" && ParseNumber(argv[++i], 1, 10000, v)) options.scale = static_cast<int>(v);
-            else if (a == "--seed" && ParseNumber(argv[i], 0, 4294967295LL, v)) options.seed = static_cast<unsigned>(v);
+            const char* value = argv[++i];
+            if (a == "--scale" && ParseNumber(value, 1, 10000, v)) options.scale = static_cast<int>(v);
+            else if (a == "--seed" && ParseNumber(value, 0, 4294967295LL, v)) options.seed = static_cast<unsigned>(v);
             else return Usage();
         } else if (!a.empty() && a[0] != '-' && dir.empty()) {
             dir = a;

@@ -2,10 +2,12 @@
 #include <QFont>
 
 #include "logviewer/frmOrvandelMobileLog.h"
+#include "widgets/MessageBoxes.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrvandelMobileLog"));
+    orv::MessageBoxes::SetUnattended(orv::MessageBoxes::NoScreen());
     QApplication::setFont(QFont(QStringLiteral("Tahoma"), 9));
 
     orv::frmOrvandelMobileLog window(QCoreApplication::applicationDirPath().toStdString());

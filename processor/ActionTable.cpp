@@ -30,8 +30,8 @@ std::span<const clsClient::ActionEntry> clsClient::Actions() {
         {"Order", &clsClient::GetOrder},
         {"ItemStoreSummary", &clsClient::GetItemStoreSummary},
         {"ItemLedger", &clsClient::GetItemLedger},
-        {"Document", nullptr},
-        {"Voucher", nullptr},
+        {"Document", &clsClient::GetDocument},
+        {"Voucher", &clsClient::GetVoucher},
     }};
     return table;
 }

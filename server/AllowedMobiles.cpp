@@ -21,15 +21,19 @@ int AllowedMobiles::MatchingRow(const XArray& xMobiles, const std::string& mobil
         if (xMobiles(r, Col::MobileNo).ToText() != mobileNo) continue;
         const Variant& locked = xMobiles(r, Col::Locked);
         if (!locked.IsEmpty() && !locked.IsNull() && locked.ToBool()) continue;
-        const std::string bound = TrimBlanks(xMobiles(r, Col::IMEINo).ToText());
+        const std::string bound = BoundIMEINo(xMobiles, r);
         if (bound.empty() || bound == imeiNo) return r;
     }
     return -1;
 }
 
+std::string AllowedMobiles::BoundIMEINo(const XArray& xMobiles, int row) {
+    return TrimBlanks(xMobiles(row, Col::IMEINo).ToText());
+}
+
 bool AllowedMobiles::RegisterIMEINo(XArray& xMobiles, int row, const std::string& imeiNo) {
     if (row < xMobiles.LowerBound(1) || row > xMobiles.UpperBound(1)) return false;
-    if (imeiNo.empty() || !TrimBlanks(xMobiles(row, Col::IMEINo).ToText()).empty()) return false;
+    if (imeiNo.empty() || !BoundIMEINo(xMobiles, row).empty()) return false;
     xMobiles(row, Col::IMEINo) = imeiNo;
     return true;
 }

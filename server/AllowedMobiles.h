@@ -14,6 +14,8 @@ public:
     static bool CheckMobileNo(const XArray& xMobiles, const std::string& mobileNo, const std::string& imeiNo) {
         return MatchingRow(xMobiles, mobileNo, imeiNo) >= 0;
     }
+    // The IMEI number bound to the row, blanks trimmed ("" while none is).
+    static std::string BoundIMEINo(const XArray& xMobiles, int row);
     // Binds the IMEI number to the row when it has none yet; true when the row changed.
     static bool RegisterIMEINo(XArray& xMobiles, int row, const std::string& imeiNo);
 };

@@ -22,6 +22,7 @@ struct ClientSlot {
     std::string Tag;
     std::string RemoteHostIP;
     std::string RemoteHost;
+    std::string LoginIMEI;  // relay mode: the device the connection's relay login named
 };
 
 // The socket array above index 0 and the seven per-connection maps beside it. Index 0, the

@@ -154,12 +154,19 @@ bool RequestHandler::CheckLoginTime(std::int16_t index, const JsonObject& reques
     }
 }
 
-// Relay mode has no sign-in of its own: the lock and device rules are asked per request.
+// Relay mode has no sign-in of its own: the connection's mobile must still be allowed and
+// unlocked with the device its relay login named, and a request that names a device (a relay
+// need not forward it) must name that one.
 bool RequestHandler::CheckRelayMobile(std::int16_t index, const JsonObject& request) {
     try {
-        const std::string mobileNo = request.StringOf("MobileNo");
-        if (AllowedMobiles::CheckMobileNo(engine_.Setup().xMobiles, mobileNo, request.StringOf("IMEINo"))) return true;
-        Refuse(index, request.StringOf("Action"), mobileNo, "Mobile Lock or Not Allowed or IMEI No. not registered.");
+        const ClientSlot* slot = engine_.Table().Slot(index);
+        const std::string device = slot ? slot->LoginIMEI : std::string();
+        const std::string imeiNo = request.StringOf("IMEINo");
+        if (slot && AllowedMobiles::CheckMobileNo(engine_.Setup().xMobiles, slot->Tag, device) &&
+            (imeiNo.empty() || device.empty() || imeiNo == device))
+            return true;
+        Refuse(index, request.StringOf("Action"), request.StringOf("MobileNo"),
+               "Mobile Lock or Not Allowed or IMEI No. not registered.");
         return false;
     } catch (const std::exception& e) {
         const auto [number, description] = DescribeError(e);

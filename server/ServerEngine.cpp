@@ -17,6 +17,7 @@
 #include "platform/text/Cp1252.h"
 #include "setup/Clock.h"
 #include "setup/ProgramConfig.h"
+#include "setup/TextHelpers.h"
 #include "setup/clsSetup.h"
 
 namespace orv {
@@ -127,8 +128,9 @@ void ServerEngine::EndSettingsEdit() {
 }
 
 void ServerEngine::DisplayEvent(const std::string& text) {
-    emit EventDisplayed(QString::fromStdString(text));
-    setup_.AppendLog(text);
+    const std::string line = CutLogLine(text);  // a request's values may be megabytes long
+    emit EventDisplayed(QString::fromStdString(line));
+    setup_.AppendLog(line);
 }
 
 int ServerEngine::ShowBox(const std::string& text, int style, bool untitled) {
@@ -184,7 +186,7 @@ void ServerEngine::TCPClient_ConnectionRequest(qintptr requestID) {
 
 QTcpSocket* ServerEngine::LoadSocket(std::int16_t index, QTcpSocket* socket, const std::string& tag) {
     socket->setParent(this);
-    table_.TCPClient[index] = ClientSlot{socket, tag, {}, {}};
+    table_.TCPClient[index] = ClientSlot{socket, tag, {}, {}, {}};
     // Every handler first makes sure the index still holds this very socket: a closed
     // connection's index may already belong to a new one.
     auto mine = [this, index, socket] {
@@ -465,6 +467,7 @@ void ServerEngine::ContinueRelayLogin() {
             QTcpSocket* socket = LoadSocket(index, new QTcpSocket(this), rowMobile);
             table_.Slot(index)->RemoteHostIP = setup_.cRemoteIP;
             table_.Slot(index)->RemoteHost = setup_.cRemoteIP;
+            table_.Slot(index)->LoginIMEI = AllowedMobiles::BoundIMEINo(mobiles, row);
             relay_.waitingIndex = index;
             relay_.waitingMobile = rowMobile;
             relay_.waitingIMEI = mobiles(row, Col::IMEINo).ToText();

@@ -77,4 +77,16 @@ std::string EncodeString(const std::string& text, bool hexOnly, std::int16_t shi
     return cp1252::ToUtf8(shifted);
 }
 
+std::string CutLogLine(std::string text) {
+    if (text.size() <= kLogLineMax) return text;
+    std::size_t characters = 0;  // UTF-8: every byte that does not continue a character
+    for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (characters <= kLogLineMax) return text;
+    const std::string mark = " ...[cut, " + std::to_string(characters) + " characters]";
+    std::size_t keep = kLogLineMax - mark.size();  // the mark stays within the limit too
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;  // whole characters
+    text.resize(keep);
+    return text + mark;
+}
+
 }  // namespace orv

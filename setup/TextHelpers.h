@@ -19,4 +19,10 @@ std::string ReplaceParameters(const std::string& query, const std::vector<Varian
 // leading zeros; unless hexOnly, each hex digit's code then moved by shift.
 std::string EncodeString(const std::string& text, bool hexOnly, std::int16_t shift);
 
+// A progress line as the run log and the event display keep it: a line longer than
+// kLogLineMax characters is cut and ends with a mark that gives its whole length, so a value
+// from outside cannot grow either by megabytes. A line already cut passes unchanged.
+constexpr std::size_t kLogLineMax = 1000;
+std::string CutLogLine(std::string text);
+
 }  // namespace orv

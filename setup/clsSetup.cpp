@@ -11,6 +11,8 @@
 #include "platform/fs/Fs.h"
 #include "setup/CompanyList.h"
 #include "setup/PasswordMask.h"
+#include "setup/RequestLogWriter.h"
+#include "setup/TextHelpers.h"
 
 namespace orv {
 
@@ -95,12 +97,13 @@ std::string clsSetup::SettingsFilePathName() const {
     return fs::Join(programFolder_, "OrvandelMobileClientSettings.json");
 }
 
+// The package's files are found as the package's own machines find them, whatever the case.
 std::string clsSetup::CompanyListFilePathName() const {
-    return fs::ParentFolder(programFolder_) + "/Orvandel4/System/CompanyList.txt";
+    return fs::PackagePath(fs::ParentFolder(programFolder_) + "/Orvandel4/System/CompanyList.txt");
 }
 
 std::string clsSetup::PackageSettingsFilePathName() const {
-    return fs::ParentFolder(programFolder_) + "/Orvandel4/Settings/Settings.mdb";
+    return fs::PackagePath(fs::ParentFolder(programFolder_) + "/Orvandel4/Settings/Settings.mdb");
 }
 
 std::string clsSetup::LogFolder() const { return fs::Join(programFolder_, "LogFiles"); }
@@ -128,7 +131,8 @@ void clsSetup::LogEvents() {
 void clsSetup::AppendLog(const std::string& pText) {
     if (cLogFilePathName.empty()) return;
     try {
-        fs::AppendText(cLogFilePathName, Stamp(Now(), "%04d-%02d-%02d %02d:%02d:%02d") + "|" + pText + kCrLf);
+        fs::AppendText(cLogFilePathName,
+                       Stamp(Now(), "%04d-%02d-%02d %02d:%02d:%02d") + "|" + CutLogLine(pText) + kCrLf);
     } catch (const std::exception&) {
         // A line that cannot be written is lost; the caller goes on.
     }
@@ -300,7 +304,8 @@ bool clsSetup::SaveSettings(bool pAnnounce) {
         settings.AddArrayCopyAt(settings.Size(), "Locations", SelectedLocations());
         settings.AddArrayCopyAt(settings.Size(), "Mobiles", AllowedMobiles());
         settings.EmitCompact = false;
-        WriteTextFile(SettingsFilePathName(), settings.Emit());
+        // The file is 8-bit: a character it cannot hold is kept as its JSON escape.
+        WriteTextFile(SettingsFilePathName(), EscapeBeyond8Bit(settings.Emit()));
         if (pAnnounce) RaiseMessage("Settings saved successfully.", kInformation, kAnswerOK);
         lSettingChanged = false;
         lSettingFound = true;
@@ -430,50 +435,39 @@ void clsSetup::CopySystemLogData() {
     }
 }
 
+RequestLogWriter& clsSetup::LogWriter() {
+    if (!requestLog_ || requestLog_->objectName() != QString::fromStdString(cLogDatabaseFilePathName)) {
+        requestLog_.reset();  // rows still waiting for the former file are written there first
+        requestLog_ = std::make_unique<RequestLogWriter>(
+            cLogDatabaseFilePathName, [this](RequestLogWriter::Failed failed, long number, const std::string& description) {
+                const ErrorInfo e{number, description};
+                RaiseShowEvents(std::string(failed == RequestLogWriter::Failed::Insert
+                                                ? "Error while Inserting Request in LogData. Error No."
+                                                : "Error while Updating Response in LogData. Error No.") +
+                                NumberSpacedDash(e));
+            });
+        requestLog_->setObjectName(QString::fromStdString(cLogDatabaseFilePathName));
+    }
+    return *requestLog_;
+}
+
 std::int32_t clsSetup::InsertRequest(const std::string& pIPAddress, const std::string& pRequestJSON) {
     const std::string text = WithoutEndMarker(pRequestJSON);
     JsonObject request;
     request.Load(text);
-    const std::string action = request.StringOf("Action");
-    const std::string mobileNo = request.StringOf("MobileNo");
-    const std::string userID = request.HasMember("UserID") ? request.StringOf("UserID") : std::string();
-    const std::string folderName = request.HasMember("FolderName") ? request.StringOf("FolderName") : std::string();
-    const double now = WholeSeconds(Now());
-    std::int32_t result = -1;
-    try {
-        OpenConnection(cLogDatabaseFilePathName);
-        db_->cnnDatabase.UseWriteAheadLog();
-        const std::string stored = MaskPassword(text);
-        long affected = db_->cnnDatabase.Execute(
-            "INSERT INTO LogData "
-            "(RequestDateTime, [Action], MobileNo, UserID, FolderName, IPAddress, RequestJSON) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?) ",
-            {Variant::Date(now), action, mobileNo, userID, folderName, pIPAddress, stored});
-        // The new row's own identifier, not a look-up that a second request of the same
-        // second, action, mobile and address could answer.
-        if (affected >= 1) result = static_cast<std::int32_t>(db_->cnnDatabase.LastInsertId());
-    } catch (const std::exception& e) {
-        result = -1;
-        RaiseShowEvents("Error while Inserting Request in LogData. Error No." + NumberSpacedDash(DescribeError(e)));
-    }
-    CloseRecordset();
-    CloseConnection();
-    return result;
+    RequestLogWriter::Request row;
+    row.action = request.StringOf("Action");
+    row.mobileNo = request.StringOf("MobileNo");
+    row.userID = request.HasMember("UserID") ? request.StringOf("UserID") : std::string();
+    row.folderName = request.HasMember("FolderName") ? request.StringOf("FolderName") : std::string();
+    row.time = WholeSeconds(Now());
+    row.ipAddress = pIPAddress;
+    row.json = MaskPassword(text);
+    return LogWriter().Insert(row);
 }
 
 void clsSetup::UpdateRequest(std::int32_t pRequestID, const std::string& pResponseJSON) {
-    const double now = WholeSeconds(Now());
-    const std::string text = WithoutEndMarker(pResponseJSON);
-    try {
-        OpenConnection(cLogDatabaseFilePathName);
-        db_->cnnDatabase.UseWriteAheadLog();
-        db_->cnnDatabase.Execute("UPDATE LogData SET ResponseDateTime = ?, ResponseJSON = ? WHERE RequestID = ?",
-                                 {Variant::Date(now), text, Variant::Long(pRequestID)});
-    } catch (const std::exception& e) {
-        RaiseShowEvents("Error while Updating Response in LogData. Error No." + NumberSpacedDash(DescribeError(e)));
-    }
-    CloseRecordset();
-    CloseConnection();
+    LogWriter().Update(pRequestID, WholeSeconds(Now()), WithoutEndMarker(pResponseJSON));
 }
 
 // ---- Request-log reading ----

@@ -11,6 +11,8 @@
 
 namespace orv {
 
+class RequestLogWriter;
+
 // The settings-and-log object that both programs create once: the settings and their file,
 // the package's folder locations and company list, the access rules, the run log, and the
 // request-log database with its reading side. It never shows anything itself: messages and
@@ -117,9 +119,12 @@ public:
 
     // ---- Request-log database ----
     bool CheckLogData();
-    // Stores a request; returns its RequestID, or -1 when nothing could be stored.
+    // Stores a request; returns its RequestID, or -1 when nothing could be stored. The
+    // database stays open between calls; while another process holds its write lock the
+    // rows wait, in order, and are written once it clears (RequestLogWriter).
     std::int32_t InsertRequest(const std::string& pIPAddress, const std::string& pRequestJSON);
     void UpdateRequest(std::int32_t pRequestID, const std::string& pResponseJSON);
+    RequestLogWriter& LogWriter();
 
     // ---- Request-log reading ----
     // pStartDate, pLastDate: serial dates; both days are included whole.
@@ -133,6 +138,8 @@ public:
     // ---- Where things are ----
     const std::string& ProgramFolder() const { return programFolder_; }
     std::string SettingsFilePathName() const;
+    // The package's company list and settings database, resolved as fs::PackagePath does
+    // (error 75 when a name matches two entries differing only in case).
     std::string CompanyListFilePathName() const;
     std::string PackageSettingsFilePathName() const;
     std::string LogFolder() const;
@@ -165,6 +172,7 @@ private:
     std::shared_ptr<const Clock> clock_;
     struct Database;  // cnnDatabase and rsData
     std::unique_ptr<Database> db_;
+    std::unique_ptr<RequestLogWriter> requestLog_;
     std::string cLogFilePathName;
     bool lMessageCancel = false;
 };

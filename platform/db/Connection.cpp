@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "ConnectionText.h"
 #include "DbError.h"
@@ -99,7 +100,69 @@ std::shared_ptr<jet::Schema> SchemaOf(sqlite3* db, const std::string& file) {
     return schema;
 }
 
+// Handles that OpenShared connections left behind, by the file they opened. Few per file:
+// one request at a time uses a file on the server's thread.
+class HandlePool {
+public:
+    struct Idle {
+        std::shared_ptr<SqliteHandle> handle;
+        std::shared_ptr<jet::Schema> schema;
+        FileIdentity identity;
+    };
+    static HandlePool& Instance() {
+        static HandlePool pool;
+        return pool;
+    }
+    // An idle handle of the file as it is now; stale ones of the file are dropped.
+    std::optional<Idle> Take(const std::string& file, const FileIdentity& now) {
+        std::lock_guard lock(mutex_);
+        auto it = idle_.find(file);
+        if (it == idle_.end()) return std::nullopt;
+        std::optional<Idle> found;
+        auto& list = it->second;
+        while (!list.empty()) {
+            Idle candidate = std::move(list.back());
+            list.pop_back();
+            if (candidate.identity == now) {
+                found = std::move(candidate);
+                break;
+            }
+        }
+        if (list.empty()) idle_.erase(it);
+        return found;
+    }
+    void Give(const std::string& file, Idle idle) {
+        std::lock_guard lock(mutex_);
+        if (idle_.size() >= kMaxFiles && !idle_.count(file)) idle_.erase(idle_.begin());
+        auto& list = idle_[file];
+        if (list.size() >= kMaxPerFile) list.erase(list.begin());
+        list.push_back(std::move(idle));
+    }
+
+private:
+    static constexpr std::size_t kMaxPerFile = 4, kMaxFiles = 64;
+    std::mutex mutex_;
+    std::map<std::string, std::vector<Idle>> idle_;
+};
+
 }  // namespace
+
+FileIdentity FileIdentity::Of(const std::string& file) {
+    struct ::stat st {};
+    if (::stat(file.c_str(), &st) != 0) return {};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+            static_cast<long long>(st.st_size),
+            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+void Connection::Impl::Close() {
+    if (shared && handle && handle.use_count() == 1 && sqlite3_get_autocommit(handle->get()) &&
+        FileIdentity::Of(file) == identity)
+        HandlePool::Instance().Give(file, {std::move(handle), std::move(schema), identity});
+    handle.reset();
+    schema.reset();
+    shared = false;
+}
 
 SqliteHandle::~SqliteHandle() { sqlite3_close_v2(db_); }
 
@@ -125,7 +188,7 @@ bool Statement::Step() {
     throw e;
 }
 
-void Connection::Impl::Open(const std::string& connectionTextOrPath) {
+void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share) {
     std::string source = DataSourceOf(connectionTextOrPath);
     if (source.empty()) throw RuntimeError(dberr::FileNotFound, "The connection names no database file.");
     std::string local = fs::LocalPath(source);
@@ -144,6 +207,19 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath) {
     }
     bool access = IsAccess(kind);
     std::string file = access ? AccessMirror::Ensure(local, kind, Connection::MirrorFolder()) : local;
+    if (share) {
+        const FileIdentity now = FileIdentity::Of(file);
+        if (auto idle = HandlePool::Instance().Take(file, now)) {
+            handle = std::move(idle->handle);
+            schema = std::move(idle->schema);
+            path = local;
+            readOnly = access;
+            shared = true;
+            this->file = file;
+            identity = now;
+            return;
+        }
+    }
     sqlite3* raw = nullptr;
     int flags = (access ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
@@ -159,6 +235,11 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath) {
     handle = std::move(opened);
     path = local;
     readOnly = access;
+    if (share) {
+        shared = true;
+        this->file = file;
+        identity = FileIdentity::Of(file);
+    }
 }
 
 sqlite3* Connection::Impl::db() const {
@@ -195,6 +276,11 @@ void Connection::Open(const std::string& connectionTextOrPath) {
     impl_->Open(connectionTextOrPath);
 }
 
+void Connection::OpenShared(const std::string& connectionTextOrPath) {
+    if (impl_->handle) throw RuntimeError(dberr::ObjectOpen, "Operation is not allowed when the object is open.");
+    impl_->Open(connectionTextOrPath, true);
+}
+
 ObjectState Connection::State() const { return impl_->handle ? ObjectState::Open : ObjectState::Closed; }
 
 void Connection::Close() { impl_->Close(); }
@@ -221,6 +307,42 @@ void Connection::UseWriteAheadLog() {
         throw RuntimeError(dberr::ReadOnly, "Cannot update '" + impl_->path + "'; database or object is read-only.");
     int rc = sqlite3_exec(h, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw SqliteError(h, rc);
+}
+
+void Connection::SetLockWait(int milliseconds) { sqlite3_busy_timeout(impl_->db(), milliseconds); }
+
+struct Command::Impl {
+    std::unique_ptr<Statement> stmt;
+    bool readOnlyFile = false;
+    std::string path;
+};
+
+Command::Command() : impl_(std::make_unique<Impl>()) {}
+Command::~Command() = default;
+
+void Command::Prepare(Connection& connection, const std::string& jetSql) {
+    impl_->stmt = connection.impl().Prepare(jetSql);
+    impl_->readOnlyFile = connection.impl().readOnly;
+    impl_->path = connection.impl().path;
+}
+
+bool Command::IsPrepared() const { return impl_->stmt != nullptr; }
+
+void Command::Release() { impl_->stmt.reset(); }
+
+long Command::Execute(const std::vector<Variant>& params) {
+    if (!impl_->stmt) throw RuntimeError(dberr::ObjectClosed, "Operation is not allowed when the object is closed.");
+    Statement& stmt = *impl_->stmt;
+    if (impl_->readOnlyFile && !sqlite3_stmt_readonly(stmt.get()))
+        throw RuntimeError(dberr::ReadOnly, "Cannot update '" + impl_->path +
+                                                "': Access files are opened read-only and cannot be written to.");
+    sqlite3_reset(stmt.get());
+    stmt.Bind(params);
+    while (stmt.Step()) {
+    }
+    const long changed = sqlite3_stmt_readonly(stmt.get()) ? 0 : static_cast<long>(sqlite3_changes(stmt.db()));
+    sqlite3_reset(stmt.get());
+    return changed;
 }
 
 void Connection::SetMirrorFolder(const std::string& folder) { MirrorFolderSetting() = folder; }

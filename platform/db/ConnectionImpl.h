@@ -57,17 +57,29 @@ private:
     std::vector<ColumnInfo> columns_;
 };
 
+// What tells one state of a file from another: a file replaced or written since has
+// another identity.
+struct FileIdentity {
+    unsigned long long device = 0, inode = 0;
+    long long size = -1, mtimeNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+    static FileIdentity Of(const std::string& file);  // size -1 when the file is missing
+};
+
 struct Connection::Impl {
     std::shared_ptr<SqliteHandle> handle;
     std::shared_ptr<jet::Schema> schema;
     std::string path;
     bool readOnly = false;
+    // Opened by OpenShared: the file opened (the mirror of an Access file) and its identity
+    // then, so that Close can leave the handle for the next OpenShared of the same file.
+    bool shared = false;
+    std::string file;
+    FileIdentity identity;
 
-    void Open(const std::string& connectionTextOrPath);
-    void Close() {
-        handle.reset();
-        schema.reset();
-    }
+    ~Impl() { Close(); }
+    void Open(const std::string& connectionTextOrPath, bool share = false);
+    void Close();
     sqlite3* db() const;  // error 3704 when closed
     // Prepares one Jet statement, translated for SQLite; native tells whether it was not
     // Jet's dialect (a table definition) and ran as written.

@@ -31,6 +31,11 @@ public:
 
     // A file path, or the Jet connection text "Provider=...;Data Source=<path>;...".
     void Open(const std::string& connectionTextOrPath);
+    // Opens like Open, but takes the handle that an earlier OpenShared connection to the same
+    // file left behind when it closed, as long as the file has not changed since (same file,
+    // size and time); a replaced or written file is opened afresh. For files opened once per
+    // request (a company database), where opening costs more than the request.
+    void OpenShared(const std::string& connectionTextOrPath);
     ObjectState State() const;
     bool IsOpen() const { return State() == ObjectState::Open; }
     void Close();  // closing a closed connection does nothing
@@ -45,6 +50,9 @@ public:
     // with normal syncing, so a reader never blocks the writer and a commit does not wait
     // for two flushes. The mode stays with the file. Refused on a read-only (Access) copy.
     void UseWriteAheadLog();
+    // How long a statement waits for another process's lock before failing with error 3050
+    // (FileLocked); 0 fails at once.
+    void SetLockWait(int milliseconds);
 
     // Where Access mirrors are kept (a folder of the system's own data; the temporary
     // folder's "orvandel-mirrors" until the program sets one).
@@ -55,6 +63,26 @@ public:
     Impl& impl() { return *impl_; }
 
 private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// One statement prepared once and run many times with new parameters (a writer that runs
+// the same insert for every request). Valid while its connection stays open.
+class Command {
+public:
+    Command();
+    ~Command();
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
+
+    void Prepare(Connection& connection, const std::string& jetSql);
+    bool IsPrepared() const;
+    // Runs the statement with the parameters bound to "?" in order; returns the rows affected.
+    long Execute(const std::vector<Variant>& params);
+    void Release();
+
+private:
+    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -4,6 +4,8 @@
 
 #include "DbFixture.h"
 #include "platform/RuntimeError.h"
+#include "platform/db/ConnectionImpl.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Database.h"
 
 using namespace orv;
@@ -112,6 +114,76 @@ TEST(DbOpen, AFileReplacedAtTheSamePathIsReadAfresh) {
         rs.Open(std::string("SELECT Dt FROM ") + table, cn);
         EXPECT_EQ(rs["Dt"].Type(), VarType::Date) << table;
     }
+}
+
+// A file opened for every request is opened once: the handle is taken again while the file
+// is unchanged, and a file written or replaced since is opened afresh.
+TEST_F(DbTest, OpenSharedReusesTheHandleOfAnUnchangedFile) {
+    auto handleOf = [](Connection& c) { return c.impl().handle->get(); };
+    auto count = [](Connection& c) {
+        Recordset rs;
+        rs.Open("SELECT Count(*) AS N FROM Register", c);
+        return rs["N"].ToLong();
+    };
+    sqlite3* first = nullptr;
+    {
+        Connection cn;
+        cn.OpenShared(file);
+        first = handleOf(cn);
+        EXPECT_EQ(count(cn), 2);
+    }  // closed with the object
+    Connection again;
+    again.OpenShared(file);
+    EXPECT_EQ(handleOf(again), first);
+    Connection beside;  // while one is in use a second connection gets its own
+    beside.OpenShared(file);
+    EXPECT_NE(handleOf(beside), first);
+    beside.Close();
+    again.Close();
+
+    {
+        Connection writer;
+        writer.Open(file);
+        writer.Execute("INSERT INTO Register (Code) VALUES ('w1')");
+    }
+    Connection written;
+    written.OpenShared(file);
+    EXPECT_EQ(count(written), 3);
+    written.Close();
+
+    std::filesystem::remove(file);
+    dbtest::WriteSqliteFile(file, "CREATE TABLE Register (ID INTEGER PRIMARY KEY, Dt DATETIME);"
+                                  "INSERT INTO Register VALUES (1, 2);");
+    Connection replaced;
+    replaced.OpenShared(file);
+    EXPECT_EQ(count(replaced), 1);
+    Recordset rs;
+    rs.Open("SELECT Dt FROM Register", replaced);
+    EXPECT_EQ(rs["Dt"].Type(), VarType::Date);
+    replaced.Close();
+    std::filesystem::remove(file);
+    Connection missing;
+    EXPECT_THROW(missing.OpenShared(file), RuntimeError);
+}
+
+// A prepared command runs again and again with new values, and reports errors like Execute.
+TEST_F(DbTest, ACommandRunsManyTimes) {
+    Connection cn;
+    cn.Open(file);
+    Command insert;
+    EXPECT_THROW(insert.Execute({}), RuntimeError);
+    insert.Prepare(cn, "INSERT INTO Register (ID, Code) VALUES (?, ?)");
+    for (int i = 10; i < 13; ++i) EXPECT_EQ(insert.Execute({Variant::Long(i), "c" + std::to_string(i)}), 1);
+    try {
+        insert.Execute({Variant::Long(10), "again"});
+        ADD_FAILURE() << "a duplicate key was taken";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), dberr::DuplicateKey);
+    }
+    EXPECT_EQ(insert.Execute({Variant::Long(13), "after the failure"}), 1);
+    Recordset rs;
+    rs.Open("SELECT Count(*) AS N FROM Register WHERE ID >= 10", cn);
+    EXPECT_EQ(rs["N"].ToLong(), 4);
 }
 
 TEST_F(DbTest, GetRowsFromTheCurrentRow) {

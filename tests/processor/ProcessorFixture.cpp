@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "platform/db/Database.h"
@@ -78,6 +79,16 @@ std::vector<std::string> ProcessorTest::Members(const JsonObject& answer, const 
     return values;
 }
 
+void ProcessorTest::ExpectFailure(const JsonObject& answer, const std::string& message, const std::string& what) {
+    EXPECT_EQ(answer.Size(), 4) << what;  // Action, MobileNo, Status, Message and no Data
+    EXPECT_EQ(answer.IntOf("Status"), 0) << what;
+    const std::string text = answer.StringOf("Message");
+    if (message.ends_with("..."))
+        EXPECT_EQ(text.substr(0, message.size() - 3), message.substr(0, message.size() - 3)) << what;
+    else
+        EXPECT_EQ(text, message) << what;
+}
+
 std::string ProcessorTest::CopyOf(demo::CompanyRole role) {
     static int copies = 0;
     std::filesystem::path from = Demo().Company(role).folder;
@@ -94,10 +105,15 @@ void ProcessorTest::Change(const std::string& folder, const std::vector<std::str
 }
 
 std::vector<std::string> ProcessorTest::Query(const std::string& folder, const std::string& jetQuery) {
-    db::Connection c;
-    c.Open(folder + "/Orvandel.mdb");
+    // One connection per folder for the whole run: tests read many small queries.
+    static std::map<std::string, std::unique_ptr<db::Connection>> connections;
+    auto& c = connections[folder];
+    if (!c) {
+        c = std::make_unique<db::Connection>();
+        c->Open(folder + "/Orvandel.mdb");
+    }
     db::Recordset rs;
-    rs.Open(jetQuery, c);
+    rs.Open(jetQuery, *c);
     std::vector<std::string> out;
     for (; !rs.Eof(); rs.MoveNext()) {
         std::string row;

@@ -18,7 +18,7 @@ std::string Ask(const std::string& request) {
 // Names that match no handler, or whose handler is not part of this build, answer alike and
 // echo Action and MobileNo as received.
 TEST(Dispatcher, ImproperAction) {
-    for (const char* action : {"Login", " DashBoard", "Dash Board", "Nothing", "", "dashboards", "VOUCHER"}) {
+    for (const char* action : {"Login", " DashBoard", "Dash Board", "Nothing", "", "dashboards", "Vouchers"}) {
         std::string req = std::string(R"({"Action":")") + action + R"(","MobileNo":"0091 98"})";
         EXPECT_EQ(Ask(req), std::string(R"({"Action":")") + action +
                                 R"(","MobileNo":"0091 98","Status":0,"Message":"Improper Action."}<EOF>)")

@@ -127,7 +127,7 @@ TEST_F(Framing, BufferBeyondTheLimitIsRefusedAndClosed) {
     ASSERT_TRUE(client.Connect(engine_->ListeningPort()));
     const std::string block(1 << 20, 'a');
     for (int i = 0; i <= 16; ++i) client.Send(block);
-    ASSERT_TRUE(client.WaitClosed());
+    ASSERT_TRUE(client.WaitClosed(60000));  // 17 MB through a sanitized build on a busy machine
     const auto frames = client.Frames();
     ASSERT_EQ(frames.size(), 1u);
     JsonObject answer;

@@ -167,6 +167,57 @@ TEST_F(Relay, RequestsAreAnsweredOnTheOpenConnection) {
     EXPECT_TRUE(engine_->Table().IsLoaded(1));
 }
 
+// The relay need not forward the device number: the connection's mobile is checked with the
+// device its relay login named, and a request that names a device must name that one.
+TEST_F(Relay, EachRequestIsCheckedAgainstTheConnectionsMobileAndDevice) {
+    Connected();
+    auto ping = [](const std::string& mobile, const char* imeiMember) {
+        return "{\"Action\":\"Ping\",\"MobileNo\":\"" + mobile + "\"" + imeiMember +
+               ",\"FolderName\":\"D:\\\\Data\\\\A\"}<EOF>";
+    };
+    struct Case {
+        const char* name;
+        const char* mobile;
+        const char* imeiMember;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"no device named", "9800000001", "", "Improper Action."},
+        {"an empty device", "9800000001", ",\"IMEINo\":\"\"", "Improper Action."},
+        {"the bound device", "9800000001", ",\"IMEINo\":\"IMEI-1\"", "Improper Action."},
+        {"another device", "9800000001", ",\"IMEINo\":\"IMEI-9\"", "Mobile Lock or Not Allowed or IMEI No. not registered."},
+        {"no device bound at login", "9800000003", ",\"IMEINo\":\"ANY\"", "Improper Action."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Ask(c.mobile, ping(c.mobile, c.imeiMember)), c.answer) << c.name;
+
+    // Another device bound to the mobile since its relay login: refused, with or without a number.
+    setup_->xMobiles(0, Col::IMEINo) = "IMEI-NEW";
+    EXPECT_EQ(Ask("9800000001", ping("9800000001", "")), "Mobile Lock or Not Allowed or IMEI No. not registered.");
+    EXPECT_EQ(Ask("9800000001", ping("9800000001", ",\"IMEINo\":\"IMEI-NEW\"")),
+              "Mobile Lock or Not Allowed or IMEI No. not registered.");
+    // Removed from the allowed mobiles: refused; the connection stays for the relay.
+    setup_->xMobiles.DeleteRows(0, 1);
+    EXPECT_EQ(Ask("9800000001", ping("9800000001", "")), "Mobile Lock or Not Allowed or IMEI No. not registered.");
+    EXPECT_TRUE(engine_->Table().IsLoaded(1));
+}
+
+// The company list decides which folders a request may open, through the relay as in direct
+// mode: a Document request for another folder is refused before the processor opens anything.
+TEST_F(Relay, DocumentRequestsOpenOnlyListedFolders) {
+    Connected();
+    auto document = [](const std::string& folder) {
+        return "{\"Action\":\"Document\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"IMEI-1\",\"UserID\":\"ADMIN\","
+               "\"Password\":\"admin123\",\"FolderName\":\"" + folder + "\",\"DocumentYear\":2024,"
+               "\"BranchCode\":\"01\",\"DocumentType\":\"INV\",\"SeriesCode\":\"A\",\"DocumentNo\":\"1\"}<EOF>";
+    };
+    for (const char* folder : {"D:\\\\Data\\\\B", "D:\\\\Data", "D:\\\\Data\\\\A\\\\..\\\\B", "/etc", ""})
+        EXPECT_EQ(Ask("9800000001", document(folder)), "Passed Folder Not Allowed.") << folder;
+    // The listed folder reaches the Document action, which reports its missing database.
+    const std::string listed = Ask("9800000001", document("D:\\\\Data\\\\A"));
+    EXPECT_EQ(listed.rfind("Error while getting Document No. 202401INVA1\r\n\r\nError ", 0), 0u) << listed;
+    EXPECT_TRUE(engine_->Table().IsLoaded(1));
+}
+
 TEST_F(Relay, LogoutClosesEveryConnection) {
     Connected();
     // Both connections have had a request (the relay's login answers): the stop asks first.

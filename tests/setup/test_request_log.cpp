@@ -1,9 +1,16 @@
+#include <sqlite3.h>
+
 #include <filesystem>
+#include <functional>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "SetupFixture.h"
 #include "platform/db/Database.h"
 #include "platform/json/Json.h"
 #include "setup/PasswordMask.h"
+#include "setup/RequestLogWriter.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -154,3 +161,95 @@ TEST_F(RequestLog, FailuresAreShownAsLines) {
 }
 
 }  // namespace
+
+namespace {
+
+void EnsureCoreApp() {
+    static int argc = 1;
+    static char name[] = "test_setup";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+bool RunUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 15000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Another program's connection to the request log.
+struct OtherWriter {
+    sqlite3* db = nullptr;
+    explicit OtherWriter(const std::string& file) { EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK); }
+    ~OtherWriter() { sqlite3_close(db); }
+    void Run(const char* sql) { EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+};
+
+}  // namespace
+
+// The database stays open between requests: no checkpoint, no reopening for each row.
+TEST_F(RequestLog, TheDatabaseStaysOpenBetweenRequests) {
+    const std::int32_t id = server_->InsertRequest("10.1.2.3", R"({"Action":"X","MobileNo":"98"}<EOF>)");
+    server_->UpdateRequest(id, R"({"Status":1}<EOF>)");
+    EXPECT_TRUE(std::filesystem::exists(server_->cLogDatabaseFilePathName + "-wal"));
+    EXPECT_EQ(Row(id)["ResponseJSON"].ToText(), R"({"Status":1})");
+}
+
+// A write lock held by another program delays the rows, in order, and not the caller: each
+// call returns at once with the row's number, and the rows are written once the lock clears.
+TEST_F(RequestLog, ALockHeldElsewhereDelaysTheRowsNotTheRequests) {
+    EnsureCoreApp();
+    const std::int32_t first = server_->InsertRequest("10.1.2.3", R"({"Action":"A","MobileNo":"98"}<EOF>)");
+    ASSERT_GE(first, 1);
+    auto other = std::make_unique<OtherWriter>(server_->cLogDatabaseFilePathName);
+    other->Run("BEGIN IMMEDIATE;");
+    const std::int32_t second = server_->InsertRequest("10.1.2.3", R"({"Action":"B","MobileNo":"98"}<EOF>)");
+    const std::int32_t third = server_->InsertRequest("10.1.2.3", R"({"Action":"C","MobileNo":"98"}<EOF>)");
+    server_->UpdateRequest(second, R"({"Answer":"B"}<EOF>)");
+    server_->UpdateRequest(first, R"({"Answer":"A"}<EOF>)");
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(third, first + 2);
+    EXPECT_EQ(server_->LogWriter().Waiting(), 4u);
+    EXPECT_TRUE(events_.lines.empty());
+    EXPECT_TRUE(Row(second).empty());
+    EXPECT_TRUE(Row(first)["ResponseJSON"].IsNull());
+
+    other->Run("COMMIT;");
+    other.reset();
+    ASSERT_TRUE(RunUntil([&] { return server_->LogWriter().Waiting() == 0; }));
+    EXPECT_EQ(Row(first)["ResponseJSON"].ToText(), R"({"Answer":"A"})");
+    EXPECT_EQ(Row(second)["Action"].ToText(), "B");
+    EXPECT_EQ(Row(second)["ResponseJSON"].ToText(), R"({"Answer":"B"})");
+    EXPECT_EQ(Row(third)["Action"].ToText(), "C");
+    EXPECT_TRUE(events_.lines.empty());
+}
+
+// Rows written meanwhile by someone else keep their numbers; ours take the next free ones,
+// also while they wait, and each answer still reaches its own request.
+TEST_F(RequestLog, RowsOfAnotherWriterKeepTheirNumbers) {
+    EnsureCoreApp();
+    const std::int32_t first = server_->InsertRequest("10.1.2.3", R"({"Action":"A","MobileNo":"98"}<EOF>)");
+    OtherWriter other(server_->cLogDatabaseFilePathName);
+    other.Run("INSERT INTO LogData (RequestDateTime, [Action]) VALUES (1, 'Other');");
+    const std::int32_t second = server_->InsertRequest("10.1.2.3", R"({"Action":"B","MobileNo":"98"}<EOF>)");
+    EXPECT_EQ(second, first + 2);
+    EXPECT_EQ(Row(second)["Action"].ToText(), "B");
+    EXPECT_EQ(Row(first + 1)["Action"].ToText(), "Other");
+
+    other.Run("BEGIN IMMEDIATE; INSERT INTO LogData (RequestDateTime, [Action]) VALUES (1, 'Other');");
+    const std::int32_t third = server_->InsertRequest("10.1.2.3", R"({"Action":"C","MobileNo":"98"}<EOF>)");
+    server_->UpdateRequest(third, R"({"Answer":"C"}<EOF>)");
+    other.Run("COMMIT;");
+    ASSERT_TRUE(RunUntil([&] { return server_->LogWriter().Waiting() == 0; }));
+    db::Connection c;
+    c.Open(server_->cLogDatabaseFilePathName);
+    db::Recordset rs;
+    rs.Open("SELECT ResponseJSON FROM LogData WHERE [Action] = 'C'", c);
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs["ResponseJSON"].ToText(), R"({"Answer":"C"})");
+    EXPECT_TRUE(events_.lines.empty());
+}

@@ -37,3 +37,36 @@ TEST(TextHelpers, EncodeString) {
     EXPECT_EQ(EncodeString("A", false, 1), "52");  // "41" moved by one
     EXPECT_THROW(EncodeString("A", false, 300), RuntimeError);
 }
+
+TEST(TextHelpers, CutLogLineKeepsALineWithinTheLimitAndSaysHowLongItWas) {
+    const std::string fits(kLogLineMax, 'x');
+    EXPECT_EQ(CutLogLine(fits), fits);
+    EXPECT_EQ(CutLogLine(""), "");
+    std::string wide;
+    for (std::size_t i = 0; i < kLogLineMax; ++i) wide += "\xc3\xa4";
+    EXPECT_EQ(CutLogLine(wide), wide);
+
+    struct Case {
+        std::string text;
+        std::string mark;
+    };
+    const Case cases[] = {
+        {std::string(kLogLineMax + 1, 'y'), " ...[cut, 1001 characters]"},
+        {"Mobile No." + std::string(5'000'000, '9') + " Opening Database ", " ...[cut, 5000028 characters]"},
+        {std::string(kLogLineMax - 30, 'z') + std::string(200, 'a') + wide, " ...[cut, 2170 characters]"},
+    };
+    for (const auto& c : cases) {
+        const std::string cut = CutLogLine(c.text);
+        EXPECT_LE(cut.size(), kLogLineMax);
+        ASSERT_GE(cut.size(), c.mark.size());
+        EXPECT_EQ(cut.substr(cut.size() - c.mark.size()), c.mark);
+        EXPECT_EQ(c.text.compare(0, cut.size() - c.mark.size(), cut, 0, cut.size() - c.mark.size()), 0);
+        EXPECT_EQ(CutLogLine(cut), cut);  // a cut line passes unchanged
+    }
+    // A cut never splits a character.
+    std::string mixed = "a" + wide + wide;
+    const std::string cut = CutLogLine(mixed);
+    const std::size_t kept = cut.find(" ...[cut, ");
+    ASSERT_NE(kept, std::string::npos);
+    EXPECT_EQ(kept % 2, 1u);
+}

@@ -1,0 +1,165 @@
+// The calculation rows of a trade document: one row per applicable line of the calculation
+// definition of its kind, amounts from the register row, GST as one document-level row or
+// one row per rate.
+#include "platform/db/Database.h"
+#include "processor/GroupCodes.h"
+#include "processor/documents/DocumentBuilders.h"
+#include "processor/documents/DocumentTables.h"
+#include "processor/documents/FieldValues.h"
+#include "setup/TextHelpers.h"
+
+namespace orv {
+
+namespace {
+
+constexpr const char* kGSTNickNames = "GSTAmount,SGSTAmount";
+
+std::string Numbered(const char* prefix) {
+    std::string out;
+    for (int i = 1; i <= 20; ++i) out += std::string(i > 1 ? ", " : "") + "Register." + prefix + std::to_string(i);
+    return out;
+}
+
+const std::string kRegisterColumns =
+    "Register.NetAmount, Register.DiscPercentage, Register.DiscountAmount, Register.GSTCode, "
+    "IIF(IsNull(GSTMaster.GSTDescription), '', GSTMaster.GSTDescription) AS GSTDescription, "
+    "IIF(IsNull(GSTMaster.GSTPercentage), 0, GSTMaster.GSTPercentage) AS GSTPercentage, Register.GSTAmount, "
+    "Register.SGSTCode, IIF(IsNull(SGSTMaster.GSTDescription), '', SGSTMaster.GSTDescription) AS SGSTDescription, "
+    "IIF(IsNull(SGSTMaster.GSTPercentage), 0, SGSTMaster.GSTPercentage) AS SGSTPercentage, Register.SGSTAmount, "
+    "Register.GSTCessPercentage, Register.GSTCessAmount, Register.SGSTCessPercentage, Register.SGSTCessAmount, " +
+    Numbered("Amount") + ", Register.GrossAmount, " + Numbered("Percentage") + " ";
+
+std::string SetupDocumentType(const std::string& type) {
+    if (IsCodeIn(type, "INV,CMO,CDN,CCN,SAO,CLN")) return "INV";
+    if (IsCodeIn(type, "PUR,CPU,SCN,SDN,PUO,GIN")) return "PUR";
+    if (type == "SNT") return "SNT";
+    return {};
+}
+
+// One row while it is worked out.
+struct CalculationRow {
+    std::string Descr, NickName;
+    float Perc = 0;
+    double Amt = 0;
+    bool Bold = true;
+};
+
+void AddRow(JsonArray& calculation, const CalculationRow& r) {
+    if (r.Amt == 0 && !OccursIn(r.NickName, kGSTNickNames)) return;
+    JsonObject row = calculation.AddObjectAt(calculation.Size());
+    row.AppendString("Descr", r.Descr);
+    row.AppendNumber("Perc", PercentageText(r.Perc));
+    row.AppendNumber("Amt", Variant(r.Amt).NumberText());
+    row.AppendBool("Bold", r.Bold);
+}
+
+float Single(const Variant& v) { return static_cast<float>(v.ToDouble()); }
+
+}  // namespace
+
+bool DocumentBuilders::AddCalculationRows(JsonArray& calculation) {
+    return Trapped([&] {
+        db::Recordset definitions;
+        Log(" Getting Table Name for " + key_.Label);
+        const std::string registerTable = GetDocumentTableName(key_.DocumentType, "D");
+        const std::string setupType = SetupDocumentType(key_.DocumentType);
+        Log(" Generating SQL Query to Get Calculation Information of " + setupType);
+        const std::string definitionSql =
+            "SELECT Calculation.Description, Calculation.NickName, Calculation.AmountNo, Calculation.ItemWiseGST "
+            "FROM FaCalculationDef AS Calculation WHERE Calculation.SetupDocumentType = '" +
+            FixSQLQuote(setupType) +
+            "' AND Calculation.ApplicableWhenGST = True AND "
+            "Calculation.NickName NOT IN ('ExciseAmount','CessAmount','TaxAmount') ORDER BY Calculation.Sno ";
+        Log(" Getting Records of Calculation Information for " + key_.DocumentType);
+        Open(definitions, definitionSql);
+        Log(" Generating SQL Query to Get Calculation Data of " + key_.Label);
+        const std::string registerSql =
+            ReplaceParameters("SELECT " + kRegisterColumns +
+                                  "FROM (@pTableName AS Register LEFT JOIN FaGSTMaster AS GSTMaster ON "
+                                  "Register.GSTCode = GSTMaster.GSTCode) LEFT JOIN FaGSTMaster AS SGSTMaster ON "
+                                  "Register.SGSTCode = SGSTMaster.GSTCode ",
+                              {"pTableName", registerTable}) +
+            "WHERE " + KeyCondition("Register");
+        Log(" Getting Records of Calculation Data for " + key_.Label);
+        db::Recordset& reg = Records();
+        Open(reg, registerSql);
+
+        for (; !definitions.Eof(); definitions.MoveNext()) {
+            CalculationRow r;
+            r.Descr = definitions.Field("Description").ToString();
+            r.NickName = definitions.Field("NickName").ToString();
+            const std::int16_t amountNo = definitions.Field("AmountNo").ToInteger();
+            const std::string& nick = r.NickName;
+            // Read only where a kind asks for it: a Null flag fails only those definitions.
+            auto itemWise = [&] { return definitions.Field("ItemWiseGST").ToBool(); };
+            auto set = [&](const char* perc, const char* amt) {
+                if (perc) r.Perc = Single(reg.Field(perc));
+                r.Amt = reg.Field(amt).ToDouble();
+            };
+            if (amountNo != 0) {
+                const std::string n = std::to_string(amountNo);
+                set(("Percentage" + n).c_str(), ("Amount" + n).c_str());
+                r.Bold = false;
+            } else if (nick == "NetAmount") {
+                set(nullptr, "NetAmount");
+            } else if (nick == "DiscountAmount") {
+                set("DiscPercentage", "DiscountAmount");
+            } else if (nick == "GSTAmount" && !itemWise()) {
+                r.Descr = reg.Field("GSTDescription").ToString();
+                set("GSTPercentage", "GSTAmount");
+            } else if (nick == "SGSTAmount" && !itemWise()) {
+                r.Descr = reg.Field("SGSTDescription").ToString();
+                set("SGSTPercentage", "SGSTAmount");
+            } else if (nick == "GSTCessAmount") {
+                set("GSTCessPercentage", "GSTCessAmount");
+            } else if (nick == "SGSTCessAmount") {
+                set("SGSTCessPercentage", "SGSTCessAmount");
+            } else if (OccursIn(nick, kGSTNickNames) && itemWise()) {
+                AddGSTRateRows(nick, calculation);
+                continue;
+            } else if (nick == "GrossAmount") {
+                set(nullptr, "GrossAmount");
+            } else {
+                continue;
+            }
+            AddRow(calculation, r);
+        }
+    });
+}
+
+void DocumentBuilders::AddGSTRateRows(const std::string& nickName, JsonArray& calculation) {
+    db::Recordset gst;  // the definitions and the register row stay open meanwhile
+    Log(" Generating SQL Query to Get GST Data of " + key_.Label);
+    const bool central = nickName == "GSTAmount";
+    std::string sql;
+    if (IsCodeIn(key_.DocumentType, "INV,CMO,CDN,CCN,PUR,CPU,SCN,SDN,SNT")) {
+        sql = "SELECT GSTMaster.GSTDescription, GSTMaster.GSTPercentage, GSTRegister.GSTAmount "
+              "FROM FaGSTRegister AS GSTRegister LEFT JOIN FaGSTMaster AS GSTMaster ON "
+              "GSTRegister.GSTCode = GSTMaster.GSTCode WHERE " +
+              KeyCondition("GSTRegister") + "AND LEFT(GSTMaster.GSTCategory, 4) IN " +
+              (central ? "('CGST','IGST')" : "('SGST','UGST')") + " ORDER BY GSTRegister.Sno ";
+    } else {
+        const std::string code = central ? "Products.GSTCode" : "Products.SGSTCode";
+        const std::string amount = central ? "Products.GSTAmount" : "Products.SGSTAmount";
+        const std::string inner = "SELECT " + code + " AS GSTCode, ROUND(SUM(" + amount + "), 2) AS GSTAmount FROM " +
+                                  GetDocumentTableName(key_.DocumentType, "P") + " AS Products WHERE " +
+                                  KeyCondition("Products") + "AND " + code + " <> '' GROUP BY " + code;
+        sql = "SELECT GSTMaster.GSTDescription, GSTMaster.GSTPercentage, Summary.GSTAmount FROM (" + inner +
+              ") AS Summary LEFT JOIN FaGSTMaster AS GSTMaster ON Summary.GSTCode = GSTMaster.GSTCode "
+              "ORDER BY GSTMaster.GSTPercentage ";
+    }
+    Log(" Getting Records of GST Data for " + key_.Label);
+    Open(gst, sql);
+    for (; !gst.Eof(); gst.MoveNext()) {
+        CalculationRow r;
+        r.NickName = nickName;
+        r.Descr = gst.Field("GSTDescription").ToText();
+        const Variant perc = gst.Field("GSTPercentage");
+        const Variant amt = gst.Field("GSTAmount");
+        r.Perc = perc.IsNull() ? 0.0f : Single(perc);
+        r.Amt = amt.IsNull() ? 0.0 : amt.ToDouble();
+        AddRow(calculation, r);
+    }
+}
+
+}  // namespace orv

@@ -1,0 +1,110 @@
+// The Document and Voucher actions: one frame, with the type list, builders and arrays
+// of each action.
+#include <cmath>
+
+#include "platform/text/Trim.h"
+#include "processor/GroupCodes.h"
+#include "processor/HandlerSkeleton.h"
+#include "processor/clsClient.h"
+#include "processor/documents/DocumentBuilders.h"
+#include "processor/documents/DocumentTables.h"
+#include "processor/documents/FieldValues.h"
+
+namespace orv {
+
+namespace {
+
+constexpr int kFirstYear = 1;
+constexpr int kLastYear = 9999;
+
+// DocumentYear as a whole number of the calendar's years; false for anything else
+// (missing, a fraction, a word, out of range).
+bool ReadYear(const JsonObject& request, std::int16_t& year) {
+    if (!request.HasMember("DocumentYear")) return false;
+    double value = 0;
+    if (!ParseNumber(request.StringOf("DocumentYear"), value)) return false;
+    if (value != std::trunc(value) || value < kFirstYear || value > kLastYear) return false;
+    year = static_cast<std::int16_t>(value);
+    return true;
+}
+
+}  // namespace
+
+struct DocumentBuilders::Action {
+    const char* types;  // the types whose arrays are filled
+    bool (DocumentBuilders::*header)(JsonArray&);  // into "Document"
+    const char* lines;  // the second array
+    bool (DocumentBuilders::*lineBuilder)(JsonArray&);
+    bool calculation;  // whether a "Calculation" member follows
+};
+
+std::string DocumentBuilders::Run(clsClient& client, const JsonObject& request, const Action& action) {
+    DocumentKey key;
+    key.MobileNo = request.StringOf("MobileNo");
+    const std::string yearText = request.StringOf("DocumentYear");
+    key.BranchCode = request.StringOf("BranchCode");
+    const std::string typeText = request.StringOf("DocumentType");
+    key.SeriesCode = request.StringOf("SeriesCode");
+    key.DocumentNo = request.StringOf("DocumentNo");
+    // The label names what was asked, as it was asked.
+    key.Label = "Document No. " + yearText + key.BranchCode + typeText + key.SeriesCode + key.DocumentNo;
+    key.DocumentType = NormalizeCode(typeText);
+    const bool validYear = ReadYear(request, key.DocumentYear);
+
+    return client.RunHandler(request, "Error while getting " + key.Label, [&](HandlerSkeleton& h) {
+        HandlerSkeleton::Require(validYear, "Document Year must be a whole number from " + std::to_string(kFirstYear) +
+                                                " to " + std::to_string(kLastYear) + ".");
+        DocumentBuilders builders(client, key);
+        h.Begin(" Getting " + key.Label);
+        if (!h.User.IsSupervisor) {
+            h.Log(" Checking User Option Rights");
+            HandlerSkeleton::Require(builders.CheckUserOptionRight(h.UserID, key.DocumentType),
+                                     "User doesn't have right to access this option.");
+        }
+        h.StartHeader();
+        const bool listed = IsCodeIn(key.DocumentType, action.types);
+        h.Log(" Adding Document Data Array to JSON");
+        JsonArray document = h.Answer.AppendArray("Document");
+        if (listed) {
+            h.Log(" Getting " + key.Label + " Document Data");
+            HandlerSkeleton::Require((builders.*action.header)(document),
+                                     "Unable to get " + key.Label + " Document Data.");
+        }
+        const std::string lines = action.lines;
+        JsonArray second = h.Answer.AppendArray(lines);
+        if (listed) {
+            h.Log(" Getting " + key.Label + " " + lines + " Data");
+            HandlerSkeleton::Require((builders.*action.lineBuilder)(second),
+                                     "Unable to get " + key.Label + " " + lines + " Data.");
+        }
+        if (action.calculation) {
+            if (IsCodeIn(key.DocumentType, doctypes::kCalculation)) {
+                JsonArray calculation = h.Answer.AppendArray("Calculation");
+                h.Log(" Getting " + key.Label + " Calculation Data");
+                HandlerSkeleton::Require(builders.AddCalculationRows(calculation),
+                                         "Unable to get " + key.Label + " Calculation Data.");
+            } else {
+                AppendEmpty(h.Answer, "Calculation");
+            }
+        }
+        return h.Finish(" Returning " + key.Label + " from JSON Object to Text");
+    });
+}
+
+std::string DocumentBuilders::GetDocument(clsClient& client, const JsonObject& request) {
+    static const Action document{doctypes::kDocuments, &DocumentBuilders::AddDocumentHeaderRows, "Products",
+                                 &DocumentBuilders::AddProductRows, true};
+    return Run(client, request, document);
+}
+
+std::string DocumentBuilders::GetVoucher(clsClient& client, const JsonObject& request) {
+    static const Action voucher{doctypes::kVouchers, &DocumentBuilders::AddVoucherHeaderRows, "Accounts",
+                                &DocumentBuilders::AddVoucherAccountRows, false};
+    return Run(client, request, voucher);
+}
+
+std::string clsClient::GetDocument(const JsonObject& request) { return DocumentBuilders::GetDocument(*this, request); }
+
+std::string clsClient::GetVoucher(const JsonObject& request) { return DocumentBuilders::GetVoucher(*this, request); }
+
+}  // namespace orv

@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/json/Json.h"
+#include "platform/table/XArray.h"
+
+namespace orv {
+
+class clsClient;
+namespace db {
+class Recordset;
+}
+
+// The five-part key of one document or voucher, as the action checked it (the type
+// trimmed and upper-cased), with the label that names it in progress lines and messages.
+struct DocumentKey {
+    std::string MobileNo;
+    std::int16_t DocumentYear = 0;
+    std::string BranchCode, DocumentType, SeriesCode, DocumentNo;
+    std::string Label;
+};
+
+// The readers of the Document and Voucher actions, on the request processor's connection.
+// A builder returns False with the error's number-description in cErrorMessage; the
+// nested ones (schedules, adjustments, the user-defined fields) let errors pass to it.
+class DocumentBuilders {
+public:
+    DocumentBuilders(clsClient& client, DocumentKey key) : client_(client), key_(std::move(key)) {}
+
+    // The actions: one frame for both (documents/DocumentActions.cpp).
+    static std::string GetDocument(clsClient& client, const JsonObject& request);
+    static std::string GetVoucher(clsClient& client, const JsonObject& request);
+
+    // Whether the user holds an option that the document type belongs to; errors pass on.
+    bool CheckUserOptionRight(const std::string& userId, const std::string& documentType);
+
+    // The type's header fields: FieldName, Caption, FieldType (documents/DocumentFieldList.cpp).
+    XArray BuildDocumentFieldList(const std::string& documentType);
+    void AppendUserDefinedFields(XArray& table, const std::string& documentType, const std::string& tableKind);
+
+    bool AddDocumentHeaderRows(JsonArray& data);
+    bool AddVoucherHeaderRows(JsonArray& data);
+    bool AddProductRows(JsonArray& products);
+    bool AddCalculationRows(JsonArray& calculation);
+    bool AddVoucherAccountRows(JsonArray& accounts);
+
+private:
+    struct Action;  // what differs between the two actions (DocumentActions.cpp)
+    static std::string Run(clsClient& client, const JsonObject& request, const Action& action);
+
+    void AddScheduleRows(const std::string& itemCode, std::int16_t itemSno, JsonArray& schs);
+    void AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, JsonArray& adjs);
+    // One caption/value pair per field of the list that the open query's record shows.
+    void AddHeaderPairs(const XArray& fields, JsonArray& data);
+    void AddGSTRateRows(const std::string& nickName, JsonArray& calculation);
+
+    // Runs a builder: a failure closes rsData and leaves number-description in cErrorMessage.
+    bool Trapped(const std::function<void()>& build);
+    void Log(const std::string& step) const;
+    // " = " and the key's values, for the condition of alias (year first, texts quoted).
+    std::string KeyCondition(const std::string& alias) const;
+    db::Recordset& Records();
+    void CloseRecords();
+    // Closes rsData when its scope ends, also when an error leaves it.
+    struct RecordsClosed {
+        DocumentBuilders& builders;
+        ~RecordsClosed() { builders.CloseRecords(); }
+    };
+    void Open(db::Recordset& records, const std::string& sql);
+
+    clsClient& client_;
+    DocumentKey key_;
+};
+
+}  // namespace orv

@@ -1,0 +1,211 @@
+// The header of a document or voucher: its register record, joined to the name masters,
+// sent as one caption/value pair for each field of the type's list that shows something.
+#include "platform/db/Database.h"
+#include "processor/GroupCodes.h"
+#include "processor/documents/DocumentBuilders.h"
+#include "processor/documents/DocumentTables.h"
+#include "processor/documents/FieldValues.h"
+#include "setup/TextHelpers.h"
+
+namespace orv {
+
+namespace {
+
+std::string NameOr(const std::string& master, const std::string& column, const std::string& as) {
+    return "IIF(IsNull(" + master + "." + column + ") = False, " + master + "." + column + ", '') AS " + as;
+}
+
+const std::string kBranchName = NameOr("BranchMaster", "BranchName", "BranchName") + ", ";
+const std::string kSeriesName = NameOr("SeriesMaster", "SeriesName", "SeriesName");
+
+const std::string kClosingJoins =
+    "LEFT JOIN FaBranchMaster AS BranchMaster ON Register.BranchCode = BranchMaster.BranchCode) "
+    "LEFT JOIN FaSeriesMaster AS SeriesMaster ON Register.DocumentType = SeriesMaster.DocumentType AND "
+    "Register.SeriesCode = SeriesMaster.SeriesCode) "
+    "LEFT JOIN stdDocumentTypeMaster AS DocumentTypeMaster ON Register.DocumentType = DocumentTypeMaster.DocumentType ";
+
+std::string SupplyTypeName(const std::string& table) {
+    const std::string c = table + ".GSTSupplyType";
+    return "IIF(" + c + " = 'IS', 'Intra-State', IIF(" + c + " = 'OS', 'Inter-State', IIF(" + c +
+           " = 'ED', 'Export With Duty', IIF(" + c + " = 'EW', 'Export Without Duty', IIF(" + c +
+           " = 'IM', 'Import', IIF(" + c + " = 'NA', 'GST Not Applicable', '')))))) AS GSTSupplyTypeName ";
+}
+
+// The production and issue columns, by their place in the production select list.
+const std::string kProductName = NameOr("ProductMaster", "ItemName", "ProductName") + ", ";
+const std::string kProductColorName = NameOr("ProductColorMaster", "ColorName", "ProductColorName") + ", ";
+const std::string kProductSizeName = NameOr("ProductSizeMaster", "SizeName", "ProductSizeName") + ", ";
+const std::string kProcessName = NameOr("ProcessMaster", "ProcessName", "ProcessName") + ", ";
+const std::string kDepartmentName = NameOr("DepartmentMaster", "DepartmentName", "DepartmentName") + ", ";
+// The words replace the stored code under the same name: the query names them with AS,
+// so they are what a read by name finds.
+const std::string kTransactionType =
+    "IIF(Register.GSTTransactionType = 'RECJW', 'Received from Jobworker', "
+    "IIF(Register.GSTTransactionType = 'ISUJW', 'Sent for JobWork', "
+    "IIF(Register.GSTTransactionType = 'ISUST', 'Stock Transfer', "
+    "IIF(Register.GSTTransactionType = 'ISUJW2', 'Sent To Another JobWorker', "
+    "IIF(Register.GSTTransactionType = 'PREJW', 'Production at Jobworker', "
+    "IIF(Register.GSTTransactionType = 'RECJW2', 'Received from Another Jobworker', '')))))) AS GSTTransactionType ";
+
+const std::string kProductJoins =
+    "LEFT JOIN FaItemMaster AS ProductMaster ON Register.ProductCode = ProductMaster.ItemCode) "
+    "LEFT JOIN FaColorMaster AS ProductColorMaster ON Register.ProductColorCode = ProductColorMaster.ColorCode) "
+    "LEFT JOIN FaSizeMaster AS ProductSizeMaster ON Register.ProductSizeCode = ProductSizeMaster.SizeCode) "
+    "LEFT JOIN FaProcessMaster AS ProcessMaster ON Register.ProcessCode = ProcessMaster.ProcessCode) ";
+
+struct SelectFrom {
+    std::string select, from;
+};
+
+SelectFrom TradeQuery(const std::string& type) {
+    SelectFrom q;
+    q.select = "SELECT Register.*, DocumentTypeMaster.DocumentDescription, AccountMaster.AccountName, " +
+               NameOr("ConsigneeMaster", "AccountName", "ConsigneeName") + ", " +
+               NameOr("SalesmanMaster", "SalesmanName", "SalesmanName") + ", " +
+               NameOr("AgentMaster", "AgentName", "AgentName") + ", " + kBranchName + kSeriesName + ", " +
+               "(Register.CreditPeriod & ' - ' & DateAdd('d', Register.CreditPeriod, Register.DocumentDate)) "
+               "AS CrpDueDate, " +
+               SupplyTypeName("Register");
+    q.from = "((((((@pTableName AS Register "
+             "LEFT JOIN FaAccountMaster AS AccountMaster ON Register.AccountCode = AccountMaster.AccountCode) "
+             "LEFT JOIN FaAccountMaster AS ConsigneeMaster ON Register.ConsigneeCode = ConsigneeMaster.AccountCode) "
+             "LEFT JOIN FaSalesmanMaster AS SalesmanMaster ON Register.SalesmanCode = SalesmanMaster.SalesmanCode) "
+             "LEFT JOIN FaAgentMaster AS AgentMaster ON Register.AgentCode = AgentMaster.AgentCode) " +
+             kClosingJoins;
+    if (IsCodeIn(type, "INV,CMO,CDN,CCN,CLN")) {
+        q.select += ", " + NameOr("DispatchFromMaster", "AccountName", "DispatchFromName") + " ";
+        q.from = "(" + q.from + ") LEFT JOIN FaAccountMaster AS DispatchFromMaster ON "
+                 "Register.DispatchFromCode = DispatchFromMaster.AccountCode ";
+    }
+    if (IsCodeIn(type, "INV,CMO,CDN,CCN,PUR,CPU,SCN,SDN,SNT")) {
+        q.select += ", " + NameOr("POSStateMaster", "StateName", "GSTPOSStateName") + " ";
+        q.from = "(" + q.from + ") LEFT JOIN FaStateMaster AS POSStateMaster ON "
+                 "Register.GSTPlaceOfSupply = POSStateMaster.StateCode ";
+    }
+    return q;
+}
+
+SelectFrom ProductionQuery() {
+    SelectFrom q;
+    q.select = "SELECT Register.*, DocumentTypeMaster.DocumentDescription, " + kBranchName + kSeriesName + ", " +
+               NameOr("ProductStoreMaster", "StoreName", "ProductStoreName") + ", " + kProductName +
+               kProductColorName + kProductSizeName + kProcessName +
+               NameOr("WOBranchMaster", "BranchName", "WOBranchName") + ", " +
+               NameOr("WOSeriesMaster", "SeriesName", "WOSeriesName") + ", " + kDepartmentName +
+               NameOr("MachineMaster", "MachineName", "MachineName") + ", " +
+               NameOr("EmployeeMaster", "EmployeeName", "EmployeeName") + ", " + kTransactionType;
+    q.from = "((((((((((((@pTableName AS Register "
+             "LEFT JOIN FaStoreMaster AS ProductStoreMaster ON Register.ProductStoreCode = ProductStoreMaster.StoreCode) " +
+             kProductJoins +
+             "LEFT JOIN FaDepartmentMaster AS DepartmentMaster ON Register.DepartmentCode = DepartmentMaster.DepartmentCode) "
+             "LEFT JOIN FaMachineMaster AS MachineMaster ON Register.MachineCode = MachineMaster.MachineCode) "
+             "LEFT JOIN PaEmployeeMaster AS EmployeeMaster ON Register.EmployeeCode = EmployeeMaster.EmployeeCode) "
+             "LEFT JOIN FaBranchMaster AS WOBranchMaster ON Register.WOBranchCode = WOBranchMaster.BranchCode) "
+             "LEFT JOIN FaSeriesMaster AS WOSeriesMaster ON Register.WODocumentType = WOSeriesMaster.DocumentType AND "
+             "Register.WOSeriesCode = WOSeriesMaster.SeriesCode ) " +
+             kClosingJoins;
+    return q;
+}
+
+SelectFrom IssueQuery() {
+    SelectFrom q;
+    q.select = "SELECT Register.*, DocumentTypeMaster.DocumentDescription, " + kBranchName + kSeriesName + ", " +
+               NameOr("IssueStoreMaster", "StoreName", "IssueStoreName") + ", " +
+               NameOr("ReceiveStoreMaster", "StoreName", "ReceiveStoreName") + ", " + kProductName +
+               kProductColorName + kProductSizeName + kProcessName + kDepartmentName + kTransactionType;
+    q.from = "(((((((((@pTableName AS Register "
+             "LEFT JOIN FaStoreMaster AS IssueStoreMaster ON Register.IssueStoreCode = IssueStoreMaster.StoreCode) "
+             "LEFT JOIN FaStoreMaster AS ReceiveStoreMaster ON Register.ReceiveStoreCode = ReceiveStoreMaster.StoreCode) " +
+             kProductJoins +
+             "LEFT JOIN FaDepartmentMaster AS DepartmentMaster ON Register.DepartmentCode = DepartmentMaster.DepartmentCode ) " +
+             kClosingJoins;
+    return q;
+}
+
+SelectFrom ItemLedgerQuery() {
+    return {"SELECT Register.*, DocumentTypeMaster.DocumentDescription, " + kBranchName + kSeriesName + " ",
+            "((@pTableName AS Register " + kClosingJoins};
+}
+
+SelectFrom HeaderQuery(const std::string& type) {
+    if (IsCodeIn(type, "INV,CMO,CDN,CCN,PUR,CPU,SCN,SDN,SNT,GIN,CLN,SAO,PUO")) return TradeQuery(type);
+    if (type == "PRE") return ProductionQuery();
+    if (IsCodeIn(type, "ISU,RET")) return IssueQuery();
+    if (IsCodeIn(type, "EXC,SCR")) return ItemLedgerQuery();
+    return {};
+}
+
+}  // namespace
+
+void DocumentBuilders::AddHeaderPairs(const XArray& fields, JsonArray& data) {
+    const db::Recordset& rs = Records();
+    Log(" Getting Record Fields of Document Detail for " + key_.Label);
+    const std::vector<std::string> columns = GetFieldNames(rs);
+    Log(" Getting Fields data of Document Detail for " + key_.Label + " to JSON ");
+    for (int row = 0; row <= fields.UpperBound(1); ++row) {
+        const std::string fieldName = fields(row, 0).ToString();
+        const std::string caption = fields(row, 1).ToString();
+        if (!IsValueInArray(columns, fieldName)) continue;
+        const std::string text = FieldValueToText(rs.Field(fieldName));
+        if (text.empty()) continue;
+        JsonObject pair = data.AddObjectAt(data.Size());
+        pair.AppendString("FldNm", caption);
+        pair.AppendString("FldVl", text);
+    }
+}
+
+bool DocumentBuilders::AddDocumentHeaderRows(JsonArray& data) {
+    return Trapped([&] {
+        const XArray fields = BuildDocumentFieldList(key_.DocumentType);
+        Log(" Getting Table Name for " + key_.Label);
+        const std::string registerTable = GetDocumentTableName(key_.DocumentType, "D");
+        Log(" Generating SQL Query to Get Document Detail of " + key_.Label);
+        const SelectFrom q = HeaderQuery(key_.DocumentType);
+        // The table name goes in before any request value enters the text.
+        std::string sql = ReplaceParameters(q.select + "FROM " + q.from, {"pTableName", registerTable}) + "WHERE " +
+                          KeyCondition("Register");
+        if (IsCodeIn(key_.DocumentType, "EXC,SCR")) sql += "AND Register.Sno = 1 ";
+        Log(" Getting Records of Document Detail for " + key_.Label);
+        Open(Records(), sql);
+        AddHeaderPairs(fields, data);
+    });
+}
+
+bool DocumentBuilders::AddVoucherHeaderRows(JsonArray& data) {
+    return Trapped([&] {
+        const XArray fields = BuildDocumentFieldList(key_.DocumentType);
+        Log(" Getting Table Name for " + key_.Label);
+        Log(" Generating SQL Query to Get Document Detail of " + key_.Label);
+        const bool expense = key_.DocumentType == "EXP";
+        std::string sql =
+            "SELECT Ledger.DocumentYear, Ledger.BranchCode, Ledger.DocumentType, Ledger.SeriesCode, "
+            "Ledger.DocumentNo,  Ledger.DocumentDate, Ledger.ChequeNo, Ledger.ChequeDate, "
+            "DocumentTypeMaster.DocumentDescription ";
+        std::string source = "FaAccountLedger AS Ledger LEFT JOIN stdDocumentTypeMaster AS DocumentTypeMaster ON "
+                             "Ledger.DocumentType = DocumentTypeMaster.DocumentType ";
+        if (expense) {
+            sql += ", ExpenseBillRegister.BillNo, ExpenseBillRegister.BillDate, ExpenseBillRegister.Description, "
+                   "ExpenseBillRegister.Quantity, (ExpenseBillRegister.CreditPeriod & ' - ' & "
+                   "DateAdd('d', ExpenseBillRegister.CreditPeriod, Ledger.DocumentDate)) AS CrpDueDate, " +
+                   SupplyTypeName("ExpenseBillRegister") +
+                   ", ExpenseBillRegister.GSTeWayBillNo, ExpenseBillRegister.GSTTransactionID, " +
+                   NameOr("POSStateMaster", "StateName", "GSTPOSStateName") + " ";
+            source = "((" + source +
+                     ") LEFT JOIN FaExpenseBillRegister AS ExpenseBillRegister ON "
+                     "Ledger.DocumentYear = ExpenseBillRegister.DocumentYear AND "
+                     "Ledger.BranchCode = ExpenseBillRegister.BranchCode AND "
+                     "Ledger.DocumentType = ExpenseBillRegister.DocumentType AND "
+                     "Ledger.SeriesCode = ExpenseBillRegister.SeriesCode AND "
+                     "Ledger.DocumentNo = ExpenseBillRegister.DocumentNo AND "
+                     "Ledger.AccountSno = ExpenseBillRegister.AccountSno) "
+                     "LEFT JOIN FaStateMaster AS POSStateMaster ON "
+                     "ExpenseBillRegister.GSTPlaceOfSupply = POSStateMaster.StateCode ";
+        }
+        sql += "FROM " + source + "WHERE " + KeyCondition("Ledger") + "AND Ledger.Sno = 1 ";
+        Log(" Getting Records of Document Detail for " + key_.Label);
+        Open(Records(), sql);
+        AddHeaderPairs(fields, data);
+    });
+}
+
+}  // namespace orv

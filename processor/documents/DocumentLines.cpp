@@ -1,0 +1,175 @@
+// The lines of a document (products with their delivery schedules) and of a voucher
+// (account lines with their bill adjustments).
+#include "platform/db/Database.h"
+#include "platform/text/Trim.h"
+#include "processor/GroupCodes.h"
+#include "processor/HandlerSkeleton.h"
+#include "processor/documents/DocumentBuilders.h"
+#include "processor/documents/DocumentTables.h"
+#include "processor/documents/FieldValues.h"
+#include "setup/TextHelpers.h"
+
+namespace orv {
+
+namespace {
+
+const RowMembers kProductRow{
+    {"ItmCd", "ItemCode", As::Text},
+    {"ItmNm", "ItemName", As::Text, IfNull::Empty},
+    {"Qty", "Quantity", As::Number},
+    {"Unit", "Unit", As::Text, IfNull::Empty},
+    {"Rate", "Rate", As::Number},
+    {"Amt", "Amount", As::Number},
+};
+
+const RowMembers kAccountRow{
+    {"ActCd", "AccountCode", As::Text},
+    {"ActNm", "AccountName", As::Text, IfNull::Empty},
+    {"Amt", "Amount", As::Number},
+};
+
+// Quantity, rate and amount of a products table, by type group.
+std::string LineColumns(const std::string& type) {
+    if (IsCodeIn(type, "ISU,RET"))
+        return "Products.Quantity, Products.CostRate AS Rate, Products.CostAmount AS Amount ";
+    if (type == "PRE")
+        return "Products.Quantity * IIF(Products.ItemType = 'C', -1, 1) AS Quantity, Products.CostRate AS Rate, "
+               "Products.CostAmount * IIF(Products.ItemType = 'C', -1, 1) AS Amount ";
+    if (IsCodeIn(type, "EXC,SCR"))
+        return "ABS(Products.Quantity) AS Quantity, Products.Rate, ABS(Products.Amount) AS Amount ";
+    return "Products.Quantity, Products.Rate, Products.Amount ";
+}
+
+// A reference of a bill adjustment, trimmed; what an empty one stands for otherwise.
+std::string Reference(const Variant& value, const char* whenEmpty) {
+    std::string text = Trim(value.ToText());
+    return text.empty() ? whenEmpty : text;
+}
+
+}  // namespace
+
+bool DocumentBuilders::AddProductRows(JsonArray& products) {
+    return Trapped([&] {
+        Log(" Getting Product & Register Table Name for " + key_.Label);
+        const std::string productsTable = GetDocumentTableName(key_.DocumentType, "P");
+        const std::string registerTable = GetDocumentTableName(key_.DocumentType, "D");
+        Log(" Generating SQL Query to Get Products Detail of " + key_.Label);
+        std::string select = "SELECT Products.ItemCode, Products.ItemSno, ItemMaster.ItemName, ItemMaster.Unit, " +
+                             LineColumns(key_.DocumentType);
+        std::string source = "@pTableName AS Products LEFT JOIN FaItemMaster AS ItemMaster ON "
+                             "Products.ItemCode = ItemMaster.ItemCode ";
+        if (IsCodeIn(key_.DocumentType, "SAO,PUO")) {
+            select += ", Register.DeliverySchedule ";
+            source = "(" + source + ") LEFT JOIN @pRegisterTable AS Register ON "
+                     "Products.DocumentYear = Register.DocumentYear AND Products.BranchCode = Register.BranchCode AND "
+                     "Products.DocumentType = Register.DocumentType AND Products.SeriesCode = Register.SeriesCode AND "
+                     "Products.DocumentNo = Register.DocumentNo ";
+        } else {
+            select += ", False AS DeliverySchedule ";
+        }
+        const std::string sql = ReplaceParameters(select + "FROM " + source,
+                                                  {"pTableName", productsTable, "pRegisterTable", registerTable}) +
+                                "WHERE " + KeyCondition("Products") + "ORDER BY Products.Sno ";
+        Log(" Getting Records of Product Detail for " + key_.Label);
+        db::Recordset& rs = Records();
+        Open(rs, sql);
+        Log(" Getting data of Product Detail for " + key_.Label + " to JSON ");
+        for (; !rs.Eof(); rs.MoveNext()) {
+            JsonObject row = products.AddObjectAt(products.Size());
+            for (const RowMember& m : kProductRow) HandlerSkeleton::AppendMember(row, m, rs.Field(m.column));
+            const Variant scheduled = rs.Field("DeliverySchedule");
+            if (!scheduled.IsNull() && scheduled.ToBool()) {
+                JsonArray schs = row.AppendArray("Schs");
+                AddScheduleRows(rs.Field("ItemCode").ToString(), rs.Field("ItemSno").ToInteger(), schs);
+            } else {
+                AppendEmpty(row, "Schs");
+            }
+        }
+    });
+}
+
+void DocumentBuilders::AddScheduleRows(const std::string& itemCode, std::int16_t itemSno, JsonArray& schs) {
+    db::Recordset schedule;  // the product walk keeps rsData meanwhile
+    const std::string item = " Item Code " + itemCode + " ItemSno " + std::to_string(itemSno);
+    Log(" Getting Schedule Table Name for " + key_.Label);
+    const std::string scheduleTable = GetDocumentTableName(key_.DocumentType, "S");
+    Log(" Generating SQL Query to Get Schedule Detail of " + key_.Label + item);
+    const std::string sql =
+        ReplaceParameters("SELECT Schedule.DeliveryDate, Schedule.Quantity FROM @pTableName AS Schedule ",
+                          {"pTableName", scheduleTable}) +
+        "WHERE " + KeyCondition("Schedule") + "AND Schedule.ItemCode = '" + FixSQLQuote(itemCode) +
+        "' AND Schedule.ItemSno = " + std::to_string(itemSno) + " ORDER BY Schedule.DeliveryDate ";
+    Log(" Getting Records of Schedule Detail for " + key_.Label + item);
+    Open(schedule, sql);
+    Log(" Getting data of Product Detail for " + key_.Label + item + " to JSON ");
+    for (; !schedule.Eof(); schedule.MoveNext()) {
+        JsonObject row = schs.AddObjectAt(schs.Size());
+        row.AppendString("DlyDt", FormatDateIso(DateOnly(schedule.Field("DeliveryDate").ToDate())));
+        HandlerSkeleton::AppendMember(row, {"Qty", "Quantity", As::Number}, schedule.Field("Quantity"));
+    }
+}
+
+bool DocumentBuilders::AddVoucherAccountRows(JsonArray& accounts) {
+    return Trapped([&] {
+        Log(" Getting Product & Register Table Name for " + key_.Label);
+        Log(" Generating SQL Query to Get Products Detail of " + key_.Label);
+        std::string sql = "SELECT Ledger.AccountCode, Ledger.AccountSno, AccountMaster.AccountName, Ledger.Amount, "
+                          "LEFT(Ledger.Narration, 250) AS Narration ";
+        // Only these types settle bills; one sub-select per line tells whether it has any.
+        if (IsCodeIn(key_.DocumentType, "BRE,BPA,CRE,CPA,JOV"))
+            sql += ", IIF(IsNull((SELECT TOP 1 OSReg.DocumentNo FROM FaOSReg AS OSReg WHERE " +
+                   KeyCondition("OSReg") +
+                   "AND OSReg.AccountCode = Ledger.AccountCode AND OSReg.AccountSno = Ledger.AccountSno AND "
+                   "OSReg.Amount < 0) ) = False, True, False) AS AdjustmentDetails ";
+        else
+            sql += ", False AS AdjustmentDetails ";
+        sql += "FROM FaAccountLedger AS Ledger LEFT JOIN FaAccountMaster AS AccountMaster ON "
+               "Ledger.AccountCode = AccountMaster.AccountCode WHERE " +
+               KeyCondition("Ledger") + "ORDER BY Ledger.Sno ";
+        Log(" Getting Records of Account Detail for " + key_.Label);
+        db::Recordset& rs = Records();
+        Open(rs, sql);
+        Log(" Getting data of Account Detail for " + key_.Label + " to JSON ");
+        for (; !rs.Eof(); rs.MoveNext()) {
+            JsonObject row = accounts.AddObjectAt(accounts.Size());
+            for (const RowMember& m : kAccountRow) HandlerSkeleton::AppendMember(row, m, rs.Field(m.column));
+            row.AppendString("Narr", FieldValueToText(rs.Field("Narration")));
+            if (rs.Field("AdjustmentDetails").ToBool()) {
+                JsonArray adjs = row.AppendArray("Adjs");
+                AddAdjustmentRows(rs.Field("AccountCode").ToString(), rs.Field("AccountSno").ToInteger(), adjs);
+            } else {
+                AppendEmpty(row, "Adjs");
+            }
+        }
+    });
+}
+
+void DocumentBuilders::AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, JsonArray& adjs) {
+    db::Recordset adjustments;  // the line walk keeps rsData meanwhile
+    const std::string sno = std::to_string(accountSno);
+    Log(" Getting Adjustment Table Name for " + key_.Label);
+    Log(" Generating SQL Query to Get Adjustment Detail of " + key_.Label + " Account Code " + accountCode + " Sno " +
+        sno);
+    const std::string sql =
+        "SELECT OSReg.RDocumentYear, OSReg.RBranchCode, OSReg.RDocumentType, OSReg.RSeriesCode, OSReg.RDocumentNo, "
+        "OSReg.BillNo, OSReg.AdjustedAmount, OSReg.AdjustmentAmount FROM FaOSReg AS OSReg WHERE " +
+        KeyCondition("OSReg") + "AND OSReg.AccountCode = '" + FixSQLQuote(accountCode) +
+        "' AND OSReg.AccountSno = " + sno + " ORDER BY OSReg.Sno ";
+    const std::string line = " Account Code " + accountCode + " AccountSno " + sno;
+    Log(" Getting Records of Adjustment Detail for " + key_.Label + line);
+    Open(adjustments, sql);
+    Log(" Getting data of Account Detail for " + key_.Label + line + " to JSON ");
+    for (; !adjustments.Eof(); adjustments.MoveNext()) {
+        JsonObject row = adjs.AddObjectAt(adjs.Size());
+        row.AppendString("BrnCd", adjustments.Field("RBranchCode").ToString());
+        row.AppendString("DocTy", Reference(adjustments.Field("RDocumentType"), "On"));
+        row.AppendString("SerCd", adjustments.Field("RSeriesCode").ToString());
+        row.AppendString("DocNo", Reference(adjustments.Field("RDocumentNo"), "Account"));
+        row.AppendString("BilNo", adjustments.Field("BillNo").ToText());
+        HandlerSkeleton::AppendMember(row, {"AdAmt", "AdjustedAmount", As::Number}, adjustments.Field("AdjustedAmount"));
+        HandlerSkeleton::AppendMember(row, {"AtAmt", "AdjustmentAmount", As::Number},
+                                      adjustments.Field("AdjustmentAmount"));
+    }
+}
+
+}  // namespace orv

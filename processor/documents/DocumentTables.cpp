@@ -1,0 +1,44 @@
+#include "processor/documents/DocumentTables.h"
+
+#include "processor/GroupCodes.h"
+
+namespace orv {
+
+namespace {
+
+struct TableFamily {
+    const char* types;
+    const char* registerTable;
+    const char* productsTable;
+    const char* otherTable;  // any kind but "D" and "P"
+    const char* adjustmentTable = nullptr;  // kind "A", when it differs
+};
+
+const TableFamily kFamilies[] = {
+    {"INV,CMO,CDN,CCN", "FaSalesInvoiceRegister", "FaSalesInvoiceProducts", "FaSalesInvoiceProducts"},
+    {"PUR,CPU,SCN,SDN", "FaPurchaseBillRegister", "FaPurchaseBillProducts", "FaPurchaseBillProducts"},
+    {"SNT", "FaSaleNoteRegister", "FaSaleNoteProducts", "FaSaleNoteProducts"},
+    {"SAO", "FaSalesOrderRegister", "FaSalesOrderProducts", "FaSalesOrderSchedule"},
+    {"PUO", "FaPurchaseOrderRegister", "FaPurchaseOrderProducts", "FaPurchaseOrderSchedule"},
+    {"GIN", "FaGoodsInwardRegister", "FaGoodsInwardProducts", "FaGoodsInwardProducts"},
+    {"CLN", "FaDeliveryChallanRegister", "FaDeliveryChallanProducts", "FaDeliveryChallanProducts"},
+    {"ISU,RET", "FaIssueRegister", "FaIssueProducts", "FaIssueProducts"},
+    {"PRE", "FaProductionRegister", "FaProductionProducts", "FaProductionProducts"},
+    {"EXC,SCR", "FaItemLedger", "FaItemLedger", "FaItemLedger"},
+    {doctypes::kVouchers, "FaAccountLedger", "FaAccountLedger", "FaAccountLedger", "FaOSReg"},
+};
+
+}  // namespace
+
+std::string GetDocumentTableName(const std::string& documentType, const std::string& tableKind) {
+    for (const TableFamily& f : kFamilies) {
+        if (!IsCodeIn(documentType, f.types)) continue;
+        if (tableKind == "D") return f.registerTable;
+        if (tableKind == "P") return f.productsTable;
+        if (tableKind == "A" && f.adjustmentTable) return f.adjustmentTable;
+        return f.otherTable;
+    }
+    return {};
+}
+
+}  // namespace orv

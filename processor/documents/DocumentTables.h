@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+namespace orv {
+
+// The document types of the two actions, as comma-separated lists of whole codes.
+namespace doctypes {
+// Stock and trade documents: header and product lines.
+constexpr const char* kDocuments = "INV,CMO,CDN,CCN,PUR,CPU,SCN,SDN,SNT,SAO,PUO,GIN,CLN,ISU,RET,PRE,EXC,SCR";
+// The documents with calculation rows.
+constexpr const char* kCalculation = "INV,CMO,CDN,CCN,PUR,CPU,SCN,SDN,SNT,SAO,PUO,GIN,CLN";
+// Accounting vouchers.
+constexpr const char* kVouchers = "BRE,BPA,CRE,CPA,PTY,EXP,JOV";
+}  // namespace doctypes
+
+// The table that keeps one kind of rows of a document type: "D" register, "P" products,
+// "S" delivery schedule, "A" bill adjustments (kind compared exactly, upper case). ""
+// for a type the package does not know; a kind other than "D" and "P" gives the
+// schedule table for orders, FaOSReg for vouchers with "A", the products table otherwise.
+std::string GetDocumentTableName(const std::string& documentType, const std::string& tableKind);
+
+}  // namespace orv

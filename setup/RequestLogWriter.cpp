@@ -1,0 +1,175 @@
+#include "RequestLogWriter.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <QTimer>
+
+#include "platform/RuntimeError.h"
+#include "platform/Variant.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+
+namespace orv {
+
+RequestLogWriter::RequestLogWriter(std::string file, FailureReport report, QObject* parent)
+    : QObject(parent), file_(std::move(file)), report_(std::move(report)), retry_(new QTimer(this)) {
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, &RequestLogWriter::Drain);
+}
+
+RequestLogWriter::~RequestLogWriter() {
+    // Whoever took the reports may be gone by now.
+    report_ = [](Failed, long number, const std::string& description) {
+        std::fprintf(stderr, "OrvandelMobileClient: a request-log row could not be written: %ld - %s\n", number,
+                     description.c_str());
+    };
+    if (!Flush(2000))
+        std::fprintf(stderr, "OrvandelMobileClient: %zu request-log rows could not be written: the database stayed locked.\n",
+                     queue_.size());
+    Close();
+}
+
+void RequestLogWriter::Close() {
+    insert_.reset();
+    insertUnnumbered_.reset();
+    update_.reset();
+    connection_.reset();
+}
+
+bool RequestLogWriter::EnsureOpen(Failed kind) {
+    struct ::stat st {};
+    const bool exists = ::stat(file_.c_str(), &st) == 0;
+    // A file deleted or replaced under the open connection is opened again (or found missing),
+    // so that no row goes to a file no one can see.
+    if (connection_ && exists && st.st_dev == device_ && st.st_ino == inode_) return true;
+    Close();
+    try {
+        auto connection = std::make_unique<db::Connection>();
+        connection->Open(file_);
+        connection->SetLockWait(0);
+        connection->UseWriteAheadLog();
+        db::Recordset rs;
+        rs.Open("SELECT Max(RequestID) AS Highest FROM LogData", *connection);
+        const Variant highest = rs.Field("Highest");
+        const std::int32_t next = highest.IsNull() ? 1 : static_cast<std::int32_t>(highest.ToLong()) + 1;
+        nextID_ = queue_.empty() ? next : std::max(nextID_, next);
+        auto insert = std::make_unique<db::Command>();
+        insert->Prepare(*connection,
+                        "INSERT INTO LogData "
+                        "(RequestID, RequestDateTime, [Action], MobileNo, UserID, FolderName, IPAddress, RequestJSON) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        auto unnumbered = std::make_unique<db::Command>();
+        unnumbered->Prepare(*connection,
+                            "INSERT INTO LogData "
+                            "(RequestDateTime, [Action], MobileNo, UserID, FolderName, IPAddress, RequestJSON) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        auto update = std::make_unique<db::Command>();
+        update->Prepare(*connection, "UPDATE LogData SET ResponseDateTime = ?, ResponseJSON = ? WHERE RequestID = ?");
+        struct ::stat opened {};
+        ::stat(file_.c_str(), &opened);
+        device_ = opened.st_dev;
+        inode_ = opened.st_ino;
+        connection_ = std::move(connection);
+        insert_ = std::move(insert);
+        insertUnnumbered_ = std::move(unnumbered);
+        update_ = std::move(update);
+        return true;
+    } catch (const std::exception& e) {
+        const auto [number, description] = DescribeError(e);
+        report_(kind, number, description);
+        return false;
+    }
+}
+
+RequestLogWriter::Outcome RequestLogWriter::Write(const Row& row) {
+    if (!EnsureOpen(row.kind)) return Outcome::Refused;
+    const Request& r = row.request;
+    try {
+        if (row.kind == Failed::Update) {
+            const auto renumbered = renumbered_.find(row.id);
+            const std::int32_t id = renumbered == renumbered_.end() ? row.id : renumbered->second;
+            update_->Execute({Variant::Date(r.time), r.json, Variant::Long(id)});
+            return Outcome::Written;
+        }
+        try {
+            insert_->Execute({Variant::Long(row.id), Variant::Date(r.time), r.action, r.mobileNo, r.userID,
+                              r.folderName, r.ipAddress, r.json});
+        } catch (const RuntimeError& e) {
+            if (e.Number() != db::dberr::DuplicateKey) throw;
+            // Someone else wrote a row with this number: the row takes the next free one.
+            insertUnnumbered_->Execute(
+                {Variant::Date(r.time), r.action, r.mobileNo, r.userID, r.folderName, r.ipAddress, r.json});
+            renumbered_[row.id] = static_cast<std::int32_t>(connection_->LastInsertId());
+        }
+        return Outcome::Written;
+    } catch (const std::exception& e) {
+        const auto [number, description] = DescribeError(e);
+        if (number == db::dberr::FileLocked) return Outcome::Locked;
+        report_(row.kind, number, description);
+        return Outcome::Refused;
+    }
+}
+
+void RequestLogWriter::Wait(Row row) {
+    queue_.push_back(std::move(row));
+    if (!retry_->isActive()) retry_->start(kRetryMs);
+}
+
+std::int32_t RequestLogWriter::Insert(const Request& request) {
+    if (!EnsureOpen(Failed::Insert)) return -1;
+    const std::int32_t id = nextID_;
+    Row row{Failed::Insert, id, request};
+    // Behind rows that wait for a lock, in order.
+    const Outcome outcome = queue_.empty() ? Write(row) : Outcome::Locked;
+    if (outcome == Outcome::Refused) return -1;
+    ++nextID_;
+    if (outcome == Outcome::Locked) {
+        Wait(std::move(row));
+        return id;
+    }
+    // Written at once under another number: the caller gets the row's own.
+    if (const auto it = renumbered_.find(id); it != renumbered_.end()) {
+        const std::int32_t stored = it->second;
+        renumbered_.erase(it);
+        nextID_ = std::max(nextID_, stored + 1);
+        return stored;
+    }
+    return id;
+}
+
+void RequestLogWriter::Update(std::int32_t requestID, double time, const std::string& json) {
+    Row row{Failed::Update, requestID, Request{time, {}, {}, {}, {}, {}, json}};
+    if (!queue_.empty()) {
+        Wait(std::move(row));
+        return;
+    }
+    if (Write(row) == Outcome::Locked) Wait(std::move(row));
+}
+
+void RequestLogWriter::Drain() {
+    while (!queue_.empty()) {
+        if (Write(queue_.front()) == Outcome::Locked) {
+            retry_->start(kRetryMs);
+            return;
+        }
+        queue_.pop_front();
+    }
+}
+
+bool RequestLogWriter::Flush(int waitMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        retry_->stop();
+        Drain();
+        if (queue_.empty()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace orv

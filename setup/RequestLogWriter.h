@@ -1,0 +1,83 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QObject>
+
+class QTimer;
+
+namespace orv {
+
+namespace db {
+class Connection;
+class Command;
+}  // namespace db
+
+// The writing side of the request-log database: one connection kept open while the
+// program runs (write-ahead log, so the viewer reads beside it and a commit needs no
+// flush), with its insert and update prepared once. Rows are written at once, on the
+// caller's thread, before the answer leaves; while another process holds the write lock
+// they wait in memory, in order, and a timer writes them once the lock has cleared, so
+// the caller never waits on the lock and no row is lost while the program runs.
+//
+// A row's RequestID is given out when it is stored: the next number after the highest in
+// the file (rows are never deleted).
+class RequestLogWriter : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        double time = 0;  // serial date, whole seconds
+        std::string action, mobileNo, userID, folderName, ipAddress, json;
+    };
+    enum class Failed { Insert, Update };
+    // A row that could not be stored (not a lock): which statement, number, description.
+    using FailureReport = std::function<void(Failed, long number, const std::string& description)>;
+
+    RequestLogWriter(std::string file, FailureReport report, QObject* parent = nullptr);
+    // Rows still waiting get a last, bounded chance to be written.
+    ~RequestLogWriter() override;
+
+    // The new row's RequestID, or -1 when the database cannot be opened or the row was
+    // refused (reported).
+    std::int32_t Insert(const Request& request);
+    void Update(std::int32_t requestID, double time, const std::string& json);
+
+    // Rows waiting for a lock to clear.
+    std::size_t Waiting() const { return queue_.size(); }
+    // Tries the waiting rows now, waiting up to waitMs for a lock; true when none is left.
+    bool Flush(int waitMs);
+
+    static constexpr int kRetryMs = 100;
+
+private:
+    struct Row {
+        Failed kind;
+        std::int32_t id;
+        Request request;  // Update: time and json only
+    };
+    enum class Outcome { Written, Locked, Refused };
+    bool EnsureOpen(Failed kind);
+    void Close();
+    // Writes the waiting rows in order until none is left or a lock stops it.
+    void Drain();
+    // Writes one row; a refusal has been reported.
+    Outcome Write(const Row& row);
+    // A row that waits: queued, and the timer set to try again.
+    void Wait(Row row);
+
+    std::string file_;
+    FailureReport report_;
+    std::unique_ptr<db::Connection> connection_;
+    std::unique_ptr<db::Command> insert_, insertUnnumbered_, update_;
+    unsigned long long device_ = 0, inode_ = 0;
+    std::int32_t nextID_ = 1;
+    std::map<std::int32_t, std::int32_t> renumbered_;  // given out -> stored, where another writer took a number
+    std::deque<Row> queue_;
+    QTimer* retry_;
+};
+
+}  // namespace orv

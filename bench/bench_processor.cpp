@@ -1,6 +1,9 @@
 // Each action of the request processor on a demo company of scale 100: one request through
 // GetData (database opened, user checked, queries run, answer built), beside the same SQL
-// statements run directly on SQLite (connection opened, every row's columns read).
+// statements run directly on SQLite (connection opened, every row's columns read), and
+// beside them on connections kept open (DirectSQLiteOpen), as GetData keeps its company's.
+// The document cases look their document up in the company: the invoice with the most lines,
+// the sales order with the most scheduled lines and the voucher with the most adjustments.
 //
 // The company is written once into a temporary folder and kept for later runs.
 #include <benchmark/benchmark.h>
@@ -8,6 +11,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +20,7 @@
 #include "demo/Installation.h"
 #include "platform/Variant.h"
 #include "setup/CompanyList.h"
+#include "platform/db/Database.h"
 #include "platform/db/SqliteExtensions.h"
 #include "platform/fs/Fs.h"
 #include "platform/json/Json.h"
@@ -107,12 +113,10 @@ struct Capture {
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, Trace, nullptr);
         return SQLITE_OK;
     }
+    // Before any connection opens: the processor keeps its company connections open between
+    // requests, so a hook installed later would never see them.
+    static void Install() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&OnOpen)); }
     static std::vector<std::pair<std::string, std::string>> Of(const JsonObject& request) {
-        static bool installed = false;
-        if (!installed) {
-            sqlite3_auto_extension(reinterpret_cast<void (*)()>(&OnOpen));
-            installed = true;
-        }
         statements.clear();
         on = true;
         Ask(request);
@@ -121,15 +125,25 @@ struct Capture {
     }
 };
 
-void RunDirect(const std::vector<std::pair<std::string, std::string>>& steps, benchmark::State& state) {
+// Runs the captured statements; with keepOpen the connections opened stay for the next call,
+// as the processor keeps its company connections.
+void RunDirect(const std::vector<std::pair<std::string, std::string>>& steps, benchmark::State& state,
+               bool keepOpen = false) {
+    static std::map<std::string, sqlite3*> kept;
     sqlite3* db = nullptr;
     std::string open;
     long long cells = 0;
     for (const auto& [database, sql] : steps) {
         if (database != open) {
-            if (db) sqlite3_close(db);
-            sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-            db::RegisterSqliteExtensions(db);
+            if (db && !keepOpen) sqlite3_close(db);
+            sqlite3*& reused = kept[database];
+            if (keepOpen && reused) {
+                db = reused;
+            } else {
+                sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+                db::RegisterSqliteExtensions(db);
+                if (keepOpen) reused = db;
+            }
             open = database;
         }
         sqlite3_stmt* s = nullptr;
@@ -145,14 +159,47 @@ void RunDirect(const std::vector<std::pair<std::string, std::string>>& steps, be
         }
         sqlite3_finalize(s);
     }
-    if (db) sqlite3_close(db);
+    if (db && !keepOpen) sqlite3_close(db);
     benchmark::DoNotOptimize(cells);
 }
 
 struct ActionCase {
     const char* name;
     Fields fields;
+    // Members looked up in the company when the case first runs (a document's key).
+    std::function<Fields()> lookUp = nullptr;
 };
+
+Fields FieldsOf(const ActionCase* c) {
+    Fields fields = c->fields;
+    if (c->lookUp) {
+        static std::map<const ActionCase*, Fields> found;
+        if (!found.count(c)) found[c] = c->lookUp();
+        fields.insert(fields.end(), found[c].begin(), found[c].end());
+    }
+    return fields;
+}
+
+// The key of the document that the Jet query's first row names, the current company's.
+std::function<Fields()> FirstDocument(std::string jetQuery) {
+    return [jetQuery] {
+        db::Connection c;
+        c.Open(Installation().databases.at(0));
+        db::Recordset rs;
+        rs.Open(jetQuery, c);
+        Fields key;
+        for (const char* column : {"DocumentYear", "BranchCode", "DocumentType", "SeriesCode", "DocumentNo"})
+            key.emplace_back(column, rs.Field(column).ToText());
+        return key;
+    };
+}
+
+// The documents with the most rows of a table: lines, scheduled lines, bill adjustments.
+std::string MostRows(const std::string& from, const std::string& where) {
+    const std::string key = "T.DocumentYear, T.BranchCode, T.DocumentType, T.SeriesCode, T.DocumentNo";
+    return "SELECT TOP 1 " + key + " FROM " + from + " WHERE " + where + " GROUP BY " + key +
+           " ORDER BY COUNT(*) DESC, T.DocumentNo";
+}
 
 // A day of the current demo company's year (April to March) as "yyyy-mm-dd".
 std::string DayOfYear(int month, int day) {
@@ -203,12 +250,18 @@ const std::vector<ActionCase>& Cases() {
          {{"Action", "AccountSummary"}, {"GroupType", "RT"}, {"StartDate", FormatDateIso(demo::TodaysDate())},
           {"LastDate", DayOfYear(3, 31)}}},
         {"ItemSummary/ST", MidMonths({{"Action", "ItemSummary"}, {"GroupType", "ST"}})},
+        {"Document/invoice-most-lines", {{"Action", "Document"}},
+         FirstDocument(MostRows("FaSalesInvoiceProducts AS T", "T.DocumentType = 'INV'"))},
+        {"Document/order-schedules", {{"Action", "Document"}},
+         FirstDocument(MostRows("FaSalesOrderSchedule AS T", "T.DocumentType = 'SAO'"))},
+        {"Voucher/most-adjustments", {{"Action", "Voucher"}},
+         FirstDocument(MostRows("FaOSReg AS T", "T.DocumentType IN ('BRE','BPA','CRE','CPA','JOV') AND T.Amount < 0"))},
     };
     return cases;
 }
 
 void BM_GetData(benchmark::State& state, const ActionCase* c) {
-    JsonObject request = Request(c->fields);
+    JsonObject request = Request(FieldsOf(c));
     std::string answer = Ask(request);
     JsonObject parsed;
     parsed.Load(answer);
@@ -216,23 +269,38 @@ void BM_GetData(benchmark::State& state, const ActionCase* c) {
         state.SkipWithError(parsed.StringOf("Message").c_str());
         return;
     }
-    state.counters["rows"] = parsed.HasMember("Data") ? parsed.ArrayOf("Data").Size() : 0;
+    state.counters["rows"] = parsed.HasMember("Data")       ? parsed.ArrayOf("Data").Size()
+                             : parsed.HasMember("Products") ? parsed.ArrayOf("Products").Size()
+                             : parsed.HasMember("Accounts") ? parsed.ArrayOf("Accounts").Size()
+                                                            : 0;
     state.counters["bytes"] = static_cast<double>(answer.size());
     for (auto _ : state) benchmark::DoNotOptimize(Ask(request));
 }
 
 void BM_DirectSQLite(benchmark::State& state, const ActionCase* c) {
-    JsonObject request = Request(c->fields);
+    JsonObject request = Request(FieldsOf(c));
     const auto steps = Capture::Of(request);
     state.counters["statements"] = static_cast<double>(steps.size());
     for (auto _ : state) RunDirect(steps, state);
 }
 
+// The same statements on connections that stay open, the way GetData finds its company's.
+void BM_DirectSQLiteOpen(benchmark::State& state, const ActionCase* c) {
+    JsonObject request = Request(FieldsOf(c));
+    const auto steps = Capture::Of(request);
+    state.counters["statements"] = static_cast<double>(steps.size());
+    RunDirect(steps, state, true);
+    for (auto _ : state) RunDirect(steps, state, true);
+}
+
 [[maybe_unused]] const bool registered = [] {
+    Capture::Install();
     for (const ActionCase& c : Cases()) {
         benchmark::RegisterBenchmark((std::string("GetData/") + c.name).c_str(), BM_GetData, &c)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("DirectSQLite/") + c.name).c_str(), BM_DirectSQLite, &c)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("DirectSQLiteOpen/") + c.name).c_str(), BM_DirectSQLiteOpen, &c)
             ->Unit(benchmark::kMicrosecond);
     }
     return true;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -233,6 +234,58 @@ void BM_ReceiptsPaymentsPairing(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReceiptsPaymentsPairing)->Unit(benchmark::kMillisecond);
+
+// ORDER BY a text column of 100,000 names: the text collation against the code-point
+// collation it replaced (case folded, then code points: CompareNoCase) and SQLite's NOCASE;
+// plain ASCII names and names that each hold an accented letter.
+sqlite3* NamesDatabase(bool accented) {
+    sqlite3* h = nullptr;
+    sqlite3_open(":memory:", &h);
+    db::RegisterSqliteExtensions(h);
+    sqlite3_create_collation(h, "CODEPOINT", SQLITE_UTF8, nullptr, [](void*, int al, const void* a, int bl, const void* b) {
+        return db::CompareNoCase(static_cast<const char*>(a), al, static_cast<const char*>(b), bl);
+    });
+    sqlite3_exec(h, "CREATE TABLE Names (Name TEXT)", nullptr, nullptr, nullptr);
+    const char* plain[] = {"Mar", "tin", "son", "Bra", "cke", "Lun", "del", "Ost", "berg", "Ha", "sen", "Mo", "ntre", "al"};
+    const char* marked[] = {"Mär", "tín", "søn", "Brä", "cké", "Lün", "dël", "Øst", "bèrg", "Hå", "sen", "Mó", "ntré", "al"};
+    std::uint32_t seed = 15;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(h, "INSERT INTO Names VALUES (?)", -1, &ins, nullptr);
+    for (int i = 0; i < 100000; ++i) {
+        std::string name;
+        int parts = 2 + static_cast<int>(next() % 3);
+        for (int p = 0; p < parts; ++p) {
+            std::uint32_t k = next() % 14;
+            name += (accented && p == static_cast<int>(next() % parts)) ? marked[k] : plain[k];
+        }
+        name += " " + std::to_string(next() % 1000);
+        sqlite3_bind_text(ins, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    return h;
+}
+
+void BM_OrderNames(benchmark::State& state) {
+    static sqlite3* databases[2] = {NamesDatabase(false), NamesDatabase(true)};
+    static const char* collations[] = {db::kTextCollation, "CODEPOINT", "NOCASE"};
+    sqlite3* h = databases[state.range(1)];
+    std::string sql = std::string("SELECT Name FROM Names ORDER BY Name COLLATE ") + collations[state.range(0)];
+    state.SetLabel(std::string(collations[state.range(0)]) + (state.range(1) ? ", accented" : ", ASCII"));
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
+        int rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) ++rows;
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_OrderNames)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,20 +1,19 @@
 #include "frmOrvandelMobileLog.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
-#include "logviewer/CellTips.h"
 #include "logviewer/DateBox.h"
 #include "logviewer/DateRangeCheck.h"
 #include "logviewer/FilterHeader.h"
@@ -26,6 +25,7 @@
 #include "setup/Clock.h"
 #include "setup/clsSetup.h"
 #include "widgets/ButtonDelegate.h"
+#include "widgets/CellTips.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ProgramGuard.h"
 #include "widgets/Twips.h"
@@ -85,7 +85,11 @@ frmOrvandelMobileLog::frmOrvandelMobileLog(std::string programFolder, std::share
     BuildWindow();
 }
 
-frmOrvandelMobileLog::~frmOrvandelMobileLog() { ReleaseSetup(); }
+frmOrvandelMobileLog::~frmOrvandelMobileLog() {
+    // An opener still running ends with the window, telling nobody.
+    for (QProcess* opener : findChildren<QProcess*>()) opener->disconnect(this);
+    ReleaseSetup();
+}
 
 QStringList frmOrvandelMobileLog::DataFields() {
     QStringList fields;
@@ -346,16 +350,48 @@ void frmOrvandelMobileLog::cmdCommand_Click(int Index) {
     switch (Index) {
     case 0: UnloadForm(); break;
     case 1: LoadLogData(); break;
-    case 2:
-        if (Setup_) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Setup_->LogFolder())));
-        break;
+    case 2: OpenLogFolder(); break;
     default: break;
     }
 }
 
+// The desktop's opener shows the folder in its file browser. Where there is none, or it fails
+// (no file browser, no folder yet), the user is told where the folder is.
+void frmOrvandelMobileLog::OpenLogFolder() {
+    if (!Setup_) return;
+    const QString folder = QString::fromStdString(Setup_->LogFolder());
+    auto tellWhere = [this, folder] {
+        MessageBoxes::Show(this, QStringLiteral("Unable to open Log Folder. The log files are in the folder:\r\n") + folder,
+                           mb::Info, windowTitle());
+    };
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        tellWhere();
+        return;
+    }
+    auto* process = new QProcess(this);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(process, &QProcess::errorOccurred, this, [process, tellWhere](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        process->deleteLater();
+        tellWhere();
+    });
+    connect(process, &QProcess::finished, this, [process, tellWhere](int exitCode, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status != QProcess::NormalExit || exitCode != 0) tellWhere();
+    });
+    process->start(opener, {folder});
+}
+
 void frmOrvandelMobileLog::LoadLogData() {
     if (!Setup_) return;
-    // A box can hold a refused date when the button is clicked: the range is checked here too.
+    // A box can hold a refused date when the button is clicked: the typing and the range are
+    // checked here too (the box itself tells the user what it takes).
+    for (DateBox* box : TDBDate_) {
+        if (box->HoldsDate()) continue;
+        box->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     const int refusing = DateRangeCheck::RefusingBox(TDBDate_[0]->date(), TDBDate_[1]->date(), ToQDate(Today()));
     if (refusing >= 0) {
         TDBDate_[refusing]->setFocus(Qt::OtherFocusReason);

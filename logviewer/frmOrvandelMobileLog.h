@@ -74,6 +74,7 @@ private:
 
     void TDBDate_CheckRange(int Index, bool& Cancel);
     void cmdCommand_Click(int Index);
+    void OpenLogFolder();
     void LoadLogData();
 
     void TDBGrid_HeadClick(int ColIndex);

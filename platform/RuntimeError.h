@@ -15,6 +15,7 @@ constexpr long TypeMismatch = 13;
 constexpr long FileNotFound = 53;
 constexpr long FileAlreadyExists = 58;
 constexpr long PermissionDenied = 70;
+constexpr long PathFileAccessError = 75;
 constexpr long PathNotFound = 76;
 constexpr long InvalidUseOfNull = 94;
 constexpr long ObjectRequired = 424;

@@ -1,5 +1,6 @@
 #include "Variant.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -180,7 +181,8 @@ bool ParseNumber(const std::string& text, double& out) {
         neg = *b == '-';
         ++b;
     }
-    if (b == e || *b == '+' || *b == '-') return false;
+    // Digits or a point must follow: from_chars would also take the words "nan" and "inf".
+    if (b == e || !(std::isdigit(static_cast<unsigned char>(*b)) || *b == '.')) return false;
     double v = 0;
     auto r = std::from_chars(b, e, v, std::chars_format::general);
     if (r.ec != std::errc() || r.ptr != e) return false;

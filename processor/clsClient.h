@@ -88,14 +88,18 @@ private:
     std::string GetGSTList(const JsonObject& request);
     std::string GetGSTDetail(const JsonObject& request);
 
-    // Dashboards and summaries (processor/dashboards/), with the company facts and the
-    // checked period they start from.
+    // Dashboards and summaries (processor/dashboards/). They start alike: the request's
+    // dates, the user check, the company's dates (which beforeDateCheck may change the period
+    // against), the date check and the month values; each builder's run error fails the
+    // request under its failure message.
     std::string GetDashboard(const JsonObject& request);
     std::string GetAccountSummary(const JsonObject& request);
     std::string GetItemSummary(const JsonObject& request);
-    CompanyInfo CheckedCompany(HandlerSkeleton& h);
-    PeriodValues CheckedPeriod(HandlerSkeleton& h, const CompanyInfo& company, double startDate, double lastDate,
-                               const std::string& summary);
+    PeriodValues CheckedPeriod(HandlerSkeleton& h, const std::string& startText, const std::string& lastText,
+                               const std::string& action,
+                               const std::function<void(double&, double&)>& beforeDateCheck = nullptr);
+    void RunBuilder(HandlerSkeleton& h, const std::string& progress, const std::string& failure,
+                    const std::function<void()>& build);
 
     // Documents and vouchers (processor/documents/): the two actions; their readers use
     // this object's connection, recordset and error text.

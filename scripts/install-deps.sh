@@ -5,9 +5,10 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
-  libsqlite3-dev sqlite3 mdbtools mdbtools-dev nlohmann-json3-dev
+  libsqlite3-dev sqlite3 libicu-dev mdbtools mdbtools-dev nlohmann-json3-dev
   libgtest-dev googletest libbenchmark-dev
   python3 locales-all
+  xdg-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

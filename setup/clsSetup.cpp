@@ -97,12 +97,13 @@ std::string clsSetup::SettingsFilePathName() const {
     return fs::Join(programFolder_, "OrvandelMobileClientSettings.json");
 }
 
+// The package's files are found as the package's own machines find them, whatever the case.
 std::string clsSetup::CompanyListFilePathName() const {
-    return fs::ParentFolder(programFolder_) + "/Orvandel4/System/CompanyList.txt";
+    return fs::PackagePath(fs::ParentFolder(programFolder_) + "/Orvandel4/System/CompanyList.txt");
 }
 
 std::string clsSetup::PackageSettingsFilePathName() const {
-    return fs::ParentFolder(programFolder_) + "/Orvandel4/Settings/Settings.mdb";
+    return fs::PackagePath(fs::ParentFolder(programFolder_) + "/Orvandel4/Settings/Settings.mdb");
 }
 
 std::string clsSetup::LogFolder() const { return fs::Join(programFolder_, "LogFiles"); }
@@ -303,7 +304,8 @@ bool clsSetup::SaveSettings(bool pAnnounce) {
         settings.AddArrayCopyAt(settings.Size(), "Locations", SelectedLocations());
         settings.AddArrayCopyAt(settings.Size(), "Mobiles", AllowedMobiles());
         settings.EmitCompact = false;
-        WriteTextFile(SettingsFilePathName(), settings.Emit());
+        // The file is 8-bit: a character it cannot hold is kept as its JSON escape.
+        WriteTextFile(SettingsFilePathName(), EscapeBeyond8Bit(settings.Emit()));
         if (pAnnounce) RaiseMessage("Settings saved successfully.", kInformation, kAnswerOK);
         lSettingChanged = false;
         lSettingFound = true;

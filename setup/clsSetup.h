@@ -138,6 +138,8 @@ public:
     // ---- Where things are ----
     const std::string& ProgramFolder() const { return programFolder_; }
     std::string SettingsFilePathName() const;
+    // The package's company list and settings database, resolved as fs::PackagePath does
+    // (error 75 when a name matches two entries differing only in case).
     std::string CompanyListFilePathName() const;
     std::string PackageSettingsFilePathName() const;
     std::string LogFolder() const;

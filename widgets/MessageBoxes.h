@@ -1,8 +1,10 @@
 #pragma once
 #include <functional>
+#include <memory>
 
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 namespace orv {
@@ -33,6 +35,9 @@ public:
     using Answerer = std::function<int(const QString& text, int style, const QString& title)>;
 
     static int Show(QWidget* parent, const QString& text, int style, const QString& title);
+    // The box Show runs: its buttons, icon and default button by the style code, and wide
+    // enough that a window manager shows its whole title.
+    static std::unique_ptr<QMessageBox> Make(QWidget* parent, const QString& text, int style, const QString& title);
     // The title of untitled boxes: the program's title.
     static QString ProgramTitle();
 

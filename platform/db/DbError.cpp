@@ -71,6 +71,10 @@ RuntimeError SqliteError(sqlite3* db, int code) {
             return RuntimeError(dberr::UnknownColumn, "The query names an unknown column '" + name + "'.");
         if (NameAfter(msg, "no such function: ", name))
             return RuntimeError(dberr::UndefinedFunction, "Undefined function '" + name + "' in expression.");
+        if (msg.find("Expression tree is too large") != std::string_view::npos ||
+            msg.find("parser stack overflow") != std::string_view::npos ||
+            msg.find("too many arguments on function") != std::string_view::npos)
+            return RuntimeError(dberr::TooComplex, "Query is too complex: expression too deeply nested.");
         if (msg.find("syntax error") != std::string_view::npos || msg.find("incomplete input") != std::string_view::npos)
             return RuntimeError(dberr::SyntaxError, "Syntax error in the SQL statement.");
         break;

@@ -25,6 +25,7 @@ constexpr long UndefinedFunction = 3085;
 constexpr long UnrecognizedFormat = 3343;
 constexpr long TypeMismatch = 3464;
 constexpr long ItemNotFound = 3265;
+constexpr long TooComplex = 3360;        // nested too deeply for the parser or the engine
 constexpr long ObjectClosed = 3704;
 constexpr long ObjectOpen = 3705;
 }  // namespace dberr

@@ -311,9 +311,11 @@ std::vector<std::uint32_t> Folded(std::string_view utf8) {
     return out;
 }
 
-// Matches one [..] list at pattern[pi] (just after '['); sets pi past the ']'.
+// Matches one [...] list that starts at pat[pi] (just after the '['), moving pi past its ']'.
+// "[!...]" and "[^...]" match what the list does not hold, "a-z" a range; ok is false when the
+// list is not closed.
 bool MatchList(const std::vector<std::uint32_t>& pat, size_t& pi, std::uint32_t c, bool& ok) {
-    bool negate = pi < pat.size() && pat[pi] == '!';
+    bool negate = pi < pat.size() && (pat[pi] == '!' || pat[pi] == '^');
     if (negate) ++pi;
     bool hit = false;
     size_t start = pi;
@@ -332,37 +334,51 @@ bool MatchList(const std::vector<std::uint32_t>& pat, size_t& pi, std::uint32_t 
     return hit != negate;
 }
 
-bool Like(const std::vector<std::uint32_t>& pat, size_t pi, const std::vector<std::uint32_t>& s, size_t si) {
-    while (pi < pat.size()) {
-        std::uint32_t p = pat[pi];
-        if (p == '%' || p == '*') {
-            while (pi < pat.size() && (pat[pi] == '%' || pat[pi] == '*')) ++pi;
+// LIKE in ADO's wildcards, the ones the statements are written in: % any run of characters,
+// _ one character, [...] one character of a list; * and ? stand for themselves. One pass with
+// a single back-up point (the latest %), so the time grows with the product of the lengths,
+// never exponentially, whatever the pattern.
+bool Like(const std::vector<std::uint32_t>& pat, const std::vector<std::uint32_t>& s) {
+    size_t pi = 0, si = 0;
+    size_t starP = std::string::npos, starS = 0;  // just after the latest %, and where it resumes
+    while (si < s.size()) {
+        if (pi < pat.size() && pat[pi] == '%') {
+            while (pi < pat.size() && pat[pi] == '%') ++pi;
             if (pi == pat.size()) return true;
-            for (size_t k = si; k <= s.size(); ++k)
-                if (Like(pat, pi, s, k)) return true;
-            return false;
+            starP = pi;
+            starS = si;
+            continue;
         }
-        if (si == s.size()) return false;
-        if (p == '_' || p == '?') {
-            ++pi;
-        } else if (p == '[') {
-            ++pi;
-            bool ok = true;
-            if (!MatchList(pat, pi, s[si], ok)) return false;
-            if (!ok) return false;
-        } else {
-            if (p != s[si]) return false;
-            ++pi;
+        bool matched = false;
+        if (pi < pat.size()) {
+            size_t next = pi + 1;
+            if (pat[pi] == '_') {
+                matched = true;
+            } else if (pat[pi] == '[') {
+                bool ok = true;
+                matched = MatchList(pat, next, s[si], ok);
+                if (!ok) return false;
+            } else {
+                matched = pat[pi] == s[si];
+            }
+            if (matched) {
+                pi = next;
+                ++si;
+                continue;
+            }
         }
-        ++si;
+        if (starP == std::string::npos) return false;
+        pi = starP;
+        si = ++starS;
     }
-    return si == s.size();
+    while (pi < pat.size() && pat[pi] == '%') ++pi;
+    return pi == pat.size();
 }
 
 void JetLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
-    sqlite3_result_int(ctx, Like(Folded(TextOf(argv[0])), 0, Folded(TextOf(argv[1])), 0) ? 1 : 0);
+    sqlite3_result_int(ctx, Like(Folded(TextOf(argv[0])), Folded(TextOf(argv[1]))) ? 1 : 0);
 }
 
 }  // namespace

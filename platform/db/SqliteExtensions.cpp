@@ -1,8 +1,16 @@
 #include "SqliteExtensions.h"
 
 #include <sqlite3.h>
+#include <unicode/ucol.h>
+#include <unicode/uset.h>
 
+#include <algorithm>
+#include <cctype>
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <string_view>
 
 #include "JetFunctions.h"
 
@@ -51,8 +59,181 @@ void Append(std::string& out, std::uint32_t cp) {
     }
 }
 
+// Jet's General order is ICU's root order at secondary strength (letters ignore case but keep
+// their accents). Hyphens and apostrophes are passed over, as Windows' word sort that Jet uses
+// does, so "co-op" sorts beside "coop" and "O'Neil" beside "Oneida"; when the rest is equal the
+// case-folded code points decide, without those characters first and then with them, which keeps
+// the order total and its equality that of CompareNoCase.
+bool PassedOver(unsigned char c) { return c == '-' || c == '\''; }
+
+struct Order {
+    UCollator* collator = nullptr;
+    // An ASCII character's place in the collator's order, 0 where the collator ignores it: plain
+    // ASCII texts are compared on these without calling ICU.
+    std::array<std::uint8_t, 128> rank{};
+    // A Latin letter below U+0250 that is an ASCII letter with accents to the collator ("é", "Å",
+    // "ø") has that letter's rank here, and 0 otherwise (its own letter, or several, as "ß").
+    std::array<std::uint8_t, 0x250> latin{};
+    // Whether every contraction of the order that starts with a ranked character goes on with
+    // a character outside ASCII that is not ranked (as "l·" does): then a difference between two
+    // ranked characters is settled unless such a character follows right after it.
+    bool contractionsAfterRankedAreForeign = false;
+
+    Order() {
+        UErrorCode status = U_ZERO_ERROR;
+        collator = ucol_open("", &status);
+        if (U_FAILURE(status)) {
+            collator = nullptr;
+            return;
+        }
+        ucol_setStrength(collator, UCOL_SECONDARY);
+        std::array<char, 128> chars;
+        std::iota(chars.begin(), chars.end(), 0);
+        auto cmp = [&](char x, char y) {
+            UErrorCode st = U_ZERO_ERROR;
+            return ucol_strcollUTF8(collator, &x, 1, &y, 1, &st);
+        };
+        std::stable_sort(chars.begin(), chars.end(), [&](char x, char y) { return cmp(x, y) < 0; });
+        std::uint8_t next = 0;
+        for (size_t i = 0; i < chars.size(); ++i) {
+            UErrorCode st = U_ZERO_ERROR;
+            bool ignored = ucol_strcollUTF8(collator, &chars[i], 1, "", 0, &st) == UCOL_EQUAL;
+            if (!ignored && (next == 0 || cmp(chars[i - 1], chars[i]) != 0)) ++next;
+            rank[static_cast<unsigned char>(chars[i])] = ignored ? 0 : next;
+        }
+        rank['-'] = rank['\''] = 0;
+        // The primary weights (the sort key up to its first level separator) of each character.
+        auto primary = [&](UChar c) {
+            std::uint8_t key[64];
+            int32_t n = ucol_getSortKey(collator, &c, 1, key, sizeof key);
+            std::string out;
+            for (int32_t i = 0; i < n && i < static_cast<int32_t>(sizeof key) && key[i] > 1; ++i)
+                out += static_cast<char>(key[i]);
+            return out;
+        };
+        std::array<std::string, 128> asciiPrimary;
+        for (int c = 0; c < 128; ++c) asciiPrimary[c] = std::isalnum(c) ? primary(static_cast<UChar>(c)) : "";
+        for (int cp = 0x80; cp < 0x250; ++cp) {
+            std::string p = primary(static_cast<UChar>(cp));
+            for (int c = 0; c < 128 && !p.empty(); ++c)
+                if (asciiPrimary[c] == p) latin[cp] = rank[c];
+        }
+        USet* contractions = uset_openEmpty();
+        ucol_getContractionsAndExpansions(collator, contractions, nullptr, true, &status);
+        bool foreign = U_SUCCESS(status);
+        for (int32_t i = 0; foreign && i < uset_getItemCount(contractions); ++i) {
+            UChar32 first = 0, last = 0;
+            UChar text[64];
+            UErrorCode st = U_ZERO_ERROR;
+            int32_t n = uset_getItem(contractions, i, &first, &last, text, 64, &st);
+            if (U_FAILURE(st)) foreign = false;
+            else if (n >= 2 && text[0] < 0x250 && (text[0] < 0x80 ? rank[text[0]] != 0 : latin[text[0]] != 0))
+                foreign = text[1] >= 0x80 && (text[1] >= 0x250 || latin[text[1]] == 0);
+        }
+        uset_close(contractions);
+        contractionsAfterRankedAreForeign = foreign;
+    }
+};
+
+const Order& TheOrder() {
+    static const Order order;
+    return order;
+}
+
+// The rank of the character at p, moving past it; 0 for one the order ignores, -1 (without
+// moving) for one whose place only ICU knows.
+int RankAt(const Order& order, const unsigned char*& p, const unsigned char* e) {
+    unsigned c = *p;
+    if (c < 0x80) {
+        ++p;
+        return order.rank[c];
+    }
+    if (c >= 0xC2 && c <= 0xC9 && p + 1 < e && (p[1] & 0xC0) == 0x80) {
+        unsigned cp = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+        if (cp < order.latin.size() && order.latin[cp]) {
+            p += 2;
+            return order.latin[cp];
+        }
+    }
+    return -1;
+}
+
+// The next rank that counts, 0 at the end, -1 where only ICU knows.
+int NextRank(const Order& order, const unsigned char*& p, const unsigned char* e) {
+    while (p < e)
+        if (int r = RankAt(order, p, e)) return r;
+    return 0;
+}
+
+// Whether a difference found just before p is the order's answer: no character after it can
+// join it in a contraction.
+bool Settled(const Order& order, const unsigned char* p, const unsigned char* e) {
+    if (order.contractionsAfterRankedAreForeign) return p == e || RankAt(order, p, e) >= 0;
+    while (p < e)
+        if (RankAt(order, p, e) < 0) return false;
+    return true;
+}
+
+// The text without the characters the order passes over; false when it has none.
+bool WithoutPassedOver(std::string_view text, std::string& out) {
+    if (text.find_first_of("-'") == std::string_view::npos) return false;
+    out.clear();
+    for (char c : text)
+        if (!PassedOver(static_cast<unsigned char>(c))) out += c;
+    return true;
+}
+
+// The first level of the order: -1, 0 or 1. Texts of ASCII and of accented ASCII letters are
+// told apart on their letters' ranks (the first difference decides), and only where their
+// letters are all alike, and accents might decide, or where other characters take part, does
+// ICU compare them.
+int CompareLetters(const char* a, int alen, const char* b, int blen) {
+    const Order& order = TheOrder();
+    auto pa = reinterpret_cast<const unsigned char*>(a), ea = pa + alen;
+    auto pb = reinterpret_cast<const unsigned char*>(b), eb = pb + blen;
+    for (;;) {  // plain ASCII, the common case
+        while (pa < ea && pb < eb && *pa == *pb && *pa < 0x80) {  // the same characters rank the same
+            ++pa;
+            ++pb;
+        }
+        while (pa < ea && *pa < 0x80 && order.rank[*pa] == 0) ++pa;
+        while (pb < eb && *pb < 0x80 && order.rank[*pb] == 0) ++pb;
+        if (pa == ea || pb == eb) {  // the longer goes last, unless what it has left may be ignored
+            if (pa == ea && pb == eb) return 0;
+            if ((pa < ea ? *pa : *pb) >= 0x80) break;
+            return pa < ea ? 1 : -1;
+        }
+        if (*pa >= 0x80 || *pb >= 0x80) break;
+        if (order.rank[*pa] != order.rank[*pb]) {
+            if (!Settled(order, pa + 1, ea) || !Settled(order, pb + 1, eb)) break;
+            return order.rank[*pa] < order.rank[*pb] ? -1 : 1;
+        }
+        ++pa;
+        ++pb;
+    }
+    for (;;) {  // the same from the first other character, with accented letters
+        int x = NextRank(order, pa, ea), y = NextRank(order, pb, eb);
+        if (x < 0 || y < 0 || x == y) {
+            if (x == y && x > 0) continue;
+            break;  // only ICU knows, or the letters are alike and the accents decide
+        }
+        if (!Settled(order, pa, ea) || !Settled(order, pb, eb)) break;
+        return x < y ? -1 : 1;
+    }
+    if (!order.collator) return 0;
+    std::string strippedA, strippedB;
+    std::string_view ta(a, static_cast<size_t>(alen)), tb(b, static_cast<size_t>(blen));
+    if (WithoutPassedOver(ta, strippedA)) ta = strippedA;
+    if (WithoutPassedOver(tb, strippedB)) tb = strippedB;
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult r = ucol_strcollUTF8(order.collator, ta.data(), static_cast<int32_t>(ta.size()), tb.data(),
+                                          static_cast<int32_t>(tb.size()), &status);
+    if (U_FAILURE(status)) return 0;
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
 int Collate(void*, int alen, const void* a, int blen, const void* b) {
-    return CompareNoCase(static_cast<const char*>(a), alen, static_cast<const char*>(b), blen);
+    return CompareText(static_cast<const char*>(a), alen, static_cast<const char*>(b), blen);
 }
 
 }  // namespace
@@ -76,6 +257,22 @@ int CompareNoCase(const char* a, int alen, const char* b, int blen) {
     if (pa < ea) return 1;
     if (pb < eb) return -1;
     return 0;
+}
+
+int CompareText(const char* a, int alen, const char* b, int blen) {
+    if (alen == blen && std::memcmp(a, b, static_cast<size_t>(alen)) == 0) return 0;
+    if (int r = CompareLetters(a, alen, b, blen)) return r;
+    // Equal letters: "coop" before "co-op", as in Windows' word sort, then the rest.
+    std::string strippedA, strippedB;
+    bool hasA = WithoutPassedOver(std::string_view(a, static_cast<size_t>(alen)), strippedA);
+    bool hasB = WithoutPassedOver(std::string_view(b, static_cast<size_t>(blen)), strippedB);
+    if (hasA || hasB) {
+        const std::string_view ta = hasA ? std::string_view(strippedA) : std::string_view(a, static_cast<size_t>(alen));
+        const std::string_view tb = hasB ? std::string_view(strippedB) : std::string_view(b, static_cast<size_t>(blen));
+        if (int r = CompareNoCase(ta.data(), static_cast<int>(ta.size()), tb.data(), static_cast<int>(tb.size())))
+            return r;
+    }
+    return CompareNoCase(a, alen, b, blen);
 }
 
 std::string FoldCase(const std::string& utf8) {

@@ -5,15 +5,21 @@ struct sqlite3;
 
 namespace orv::db {
 
-// The collation every text column of our databases declares: case-insensitive over the
-// letters of the Latin, Greek and Cyrillic alphabets, binary otherwise.
+// The collation every text column of our databases declares, Jet's General sort order: case
+// is ignored, an accented letter sorts with its base letter and after it ("e" < "é" < "f"),
+// and hyphens and apostrophes are passed over until everything else is equal. Two texts are
+// equal (for =, IN, grouping and DISTINCT) exactly when CompareNoCase finds them equal.
 constexpr const char* kTextCollation = "JETTEXT";
 
 // Registers our collation and SQL functions on a raw SQLite handle. Every handle that reads
 // or writes our files must call it (the layer does; a generator writing directly does too).
 void RegisterSqliteExtensions(sqlite3* db);
 
-// Folds one UTF-8 text for comparison without regard to case.
+// The order of kTextCollation.
+int CompareText(const char* a, int alen, const char* b, int blen);
+
+// Folds one UTF-8 text for comparison without regard to case (Latin, Greek and Cyrillic
+// letters); CompareNoCase compares the folded code points.
 std::string FoldCase(const std::string& utf8);
 int CompareNoCase(const char* a, int alen, const char* b, int blen);
 

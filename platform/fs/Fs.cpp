@@ -1,10 +1,12 @@
 #include "Fs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -35,6 +37,27 @@ void WriteBytes(const std::string& path, const std::string& bytes, std::ios::ope
     if (!f) throw RuntimeError(err::PermissionDenied, "Cannot write file: " + path);
 }
 
+bool Exists(const stdfs::path& path) {
+    std::error_code ec;
+    return stdfs::exists(path, ec);
+}
+
+// The entries of a folder whose names equal name without regard to case. Names the 8-bit
+// character set cannot hold are never equal to a name from the package's files.
+std::vector<std::string> EntriesNamed(const stdfs::path& folder, const std::string& name) {
+    std::vector<std::string> found;
+    const std::string wanted = cp1252::UCase(name);
+    std::error_code ec;
+    for (stdfs::directory_iterator it(folder.empty() ? stdfs::path(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (cp1252::ToUtf8(cp1252::FromUtf8(entry)) != entry) continue;
+        if (cp1252::UCase(entry) == wanted) found.push_back(entry);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 }  // namespace
 
 void SetDriveMap(const std::map<std::string, std::string>& map) {
@@ -51,6 +74,30 @@ std::string LocalPath(const std::string& text) {
     for (auto& c : p)
         if (c == '\\') c = '/';
     return p;
+}
+
+std::string PackagePath(const std::string& text) {
+    const std::string local = LocalPath(text);
+    if (local.empty() || Exists(local)) return local;
+    stdfs::path resolved;
+    for (const stdfs::path& part : stdfs::path(local)) {
+        const std::string name = part.string();
+        if (name.empty() || part == part.root_path() || name == "." || name == ".." || Exists(resolved / part)) {
+            resolved /= part;
+            continue;
+        }
+        const auto found = EntriesNamed(resolved, name);
+        if (found.empty()) return local;
+        if (found.size() > 1) {
+            std::string names;
+            for (const auto& f : found) names += (names.empty() ? "'" : ", '") + f + "'";
+            throw RuntimeError(err::PathFileAccessError, "The name '" + name + "' in the path '" + text +
+                                                             "' matches more than one entry differing only in "
+                                                             "letter case: " + names + ".");
+        }
+        resolved /= found.front();
+    }
+    return resolved.string();
 }
 
 bool FileExists(const std::string& path) {

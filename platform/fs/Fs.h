@@ -9,6 +9,12 @@ namespace orv::fs {
 // Windows drive prefix ("D:") is replaced through the drive map when one is set.
 void SetDriveMap(const std::map<std::string, std::string>& map);  // "D:" -> "/srv/data"
 std::string LocalPath(const std::string& text);
+// A path named by the package or by a request, ready to open: its LocalPath, and when that does
+// not exist as written, each folder and the file looked up one at a time without regard to
+// letter case, as the package's own machines open it. A name that matches no entry is kept as
+// written (opening it then reports the missing file); one that matches two entries differing
+// only in case raises error 75 naming both. Paths the system writes itself do not come here.
+std::string PackagePath(const std::string& text);
 
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);

@@ -4,12 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <stack>
 
 #include "../RuntimeError.h"
 #include "../fs/Fs.h"
 #include "../Variant.h"
+#include "../text/Cp1252.h"
 
 namespace orv {
 
@@ -19,6 +22,16 @@ std::shared_ptr<JsonNode> MakeNode(JsonNode::Kind k) {
     auto n = std::make_shared<JsonNode>();
     n->kind = k;
     return n;
+}
+
+// A number text as an integer: 0 when it is no number, the nearest integer's bound when it
+// lies beyond them (digits from outside may name any magnitude).
+int NumberToInt(const std::string& text) {
+    double d;
+    if (!ParseNumber(text, d)) return 0;
+    if (d >= 2147483647.0) return 2147483647;
+    if (d <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(d);
 }
 
 // Builds our tree from nlohmann's SAX events, keeping number digits as given.
@@ -117,13 +130,23 @@ private:
     std::string key_;
 };
 
-// Appends the string literal of s, copying runs that need no escape in one piece.
+// Whether the end marker (any letter case) starts at s[i].
+bool MarkerAt(const std::string& s, size_t i) {
+    static const char kMarker[] = "<EOF>";
+    if (i + 5 > s.size()) return false;
+    for (size_t k = 0; k < 5; ++k)
+        if (std::toupper(static_cast<unsigned char>(s[i + k])) != kMarker[k]) return false;
+    return true;
+}
+
+// Appends the string literal of s, copying runs that need no escape in one piece. The end
+// marker inside a text is written with its "<" escaped: a frame's only marker is its end.
 void AppendQuoted(std::string& out, const std::string& s) {
     out += '"';
     size_t run = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        if (c >= 0x20 && c != '"' && c != '\\' && !(c == '<' && MarkerAt(s, i))) continue;
         out.append(s, run, i - run);
         run = i + 1;
         switch (c) {
@@ -257,11 +280,7 @@ int JsonObject::IntOf(const std::string& name) const {
     if (!n) return 0;
     if (n->kind == JsonNode::Kind::Bool) return n->boolean ? 1 : 0;
     if (n->kind != JsonNode::Kind::Number && n->kind != JsonNode::Kind::String) return 0;
-    double d;
-    if (!ParseNumber(n->text, d)) return 0;
-    if (d > 2147483647.0) return 2147483647;
-    if (d < -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(d);
+    return NumberToInt(n->text);
 }
 
 bool JsonObject::BoolOf(const std::string& name) const {
@@ -377,10 +396,8 @@ std::string JsonArray::StringAt(int index) const {
 
 int JsonArray::IntAt(int index) const {
     auto n = At(index);
-    double d;
-    if (!n || (n->kind != JsonNode::Kind::Number && n->kind != JsonNode::Kind::String) || !ParseNumber(n->text, d))
-        return 0;
-    return static_cast<int>(d);
+    if (!n || (n->kind != JsonNode::Kind::Number && n->kind != JsonNode::Kind::String)) return 0;
+    return NumberToInt(n->text);
 }
 
 bool JsonArray::BoolAt(int index) const {
@@ -441,5 +458,41 @@ JsonObject JsonArray::AddObjectAt(int index) {
 }
 
 std::string JsonArray::Emit() const { return EmitJson(*node_, EmitCompact); }
+
+std::string EscapeBeyond8Bit(const std::string& jsonText) {
+    std::string out;
+    out.reserve(jsonText.size());
+    auto escape = [&out](std::uint32_t unit) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(unit));
+        out += buf;
+    };
+    for (size_t i = 0; i < jsonText.size();) {
+        const unsigned char c = static_cast<unsigned char>(jsonText[i]);
+        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        std::uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        bool whole = len > 1 && i + len <= jsonText.size();
+        for (size_t k = 1; whole && k < len; ++k) {
+            const unsigned char cc = static_cast<unsigned char>(jsonText[i + k]);
+            whole = (cc & 0xC0) == 0x80;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // ASCII, a character the set holds, and bytes that are no UTF-8 stay as they are.
+        if (!whole || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp1252::Holds(cp)) {
+            const size_t take = whole ? len : 1;
+            out.append(jsonText, i, take);
+            i += take;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            escape(0xD800 + ((cp - 0x10000) >> 10));
+            escape(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            escape(cp);
+        }
+        i += len;
+    }
+    return out;
+}
 
 }  // namespace orv

@@ -95,6 +95,9 @@ private:
 
 // Writes a node as JSON text (compact, or indented by two blanks).
 std::string EmitJson(const JsonNode& node, bool compact);
+// The JSON text with each character that the 8-bit character set cannot hold written as a
+// \u escape, so that a file written in that set keeps every character.
+std::string EscapeBeyond8Bit(const std::string& jsonText);
 // A JSON string literal with its quotes.
 std::string JsonQuote(const std::string& text);
 

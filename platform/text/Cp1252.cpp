@@ -44,6 +44,8 @@ std::string ToUtf8(const std::string& bytes) {
     return out;
 }
 
+bool Holds(std::uint32_t codePoint) { return ByteOf(codePoint) >= 0; }
+
 std::string FromUtf8(const std::string& s) {
     std::string out;
     out.reserve(s.size());

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace orv::cp1252 {
@@ -6,6 +7,8 @@ namespace orv::cp1252 {
 // Windows-1252 bytes -> UTF-8. The five bytes the code page leaves undefined map to the
 // C1 control characters of the same number, so every byte survives a round trip.
 std::string ToUtf8(const std::string& bytes);
+// Whether the code page holds the character (a Unicode code point).
+bool Holds(std::uint32_t codePoint);
 // UTF-8 -> Windows-1252 bytes; a character the code page cannot hold becomes "?".
 std::string FromUtf8(const std::string& utf8);
 // Upper case as the 8-bit code page knows it (VB's UCase): ASCII and the accented letters

@@ -141,19 +141,16 @@ std::string clsClient::GetAccountSummary(const JsonObject& request) {
     const std::string branchCode = request.StringOf("BranchCode");
     const std::string groupType = NormalizeCode(request.StringOf("GroupType"));
     return RunHandler(request, "Error while getting Account Summary.", [&](HandlerSkeleton& h) {
-        const double startDate = DateOnly(Variant(startText).ToDate());
-        const double lastDate = DateOnly(Variant(lastText).ToDate());
-        h.Begin(" Getting Account Summary");
-        const PeriodValues p = CheckedPeriod(h, CheckedCompany(h), startDate, lastDate, "Account Summary");
+        const PeriodValues p = CheckedPeriod(h, startText, lastText, "Account Summary");
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(p.StartDate), "LtDt", FormatDateIso(p.LastDate)});
         // The order builders take no store of the request: only the user's stores narrow them.
         const RequestRights rights{branchCode, "", h.User};
         const SummaryRun run{h, data, p, rights, groupType};
         for (const AccountGroup& group : Groups()) {
             if (!IsCodeIn(groupType, group.list)) continue;
-            h.Log(" Getting " + std::string(group.words) + " Account Summary Data");
-            h.Require(Trapped([&] { group.build(run); }),
-                      "Unable to get " + std::string(group.words) + " Account Summary Data.");
+            const std::string words = group.words;
+            RunBuilder(h, " Getting " + words + " Account Summary Data", "Unable to get " + words + " Account Summary Data.",
+                       [&] { group.build(run); });
             break;
         }
         return h.Finish(" Returning Account Summary from JSON Object to Text");

@@ -82,12 +82,15 @@ void CashBankDebtorsCreditors(const TileRun& run) {
              {{"CH", "Cash Balance"}, {"BK", "Bank Balance"}, {"SD", "Debtors"}, {"SC", "Creditors"}});
 }
 
+// The query of a tile pair split by the group expression, the first code first.
+std::string PairQuery(const std::string& group, const std::string& amount, const std::string& lines) {
+    return "SELECT " + group + "AS GroupType, " + amount + lines + "GROUP BY " + group + "ORDER BY " + group + "DESC ";
+}
+
 void TodaysReceivablePayable(const TileRun& run) {
     run.h.Log(" Generating SQL Query for Today's Receivable/Payable Dashboard");
-    const std::string group = "IIF(FaAccountGroupMaster.GroupType = 'SD', 'TR', 'TP') ";
-    const std::string sql = "SELECT " + group + "AS GroupType, " + DueAmountOn(run.today) +
-                            PendingBillsUpTo(run.today) + run.rights.Branches("FaOSReg") + "GROUP BY " + group +
-                            "ORDER BY " + group + "DESC ";
+    const std::string sql = PairQuery("IIF(FaAccountGroupMaster.GroupType = 'SD', 'TR', 'TP') ", DueAmountOn(run.today),
+                                      PendingBillsUpTo(run.today) + run.rights.Branches("FaOSReg"));
     TileRows(run, " Getting Records for Today's Receivable/Payable Dashboard",
                    " Adding Today's Receivable/Payable Dashboard Data to JSON",
              sql, run.today, run.today, {{"TR", "Today's Receivable"}, {"TP", "Today's Payable"}});
@@ -95,10 +98,9 @@ void TodaysReceivablePayable(const TileRun& run) {
 
 void TodaysReceiptsPayments(const TileRun& run) {
     run.h.Log(" Generating SQL Query for Today's Receipt/Payment Dashboard");
-    const std::string group = "IIF(FaAccountLedger.Amount > 0, 'RT', 'PT') ";
-    const std::string sql = "SELECT " + group + "AS GroupType, ROUND(SUM(Ledger.Amount * -1), 2) AS Amount " +
-                            ContraLinesOf(run.today) + run.rights.Branches("FaAccountLedger") + "GROUP BY " + group +
-                            "ORDER BY " + group + "DESC ";
+    const std::string sql = PairQuery("IIF(FaAccountLedger.Amount > 0, 'RT', 'PT') ",
+                                      "ROUND(SUM(Ledger.Amount * -1), 2) AS Amount ",
+                                      ContraLinesOf(run.today) + run.rights.Branches("FaAccountLedger"));
     TileRows(run, " Getting Records for Today's Receipt/Payment Dashboard",
                    " Adding Today's Receipt/Payment Dashboard Data to JSON",
              sql, run.today, run.today, {{"RT", "Today's Receipts"}, {"PT", "Today's Payments"}});
@@ -142,12 +144,11 @@ void StockBalance(const TileRun& run) {
 
 void TodaysReceiptIssueQuantity(const TileRun& run) {
     run.h.Log(" Generating SQL Query for Today's Receipt/Issue Quantity Dashboard");
-    const std::string group = "IIF(ItemLedger.Quantity > 0, 'RQ', 'IQ') ";
-    const std::string sql = "SELECT " + group + "AS GroupType, ROUND(SUM(ABS(ItemLedger.Quantity)), 3) AS Amount "
-                            "FROM FaItemLedger AS ItemLedger LEFT JOIN FaItemMaster AS ItemMaster ON "
-                            "ItemLedger.ItemCode = ItemMaster.ItemCode WHERE ItemLedger.DocumentDate = " +
-                            SqlDate(run.today) + " " + run.rights.Stores("ItemLedger") + "GROUP BY " + group +
-                            "ORDER BY " + group + "DESC ";
+    const std::string sql = PairQuery("IIF(ItemLedger.Quantity > 0, 'RQ', 'IQ') ",
+                                      "ROUND(SUM(ABS(ItemLedger.Quantity)), 3) AS Amount ",
+                                      "FROM FaItemLedger AS ItemLedger LEFT JOIN FaItemMaster AS ItemMaster ON "
+                                      "ItemLedger.ItemCode = ItemMaster.ItemCode WHERE ItemLedger.DocumentDate = " +
+                                          SqlDate(run.today) + " " + run.rights.Stores("ItemLedger"));
     TileRows(run, " Getting Records for Today's Receipt/Issue Quantity Dashboard",
                    " Adding Today's Receipt/Issue Quantity Dashboard Data to JSON",
              sql, run.today, run.today, {{"RQ", "Today's Rec.Qty"}, {"IQ", "Today's Isu.Qty"}});
@@ -197,26 +198,22 @@ std::string clsClient::GetDashboard(const JsonObject& request) {
     const std::string branchCode = request.StringOf("BranchCode");
     const std::string storeCode = request.StringOf("StoreCode");
     return RunHandler(request, "Error while getting dashboard.", [&](HandlerSkeleton& h) {
-        double startDate = DateOnly(Variant(startText).ToDate());
-        double lastDate = DateOnly(Variant(lastText).ToDate());
-        h.Begin(" Getting Dashboard");
-        const CompanyInfo company = CheckedCompany(h);
-        h.Log(" Calculating Week Last Date");
         const double systemToday = SystemToday(Setup);
         const double weekLastDate = systemToday + 7;
-        if (startDate == 0) {
+        const PeriodValues p = CheckedPeriod(h, startText, lastText, "Dashboard", [&](double& start, double& last) {
+            h.Log(" Calculating Week Last Date");
+            if (start != 0) return;
             h.Log(" Getting Company Start & Last Date on base of Todays Date");
-            h.Require(GetYearDates(systemToday, startDate, lastDate),
-                      "Error Getting Company Start & Last Date on base of Todays Date");
-        }
-        const PeriodValues p = CheckedPeriod(h, company, startDate, lastDate, "Dashboard");
+            h.Require(GetYearDates(systemToday, start, last), "Error Getting Company Start & Last Date on base of Todays Date");
+        });
         JsonArray data = h.StartAnswer({"YrStDt", Variant::Date(p.StartDate), "YrLtDt", Variant::Date(p.LastDate)});
         const RequestRights rights{branchCode, storeCode, h.User};
         const TileRun run{h, data, p, rights, PeriodToday(lTestingMode, p.LastDate, systemToday),
                           PeriodWeekEnd(lTestingMode, p.LastDate, weekLastDate)};
         for (const Tile& tile : Tiles()) {
-            h.Log(" Getting " + std::string(tile.name) + " Dashboard Data");
-            h.Require(Trapped([&] { tile.build(run); }), "Unable to get " + std::string(tile.name) + " Dashboard Data.");
+            const std::string name = tile.name;
+            RunBuilder(h, " Getting " + name + " Dashboard Data", "Unable to get " + name + " Dashboard Data.",
+                       [&] { tile.build(run); });
         }
         return h.Finish(" Returning Dashboard from JSON Object to Text");
     });

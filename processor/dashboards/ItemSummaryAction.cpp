@@ -68,21 +68,17 @@ std::string clsClient::GetItemSummary(const JsonObject& request) {
     const std::string storeCode = request.StringOf("StoreCode");
     const std::string groupType = NormalizeCode(request.StringOf("GroupType"));
     return RunHandler(request, "Error while getting Item Summary.", [&](HandlerSkeleton& h) {
-        const double startDate = DateOnly(Variant(startText).ToDate());
-        const double lastDate = DateOnly(Variant(lastText).ToDate());
-        h.Begin(" Getting Item Summary");
-        const PeriodValues p = CheckedPeriod(h, CheckedCompany(h), startDate, lastDate, "Item Summary");
+        const PeriodValues p = CheckedPeriod(h, startText, lastText, "Item Summary");
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(p.StartDate), "LtDt", FormatDateIso(p.LastDate)});
         const RequestRights rights{"", storeCode, h.User};
         const ItemRun run{h, data, p, rights, groupType};
-        if (IsCodeIn(groupType, "ST")) {
-            h.Log(" Getting Stock Balance Items Summary Data");
-            h.Require(Trapped([&] { StockBalance(run); }), "Unable to get Stock Balance Item Summary Data.");
-        } else if (IsCodeIn(groupType, "RQ,IQ")) {
-            h.Log(" Getting Receipt/Issue Quantity Items Summary Data");
-            h.Require(Trapped([&] { TodaysReceiptIssueQuantity(run); }),
-                      "Unable to get Todays Receipt/Issue Quantity Item Summary Data.");
-        }
+        if (IsCodeIn(groupType, "ST"))
+            RunBuilder(h, " Getting Stock Balance Items Summary Data", "Unable to get Stock Balance Item Summary Data.",
+                       [&] { StockBalance(run); });
+        else if (IsCodeIn(groupType, "RQ,IQ"))
+            RunBuilder(h, " Getting Receipt/Issue Quantity Items Summary Data",
+                       "Unable to get Todays Receipt/Issue Quantity Item Summary Data.",
+                       [&] { TodaysReceiptIssueQuantity(run); });
         return h.Finish(" Returning Item Summary from JSON Object to Text");
     });
 }

@@ -1,5 +1,7 @@
 #include "processor/dashboards/SummaryQueries.h"
 
+#include <algorithm>
+
 #include "processor/RightsFilter.h"
 #include "setup/TextHelpers.h"
 
@@ -8,8 +10,6 @@ namespace orv {
 namespace {
 
 const char* kCrLf = "\r\n";
-
-std::string Bool(bool b) { return b ? "True" : "False"; }
 
 // "LEFT JOIN" of an account's master and group to a table with an AccountCode.
 std::string AccountGroupOf(const std::string& table) {
@@ -62,14 +62,17 @@ std::string PeriodMovements(SumBy by, const std::string& groups, const PeriodVal
     const std::string master = AccountPart(by, "FaAccountBalanceMaster", p.BalanceFields(), groups, "", r);
     std::string ledger;
     if (!p.StartIsFirst || !p.LastIsEnd) {
-        // The days of the incomplete first and last months; together they are the whole
-        // period when both dates lie in one month.
+        // The days of the incomplete first and last months, each a range of the date index;
+        // together they are the whole period when both dates lie in one month.
         const std::string d = "FaAccountLedger.DocumentDate";
-        const std::string lines = "AND " + d + " >= " + SqlDate(p.StartDate) + " AND " + d + " <= " +
-                                  SqlDate(p.LastDate) + " AND ( (" + Bool(p.StartIsFirst) + " = False AND " + d +
-                                  " >= " + SqlDate(p.StartDate) + " AND " + d + " <= " + SqlDate(p.StartMonthEnd) +
-                                  " ) OR (" + Bool(p.LastIsEnd) + " = False AND " + d + " >= " +
-                                  SqlDate(p.LastMonthStart) + " AND " + d + " <= " + SqlDate(p.LastDate) + " ) ) ";
+        auto days = [&](double from, double to) {
+            return "(" + d + " >= " + SqlDate(from) + " AND " + d + " <= " + SqlDate(to) + ")";
+        };
+        std::string lines = "AND (";
+        if (!p.StartIsFirst) lines += days(p.StartDate, std::min(p.StartMonthEnd, p.LastDate));
+        if (!p.StartIsFirst && !p.LastIsEnd) lines += " OR ";
+        if (!p.LastIsEnd) lines += days(std::max(p.LastMonthStart, p.StartDate), p.LastDate);
+        lines += ") ";
         ledger = AccountPart(by, "FaAccountLedger", "ROUND(SUM(FaAccountLedger.Amount), 2)", groups, lines, r);
     }
     return Together(master, ledger, KeyName(by), "Amount", 2, orderBy, "FaAccountGroupMaster.GroupType");

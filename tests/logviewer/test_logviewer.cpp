@@ -1,7 +1,5 @@
-#include <QDesktopServices>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QUrl>
 
 #include <filesystem>
 
@@ -333,24 +331,81 @@ TEST_F(LoadedViewer, ARefusedDateKeepsTheFocusAndLoadsNothing) {
     EXPECT_EQ(Shown(2), (QStringList{"login", "AccountLedger"}));
 }
 
-// Stands in for the desktop's file browser: the folder the window asks to show.
-class FileBrowser : public QObject {
-    Q_OBJECT
+TEST_F(LoadedViewer, TypedDatesChooseTheRange) {
+    DateBox* start = form_->TDBDate(0);
+    DateBox* last = form_->TDBDate(1);
+    start->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(start, "040524");
+    QTest::keyClick(start, Qt::Key_Tab);  // straight on to the last date
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(last->hasFocus());
+    QTest::keyClicks(last, "05/05/2024");
+    QTest::keyClick(last, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form_->cmdCommand(1)->hasFocus());
+    EXPECT_EQ(start->date(), QDate(2024, 5, 4));
+    EXPECT_EQ(last->date(), QDate(2024, 5, 5));
+    GetLogData();
+    EXPECT_EQ(Shown(2), (QStringList{"DashBoard", "Login", "Before"}));
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// The desktop's opener on the PATH, a script that notes the folder it was asked to show and
+// ends with the given code; or no opener at all.
+class Opener {
 public:
-    QList<QUrl> opened;
-public slots:
-    void Open(const QUrl& url) { opened << url; }
+    Opener(const std::string& folder, int exitCode) : bin_(folder + "/bin"), path_(qgetenv("PATH")) {
+        fs::CreateFolder(bin_);
+        if (exitCode >= 0) {
+            const std::string script = bin_ + "/xdg-open";
+            fs::WriteText(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + bin_ + "/asked'\nexit " +
+                                      std::to_string(exitCode) + "\n");
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        }
+        qputenv("PATH", QByteArray::fromStdString(bin_));
+    }
+    ~Opener() {
+        qputenv("PATH", path_);
+        std::filesystem::remove_all(bin_);
+    }
+    std::string Asked() const { return fs::FileExists(bin_ + "/asked") ? fs::ReadText(bin_ + "/asked") : ""; }
+
+private:
+    std::string bin_;
+    QByteArray path_;
 };
 
-TEST_F(ViewerFixture, OpenLogFolderShowsTheRunLogFolder) {
+TEST_F(ViewerFixture, OpenLogFolderShowsTheRunLogFolderOrWhereItIs) {
     ASSERT_TRUE(Start());
-    FileBrowser browser;
-    QDesktopServices::setUrlHandler("file", &browser, "Open");
-    QTest::mouseClick(form_->cmdCommand(2), Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler("file");
-    EXPECT_EQ(browser.opened, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(program_ + "/LogFiles"))});
+    const std::string folder = program_ + "/LogFiles";
+    const QString where = "Unable to open Log Folder. The log files are in the folder:\r\n" + QString::fromStdString(folder);
+    {
+        Opener opener(root_, 0);
+        QTest::mouseClick(form_->cmdCommand(2), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !opener.Asked().empty(); }, 10000));
+        EXPECT_EQ(opener.Asked(), folder);
+        QTest::qWait(100);
+        EXPECT_TRUE(boxes_.empty());
+    }
+    {
+        // The opener fails (no file browser, or no folder yet): the user learns where it is.
+        Opener opener(root_, 3);
+        QTest::mouseClick(form_->cmdCommand(2), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes_.empty(); }, 10000));
+        EXPECT_EQ(opener.Asked(), folder);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, where);
+        EXPECT_EQ(boxes_[0].style, mb::Info);
+        EXPECT_EQ(boxes_[0].title, "Orvandel Mobile Log (1.0.0)");
+    }
+    boxes_.clear();
+    {
+        Opener none(root_, -1);
+        QTest::mouseClick(form_->cmdCommand(2), Qt::LeftButton);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, where);
+    }
 }
 
 }  // namespace
 
-#include "test_logviewer.moc"

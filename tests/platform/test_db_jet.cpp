@@ -4,6 +4,7 @@
 
 #include "DbFixture.h"
 #include "JetFixture.h"
+#include "JetRows.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/Database.h"
 #include "platform/db/jet/Schema.h"
@@ -11,40 +12,9 @@
 
 using namespace orv;
 using namespace orv::db;
+using orv::dbtest::Rows;
 
 namespace {
-
-// A value with its kind: 'text', 5% Integer, 5& Long, 5! Single, 5# Double, 5@ Currency,
-// #yyyy-mm-dd# Date, true/false, null.
-std::string Show(const Variant& v) {
-    switch (v.Type()) {
-    case VarType::Null: return "null";
-    case VarType::Empty: return "empty";
-    case VarType::Boolean: return v.RawBool() ? "true" : "false";
-    case VarType::String: return "'" + v.RawString() + "'";
-    case VarType::Date: return "#" + v.ToString() + "#";
-    case VarType::Byte: return v.NumberText() + "b";
-    case VarType::Integer: return v.NumberText() + "%";
-    case VarType::Long: return v.NumberText() + "&";
-    case VarType::Single: return v.NumberText() + "!";
-    case VarType::Double: return v.NumberText() + "#";
-    case VarType::Currency: return v.NumberText() + "@";
-    }
-    return "?";
-}
-
-std::vector<std::string> Rows(Recordset& rs) {
-    std::vector<std::string> rows;
-    for (; !rs.Eof(); rs.MoveNext()) {
-        std::string row;
-        for (int i = 0; i < rs.FieldCount(); ++i) {
-            if (i) row += ", ";
-            row += rs.FieldName(i) + "=" + Show(rs.FieldValue(i));
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 struct JetTest : ::testing::Test {
     dbtest::TempFolder dir;
@@ -164,7 +134,7 @@ const Case kCases[] = {
      "FaAccountBranchRights.AccountCode = FaAccountMaster.AccountCode AND FaAccountBranchRights.BranchCode IN ('b1')) "
      "OR NOT EXISTS (SELECT TOP 1 FaAccountBranchRights.AccountCode FROM FaAccountBranchRights WHERE "
      "FaAccountBranchRights.AccountCode = FaAccountMaster.AccountCode)  ) ORDER BY FaAccountMaster.AccountName",
-     {"AccountCode='D1'", "AccountCode='D3'"}},
+     {"AccountCode='D3'", "AccountCode='D1'"}},
     {"LIKE with % ignores case, also beyond ASCII",
      "SELECT AccountName FROM FaAccountMaster WHERE AccountName LIKE 'ALPHA%' OR AccountName LIKE 'ølund%' "
      "ORDER BY AccountName",
@@ -173,7 +143,7 @@ const Case kCases[] = {
                            "AND AccountName NOT LIKE '%TRADERS' ORDER BY AccountCode",
      {"AccountCode='D2'", "AccountCode='D3'"}},
     {"ORDER BY text ignores case", "SELECT AccountName FROM FaAccountMaster WHERE ParentGroupCode = 'g3' ORDER BY AccountName",
-     {"AccountName='alpha stores'", "AccountName='Zeta Traders'", "AccountName='Ølund Handel'"}},
+     {"AccountName='alpha stores'", "AccountName='Ølund Handel'", "AccountName='Zeta Traders'"}},
     {"GROUP BY and ORDER BY an expression ignore case",
      "SELECT COUNT(*) AS N FROM FaAccountLedger WHERE Left(DocumentType, 3) IN ('inv', 'JOV') "
      "GROUP BY Left(FaAccountLedger.DocumentType, 3) ORDER BY Left(FaAccountLedger.DocumentType, 3) DESC",

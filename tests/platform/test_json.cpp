@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/RuntimeError.h"
+#include "platform/json/BuildJSONString.h"
 #include "platform/json/Json.h"
 
 using namespace orv;
@@ -39,6 +40,32 @@ TEST(Json, HostileNestingIsRefusedAndRepeatedNamesKeepTheirPlace) {
 
     EXPECT_EQ(o.Load(R"({"a":1,"b":2,"a":3})"), 1);
     EXPECT_EQ(o.Emit(), R"({"a":3,"b":2})");
+}
+
+// Found by fuzzing: a number beyond an integer's range read as an integer from an array (the
+// settings file's lock flag), and "nan" in a member, cast a value no integer holds.
+TEST(Json, IntegersBeyondRangeAndWordsReadAsBoundsOrZero) {
+    JsonObject o;
+    ASSERT_EQ(o.Load(R"({"a":[9876543210,-9876543210,"nan","inf",2147483647.9],"big":9876543210,"w":"nan"})"), 1);
+    JsonArray a = o.ArrayOf("a");
+    EXPECT_EQ(a.IntAt(0), 2147483647);
+    EXPECT_EQ(a.IntAt(1), -2147483647 - 1);
+    EXPECT_EQ(a.IntAt(2), 0);
+    EXPECT_EQ(a.IntAt(3), 0);
+    EXPECT_EQ(a.IntAt(4), 2147483647);
+    EXPECT_EQ(o.IntOf("big"), 2147483647);
+    EXPECT_EQ(o.IntOf("w"), 0);
+    EXPECT_FALSE(o.BoolOf("w"));
+}
+
+// Found by fuzzing: the end marker inside a text went out as it was, ending the frame early.
+TEST(Json, TheEndMarkerInsideATextIsEscaped) {
+    const std::string text = BuildJSONString({"Action", "<EOF>", "<eof>x", "a<EOFb <EO <<EoF>>"});
+    EXPECT_EQ(text, R"({"Action":"\u003cEOF>","\u003ceof>x":"a<EOFb <EO <\u003cEoF>>"})" + std::string("<EOF>"));
+    JsonObject o;
+    ASSERT_EQ(o.Load(text), 1);
+    EXPECT_EQ(o.StringOf("Action"), "<EOF>");
+    EXPECT_EQ(o.StringOf("<eof>x"), "a<EOFb <EO <<EoF>>");
 }
 
 TEST(Json, BuildAndEmitKeepsOrder) {

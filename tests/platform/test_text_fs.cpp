@@ -44,3 +44,42 @@ TEST(Fs, FilesFoldersAndPaths) {
     fs::SetDriveMap({});
     std::filesystem::remove_all(dir);
 }
+
+// Paths from the package or a request open whatever their letter case, one folder at a time.
+TEST(Fs, PackagePathIgnoresLetterCase) {
+    auto dir = std::filesystem::temp_directory_path() / ("orv_case_" + std::to_string(::getpid()));
+    const std::string d = dir.string();
+    fs::CreateFolder(d + "/Data/C002");
+    fs::WriteText(d + "/Data/C002/Orvandel.mdb", "x");
+    fs::CreateFolder(d + "/Café North");
+    fs::CreateFolder(d + "/Pair/Ab");
+    fs::CreateFolder(d + "/Pair/aB");
+    fs::CreateFolder(d + "/Pair/ab/z");  // the name as written wins over its other-case twins
+    fs::SetDriveMap({{"Q:", d}});
+
+    struct Case {
+        std::string written, opened;
+    } cases[] = {
+        {d + "/Data/C002/Orvandel.mdb", d + "/Data/C002/Orvandel.mdb"},   // exact
+        {d + "/data/c002/ORVANDEL.MDB", d + "/Data/C002/Orvandel.mdb"},   // other case
+        {d + "/DATA/C002/", d + "/Data/C002/"},                           // a folder
+        {d + "/CAFÉ NORTH", d + "/Café North"},                           // accented letters
+        {d + "/data/C003/Orvandel.mdb", d + "/data/C003/Orvandel.mdb"},   // missing middle folder: as written
+        {d + "/data/c002/Other.mdb", d + "/data/c002/Other.mdb"},         // missing file: as written
+        {"q:\\DATA\\c002\\orvandel.mdb", d + "/Data/C002/Orvandel.mdb"},  // drive-mapped Windows path
+        {d + "/Pair/ab/Z", d + "/Pair/ab/z"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fs::PackagePath(c.written), c.opened) << c.written;
+
+    // Two entries that differ only in case: no guess, an error that names both.
+    try {
+        fs::PackagePath(d + "/pair/AB/x");
+        ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), 75);
+        EXPECT_NE(e.Description().find("'AB'"), std::string::npos) << e.Description();
+        EXPECT_NE(e.Description().find("'Ab', 'aB', 'ab'"), std::string::npos) << e.Description();
+    }
+    fs::SetDriveMap({});
+    std::filesystem::remove_all(dir);
+}

@@ -45,6 +45,20 @@ TEST(Variant, NumberTextForms) {
     for (const auto& c : cases) EXPECT_EQ(c.v.NumberText(), c.text);
 }
 
+// Found by fuzzing: the words nan and inf were read as numbers, and a member reading such a
+// text as an integer cast a value no integer holds.
+TEST(Variant, NumberTextsAreDigitsNotWords) {
+    for (const char* text : {"nan", "NaN", " inf ", "-inf", "+infinity", "INF", "-nan(1)"}) {
+        double d = 0;
+        EXPECT_FALSE(ParseNumber(text, d)) << text;
+        EXPECT_FALSE(Variant(text).IsNumeric()) << text;
+    }
+    for (const char* text : {".5", "-.5", "+1e3", " 7 "}) {
+        double d = 0;
+        EXPECT_TRUE(ParseNumber(text, d)) << text;
+    }
+}
+
 TEST(Variant, ConversionsFollowVb) {
     EXPECT_EQ(Variant(true).ToDouble(), -1.0);
     EXPECT_EQ(Variant(" 12.5 ").ToDouble(), 12.5);

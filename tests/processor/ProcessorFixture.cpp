@@ -79,6 +79,16 @@ std::vector<std::string> ProcessorTest::Members(const JsonObject& answer, const 
     return values;
 }
 
+void ProcessorTest::ExpectFailure(const JsonObject& answer, const std::string& message, const std::string& what) {
+    EXPECT_EQ(answer.Size(), 4) << what;  // Action, MobileNo, Status, Message and no Data
+    EXPECT_EQ(answer.IntOf("Status"), 0) << what;
+    const std::string text = answer.StringOf("Message");
+    if (message.ends_with("..."))
+        EXPECT_EQ(text.substr(0, message.size() - 3), message.substr(0, message.size() - 3)) << what;
+    else
+        EXPECT_EQ(text, message) << what;
+}
+
 std::string ProcessorTest::CopyOf(demo::CompanyRole role) {
     static int copies = 0;
     std::filesystem::path from = Demo().Company(role).folder;

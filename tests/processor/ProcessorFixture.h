@@ -33,6 +33,9 @@ protected:
     static std::vector<std::string> Rows(const JsonObject& answer);
     // One member of every row of "Data", as text.
     static std::vector<std::string> Members(const JsonObject& answer, const std::string& name);
+    // Expects a failure answer: Action, MobileNo, Status 0 and Message, no Data; a message
+    // ending in "..." is compared up to those dots.
+    static void ExpectFailure(const JsonObject& answer, const std::string& message, const std::string& what);
     // A fresh copy of a demo company's data folder, for a test that changes its data.
     static std::string CopyOf(demo::CompanyRole role = demo::CompanyRole::Current);
     // Runs Jet statements on the database of a company folder.

@@ -112,14 +112,8 @@ TEST_F(ProcessorTest, FailureAnswers) {
     for (const Case& c : cases) {
         JsonObject answer = Ask(c.request);
         const std::string what = c.request[0].second + " " + c.message.substr(0, 40);
-        EXPECT_EQ(answer.Size(), 4) << what;  // Action, MobileNo, Status, Message and no Data
         EXPECT_EQ(answer.StringOf("Action"), c.request[0].second);
-        EXPECT_EQ(answer.IntOf("Status"), 0) << what;
-        const std::string message = answer.StringOf("Message");
-        if (c.message.ends_with("..."))
-            EXPECT_EQ(message.substr(0, c.message.size() - 3), c.message.substr(0, c.message.size() - 3)) << what;
-        else
-            EXPECT_EQ(message, c.message) << what;
+        ExpectFailure(answer, c.message, what);
     }
 }
 

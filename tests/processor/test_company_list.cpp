@@ -179,3 +179,28 @@ TEST_F(CompanyList, RowDatesInAnyFileForm) {
     EXPECT_EQ(Members(answer, "StDt"), Texts{FormatDateIso(c.startDate)});
     EXPECT_EQ(Members(answer, "LtDt"), Texts{"2099-01-05"});
 }
+
+// The package's paths open as on its own machines, whatever their letter case: its folder,
+// the company list's database paths and the folder a request names.
+TEST_F(CompanyList, PathsInAnyLetterCase) {
+    const auto& c = Demo().Company(CompanyRole::TwoYear);
+    const std::string root = std::filesystem::path(Demo().root).string();
+    ASSERT_TRUE(c.databasePath.starts_with(root));
+    const std::string upperPath = root + cp1252::UCase(c.databasePath.substr(root.size()));
+    const std::filesystem::path dir = std::filesystem::path(root).parent_path() / "package-case";
+    const std::string programFolder = (dir / "OrvandelMobileClient").string();
+    fs::CreateFolder(programFolder);
+    fs::CreateFolder((dir / "ORVANDEL4/SYSTEM").string());
+    demo::DemoCompany upper = c;
+    upper.databasePath = upperPath;
+    fs::WriteText((dir / "ORVANDEL4/SYSTEM/COMPANYLIST.TXT").string(), Line(upper) + "\r\n");
+    clsSetup own(programFolder, clsSetup::Build::Server, clock_);
+    JsonObject answer = Ask({{"Action", "CompanyList"}}, &own);
+    ASSERT_EQ(answer.IntOf("Status"), 1) << answer.StringOf("Message");
+    EXPECT_EQ(Members(answer, "FldNm"), Texts{fs::ParentFolder(upperPath)});  // the list's text, as the identity
+
+    JsonObject branches = Ask({{"Action", "BranchList"}, {"FolderName", fs::ParentFolder(upperPath)}});
+    EXPECT_EQ(branches.IntOf("Status"), 1) << branches.StringOf("Message");
+    EXPECT_EQ(Rows(branches), Rows(Ask({{"Action", "BranchList"}, {"FolderName", c.folder}})));
+    std::filesystem::remove_all(dir);
+}

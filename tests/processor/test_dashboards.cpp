@@ -340,6 +340,11 @@ TEST_F(Dashboards, EveryTileAgreesWithTheLines) {
          {test.startDate, test.lastDate, testToday, testWeek}, {}},
         {"test mode, inside one month", CompanyRole::TestMode, {{"StartDate", "2004-11-10"}, {"LastDate", "2004-11-20"}},
          {DateSerial(2004, 11, 10), DateSerial(2004, 11, 20), testToday, testWeek}, {}},
+        {"test mode, from a 1st to mid-month", CompanyRole::TestMode, {{"StartDate", "2004-06-01"}, {"LastDate", "2004-11-20"}},
+         {DateSerial(2004, 6, 1), DateSerial(2004, 11, 20), testToday, testWeek}, {}},
+        {"test mode, from mid-month to a month end", CompanyRole::TestMode,
+         {{"StartDate", "2004-06-15"}, {"LastDate", "2004-12-31"}},
+         {DateSerial(2004, 6, 15), DateSerial(2004, 12, 31), testToday, testWeek}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -576,12 +581,6 @@ TEST_F(Dashboards, FailuresGiveTheWrittenEnvelopes) {
             request.emplace_back("FolderName", test);
         JsonObject answer = Ask(request, nullptr, true);
         const std::string what = c.request[0].second + " " + c.message.substr(0, 60);
-        EXPECT_EQ(answer.Size(), 4) << what;  // no Data
-        EXPECT_EQ(answer.IntOf("Status"), 0) << what;
-        const std::string message = answer.StringOf("Message");
-        if (c.message.ends_with("..."))
-            EXPECT_EQ(message.substr(0, c.message.size() - 3), c.message.substr(0, c.message.size() - 3)) << what;
-        else
-            EXPECT_EQ(message, c.message) << what;
+        ExpectFailure(answer, c.message, what);
     }
 }

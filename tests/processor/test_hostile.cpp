@@ -2,6 +2,8 @@
 // wildcards, overflow or leave ASCII: each gets an ordinary answer.
 #include "ProcessorFixture.h"
 
+#include <cctype>
+
 using namespace orv;
 using namespace orv::ptest;
 
@@ -92,4 +94,22 @@ TEST_F(ProcessorTest, QuotesAndAccentsAreMatchedLiterally) {
     EXPECT_EQ(answer.StringOf("Action"), odd);
     EXPECT_EQ(answer.StringOf("MobileNo"), "+91 'x'");
     EXPECT_EQ(answer.StringOf("Message"), "Improper Action.");
+}
+
+// Found by fuzzing: a request value holding the end marker (sent as "\u003cEOF\u003e") came
+// back in the answer as it was, so the peer would cut the answer at that marker.
+TEST_F(ProcessorTest, AnEchoedEndMarkerLeavesTheAnswerOneFrame) {
+    JsonObject request;
+    request.Load(R"({"Action":"\u003cEOF\u003e","MobileNo":"98\u003ceof>","Initials":"a<EOF"})");
+    for (const std::string& action : {request.StringOf("Action"), std::string("ItemList")}) {
+        const std::string text = Raw({{"Action", action}, {"MobileNo", request.StringOf("MobileNo")},
+                                      {"Initials", request.StringOf("Initials")}});
+        std::string upper = text;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(upper.find("<EOF>"), text.size() - 5) << text.substr(0, 300);
+        JsonObject answer;
+        ASSERT_EQ(answer.Load(text), 1);
+        EXPECT_EQ(answer.StringOf("Action"), action);
+        EXPECT_EQ(answer.StringOf("MobileNo"), "98<eof>");
+    }
 }

@@ -85,6 +85,57 @@ TEST_F(Progress, OfTheItemDetailFallbackAndAnUnnamedList) {
     EXPECT_EQ(unnamed.back(), m + " Returning  List Data from JSON Object to Text");
 }
 
+TEST_F(Progress, OfTheDashboardAndTheSummaries) {
+    const std::string m = "Mobile No.9876500001";
+    const std::string open = m + " Opening Database " + Folder() + "/Orvandel.mdb";
+    const Texts dashboard = Logged({{"Action", "DashBoard"}, {"StartDate", "1899-12-30"}, {"LastDate", "1899-12-30"}});
+    ASSERT_GE(dashboard.size(), 12u);
+    EXPECT_EQ(Texts(dashboard.begin(), dashboard.begin() + 12),
+              (Texts{m + " Getting Dashboard", open, m + " Checking User", m + " Getting Company Info",
+                     m + " Calculating Week Last Date", m + " Getting Company Start & Last Date on base of Todays Date",
+                     m + " Checking for Valid Dates.", m + " Calculating Month Dates & No.",
+                     m + " Generating Balance Fields for Dashboard", m + " Generating Main Data for JSON Text",
+                     m + " Loading Main Data to JSON Object", m + " Adding Data Array to JSON"}));
+    Texts tiles;
+    for (const std::string& line : dashboard)
+        if (line.ends_with(" Dashboard Data") && line.starts_with(m + " Getting ")) tiles.push_back(line.substr(m.size()));
+    EXPECT_EQ(tiles, (Texts{" Getting Sales/Purchase Dashboard Data", " Getting Cash/Bank/Debtors/Creditors Dashboard Data",
+                            " Getting Today's Receivable/Payable Dashboard Data",
+                            " Getting Today's Receipts/Payments Dashboard Data", " Getting Order Received Dashboard Data",
+                            " Getting Weekly SO Delivery Dashboard Data", " Getting Pending SO Dashboard Data",
+                            " Getting Order Issued Dashboard Data", " Getting Weekly PO Delivery Dashboard Data",
+                            " Getting Pending PO Dashboard Data", " Getting Stock Balance Dashboard Data",
+                            " Getting Today's Receipts/Issue Quantity Dashboard Data"}));
+    EXPECT_EQ(dashboard.back(), m + " Returning Dashboard from JSON Object to Text");
+
+    const auto& c = Demo().Company(demo::CompanyRole::Current);
+    const std::string last = FormatDateIso(c.startDate + 20);  // inside the company's first month
+    EXPECT_EQ(Logged({{"Action", "ItemSummary"}, {"GroupType", "ST"}, {"StartDate", FormatDateIso(c.startDate)},
+                      {"LastDate", last}}),
+              (Texts{m + " Getting Item Summary", open, m + " Checking User", m + " Getting Company Info",
+                     m + " Checking for Valid Dates.", m + " Calculating Month Dates & No.",
+                     m + " Generating Balance Fields for Item Summary", m + " Generating Main Data for JSON Text",
+                     m + " Loading Main Data to JSON Object", m + " Adding Data Array to JSON",
+                     m + " Getting Stock Balance Items Summary Data",
+                     m + " Generating Balance Field for Stock Balance Item Summary",
+                     m + " Generating SQL Query for Stock Balance Item Summary",
+                     m + " Unioning SQL Query for Stock Balance Item Summary",
+                     m + " Generating Query for Item Name of Stock Balance Item Summary",
+                     m + " Getting Records for Stock Balance Item Summary",
+                     m + " Adding Stock Balance Item Summary Data to JSON",
+                     m + " Returning Item Summary from JSON Object to Text"}));
+    const Texts weekly = Logged({{"Action", "AccountSummary"}, {"GroupType", "WR"},
+                                 {"StartDate", FormatDateIso(c.startDate)}, {"LastDate", last}});
+    ASSERT_GE(weekly.size(), 6u);
+    EXPECT_EQ(Texts(weekly.end() - 6, weekly.end()),
+              (Texts{m + " Getting Weekly PO Delivery Account Summary Data",
+                     m + " Generating SQL Query for Weekly PO Delivery Account Summary",
+                     m + " Generating Query for Account Name for Weekly PO Delivery  Account Summary",
+                     m + " Getting Records for Weekly PO Delivery Account Summary",
+                     m + " Adding Weekly PO Delivery Account Summary Data to JSON",
+                     m + " Returning Account Summary from JSON Object to Text"}));
+}
+
 // A voucher for a user who is not a supervisor: the option-right check, the header's and the
 // lines' steps.
 TEST_F(Progress, OfAVoucher) {

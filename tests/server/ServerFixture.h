@@ -31,8 +31,9 @@ struct QtApp {
 };
 
 // Runs the event loop until the condition holds; bounded so that a fault fails the test
-// instead of hanging it.
-inline bool RunUntil(const std::function<bool()>& done, int limitMs = 15000) {
+// instead of hanging it. The bound is generous: it only ends a wait that failed, and a loaded
+// machine (sanitizers, parallel tests) may need many seconds for what takes milliseconds idle.
+inline bool RunUntil(const std::function<bool()>& done, int limitMs = 90000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

@@ -183,6 +183,30 @@ TEST_F(Settings, ReadCases) {
     }
 }
 
+// Found by fuzzing: a character the 8-bit file cannot hold (typed in the setup window, or
+// read from a \u escape) was saved as "?", so a device number changed with every save.
+TEST_F(Settings, CharactersBeyondTheFilesCharacterSetSurviveASave) {
+    auto s = Loaded();
+    ASSERT_TRUE(s->GetSettings());
+    s->cDongleNo = "KV-一-Ā";
+    AddMobile(*s, "98765", "IMEI-Ā-\xF0\x9F\x98\x80", "D:\\Café|D:\\Łódź", false, "ok €");
+    ASSERT_TRUE(s->SaveSettings(false));
+    const std::string bytes = fs::ReadBytes(SettingsFile());
+    EXPECT_NE(bytes.find(R"(KV-\u4e00-\u0100)"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find(R"(\ud83d\ude00)"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("Caf\xE9"), std::string::npos) << bytes;  // the set's own characters stay as bytes
+    EXPECT_NE(bytes.find("ok \x80"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find('?'), std::string::npos) << bytes;
+
+    auto again = Loaded();
+    ASSERT_TRUE(again->GetSettings());
+    EXPECT_EQ(again->cDongleNo, "KV-一-Ā");
+    ASSERT_EQ(again->xMobiles.Count(1), 1);
+    EXPECT_EQ(again->xMobiles(0, Col::IMEINo).ToText(), "IMEI-Ā-\xF0\x9F\x98\x80");
+    EXPECT_EQ(again->xMobiles(0, Col::AllowedCompanies).ToText(), "D:\\Café|D:\\Łódź");
+    EXPECT_EQ(again->xMobiles(0, Col::LastStatus).ToText(), "ok €");
+}
+
 TEST_F(Settings, UnknownOrDifferentlyCasedLocationsAreDroppedAtTheNextSave) {
     fs::WriteText(SettingsFile(), R"({"StaticIP":false,"CurrentYearOnly":true,
         "Locations":["d:\\data","Z:\\Gone","E:\\Books"],"Mobiles":[]})");

@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolTip>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "widgets/CellTips.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ProgramGuard.h"
 #include "widgets/XArrayModel.h"
@@ -13,13 +17,8 @@
 using namespace orv;
 
 namespace {
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "OrvandelMobileClient";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+// The application object of the test program, made by its main.
+QApplication& App() { return *qApp; }
 }  // namespace
 
 TEST(ProgramGuard, InstallFolderIsTheLastTwoFoldersIgnoringCase) {
@@ -74,6 +73,57 @@ TEST(MessageBoxes, StyleCodesMapToButtonsIconsAndDefaults) {
     });
     EXPECT_EQ(MessageBoxes::Show(nullptr, "ask", 292, {}), mb::IdYes);
     MessageBoxes::ClearAnswerer();
+}
+
+TEST(MessageBoxes, WideEnoughForTheirTitle) {
+    App();
+    const QString title = "Orvandel Mobile Client Setup (1.0.0)";
+    int width = 0, needed = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QFont bold = box->font();
+        bold.setBold(true);
+        needed = QFontMetrics(bold).horizontalAdvance(title);
+        width = box->width();
+        box->reject();
+    });
+    MessageBoxes::Show(nullptr, "OK.", mb::Warning, title);
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(width, needed + 100);  // the title and the window manager's buttons beside it
+}
+
+// A cell whose text is cut shows it whole as a tip; a cell shown whole has none.
+TEST(CellTips, TheWholeTextOfACutCell) {
+    App();
+    XArray table(0, 1, 0, 0);
+    const QString path = "D:\\Data\\Main\\ALPHA|D:\\Data\\Main\\BETA";
+    table(0, 0) = path.toStdString();
+    table(1, 0) = "C1";
+    QTableView view;
+    XArrayModel model(&table, {{0, "Folder", XArrayModel::Kind::Text, false}});
+    view.setModel(&model);
+    new CellTips(&view);
+    view.setColumnWidth(0, 80);
+    view.resize(300, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto hide = [] {
+        QToolTip::hideText();
+        return QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000);
+    };
+    auto tipAt = [&](int row) {
+        EXPECT_TRUE(hide());
+        const QRect cell = view.visualRect(model.index(row, 0));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), view.viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(view.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(0), path);
+    EXPECT_EQ(tipAt(1), "");
+    view.setColumnWidth(0, view.fontMetrics().horizontalAdvance(path) + 20);
+    EXPECT_EQ(tipAt(0), "");
+    EXPECT_TRUE(hide());
 }
 
 TEST(XArrayModel, EditsReachTheTableInPlace) {

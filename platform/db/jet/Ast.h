@@ -50,12 +50,27 @@ struct Expr {
     double number = 0;      // Date, Boolean
     bool negated = false;   // NOT IN, NOT BETWEEN, IS NOT NULL, NOT LIKE
     size_t offset = 0;      // where it starts in the statement, for messages
+    int height = 1;         // the longest path down from here, queries inside included
     std::vector<ExprPtr> args;
     QueryPtr query;
     VarType type = VarType::Empty;
     std::vector<StarColumn> starColumns;  // Star: what it expands to
 
     explicit Expr(Kind k) : kind(k) {}
+    // Takes a deep tree (a long chain) apart without recursing down it.
+    ~Expr() {
+        std::vector<ExprPtr> pending;
+        for (auto& a : args)
+            if (a) pending.push_back(std::move(a));
+        while (!pending.empty()) {
+            ExprPtr e = std::move(pending.back());
+            pending.pop_back();
+            for (auto& a : e->args)
+                if (a) pending.push_back(std::move(a));
+        }
+    }
+    Expr(const Expr&) = delete;
+    Expr& operator=(const Expr&) = delete;
 };
 
 struct SelectItem {
@@ -109,6 +124,7 @@ struct Query {
     std::vector<bool> unionAll;  // between member i and i+1
     std::vector<OrderItem> orderBy;
     std::vector<ResultColumn> columns;  // set by the type pass
+    int height = 1;                     // the longest path down through its members
 };
 
 struct Assignment {

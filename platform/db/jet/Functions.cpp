@@ -38,15 +38,19 @@ void Iif(Generator& g, const Expr& call) {
     g.Write("CASE WHEN ");
     g.Expression(*call.args[0]);
     g.Write(" THEN ");
-    g.Expression(*call.args[1]);
+    // Yes/No branches of a numeric IIF give Jet's numbers.
+    bool numbers = call.type != VarType::Boolean;
+    if (numbers) g.Number(*call.args[1]);
+    else g.Expression(*call.args[1]);
     g.Write(" ELSE ");
-    g.Expression(*call.args[2]);
+    if (numbers) g.Number(*call.args[2]);
+    else g.Expression(*call.args[2]);
     g.Write(" END");
 }
 
 void IsNullCall(Generator& g, const Expr& call) {
     g.Write("(");
-    g.Expression(*call.args[0]);
+    g.Expression(*call.args[0], Generator::kRelation);
     g.Write(" IS NULL)");
 }
 
@@ -54,26 +58,37 @@ void Left(Generator& g, const Expr& call) {
     g.Write("substr(");
     g.AsText(*call.args[0]);
     g.Write(", 1, ");
-    g.Expression(*call.args[1]);
+    g.Number(*call.args[1]);
     g.Write(")");
 }
 
 void Round(Generator& g, const Expr& call) {
     g.Write("jet_round(");
-    g.Expression(*call.args[0]);
+    g.Number(*call.args[0]);
     g.Write(", ");
-    if (call.args.size() > 1) g.Expression(*call.args[1]);
+    if (call.args.size() > 1) g.Number(*call.args[1]);
     else g.Write("0");
     g.Write(")");
 }
 
 // MIN and MAX of texts compare them without regard to case, as every Jet text comparison does.
+// Of Yes/No values they take Jet's numbers (Yes, -1, is the lesser) and give the stored value.
 template <const char* Name>
 void Extreme(Generator& g, const Expr& call) {
+    const Expr& arg = *call.args[0];
+    if (arg.type == VarType::Boolean) {
+        g.Write("(- ");
+        g.Write(Name);
+        g.Write("(");
+        g.Number(arg);
+        g.Write("))");
+        return;
+    }
+    bool text = arg.type == VarType::String;
     g.Write(Name);
     g.Write("(");
-    g.Expression(*call.args[0]);
-    if (call.args[0]->type == VarType::String) g.Write(" COLLATE " + std::string(kTextCollation));
+    g.Expression(arg, text ? Generator::kPrimary : Generator::kAny);
+    if (text) g.Write(" COLLATE " + std::string(kTextCollation));
     g.Write(")");
 }
 

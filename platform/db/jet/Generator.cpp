@@ -1,5 +1,6 @@
 #include "Generator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -15,14 +16,83 @@ bool IsComparison(const std::string& op) {
     return op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=";
 }
 
-void CollectConcat(const Expr& e, std::vector<const Expr*>& parts) {
-    if (e.kind == Expr::Kind::Binary && e.op == "&") {
-        CollectConcat(*e.args[0], parts);
-        CollectConcat(*e.args[1], parts);
-    } else {
-        parts.push_back(&e);
+// Whether Yes/No operands must take Jet's numbers: when one is compared with a number, or two
+// are ordered (True < False), or they meet numbers in a list or a range. Operands of unknown
+// kind (parameters) are left as they are.
+bool AsNumbers(const std::vector<const Expr*>& operands, bool ordered) {
+    bool yesNo = false, number = false, text = false;
+    for (const Expr* e : operands) {
+        yesNo = yesNo || e->type == VarType::Boolean;
+        number = number || (e->type != VarType::Boolean && (IsNumeric(e->type) || e->type == VarType::Date));
+        text = text || e->type == VarType::String;
+    }
+    return yesNo && !text && (number || ordered);
+}
+
+// The operator SQLite is given for a binary node, "" where it is written as a call.
+std::string_view SqlOperator(const Expr& e) {
+    const std::string& op = e.op;
+    if (op == "+" && e.args[0]->type == VarType::String && e.args[1]->type == VarType::String) return "||";
+    if (op == "+" || op == "-" || op == "*" || op == "AND" || op == "OR" || op == "LIKE" || IsComparison(op))
+        return op;
+    return "";
+}
+
+int BindingOf(const Expr& e) {
+    switch (e.kind) {
+    case Expr::Kind::Unary:
+        return e.op == "NOT" ? Generator::kNot : Generator::kSign;
+    case Expr::Kind::Date:
+        return e.number < 0 ? Generator::kSign : Generator::kPrimary;
+    case Expr::Kind::Binary: {
+        std::string_view op = SqlOperator(e);
+        if (op == "OR") return Generator::kOr;
+        if (op == "AND") return Generator::kAnd;
+        if (op == "=" || op == "<>" || op == "LIKE") return Generator::kEquality;
+        if (op == "<" || op == "<=" || op == ">" || op == ">=") return Generator::kRelation;
+        if (op == "+" || op == "-") return Generator::kSum;
+        if (op == "*") return Generator::kProduct;
+        if (op == "||") return Generator::kJoin;
+        return Generator::kPrimary;
+    }
+    default:
+        return Generator::kPrimary;
     }
 }
+
+// The terms of a left-leaning chain of one associative operator (a + b + c, a AND b AND c),
+// gathered without recursion.
+std::vector<const Expr*> ChainTerms(const Expr& e, std::string_view op) {
+    std::vector<const Expr*> rights;
+    const Expr* node = &e;
+    while (node->kind == Expr::Kind::Binary && SqlOperator(*node) == op) {
+        rights.push_back(node->args[1].get());
+        node = node->args[0].get();
+    }
+    std::vector<const Expr*> terms{node};
+    terms.insert(terms.end(), rights.rbegin(), rights.rend());
+    return terms;
+}
+
+// The parts of a & b & c, gathered without recursion.
+std::vector<const Expr*> ConcatTerms(const Expr& e) {
+    std::vector<const Expr*> parts, stack{&e};
+    while (!stack.empty()) {
+        const Expr* node = stack.back();
+        stack.pop_back();
+        if (node->kind == Expr::Kind::Binary && node->op == "&") {
+            stack.push_back(node->args[1].get());
+            stack.push_back(node->args[0].get());
+        } else {
+            parts.push_back(node);
+        }
+    }
+    return parts;
+}
+
+// SQLite refuses an expression tree deeper than 1,000 and a call with more than 127
+// arguments: a longer chain is written in bracketed runs of at most this many terms.
+constexpr size_t kRun = 100;
 
 }  // namespace
 
@@ -120,10 +190,15 @@ void Generator::OrderBy(const std::vector<OrderItem>& items, bool bareNames) {
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) Write(", ");
         const Expr& e = *items[i].expr;
-        if (bareNames && e.kind == Expr::Kind::Column) Identifier(e.name);
-        else Expression(e);
-        if (e.type == VarType::String) Write(" COLLATE " + std::string(kTextCollation));
-        if (items[i].descending) Write(" DESC");
+        if (bareNames && e.kind == Expr::Kind::Column) {
+            Identifier(e.name);
+            CollateIf(e.type == VarType::String);
+        } else {
+            Collated(e, e.type == VarType::String, kAny);
+        }
+        // Yes (-1 to Jet, 1 here) comes before No: the order is turned, Null kept first.
+        if (e.type == VarType::Boolean) Write(items[i].descending ? " ASC NULLS LAST" : " DESC NULLS FIRST");
+        else if (items[i].descending) Write(" DESC");
     }
 }
 
@@ -165,8 +240,7 @@ void Generator::SelectText(const Select& s, bool standalone) {
         Write(" GROUP BY ");
         for (size_t i = 0; i < s.groupBy.size(); ++i) {
             if (i) Write(", ");
-            Expression(*s.groupBy[i]);
-            if (s.groupBy[i]->type == VarType::String) Write(" COLLATE " + std::string(kTextCollation));
+            Collated(*s.groupBy[i], s.groupBy[i]->type == VarType::String, kAny);
         }
     }
     if (s.having) {
@@ -209,11 +283,18 @@ void Generator::SourceText(const Source& s, bool leftOfJoin) {
     }
 }
 
+void Generator::Collated(const Expr& e, bool text, int place) {
+    Expression(e, text ? kPrimary : place);
+    CollateIf(text);
+}
+
 void Generator::CollateIf(bool text) {
     if (text) Write(" COLLATE " + std::string(kTextCollation));
 }
 
-void Generator::Expression(const Expr& e) {
+void Generator::Expression(const Expr& e, int place) {
+    bool bracket = BindingOf(e) < place;
+    if (bracket) Write("(");
     switch (e.kind) {
     case Expr::Kind::Column:
         if (!e.qualifier.empty()) {
@@ -252,9 +333,13 @@ void Generator::Expression(const Expr& e) {
         Write("?");
         break;
     case Expr::Kind::Unary:
-        Write(e.op == "NOT" ? "(NOT " : "(- ");
-        Expression(*e.args[0]);
-        Write(")");
+        if (e.op == "NOT") {
+            Write("NOT ");
+            Expression(*e.args[0], kNot);
+        } else {
+            Write("- ");
+            Number(*e.args[0], kSign);
+        }
         break;
     case Expr::Kind::Binary:
         Binary(e);
@@ -265,19 +350,26 @@ void Generator::Expression(const Expr& e) {
     case Expr::Kind::InList: {
         bool text = false;
         for (const auto& a : e.args) text = text || a->type == VarType::String;
+        std::vector<const Expr*> operands;
+        for (const auto& a : e.args) operands.push_back(a.get());
+        bool numbers = AsNumbers(operands, false);
         Write("(");
-        Expression(*e.args[0]);
-        CollateIf(text);
+        if (numbers) Number(*e.args[0], kRelation);
+        else Collated(*e.args[0], text, kRelation);
         Write(e.negated ? " NOT IN (" : " IN (");
-        Arguments(e, 1);
+        for (size_t i = 1; i < e.args.size(); ++i) {
+            if (i > 1) Write(", ");
+            if (numbers) Number(*e.args[i]);
+            else Expression(*e.args[i]);
+        }
         Write("))");
         break;
     }
     case Expr::Kind::InQuery: {
         Write("(");
-        Expression(*e.args[0]);
-        CollateIf(e.args[0]->type == VarType::String ||
-                  (!e.query->columns.empty() && e.query->columns[0].type == VarType::String));
+        Collated(*e.args[0], e.args[0]->type == VarType::String ||
+                                 (!e.query->columns.empty() && e.query->columns[0].type == VarType::String),
+                 kRelation);
         Write(e.negated ? " NOT IN (" : " IN (");
         QueryText(*e.query);
         Write("))");
@@ -294,23 +386,26 @@ void Generator::Expression(const Expr& e) {
         Write(")");
         break;
     case Expr::Kind::Between: {
+        bool numbers = AsNumbers({e.args[0].get(), e.args[1].get(), e.args[2].get()}, true);
         Write("(");
-        Expression(*e.args[0]);
-        CollateIf(e.args[0]->type == VarType::String || e.args[1]->type == VarType::String ||
-                  e.args[2]->type == VarType::String);
+        if (numbers) Number(*e.args[0], kRelation);
+        else Collated(*e.args[0], e.args[0]->type == VarType::String || e.args[1]->type == VarType::String ||
+                                      e.args[2]->type == VarType::String,
+                      kRelation);
         Write(e.negated ? " NOT BETWEEN " : " BETWEEN ");
-        Expression(*e.args[1]);
+        Number(*e.args[1], kRelation);
         Write(" AND ");
-        Expression(*e.args[2]);
+        Number(*e.args[2], kRelation);
         Write(")");
         break;
     }
     case Expr::Kind::IsNull:
         Write("(");
-        Expression(*e.args[0]);
+        Expression(*e.args[0], kRelation);
         Write(e.negated ? " IS NOT NULL)" : " IS NULL)");
         break;
     }
+    if (bracket) Write(")");
 }
 
 void Generator::Binary(const Expr& e) {
@@ -320,55 +415,106 @@ void Generator::Binary(const Expr& e) {
     if (op == "&") return Concat(e);
     if (op == "/" || op == "\\" || op == "MOD" || op == "^") {
         Write(op == "/" ? "jet_div(" : op == "\\" ? "jet_idiv(" : op == "MOD" ? "jet_mod(" : "jet_pow(");
-        Expression(a);
+        Number(a);
         Write(", ");
-        Expression(b);
+        Number(b);
         Write(")");
         return;
     }
     if (op == "XOR") {
         Write("((");
-        Expression(a);
+        Expression(a, kRelation);
         Write(" <> 0) <> (");
-        Expression(b);
+        Expression(b, kRelation);
         Write(" <> 0))");
         return;
     }
-    Write("(");
+    int binding = BindingOf(e);
     if (op == "LIKE") {
-        AsText(a);
+        AsText(a, binding);
         Write(e.negated ? " NOT LIKE " : " LIKE ");
-        AsText(b);
-        Write(")");
+        AsText(b, binding + 1);
         return;
     }
-    Expression(a);
-    if (op == "+" && a.type == VarType::String && b.type == VarType::String) {
-        Write(" || ");
-    } else {
+    std::string_view sqlOp = SqlOperator(e);
+    if (IsComparison(op)) {
+        if (AsNumbers({&a, &b}, op != "=" && op != "<>")) {
+            Number(a, binding);
+            Write(" ");
+            Write(sqlOp);
+            Write(" ");
+            Number(b, binding + 1);
+            return;
+        }
+        Expression(a, binding);
         Write(" ");
-        Write(op);
+        Write(sqlOp);
         Write(" ");
+        Collated(b, a.type == VarType::String || b.type == VarType::String, binding + 1);
+        return;
     }
-    Expression(b);
-    if (IsComparison(op)) CollateIf(a.type == VarType::String || b.type == VarType::String);
-    Write(")");
+    if (sqlOp == "+" || sqlOp == "*" || sqlOp == "||" || sqlOp == "AND" || sqlOp == "OR") {
+        std::vector<const Expr*> terms = ChainTerms(e, sqlOp);
+        std::string spaced = " " + std::string(sqlOp) + " ";
+        return Chain(terms, 0, terms.size(), spaced.c_str(), binding, sqlOp == "+" || sqlOp == "*");
+    }
+    Number(a, binding);  // a - b
+    Write(" ");
+    Write(sqlOp);
+    Write(" ");
+    Number(b, binding + 1);
+}
+
+// Terms [first, last) of a chain: flat up to kRun terms, else in bracketed runs, so that
+// neither SQLite's parser nor its tree depth limit is reached by a long chain. The runs
+// change nothing for AND, OR and ||; a sum of more than kRun terms is added run by run.
+void Generator::Chain(const std::vector<const Expr*>& terms, size_t first, size_t last, const char* op,
+                      int binding, bool numbers) {
+    size_t n = last - first;
+    if (n <= kRun) {
+        for (size_t i = first; i < last; ++i) {
+            if (i > first) Write(op);
+            if (numbers) Number(*terms[i], i == first ? binding : binding + 1);
+            else Expression(*terms[i], i == first ? binding : binding + 1);
+        }
+        return;
+    }
+    size_t size = (n + kRun - 1) / kRun;
+    for (size_t start = first; start < last; start += size) {
+        if (start > first) Write(op);
+        Write("(");
+        Chain(terms, start, std::min(start + size, last), op, binding, numbers);
+        Write(")");
+    }
 }
 
 // a & b & c: Null counts as "" unless every part is Null; values become text as Jet writes them.
+// More parts than one call takes are joined in calls of calls, which keeps that meaning.
 void Generator::Concat(const Expr& e) {
-    std::vector<const Expr*> parts;
-    CollectConcat(e, parts);
+    std::vector<const Expr*> parts = ConcatTerms(e);
+    ConcatParts(parts, 0, parts.size());
+}
+
+void Generator::ConcatParts(const std::vector<const Expr*>& parts, size_t first, size_t last) {
+    size_t n = last - first;
     Write("jet_concat(");
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i) Write(", ");
-        AsText(*parts[i]);
+    if (n <= kRun) {
+        for (size_t i = first; i < last; ++i) {
+            if (i > first) Write(", ");
+            AsText(*parts[i]);
+        }
+    } else {
+        size_t size = (n + kRun - 1) / kRun;
+        for (size_t start = first; start < last; start += size) {
+            if (start > first) Write(", ");
+            ConcatParts(parts, start, std::min(start + size, last));
+        }
     }
     Write(")");
 }
 
-void Generator::AsText(const Expr& e) {
-    if (e.type == VarType::String || e.type == VarType::Null) return Expression(e);
+void Generator::AsText(const Expr& e, int place) {
+    if (e.type == VarType::String || e.type == VarType::Null) return Expression(e, place);
     Write("jet_str(");
     Expression(e);
     Write(", '");
@@ -376,10 +522,19 @@ void Generator::AsText(const Expr& e) {
     Write("')");
 }
 
+void Generator::Number(const Expr& e, int place) {
+    if (e.type != VarType::Boolean) return Expression(e, place);
+    bool bracket = place > kSign;
+    if (bracket) Write("(");
+    Write("- ");
+    Expression(e, kSign);
+    if (bracket) Write(")");
+}
+
 void Generator::Arguments(const Expr& call, size_t first) {
     for (size_t i = first; i < call.args.size(); ++i) {
         if (i > first) Write(", ");
-        Expression(*call.args[i]);
+        Number(*call.args[i]);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Parser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -28,6 +29,13 @@ std::string Upper(const std::string& s) {
     return out;
 }
 
+// Statements nested deeper than this (brackets, subqueries, NOT and sign runs) are refused
+// before the parser recurses further, and so are expressions whose tree would be deeper than
+// kMaxHeight: every later pass walks the tree recursively, so these two bound the stack a
+// statement can take, whatever its length.
+constexpr int kMaxNesting = 64;
+constexpr int kMaxHeight = 1500;
+
 class Parser {
 public:
     explicit Parser(std::string_view sql) : tokens_(Tokenize(sql)) {}
@@ -55,6 +63,39 @@ public:
 private:
     std::vector<Token> tokens_;
     size_t pos_ = 0;
+    int nesting_ = 0;
+    int height_ = 0;  // the greatest height finished so far in the query being parsed
+
+    // Counts one level of the parser's recursion for as long as it lives.
+    class Nested {
+    public:
+        explicit Nested(Parser& p) : p_(p) {
+            if (++p_.nesting_ > kMaxNesting) p_.TooDeep();
+        }
+        ~Nested() { --p_.nesting_; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        Parser& p_;
+    };
+
+    [[noreturn]] void TooDeep() const {
+        throw RuntimeError(dberr::TooComplex, "Query is too complex: expression too deeply nested (at character " +
+                                                  std::to_string(Peek().offset + 1) + ").");
+    }
+    void Reach(int height) {
+        if (height > kMaxHeight) TooDeep();
+        height_ = std::max(height_, height);
+    }
+    // Sets the node's height from what it holds.
+    ExprPtr Finish(ExprPtr e) {
+        int h = e->query ? e->query->height : 0;
+        for (const auto& a : e->args) h = std::max(h, a->height);
+        e->height = h + 1;
+        Reach(e->height);
+        return e;
+    }
 
     const Token& Peek() const { return tokens_[pos_]; }
     const Token& PeekAt(size_t k) const { return tokens_[std::min(pos_ + k, tokens_.size() - 1)]; }
@@ -155,6 +196,9 @@ private:
     // ---- queries ----
 
     QueryPtr ParseQuery() {
+        Nested nested(*this);
+        int outer = height_;
+        height_ = 0;
         auto q = std::make_unique<Query>();
         for (;;) {
             if (Peek().IsSymbol("(") && PeekAt(1).IsWord("SELECT")) {
@@ -171,6 +215,9 @@ private:
             q->unionAll.push_back(AcceptWord("ALL"));
         }
         if (q->members.size() > 1) q->orderBy = std::move(q->members.back().orderBy);
+        q->height = height_ + 1;
+        height_ = outer;
+        Reach(q->height);
         return q;
     }
 
@@ -229,7 +276,8 @@ private:
 
     SourcePtr ParseJoin() {
         SourcePtr left = ParseSourcePrimary();
-        for (;;) {
+        for (int joins = 1;; ++joins) {
+            Reach(joins);
             Source::JoinType type;
             if (AcceptWord("INNER")) type = Source::JoinType::Inner;
             else if (AcceptWord("LEFT")) type = Source::JoinType::Left;
@@ -267,6 +315,7 @@ private:
     }
 
     SourcePtr ParseSourcePrimary() {
+        Nested nested(*this);
         if (AcceptSymbol("(")) {
             if (Peek().IsWord("SELECT") || (Peek().IsSymbol("(") && PeekAt(1).IsWord("SELECT") && !StartsJoinGroup())) {
                 auto s = std::make_unique<Source>();
@@ -301,10 +350,13 @@ private:
         e->op = std::move(op);
         e->args.push_back(std::move(a));
         e->args.push_back(std::move(b));
-        return e;
+        return Finish(std::move(e));
     }
 
-    ExprPtr ParseExpr() { return ParseOr(); }
+    ExprPtr ParseExpr() {
+        Nested nested(*this);
+        return ParseOr();
+    }
 
     ExprPtr ParseOr() {
         ExprPtr e = ParseXor();
@@ -323,10 +375,11 @@ private:
     }
     ExprPtr ParseNot() {
         if (Peek().IsWord("NOT")) {
+            Nested nested(*this);
             auto e = Make(Expr::Kind::Unary, Next().offset);
             e->op = "NOT";
             e->args.push_back(ParseNot());
-            return e;
+            return Finish(std::move(e));
         }
         return ParseComparison();
     }
@@ -345,7 +398,7 @@ private:
             e->negated = AcceptWord("NOT");
             ExpectWord("NULL");
             e->args.push_back(std::move(left));
-            return e;
+            return Finish(std::move(e));
         }
         bool negated = false;
         if (Peek().IsWord("NOT") &&
@@ -365,7 +418,7 @@ private:
             e->args.push_back(ParseConcat());
             ExpectWord("AND");
             e->args.push_back(ParseConcat());
-            return e;
+            return Finish(std::move(e));
         }
         if (AcceptWord("IN")) {
             ExpectSymbol("(");
@@ -382,7 +435,7 @@ private:
             }
             ExpectSymbol(")");
             e->negated = negated;
-            return e;
+            return Finish(std::move(e));
         }
         if (negated) Fail("expected IN, LIKE or BETWEEN after NOT");
         return left;
@@ -421,12 +474,16 @@ private:
     }
     ExprPtr ParseUnary() {
         if (Peek().IsSymbol("-")) {
+            Nested nested(*this);
             auto e = Make(Expr::Kind::Unary, Next().offset);
             e->op = "-";
             e->args.push_back(ParseUnary());
-            return e;
+            return Finish(std::move(e));
         }
-        if (AcceptSymbol("+")) return ParseUnary();
+        if (AcceptSymbol("+")) {
+            Nested nested(*this);
+            return ParseUnary();
+        }
         return ParsePower();
     }
     ExprPtr ParsePower() {
@@ -437,6 +494,7 @@ private:
                 right = Make(Expr::Kind::Unary, Next().offset);
                 right->op = "-";
                 right->args.push_back(ParsePrimary());
+                right = Finish(std::move(right));
             } else {
                 right = ParsePrimary();
             }
@@ -474,7 +532,7 @@ private:
                     auto e = Make(Expr::Kind::Subquery, offset);
                     e->query = ParseQuery();
                     ExpectSymbol(")");
-                    return e;
+                    return Finish(std::move(e));
                 }
                 ExprPtr inner = ParseExpr();
                 ExpectSymbol(")");
@@ -502,7 +560,7 @@ private:
                 ExpectSymbol("(");
                 e->query = ParseQuery();
                 ExpectSymbol(")");
-                return e;
+                return Finish(std::move(e));
             }
             if (IsClauseWord(t)) Fail("expected a value");
             return ParseColumn();
@@ -521,12 +579,12 @@ private:
             auto star = Make(Expr::Kind::Star, Next().offset);
             e->args.push_back(std::move(star));
             ExpectSymbol(")");
-            return e;
+            return Finish(std::move(e));
         }
         do e->args.push_back(ParseExpr());
         while (AcceptSymbol(","));
         ExpectSymbol(")");
-        return e;
+        return Finish(std::move(e));
     }
 
     ExprPtr ParseColumn() {

@@ -26,12 +26,9 @@ namespace {
 
 using orv::JsonObject;
 
-std::size_t FindMarker(const std::string& text, std::size_t from = 0) {
-    for (std::size_t i = from; i + 5 <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < 5 && std::toupper(static_cast<unsigned char>(text[i + k])) == orv::EOFMarker[k]) ++k;
-        if (k == 5) return i;
-    }
+std::size_t FindMarker(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (orv::IsEOFMarkerAt(text, i)) return i;
     return std::string::npos;
 }
 

@@ -1,6 +1,5 @@
 #include "RequestFramer.h"
 
-#include <cctype>
 
 #include "platform/json/BuildJSONString.h"
 
@@ -10,15 +9,6 @@ namespace {
 
 constexpr std::size_t kMarkerLength = 5;
 
-bool MarkerAt(const std::string& s, std::size_t at) {
-    if (at + kMarkerLength > s.size()) return false;
-    for (std::size_t i = 0; i < kMarkerLength; ++i) {
-        const auto a = std::toupper(static_cast<unsigned char>(s[at + i]));
-        if (a != static_cast<unsigned char>(EOFMarker[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void RequestFramer::Append(const std::string& chunk) { data_ += chunk; }
@@ -27,7 +17,7 @@ void RequestFramer::Scan() const {
     if (marker_) return;
     // Only the new bytes (and the tail that may begin a split marker) are searched again.
     for (std::size_t i = scanned_; i + kMarkerLength <= data_.size(); ++i) {
-        if (data_[i] == '<' && MarkerAt(data_, i)) {
+        if (data_[i] == '<' && IsEOFMarkerAt(data_, i)) {
             marker_ = i;
             return;
         }

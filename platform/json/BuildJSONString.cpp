@@ -1,5 +1,7 @@
 #include "BuildJSONString.h"
 
+#include <cctype>
+
 #include "../RuntimeError.h"
 #include "Json.h"
 
@@ -47,6 +49,15 @@ void AddTypedAt(JsonArray& arr, int index, const Variant& v) {
         items.push_back(std::move(n));
     else
         items.insert(items.begin() + index, std::move(n));
+}
+
+bool IsEOFMarkerAt(const std::string& text, std::size_t at) {
+    constexpr std::size_t kLength = 5;
+    if (at + kLength > text.size()) return false;
+    for (std::size_t i = 0; i < kLength; ++i)
+        if (std::toupper(static_cast<unsigned char>(text[at + i])) != static_cast<unsigned char>(EOFMarker[i]))
+            return false;
+    return true;
 }
 
 std::string BuildJSONString(const std::vector<Variant>& pairs) {

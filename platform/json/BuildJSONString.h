@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,8 @@
 namespace orv {
 
 constexpr const char* EOFMarker = "<EOF>";
+// Whether the end marker, in any letter case, starts at text[at].
+bool IsEOFMarkerAt(const std::string& text, std::size_t at);
 
 // One answer frame: the compact JSON object of the name/value pairs (in order) followed by
 // "<EOF>". A value's kind decides its JSON type; a Null value raises error 94.

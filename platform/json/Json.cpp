@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <stack>
@@ -12,6 +11,7 @@
 #include "../RuntimeError.h"
 #include "../fs/Fs.h"
 #include "../Variant.h"
+#include "BuildJSONString.h"
 #include "../text/Cp1252.h"
 
 namespace orv {
@@ -130,15 +130,6 @@ private:
     std::string key_;
 };
 
-// Whether the end marker (any letter case) starts at s[i].
-bool MarkerAt(const std::string& s, size_t i) {
-    static const char kMarker[] = "<EOF>";
-    if (i + 5 > s.size()) return false;
-    for (size_t k = 0; k < 5; ++k)
-        if (std::toupper(static_cast<unsigned char>(s[i + k])) != kMarker[k]) return false;
-    return true;
-}
-
 // Appends the string literal of s, copying runs that need no escape in one piece. The end
 // marker inside a text is written with its "<" escaped: a frame's only marker is its end.
 void AppendQuoted(std::string& out, const std::string& s) {
@@ -146,7 +137,7 @@ void AppendQuoted(std::string& out, const std::string& s) {
     size_t run = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\' && !(c == '<' && MarkerAt(s, i))) continue;
+        if (c >= 0x20 && c != '"' && c != '\\' && !(c == '<' && IsEOFMarkerAt(s, i))) continue;
         out.append(s, run, i - run);
         run = i + 1;
         switch (c) {

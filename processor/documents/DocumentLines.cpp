@@ -1,5 +1,7 @@
 // The lines of a document (products with their delivery schedules) and of a voucher
 // (account lines with their bill adjustments).
+#include <functional>
+
 #include "platform/db/Database.h"
 #include "platform/text/Trim.h"
 #include "processor/GroupCodes.h"
@@ -40,6 +42,21 @@ std::string LineColumns(const std::string& type) {
     return "Products.Quantity, Products.Rate, Products.Amount ";
 }
 
+// One line of a document or voucher: a row of target with the members' columns.
+JsonObject AddLine(JsonArray& target, const RowMembers& members, const db::Recordset& records) {
+    JsonObject row = target.AddObjectAt(target.Size());
+    for (const RowMember& m : members) HandlerSkeleton::AppendMember(row, m, records.Field(m.column));
+    return row;
+}
+
+// The list a line carries (schedules, adjustments): filled when the line has one, else the
+// member with nothing in it.
+void AddList(JsonObject& line, const char* name, bool has, const std::function<void(JsonArray&)>& fill) {
+    if (!has) return AppendEmpty(line, name);
+    JsonArray list = line.AppendArray(name);
+    fill(list);
+}
+
 // A reference of a bill adjustment, trimmed; what an empty one stands for otherwise.
 std::string Reference(const Variant& value, const char* whenEmpty) {
     std::string text = Trim(value.ToText());
@@ -75,15 +92,11 @@ bool DocumentBuilders::AddProductRows(JsonArray& products) {
         Open(rs, sql);
         Log(" Getting data of Product Detail for " + key_.Label + " to JSON ");
         for (; !rs.Eof(); rs.MoveNext()) {
-            JsonObject row = products.AddObjectAt(products.Size());
-            for (const RowMember& m : kProductRow) HandlerSkeleton::AppendMember(row, m, rs.Field(m.column));
+            JsonObject row = AddLine(products, kProductRow, rs);
             const Variant scheduled = rs.Field("DeliverySchedule");
-            if (!scheduled.IsNull() && scheduled.ToBool()) {
-                JsonArray schs = row.AppendArray("Schs");
+            AddList(row, "Schs", !scheduled.IsNull() && scheduled.ToBool(), [&](JsonArray& schs) {
                 AddScheduleRows(rs.Field("ItemCode").ToString(), rs.Field("ItemSno").ToInteger(), schs);
-            } else {
-                AppendEmpty(row, "Schs");
-            }
+            });
         }
     });
 }
@@ -131,15 +144,11 @@ bool DocumentBuilders::AddVoucherAccountRows(JsonArray& accounts) {
         Open(rs, sql);
         Log(" Getting data of Account Detail for " + key_.Label + " to JSON ");
         for (; !rs.Eof(); rs.MoveNext()) {
-            JsonObject row = accounts.AddObjectAt(accounts.Size());
-            for (const RowMember& m : kAccountRow) HandlerSkeleton::AppendMember(row, m, rs.Field(m.column));
+            JsonObject row = AddLine(accounts, kAccountRow, rs);
             row.AppendString("Narr", FieldValueToText(rs.Field("Narration")));
-            if (rs.Field("AdjustmentDetails").ToBool()) {
-                JsonArray adjs = row.AppendArray("Adjs");
+            AddList(row, "Adjs", rs.Field("AdjustmentDetails").ToBool(), [&](JsonArray& adjs) {
                 AddAdjustmentRows(rs.Field("AccountCode").ToString(), rs.Field("AccountSno").ToInteger(), adjs);
-            } else {
-                AppendEmpty(row, "Adjs");
-            }
+            });
         }
     });
 }

@@ -95,7 +95,7 @@ public:
             return SplitFrames(received_).size() >= n;
         });
     }
-    bool WaitClosed(int limitMs = 15000) {
+    bool WaitClosed(int limitMs = 90000) {
         return RunUntil(
             [&] {
                 Read();

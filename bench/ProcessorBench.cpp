@@ -64,6 +64,10 @@ const Layout& Installation() {
         for (const std::string& line : companylist::Lines(fs::ReadText((dir / "KESTROVALE/Orvandel4/System/CompanyList.txt").string())))
             l.databases.push_back(companylist::Line(line).Field(companylist::kDatabasePath));
         l.currentFolder = fs::ParentFolder(l.databases.at(0));
+        // The statement trace goes on every connection from here on, before any request: the
+        // processor keeps its company connections open between requests, so a hook installed
+        // at the first capture would never see them.
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Capture::OnOpen));
         return l;
     }();
     return layout;
@@ -92,11 +96,6 @@ std::string Ask(const JsonObject& request) {
 }
 
 Statements CapturedStatements(const JsonObject& request) {
-    static bool installed = false;
-    if (!installed) {
-        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Capture::OnOpen));
-        installed = true;
-    }
     Capture::statements.clear();
     Capture::on = true;
     Ask(request);

@@ -16,6 +16,7 @@ namespace orv::db {
 
 namespace jet {
 class Schema;
+struct TextShape;
 struct Translation;
 }  // namespace jet
 
@@ -27,13 +28,15 @@ struct ColumnInfo {
     bool aliased = false;
 };
 
-// A statement prepared for a Jet text, idle between runs: preparing costs more than most
-// queries of a request take to run, and the requests of one company run the same texts.
+// A statement prepared for a Jet text or the shape of one (jet/TextShape.h), idle between
+// runs: preparing costs more than most queries of a request take to run, and the requests
+// of one company run the same texts with other codes and numbers.
 struct KeptStatement {
     sqlite3_stmt* stmt = nullptr;
     std::shared_ptr<const jet::Translation> translation;
     std::vector<ColumnInfo> columns;
     unsigned long long schemaId = 0;
+    std::vector<int> slots;  // for a shape: which quoted text each parameter takes
     std::size_t bytes = 0;
 };
 
@@ -50,10 +53,11 @@ public:
     SqliteHandle& operator=(const SqliteHandle&) = delete;
     sqlite3* get() const { return db_; }
 
-    // The idle statement of that text prepared on the same layout, taken out; null when none.
-    std::optional<KeptStatement> TakeStatement(const std::string& jetSql, unsigned long long schemaId);
-    // Keeps a reset statement for its text, or finalizes it when there is no room.
-    void KeepStatement(const std::string& jetSql, KeptStatement kept);
+    // The idle statement of that text or shape prepared on the same layout, taken out; none
+    // when there is none.
+    std::optional<KeptStatement> TakeStatement(const std::string& key, unsigned long long schemaId);
+    // Keeps a reset statement for its text or shape, or finalizes it when there is no room.
+    void KeepStatement(const std::string& key, KeptStatement kept);
     // Finalizes every idle statement (the layout changed).
     void ForgetStatements();
     std::size_t KeptCount() const { return kept_.size(); }
@@ -76,7 +80,9 @@ class Statement {
 public:
     Statement(std::shared_ptr<SqliteHandle> handle, sqlite3_stmt* stmt, std::vector<ColumnInfo> columns)
         : handle_(std::move(handle)), stmt_(stmt), columns_(std::move(columns)) {}
-    Statement(std::shared_ptr<SqliteHandle> handle, std::string jetSql, KeptStatement kept);
+    // values: the quoted texts of the statement whose shape was prepared.
+    Statement(std::shared_ptr<SqliteHandle> handle, std::string key, KeptStatement kept,
+              std::vector<std::string> values = {});
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -93,10 +99,12 @@ private:
     std::shared_ptr<SqliteHandle> handle_;
     sqlite3_stmt* stmt_;
     std::vector<ColumnInfo> columns_;
-    // Set for a statement prepared for a Jet text (kept when it is done).
-    std::string jetSql_;
+    // Set for a statement prepared for a Jet text or shape (kept when it is done).
+    std::string key_;
     std::shared_ptr<const jet::Translation> translation_;
     unsigned long long schemaId_ = 0;
+    std::vector<int> slots_;
+    std::vector<std::string> values_;
     int prepared_ = 0;  // SQLite's count of preparations when the columns were typed
     bool failed_ = false;
 };
@@ -132,6 +140,10 @@ struct Connection::Impl {
     // Prepares one Jet statement, translated for SQLite; native tells whether it was not
     // Jet's dialect (a table definition) and ran as written.
     std::unique_ptr<Statement> Prepare(const std::string& jetSql, bool* native = nullptr);
+
+private:
+    // The statement by the shape of its text; null where the shape does not serve.
+    std::unique_ptr<Statement> PrepareShape(jet::TextShape& shape);
 };
 
 }  // namespace orv::db

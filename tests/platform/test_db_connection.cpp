@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 #include <filesystem>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "DbFixture.h"
@@ -7,6 +8,7 @@
 #include "platform/db/ConnectionImpl.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Database.h"
+#include "platform/db/jet/TextShape.h"
 
 using namespace orv;
 using namespace orv::db;
@@ -302,7 +304,7 @@ TEST_F(KeptStatementTest, TextsThatDifferOnlyInALiteralAnswerEachForItself) {
         EXPECT_EQ(CodeOf(cn, "SELECT Code FROM Register WHERE Code = 'a1 '"), "(none)");
         EXPECT_EQ(CodeOf(cn, "SELECT Code FROM Register WHERE Code = 'B2'"), "b2");
     }
-    EXPECT_EQ(Kept(cn), 5u);
+    EXPECT_EQ(Kept(cn), 3u);  // one for each number, one for the texts that differ in quoted values
     Recordset rs;  // each run with its own parameters
     rs.Open("SELECT Code FROM Register WHERE ID = ?", cn, {Variant::Long(2)});
     EXPECT_EQ(rs["Code"].RawString(), "b2");
@@ -421,6 +423,119 @@ TEST_F(KeptStatementTest, AStatementInUseOrFailedIsNotShared) {
     EXPECT_EQ(cn.Execute(insert, {Variant::Long(7), "e7"}), 1);
     EXPECT_EQ(command.Execute({Variant::Long(8), "c8"}), 1);
     EXPECT_EQ(CodeOf(cn, "SELECT Count(*) FROM Register WHERE ID >= 5"), "4");
+}
+
+TEST(TextShape, QuotedTextsAreTakenOutAsTheTokenizerReadsThem) {
+    struct Case {
+        std::string jet;
+        std::optional<std::string> shape;  // markers written as <n>
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"SELECT A FROM T WHERE B = 'x' AND C = \"y\"", "SELECT A FROM T WHERE B = '<0>' AND C = '<1>'", {"x", "y"}},
+        {"SELECT 'it''s', \"say \"\"hi\"\"\", ''", "SELECT '<0>', '<1>', '<2>'", {"it's", "say \"hi\"", ""}},
+        {"SELECT [it's], `a\"b`, #1/2/2024# FROM T WHERE X = 'a?b'", "SELECT [it's], `a\"b`, #1/2/2024# FROM T WHERE X = '<0>'",
+         {"a?b"}},
+        {"SELECT A FROM T WHERE B = 'x' AND C = ?", std::nullopt, {}},  // parameters of its own
+        {"SELECT A FROM T WHERE B = 1", std::nullopt, {}},              // nothing to take out
+        {"SELECT A FROM T WHERE B = 'x", std::nullopt, {}},
+        {"SELECT [A FROM T WHERE B = 'x'", std::nullopt, {}},
+        {"SELECT A FROM T WHERE B = #1/2/2024 AND C = 'x'", std::nullopt, {}},
+        {std::string("SELECT A FROM T WHERE B = 'x\x01'"), std::nullopt, {}},
+        {std::string("SELECT A FROM T WHERE B = 'x\0y'", sizeof "SELECT A FROM T WHERE B = 'x\0y'" - 1), std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        auto shape = jet::ShapeOf(c.jet);
+        ASSERT_EQ(shape.has_value(), c.shape.has_value()) << c.jet;
+        if (!shape) continue;
+        std::string readable;
+        for (char ch : shape->text) readable += ch == '\x01' ? std::string("<>") : std::string(1, ch);
+        std::string expected = *c.shape;
+        for (size_t k = 0; k < c.values.size(); ++k) {
+            const std::string tag = "<" + std::to_string(k) + ">";
+            expected.replace(expected.find(tag), tag.size(), "<>" + std::to_string(k) + "<>");
+        }
+        EXPECT_EQ(readable, expected) << c.jet;
+        EXPECT_EQ(shape->values, c.values) << c.jet;
+    }
+}
+
+// Texts that differ only in quoted values run on one prepared statement with the values
+// bound; every value answers as written, and anything the shape cannot serve runs as before.
+TEST_F(KeptStatementTest, QuotedValuesAreBoundIntoOneStatement) {
+    Connection cn;
+    cn.Open(file);
+    cn.Execute("CREATE TABLE Codes (ID LONG, Code TEXT COLLATE JETTEXT)");
+    const std::vector<std::string> codes = {"it's", "a?b", "x]y", "#1/2/2024#", "", "Müller", "say \"hi\"", "[Code]", "'", "A1' OR 'x' = 'x"};
+    for (size_t i = 0; i < codes.size(); ++i) {
+        Recordset rs;  // written through a shape too
+        std::string quoted;
+        for (char ch : codes[i]) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+        cn.Execute("INSERT INTO Codes (ID, Code) VALUES (" + std::to_string(i) + ", '" + quoted + "')");
+    }
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < codes.size(); ++i) {
+            std::string quoted;
+            for (char ch : codes[i]) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+            EXPECT_EQ(CodeOf(cn, "SELECT ID FROM Codes WHERE Code = '" + quoted + "'"), std::to_string(i)) << codes[i];
+            Recordset rs;
+            rs.Open("SELECT Code & '|' & 'end' AS Joined, '" + quoted + "' AS Given, ID FROM Codes WHERE ID = " +
+                        std::to_string(i),
+                    cn);
+            EXPECT_EQ(rs["Joined"].RawString(), codes[i] + "|end");
+            EXPECT_EQ(rs["Given"].RawString(), codes[i]);
+            EXPECT_EQ(rs.FieldName(1), "Given");
+        }
+    EXPECT_EQ(CodeOf(cn, "SELECT Count(*) FROM Codes WHERE Code LIKE 'A%'"), "2");
+    EXPECT_EQ(CodeOf(cn, "SELECT Count(*) FROM Codes WHERE Code LIKE '%''%'"), "3");
+    EXPECT_EQ(CodeOf(cn, "SELECT Count(*) FROM Codes WHERE Code LIKE 'A%'"), "2");
+    EXPECT_EQ(CodeOf(cn, "SELECT Count(*) FROM Codes WHERE Code IN ('it''s', 'x]y', 'none')"), "2");
+    EXPECT_EQ(CodeOf(cn, "SELECT Count(*) FROM Codes WHERE Code IN ('', 'none', 'Müller')"), "2");
+    EXPECT_EQ(cn.Execute("UPDATE Codes SET Code = 'new' WHERE Code = 'x]y'"), 1);
+    EXPECT_EQ(cn.Execute("UPDATE Codes SET Code = 'newer' WHERE Code = 'new'"), 1);
+    EXPECT_EQ(CodeOf(cn, "SELECT ID FROM Codes WHERE Code = 'newer'"), "2");
+
+    // Quoted texts beside a parameter of the statement's own.
+    Recordset rs;
+    rs.Open("SELECT ID FROM Codes WHERE Code = 'a?b' AND ID = ?", cn, {Variant::Long(1)});
+    EXPECT_EQ(rs["ID"].ToLong(), 1);
+    rs.Close();
+    try {
+        rs.Open("SELECT ID FROM Codes WHERE Code = 'a?b'", cn, {Variant::Long(1)});
+        ADD_FAILURE() << "a parameter too many was taken";
+    } catch (const RuntimeError& e) {
+        EXPECT_NE(e.Description().find("expects 0 parameter(s) but was given 1"), std::string::npos) << e.Description();
+    }
+
+    // Columns SQLite names from the text (a table the layout has not seen) keep their names.
+    Raw(file, "CREATE TABLE Later (Due DATETIME); INSERT INTO Later VALUES (2);");
+    for (const char* value : {"x", "y"}) {
+        rs.Open(std::string("SELECT *, '") + value + "' FROM Later", cn);
+        EXPECT_EQ(rs.FieldName(1), std::string("'") + value + "'");
+        EXPECT_EQ(rs.FieldValue(1).RawString(), value);
+        rs.Close();
+    }
+}
+
+// A statement that fails reports where the text has the fault, quoted values or not.
+TEST_F(KeptStatementTest, ErrorsOfAShapedTextPointIntoTheTextAsWritten) {
+    Connection cn;
+    cn.Open(file);
+    auto messageOf = [&](const std::string& sql) {
+        Recordset rs;
+        try {
+            rs.Open(sql, cn);
+        } catch (const RuntimeError& e) {
+            return std::to_string(e.Number()) + " " + e.Description();
+        }
+        return std::string("no error");
+    };
+    // The same faults at the same places, once with a number where the other has a quoted text.
+    EXPECT_EQ(messageOf("SELECT Code FROM Register WHERE Code = 'abc' AND AND ID = 1"),
+              messageOf("SELECT Code FROM Register WHERE Code = 12345 AND AND ID = 1"));
+    EXPECT_EQ(messageOf("SELECT Code FROM Register WHERE Code = 'abc' AND Nothing = 1"),
+              messageOf("SELECT Code FROM Register WHERE Code = 12345 AND Nothing = 1"));
+    EXPECT_EQ(messageOf("SELECT Code FROM Register WHERE Code = 'abc' AND AND ID = 1").rfind("3075 ", 0), 0u);
 }
 
 }  // namespace

@@ -53,9 +53,10 @@ void Recordset::Open(const std::string& jetSql, Connection& connection, const st
     stmt->Bind(params);
     sqlite3_stmt* s = stmt->get();
     Impl next;
+    bool row = stmt->Step();  // the columns are final after the first step
     next.columnInfo = stmt->columns();
     next.columns = next.columnInfo.size();
-    while (stmt->Step()) {
+    for (; row; row = stmt->Step()) {
         for (size_t i = 0; i < next.columns; ++i)
             next.cells.push_back(ReadColumn(s, static_cast<int>(i), next.columnInfo[i].kind));
         ++next.rows;

@@ -273,4 +273,154 @@ TEST(DbOpen, BadFilesGiveClearErrors) {
     }
 }
 
+// Statements are kept prepared between runs of the same text; what they answer must be what a
+// fresh preparation answers.
+struct KeptStatementTest : DbTest {
+    static std::string CodeOf(Connection& cn, const std::string& sql) {
+        Recordset rs;
+        rs.Open(sql, cn);
+        return rs.Eof() ? "(none)" : rs.FieldValue(0).ToString();
+    }
+    static std::size_t Kept(Connection& cn) { return cn.impl().handle->KeptCount(); }
+    // A raw connection of another process's kind, outside the layer.
+    void Raw(const std::string& path, const std::string& sql) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        RegisterSqliteExtensions(raw);
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    }
+};
+
+TEST_F(KeptStatementTest, TextsThatDifferOnlyInALiteralAnswerEachForItself) {
+    Connection cn;
+    cn.Open(file);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(CodeOf(cn, "SELECT Code FROM Register WHERE ID = 1"), "A1");
+        EXPECT_EQ(CodeOf(cn, "SELECT Code FROM Register WHERE ID = 2"), "b2");
+        EXPECT_EQ(CodeOf(cn, "SELECT Code FROM Register WHERE Code = 'a1'"), "A1");
+        EXPECT_EQ(CodeOf(cn, "SELECT Code FROM Register WHERE Code = 'a1 '"), "(none)");
+        EXPECT_EQ(CodeOf(cn, "SELECT Code FROM Register WHERE Code = 'B2'"), "b2");
+    }
+    EXPECT_EQ(Kept(cn), 5u);
+    Recordset rs;  // each run with its own parameters
+    rs.Open("SELECT Code FROM Register WHERE ID = ?", cn, {Variant::Long(2)});
+    EXPECT_EQ(rs["Code"].RawString(), "b2");
+    rs.Close();
+    rs.Open("SELECT Code FROM Register WHERE ID = ?", cn, {Variant::Long(1)});
+    EXPECT_EQ(rs["Code"].RawString(), "A1");
+}
+
+TEST_F(KeptStatementTest, TheSameTextOnTwoDatabasesReadsEach) {
+    dbtest::TempFolder other;
+    const std::string second = other.File("second.db");
+    dbtest::WriteSqliteFile(second, kScript);
+    Raw(second, "UPDATE Register SET Code = 'Z9' WHERE ID = 1");
+    Connection a, b;
+    a.OpenShared(file);
+    b.OpenShared(second);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(CodeOf(a, "SELECT Code FROM Register WHERE ID = 1"), "A1");
+        EXPECT_EQ(CodeOf(b, "SELECT Code FROM Register WHERE ID = 1"), "Z9");
+    }
+}
+
+// Rows written, the file replaced, or a table redefined by another connection: the next run
+// of a kept text answers as a freshly prepared one, with the columns typed as now declared.
+TEST_F(KeptStatementTest, ChangedAndReplacedFilesAreReadAsTheyAreNow) {
+    const std::string sql = "SELECT Dt, Code FROM Register WHERE ID = 1";
+    auto kindOfDt = [&](Connection& cn) {
+        Recordset rs;
+        rs.Open(sql, cn);
+        return rs["Dt"].Type();
+    };
+    {
+        Connection cn;  // a connection held open across the changes
+        cn.Open(file);
+        EXPECT_EQ(kindOfDt(cn), VarType::Date);
+        Raw(file, "UPDATE Register SET Code = 'N1' WHERE ID = 1");
+        EXPECT_EQ(CodeOf(cn, "SELECT Code FROM Register WHERE ID = 1"), "N1");
+        // A table the connection's layout has not seen is typed by SQLite's declarations alone.
+        Raw(file, "CREATE TABLE Later (Due DATETIME); INSERT INTO Later VALUES (45383.5);");
+        Recordset rs;
+        rs.Open("SELECT Due FROM Later", cn);
+        EXPECT_EQ(rs["Due"].Type(), VarType::Date);
+        rs.Close();
+        Raw(file, "DROP TABLE Later; CREATE TABLE Later (Due DOUBLE); INSERT INTO Later VALUES (45383.5);");
+        rs.Open("SELECT Due FROM Later", cn);
+        EXPECT_EQ(rs["Due"].Type(), VarType::Double);
+        EXPECT_EQ(rs["Due"].RawDouble(), 45383.5);
+        rs.Close();
+        Raw(file, "DROP TABLE Register");
+        Connection fresh;
+        fresh.Open(file);
+        long expected = 0, got = -1;
+        try { rs.Open(sql, fresh); } catch (const RuntimeError& e) { expected = e.Number(); }
+        try { rs.Open(sql, cn); } catch (const RuntimeError& e) { got = e.Number(); }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(got, 3078);
+    }
+    for (int version = 1; version <= 2; ++version) {
+        std::filesystem::remove(file);
+        dbtest::WriteSqliteFile(file, "CREATE TABLE Register (ID INTEGER PRIMARY KEY, Dt DATETIME, Code TEXT);"
+                                      "INSERT INTO Register VALUES (1, 2, 'V" + std::to_string(version) + "');");
+        Connection cn;
+        cn.OpenShared(file);
+        EXPECT_EQ(CodeOf(cn, "SELECT Code FROM Register WHERE ID = 1"), "V" + std::to_string(version));
+        EXPECT_EQ(kindOfDt(cn), VarType::Date);
+    }
+}
+
+TEST_F(KeptStatementTest, TablesRedefinedOnTheConnectionItselfAreReadAsNowDeclared) {
+    Connection cn;
+    cn.Open(file);
+    cn.Execute("CREATE TABLE Extra (Due DATETIME)");
+    cn.Execute("INSERT INTO Extra VALUES (#1/2/2024#)");
+    Recordset rs;
+    rs.Open("SELECT Due FROM Extra", cn);
+    EXPECT_EQ(rs["Due"].Type(), VarType::Date);
+    rs.Close();
+    cn.Execute("DROP TABLE Extra");
+    cn.Execute("CREATE TABLE Extra (Due TEXT COLLATE JETTEXT)");
+    cn.Execute("INSERT INTO Extra VALUES ('soon')");
+    rs.Open("SELECT Due FROM Extra", cn);
+    EXPECT_EQ(rs["Due"].Type(), VarType::String);
+    EXPECT_EQ(rs["Due"].RawString(), "soon");
+}
+
+TEST_F(KeptStatementTest, ManyDistinctTextsKeepABoundedNumber) {
+    Connection cn;
+    cn.Open(file);
+    const int texts = static_cast<int>(SqliteHandle::kMaxKept) * 3;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < texts; ++i) {
+            Recordset rs;
+            rs.Open("SELECT ID + " + std::to_string(i) + " AS N FROM Register WHERE ID = 1", cn);
+            ASSERT_EQ(rs["N"].ToLong(), 1 + i);
+        }
+    EXPECT_EQ(Kept(cn), SqliteHandle::kMaxKept);
+}
+
+// A statement in use is not handed out twice, and one whose run failed starts clean.
+TEST_F(KeptStatementTest, AStatementInUseOrFailedIsNotShared) {
+    Connection cn;
+    cn.Open(file);
+    const std::string insert = "INSERT INTO Register (ID, Code) VALUES (?, ?)";
+    Command command;
+    command.Prepare(cn, insert);
+    EXPECT_EQ(cn.Execute(insert, {Variant::Long(5), "e5"}), 1);
+    EXPECT_EQ(command.Execute({Variant::Long(6), "c6"}), 1);
+    for (int i = 0; i < 2; ++i) {
+        try {
+            cn.Execute(insert, {Variant::Long(5), "again"});
+            ADD_FAILURE() << "a duplicate key was taken";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.Number(), dberr::DuplicateKey);
+        }
+    }
+    EXPECT_EQ(cn.Execute(insert, {Variant::Long(7), "e7"}), 1);
+    EXPECT_EQ(command.Execute({Variant::Long(8), "c8"}), 1);
+    EXPECT_EQ(CodeOf(cn, "SELECT Count(*) FROM Register WHERE ID >= 5"), "4");
+}
+
 }  // namespace

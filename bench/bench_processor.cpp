@@ -3,7 +3,8 @@
 // statements run directly on SQLite (connection opened, every row's columns read), and
 // beside them on connections kept open (DirectSQLiteOpen), as GetData keeps its company's.
 // The document cases look their document up in the company: the invoice with the most lines,
-// the sales order with the most scheduled lines and the voucher with the most adjustments.
+// the sales order with the most scheduled lines and the voucher with the most adjustments;
+// the "in turn" cases ask for sixteen such documents one after another.
 //
 // The company is written once into a temporary folder and kept for later runs.
 #include <benchmark/benchmark.h>
@@ -195,10 +196,26 @@ std::function<Fields()> FirstDocument(std::string jetQuery) {
 }
 
 // The documents with the most rows of a table: lines, scheduled lines, bill adjustments.
-std::string MostRows(const std::string& from, const std::string& where) {
+std::string MostRows(const std::string& from, const std::string& where, int top = 1) {
     const std::string key = "T.DocumentYear, T.BranchCode, T.DocumentType, T.SeriesCode, T.DocumentNo";
-    return "SELECT TOP 1 " + key + " FROM " + from + " WHERE " + where + " GROUP BY " + key +
+    return "SELECT TOP " + std::to_string(top) + " " + key + " FROM " + from + " WHERE " + where + " GROUP BY " + key +
            " ORDER BY COUNT(*) DESC, T.DocumentNo";
+}
+
+// The keys of the documents the Jet query's rows name, the current company's.
+std::vector<Fields> Documents(const std::string& jetQuery) {
+    db::Connection c;
+    c.Open(Installation().databases.at(0));
+    db::Recordset rs;
+    rs.Open(jetQuery, c);
+    std::vector<Fields> keys;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        Fields key;
+        for (const char* column : {"DocumentYear", "BranchCode", "DocumentType", "SeriesCode", "DocumentNo"})
+            key.emplace_back(column, rs.Field(column).ToText());
+        keys.push_back(std::move(key));
+    }
+    return keys;
 }
 
 // A day of the current demo company's year (April to March) as "yyyy-mm-dd".
@@ -293,6 +310,57 @@ void BM_DirectSQLiteOpen(benchmark::State& state, const ActionCase* c) {
     for (auto _ : state) RunDirect(steps, state, true);
 }
 
+// Requests for one document after another, as a company's users ask them: the texts differ
+// in the documents' keys, so only what the layer keeps by the shape of a text is reused.
+struct InTurnCase {
+    const char* name;
+    const char* action;
+    std::string query;  // the documents, in the order they are asked for
+};
+
+const std::vector<InTurnCase>& InTurnCases() {
+    static const std::vector<InTurnCase> cases = {
+        {"Document/invoices-in-turn", "Document", MostRows("FaSalesInvoiceProducts AS T", "T.DocumentType = 'INV'", 16)},
+        {"Document/orders-in-turn", "Document", MostRows("FaSalesOrderSchedule AS T", "T.DocumentType = 'SAO'", 16)},
+        {"Voucher/vouchers-in-turn", "Voucher",
+         MostRows("FaOSReg AS T", "T.DocumentType IN ('BRE','BPA','CRE','CPA','JOV') AND T.Amount < 0", 16)},
+    };
+    return cases;
+}
+
+std::vector<JsonObject> InTurnRequests(const InTurnCase* c) {
+    std::vector<JsonObject> requests;
+    for (Fields key : Documents(c->query)) {
+        key.emplace(key.begin(), "Action", c->action);
+        requests.push_back(Request(key));
+    }
+    return requests;
+}
+
+void BM_GetDataInTurn(benchmark::State& state, const InTurnCase* c) {
+    const auto requests = InTurnRequests(c);
+    if (requests.empty()) {
+        state.SkipWithError("no documents");
+        return;
+    }
+    size_t next = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(Ask(requests[next++ % requests.size()]));
+    state.counters["documents"] = static_cast<double>(requests.size());
+}
+
+void BM_DirectSQLiteOpenInTurn(benchmark::State& state, const InTurnCase* c) {
+    std::vector<std::vector<std::pair<std::string, std::string>>> steps;
+    for (const JsonObject& request : InTurnRequests(c)) steps.push_back(Capture::Of(request));
+    if (steps.empty()) {
+        state.SkipWithError("no documents");
+        return;
+    }
+    for (const auto& s : steps) RunDirect(s, state, true);
+    size_t next = 0;
+    for (auto _ : state) RunDirect(steps[next++ % steps.size()], state, true);
+    state.counters["documents"] = static_cast<double>(steps.size());
+}
+
 [[maybe_unused]] const bool registered = [] {
     Capture::Install();
     for (const ActionCase& c : Cases()) {
@@ -301,6 +369,12 @@ void BM_DirectSQLiteOpen(benchmark::State& state, const ActionCase* c) {
         benchmark::RegisterBenchmark((std::string("DirectSQLite/") + c.name).c_str(), BM_DirectSQLite, &c)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("DirectSQLiteOpen/") + c.name).c_str(), BM_DirectSQLiteOpen, &c)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    for (const InTurnCase& c : InTurnCases()) {
+        benchmark::RegisterBenchmark((std::string("GetData/") + c.name).c_str(), BM_GetDataInTurn, &c)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("DirectSQLiteOpen/") + c.name).c_str(), BM_DirectSQLiteOpenInTurn, &c)
             ->Unit(benchmark::kMicrosecond);
     }
     return true;

@@ -92,12 +92,18 @@ void RequestHandler::ProcessLogin(std::int16_t index, const JsonObject& request)
             if (ClientSlot* slot = table.Slot(index)) slot->Tag = mobileNo;
             table.oMobileIndex[mobileNo] = index;
             table.oAction[index] = "Login";
-            SaveIMEIBinding(row, mobileNo, imeiNo);
+            const bool saveFirst = BindIMEINo(row, mobileNo, imeiNo);
             engine_.Logins().SaveLoginTime(mobileNo, imeiNo, engine_.Now());
-            engine_.SendToClient(index, BuildJSONString({"Action", "Login", "MobileNo", mobileNo, "Status", kSucceeded,
-                                                         "Message", "Success", "Android", engine_.cAndroidVersion,
-                                                         "iOS", engine_.ciOSVersion}));
-            engine_.DisplayEvent("Login Accepted for Mobile No." + mobileNo + " Client Index : " + Index(index));
+            const std::string answer =
+                BuildJSONString({"Action", "Login", "MobileNo", mobileNo, "Status", kSucceeded, "Message", "Success",
+                                 "Android", engine_.cAndroidVersion, "iOS", engine_.ciOSVersion});
+            const std::string accepted = "Login Accepted for Mobile No." + mobileNo + " Client Index : " + Index(index);
+            if (saveFirst) {
+                engine_.AnswerAfterSave(index, answer, accepted);
+                return;
+            }
+            engine_.SendToClient(index, answer);
+            engine_.DisplayEvent(accepted);
             return;
         } else {
             refusal = "Mobile Lock or Not Allowed or IMEI No. not registered.";
@@ -114,18 +120,19 @@ void RequestHandler::ProcessLogin(std::int16_t index, const JsonObject& request)
     engine_.SendToClient(index, answer);
 }
 
-// A device bound at sign-in is written to the settings file at once, so that a crash before
-// the program ends cannot lose the binding. While the setup window edits the settings, saving
-// would also write its unsaved edits (and its Cancel would then keep them): the binding then
-// waits until the window has closed.
-void RequestHandler::SaveIMEIBinding(int row, const std::string& mobileNo, const std::string& imeiNo) {
+// A device bound at sign-in is in the settings file before the answer leaves, so that a
+// crash cannot lose a binding the mobile was told of. The sign-ins of one pass of the event
+// loop share one save (the engine holds their answers until it is done). While the setup
+// window edits the settings, saving would also write its unsaved edits (and its Cancel would
+// then keep them): the binding then waits until the window has closed.
+bool RequestHandler::BindIMEINo(int row, const std::string& mobileNo, const std::string& imeiNo) {
     clsSetup& setup = engine_.Setup();
-    if (!AllowedMobiles::RegisterIMEINo(setup.xMobiles, row, imeiNo)) return;
+    if (!AllowedMobiles::RegisterIMEINo(setup.xMobiles, row, imeiNo)) return false;
     if (engine_.editingSettings_) {
         engine_.pendingBindings_.emplace_back(mobileNo, imeiNo);
-        return;
+        return false;
     }
-    engine_.SaveSettingsQuietly();
+    return true;
 }
 
 bool RequestHandler::CheckLoginTime(std::int16_t index, const JsonObject& request) {

@@ -24,7 +24,8 @@ public:
 private:
     std::string GetAction(std::int16_t index, const JsonObject& request);
     void ProcessLogin(std::int16_t index, const JsonObject& request);
-    void SaveIMEIBinding(int row, const std::string& mobileNo, const std::string& imeiNo);
+    // True when the binding is to be saved before the answer leaves.
+    bool BindIMEINo(int row, const std::string& mobileNo, const std::string& imeiNo);
     bool CheckLoginTime(std::int16_t index, const JsonObject& request);
     bool CheckRelayMobile(std::int16_t index, const JsonObject& request);
     bool CheckChannelAndFolder(std::int16_t index, const JsonObject& request);

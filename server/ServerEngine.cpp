@@ -1,5 +1,6 @@
 #include "ServerEngine.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <sys/socket.h>
@@ -76,8 +77,11 @@ ServerEngine::ServerEngine(clsSetup& setup, std::shared_ptr<const Clock> clock, 
       clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()),
       handler_(std::make_unique<RequestHandler>(*this, DefaultProcessorFactory(ProgramConfig::kDefaultPasswordShift))),
       listener_(new ListenSocket(this)),
+      saveTimer_(new QTimer(this)),
       relayTimer_(new QTimer(this)) {
     relayTimer_->setSingleShot(true);
+    saveTimer_->setSingleShot(true);
+    connect(saveTimer_, &QTimer::timeout, this, &ServerEngine::SaveThenAnswer);
     connect(listener_, &ListenSocket::ConnectionRequest, this, &ServerEngine::TCPClient_ConnectionRequest);
     connect(listener_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError e) {
         TCPClient_Error(0, SocketErrorNumber(e), listener_->errorString().toStdString());
@@ -90,6 +94,12 @@ ServerEngine::ServerEngine(clsSetup& setup, std::shared_ptr<const Clock> clock, 
 }
 
 ServerEngine::~ServerEngine() {
+    if (!heldAnswers_.empty()) {
+        // Their answers are lost with the connections, but not the bindings; the window may
+        // already be going, so the outcome goes to the run log only.
+        disconnect(this, &ServerEngine::EventDisplayed, nullptr, nullptr);
+        SaveSettingsQuietly();
+    }
     for (auto& [index, slot] : table_.TCPClient) {
         slot.socket->disconnect(this);
         slot.socket->abort();
@@ -113,6 +123,33 @@ void ServerEngine::SaveSettingsQuietly() {
     quietMessages_ = true;
     setup_.SaveSettings(false);
     quietMessages_ = false;
+}
+
+void ServerEngine::AnswerAfterSave(std::int16_t index, const std::string& answer, const std::string& line) {
+    heldAnswers_.push_back(HeldAnswer{index, table_.Slot(index)->socket, answer, line});
+    if (!saveTimer_->isActive()) saveTimer_->start(0);
+}
+
+bool ServerEngine::IsHeld(std::int16_t index) const {
+    return std::any_of(heldAnswers_.begin(), heldAnswers_.end(), [index](const HeldAnswer& h) { return h.index == index; });
+}
+
+void ServerEngine::SaveThenAnswer() {
+    SaveSettingsQuietly();
+    const std::vector<HeldAnswer> held = std::move(heldAnswers_);
+    heldAnswers_.clear();
+    for (const HeldAnswer& h : held) {
+        const ClientSlot* slot = table_.Slot(h.index);
+        if (!slot || slot->socket != h.socket) continue;  // closed meanwhile
+        table_.oProcessing[h.index] = false;
+        try {
+            SendToClient(h.index, h.answer);
+            DisplayEvent(h.line);
+        } catch (const std::exception& e) {
+            const auto [number, description] = DescribeError(e);
+            FailDataArrival(h.index, number, description, false);
+        }
+    }
 }
 
 void ServerEngine::EndSettingsEdit() {
@@ -258,7 +295,7 @@ void ServerEngine::ProcessNextRequest(std::int16_t index) {
         table_.oProcessing[index] = true;
         handler_->ProcessRequest(index, cp1252::ToUtf8(*request));
         if (!table_.IsLoaded(index)) return;
-        table_.oProcessing[index] = false;
+        table_.oProcessing[index] = IsHeld(index);  // an answer waiting for a save goes first
     } catch (const std::exception& e) {
         const auto [number, description] = DescribeError(e);
         FailDataArrival(index, number, description, false);
@@ -266,7 +303,7 @@ void ServerEngine::ProcessNextRequest(std::int16_t index) {
     }
     // An answer that went out continues from its send completion; without one (the relay's
     // login answer) the next request may follow at once.
-    if (pendingSends_[index].empty()) ScheduleNextRequest(index);
+    if (pendingSends_[index].empty() && !table_.oProcessing[index]) ScheduleNextRequest(index);
 }
 
 void ServerEngine::ScheduleNextRequest(std::int16_t index) {
@@ -362,6 +399,7 @@ void ServerEngine::TCPClient_Close(std::int16_t index) {
     socket->deleteLater();
     table_.TCPClient.erase(index);
     pendingSends_.erase(index);
+    std::erase_if(heldAnswers_, [index](const HeldAnswer& h) { return h.index == index; });
     refusedInput_.erase(index);
     table_.RemoveClientState(index);
     if (relay_.active && relay_.waitingIndex == index) {

@@ -85,6 +85,11 @@ public:
     // Closes a connection and forgets its state (also the handler of the peer's close).
     void TCPClient_Close(std::int16_t index);
 
+    // Sends the answer, then shows the line, once the settings have been saved: the device
+    // bindings of all sign-ins waiting so share one save. The connection takes no further
+    // request meanwhile.
+    void AnswerAfterSave(std::int16_t index, const std::string& answer, const std::string& line);
+
     // The relay login message of one allowed mobile.
     std::string RelayLoginMessage(const std::string& mobileNo, const std::string& imeiNo) const;
 
@@ -132,6 +137,15 @@ private:
     bool editingSettings_ = false;
     std::vector<std::pair<std::string, std::string>> pendingBindings_;  // mobile, device
     void SaveSettingsQuietly();
+    struct HeldAnswer {
+        std::int16_t index;
+        QTcpSocket* socket;
+        std::string answer, line;
+    };
+    std::vector<HeldAnswer> heldAnswers_;
+    QTimer* saveTimer_;
+    void SaveThenAnswer();
+    bool IsHeld(std::int16_t index) const;
 
     std::map<std::int16_t, std::deque<qint64>> pendingSends_;  // unsent bytes of each send, in order
     std::set<std::int16_t> refusedInput_;                      // connections whose further data is dropped

@@ -131,7 +131,7 @@ void clsSetup::LogEvents() {
 void clsSetup::AppendLog(const std::string& pText) {
     if (cLogFilePathName.empty()) return;
     try {
-        fs::AppendText(cLogFilePathName,
+        runLog_.Append(cLogFilePathName,
                        Stamp(Now(), "%04d-%02d-%02d %02d:%02d:%02d") + "|" + CutLogLine(pText) + kCrLf);
     } catch (const std::exception&) {
         // A line that cannot be written is lost; the caller goes on.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/fs/Fs.h"
 #include "platform/json/Json.h"
 #include "platform/table/XArray.h"
 #include "setup/Clock.h"
@@ -174,6 +175,7 @@ private:
     std::unique_ptr<Database> db_;
     std::unique_ptr<RequestLogWriter> requestLog_;
     std::string cLogFilePathName;
+    fs::AppendFile runLog_;  // kept open: a line is one write
     bool lMessageCancel = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "SqliteValue.h"
 #include "access/AccessMirror.h"
 #include "jet/Schema.h"
+#include "jet/TextShape.h"
 #include "jet/Translator.h"
 #include "platform/fs/Fs.h"
 
@@ -164,25 +166,121 @@ void Connection::Impl::Close() {
     shared = false;
 }
 
-SqliteHandle::~SqliteHandle() { sqlite3_close_v2(db_); }
+namespace {
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+std::atomic<std::size_t> keptBytes{0};  // of the idle statements of every handle
+
+int Preparations(sqlite3_stmt* stmt) { return sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0); }
+
+}  // namespace
+
+SqliteHandle::~SqliteHandle() {
+    ForgetStatements();
+    sqlite3_close_v2(db_);
+}
+
+void SqliteHandle::Drop(std::list<Entry>::iterator it) {
+    keptBytes -= it->second.bytes;
+    sqlite3_finalize(it->second.stmt);
+    kept_.erase(it->first);
+    order_.erase(it);
+}
+
+std::optional<KeptStatement> SqliteHandle::TakeStatement(const std::string& key, unsigned long long schemaId) {
+    auto found = kept_.find(key);
+    if (found == kept_.end()) return std::nullopt;
+    auto it = found->second;
+    if (it->second.schemaId != schemaId) {
+        Drop(it);
+        return std::nullopt;
+    }
+    KeptStatement kept = std::move(it->second);
+    keptBytes -= kept.bytes;
+    kept_.erase(found);
+    order_.erase(it);
+    return kept;
+}
+
+void SqliteHandle::KeepStatement(const std::string& key, KeptStatement kept) {
+    if (auto same = kept_.find(key); same != kept_.end()) Drop(same->second);
+    kept.bytes = static_cast<std::size_t>(sqlite3_stmt_status(kept.stmt, SQLITE_STMTSTATUS_MEMUSED, 0));
+    while (!order_.empty() && (kept_.size() >= kMaxKept || keptBytes + kept.bytes > kKeptBudget))
+        Drop(std::prev(order_.end()));
+    if (keptBytes + kept.bytes > kKeptBudget) {
+        sqlite3_finalize(kept.stmt);
+        return;
+    }
+    keptBytes += kept.bytes;
+    order_.emplace_front(key, std::move(kept));
+    kept_.emplace(key, order_.begin());
+}
+
+void SqliteHandle::ForgetStatements() {
+    while (!order_.empty()) Drop(order_.begin());
+}
+
+Statement::Statement(std::shared_ptr<SqliteHandle> handle, std::string key, KeptStatement kept,
+                     std::vector<std::string> values)
+    : handle_(std::move(handle)),
+      stmt_(kept.stmt),
+      columns_(std::move(kept.columns)),
+      key_(std::move(key)),
+      translation_(std::move(kept.translation)),
+      schemaId_(kept.schemaId),
+      slots_(std::move(kept.slots)),
+      values_(std::move(values)),
+      prepared_(Preparations(stmt_)) {}
+
+Statement::~Statement() {
+    if (!translation_ || failed_) {
+        sqlite3_finalize(stmt_);
+        return;
+    }
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    handle_->KeepStatement(key_, {stmt_, std::move(translation_), std::move(columns_), schemaId_, std::move(slots_), 0});
+}
+
+std::vector<ColumnInfo> ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation) {
+    auto columns = DeclaredColumns(stmt);
+    if (translation.columnsKnown && translation.columns.size() == columns.size()) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const auto& t = translation.columns[i];
+            columns[i].name = t.name;
+            columns[i].aliased = t.aliased;
+            if (t.type != VarType::Empty && t.type != VarType::Null) columns[i].kind = t.type;
+        }
+    }
+    return columns;
+}
 
 void Statement::Bind(const std::vector<Variant>& params) {
-    int expected = sqlite3_bind_parameter_count(stmt_);
-    if (static_cast<int>(params.size()) != expected)
+    const int own = static_cast<int>(params.size());
+    const int expected = sqlite3_bind_parameter_count(stmt_) - static_cast<int>(slots_.size());
+    if (own != expected)
         throw RuntimeError(dberr::UnknownColumn, "The statement expects " + std::to_string(expected) +
                                                      " parameter(s) but was given " + std::to_string(params.size()) + ".");
-    for (size_t i = 0; i < params.size(); ++i) {
-        int rc = BindVariant(stmt_, static_cast<int>(i) + 1, params[i]);
+    for (int i = 0; i < own; ++i) {
+        int rc = BindVariant(stmt_, i + 1, params[static_cast<size_t>(i)]);
+        if (rc != SQLITE_OK) throw SqliteError(db(), rc);
+    }
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const std::string& value = values_[static_cast<size_t>(slots_[i])];
+        int rc = sqlite3_bind_text(stmt_, own + static_cast<int>(i) + 1, value.data(), static_cast<int>(value.size()),
+                                   SQLITE_STATIC);
         if (rc != SQLITE_OK) throw SqliteError(db(), rc);
     }
 }
 
 bool Statement::Step() {
     int rc = sqlite3_step(stmt_);
+    if (translation_ && Preparations(stmt_) != prepared_) {
+        prepared_ = Preparations(stmt_);
+        columns_ = ColumnsOf(stmt_, *translation_);
+    }
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
+    failed_ = true;
     RuntimeError e = SqliteError(db(), rc);
     sqlite3_reset(stmt_);
     throw e;
@@ -249,6 +347,15 @@ sqlite3* Connection::Impl::db() const {
 
 std::unique_ptr<Statement> Connection::Impl::Prepare(const std::string& jetSql, bool* native) {
     sqlite3* h = db();
+    if (native) *native = false;
+    if (auto shape = jet::ShapeOf(jetSql)) {
+        if (auto kept = handle->TakeStatement(shape->text, schema->Id()))
+            return std::make_unique<Statement>(handle, std::move(shape->text), std::move(*kept),
+                                               std::move(shape->values));
+        if (auto prepared = PrepareShape(*shape)) return prepared;
+    }
+    if (auto kept = handle->TakeStatement(jetSql, schema->Id()))
+        return std::make_unique<Statement>(handle, jetSql, std::move(*kept));
     auto translation = jet::Translator::Translate(jetSql, *schema, h);
     if (native) *native = translation->native;
     const std::string& sql = translation->sql;
@@ -256,16 +363,41 @@ std::unique_ptr<Statement> Connection::Impl::Prepare(const std::string& jetSql, 
     int rc = sqlite3_prepare_v2(h, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) throw SqliteError(h, rc);
     if (!stmt) throw RuntimeError(dberr::SyntaxError, "The SQL statement is empty.");
-    auto columns = DeclaredColumns(stmt);
-    if (translation->columnsKnown && translation->columns.size() == columns.size()) {
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const auto& t = translation->columns[i];
-            columns[i].name = t.name;
-            columns[i].aliased = t.aliased;
-            if (t.type != VarType::Empty && t.type != VarType::Null) columns[i].kind = t.type;
-        }
+    auto columns = ColumnsOf(stmt, *translation);
+    // Statements run as written (table definitions, transactions) are not kept.
+    if (translation->native) return std::make_unique<Statement>(handle, stmt, std::move(columns));
+    return std::make_unique<Statement>(handle, jetSql,
+                                       KeptStatement{stmt, std::move(translation), std::move(columns), schema->Id(), {}, 0});
+}
+
+// Any doubt sends the text the ordinary way, which also gives its errors as they are: a shape
+// that does not translate or prepare, a statement run as written, result columns that SQLite
+// would name from the text (a parameter is named otherwise than the quoted text it stands for).
+std::unique_ptr<Statement> Connection::Impl::PrepareShape(jet::TextShape& shape) {
+    sqlite3* h = db();
+    std::shared_ptr<const jet::Translation> translation;
+    try {
+        translation = jet::Translator::Translate(shape.text, *schema, h);
+    } catch (const RuntimeError&) {
+        return nullptr;
     }
-    return std::make_unique<Statement>(handle, stmt, std::move(columns));
+    if (translation->native) return nullptr;
+    for (const auto& c : translation->columns)
+        if (jet::HasMarker(c.name)) return nullptr;
+    std::string sql;
+    std::vector<int> slots;
+    if (!jet::ParametersForMarkers(translation->sql, shape.values.size(), sql, slots)) return nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(h, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK || !stmt ||
+        (!translation->columnsKnown && sqlite3_column_count(stmt) > 0)) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    auto columns = ColumnsOf(stmt, *translation);
+    return std::make_unique<Statement>(
+        handle, std::move(shape.text),
+        KeptStatement{stmt, std::move(translation), std::move(columns), schema->Id(), std::move(slots), 0},
+        std::move(shape.values));
 }
 
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}
@@ -295,7 +427,10 @@ long Connection::Execute(const std::string& jetSql, const std::vector<Variant>& 
     while (stmt->Step()) {
     }
     long changed = sqlite3_stmt_readonly(stmt->get()) ? 0 : static_cast<long>(sqlite3_changes(stmt->db()));
-    if (native) impl_->schema = jet::Schema::Of(stmt->db());  // a table may have changed
+    if (native) {  // a table may have changed
+        impl_->schema = jet::Schema::Of(stmt->db());
+        impl_->handle->ForgetStatements();
+    }
     return changed;
 }
 

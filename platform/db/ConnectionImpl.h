@@ -1,6 +1,10 @@
 #pragma once
+#include <cstddef>
+#include <list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Database.h"
@@ -10,23 +14,11 @@ struct sqlite3_stmt;
 
 namespace orv::db {
 
-// An open SQLite handle, shared by the connection and the statements it prepared, so that
-// closing the connection never pulls the handle from under a statement.
-class SqliteHandle {
-public:
-    explicit SqliteHandle(sqlite3* db) : db_(db) {}
-    ~SqliteHandle();
-    SqliteHandle(const SqliteHandle&) = delete;
-    SqliteHandle& operator=(const SqliteHandle&) = delete;
-    sqlite3* get() const { return db_; }
-
-private:
-    sqlite3* db_;
-};
-
 namespace jet {
 class Schema;
-}
+struct TextShape;
+struct Translation;
+}  // namespace jet
 
 // One result column: its name, the Variant kind it comes back as (Empty: by value), and
 // whether the query named it with AS (such a name wins over a same-named plain column).
@@ -36,17 +28,69 @@ struct ColumnInfo {
     bool aliased = false;
 };
 
-// A prepared statement with its result columns.
+// A statement prepared for a Jet text or the shape of one (jet/TextShape.h), idle between
+// runs: preparing costs more than most queries of a request take to run, and the requests
+// of one company run the same texts with other codes and numbers.
+struct KeptStatement {
+    sqlite3_stmt* stmt = nullptr;
+    std::shared_ptr<const jet::Translation> translation;
+    std::vector<ColumnInfo> columns;
+    unsigned long long schemaId = 0;
+    std::vector<int> slots;  // for a shape: which quoted text each parameter takes
+    std::size_t bytes = 0;
+};
+
+// An open SQLite handle, shared by the connection and the statements it prepared, so that
+// closing the connection never pulls the handle from under a statement. It keeps the latest
+// statements that finished, by their Jet text, within a count per handle and a memory budget
+// shared by all handles; they go with the handle, so a replaced or changed file (opened
+// afresh) never meets the statements of the old one.
+class SqliteHandle {
+public:
+    explicit SqliteHandle(sqlite3* db) : db_(db) {}
+    ~SqliteHandle();
+    SqliteHandle(const SqliteHandle&) = delete;
+    SqliteHandle& operator=(const SqliteHandle&) = delete;
+    sqlite3* get() const { return db_; }
+
+    // The idle statement of that text or shape prepared on the same layout, taken out; none
+    // when there is none.
+    std::optional<KeptStatement> TakeStatement(const std::string& key, unsigned long long schemaId);
+    // Keeps a reset statement for its text or shape, or finalizes it when there is no room.
+    void KeepStatement(const std::string& key, KeptStatement kept);
+    // Finalizes every idle statement (the layout changed).
+    void ForgetStatements();
+    std::size_t KeptCount() const { return kept_.size(); }
+
+    static constexpr std::size_t kMaxKept = 64;                     // per handle
+    static constexpr std::size_t kKeptBudget = 32u * 1024u * 1024u;  // bytes, all handles
+
+private:
+    using Entry = std::pair<std::string, KeptStatement>;
+    void Drop(std::list<Entry>::iterator it);
+
+    sqlite3* db_;
+    std::list<Entry> order_;  // latest first
+    std::unordered_map<std::string, std::list<Entry>::iterator> kept_;
+};
+
+// A prepared statement with its result columns. One prepared for a Jet text goes back to
+// its handle's idle statements when it is destroyed, unless a step failed.
 class Statement {
 public:
     Statement(std::shared_ptr<SqliteHandle> handle, sqlite3_stmt* stmt, std::vector<ColumnInfo> columns)
         : handle_(std::move(handle)), stmt_(stmt), columns_(std::move(columns)) {}
+    // values: the quoted texts of the statement whose shape was prepared.
+    Statement(std::shared_ptr<SqliteHandle> handle, std::string key, KeptStatement kept,
+              std::vector<std::string> values = {});
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     sqlite3_stmt* get() const { return stmt_; }
     sqlite3* db() const { return handle_->get(); }
+    // Valid for reading rows after the first Step: SQLite prepares a statement again when
+    // the file's layout changed since, and the columns are typed again with it.
     const std::vector<ColumnInfo>& columns() const { return columns_; }
     void Bind(const std::vector<Variant>& params);
     bool Step();  // true while a row is ready; errors throw
@@ -55,7 +99,19 @@ private:
     std::shared_ptr<SqliteHandle> handle_;
     sqlite3_stmt* stmt_;
     std::vector<ColumnInfo> columns_;
+    // Set for a statement prepared for a Jet text or shape (kept when it is done).
+    std::string key_;
+    std::shared_ptr<const jet::Translation> translation_;
+    unsigned long long schemaId_ = 0;
+    std::vector<int> slots_;
+    std::vector<std::string> values_;
+    int prepared_ = 0;  // SQLite's count of preparations when the columns were typed
+    bool failed_ = false;
 };
+
+// The result columns of a prepared statement: as SQLite names and declares them, then as the
+// translation names and types them where it knows them.
+std::vector<ColumnInfo> ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation);
 
 // What tells one state of a file from another: a file replaced or written since has
 // another identity.
@@ -84,6 +140,10 @@ struct Connection::Impl {
     // Prepares one Jet statement, translated for SQLite; native tells whether it was not
     // Jet's dialect (a table definition) and ran as written.
     std::unique_ptr<Statement> Prepare(const std::string& jetSql, bool* native = nullptr);
+
+private:
+    // The statement by the shape of its text; null where the shape does not serve.
+    std::unique_ptr<Statement> PrepareShape(jet::TextShape& shape);
 };
 
 }  // namespace orv::db

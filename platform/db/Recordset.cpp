@@ -37,17 +37,21 @@ struct Recordset::Impl {
     void RequireOpen() const {
         if (!open) throw RuntimeError(dberr::ObjectClosed, "Operation is not allowed when the object is closed.");
     }
-    // Reads rows of the statement into the cells, at most limit; the statement goes when
-    // its last row has been read, and with it its lock.
-    void Read(Statement& stmt, size_t limit) {
-        sqlite3_stmt* s = stmt.get();
+    // The statement's current row added to the cells.
+    void AddRow() {
+        sqlite3_stmt* s = pending->get();
+        for (size_t i = 0; i < columns; ++i) Add(ReadColumnValue(s, static_cast<int>(i), columnInfo[i].kind));
+        ++rows;
+    }
+    // Steps to further rows and adds them, at most limit; the statement goes when its last
+    // row has been read, and with it its lock.
+    void Read(size_t limit) {
         for (size_t read = 0; read < limit; ++read) {
-            if (!stmt.Step()) {
+            if (!pending->Step()) {
                 pending.reset();
                 return;
             }
-            for (size_t i = 0; i < columns; ++i) Add(ReadColumnValue(s, static_cast<int>(i), columnInfo[i].kind));
-            ++rows;
+            AddRow();
         }
     }
     // The next row of a forward walk in place of the current one.
@@ -55,7 +59,7 @@ struct Recordset::Impl {
         cells.clear();
         texts.clear();
         rows = current = 0;
-        Read(*pending, 1);
+        Read(1);
     }
     void Add(const ColumnValue& v) {
         Cell c;
@@ -132,9 +136,15 @@ void Recordset::OpenRows(const std::string& jetSql, Connection& connection, cons
     Impl next;
     next.pending = connection.impl().Prepare(jetSql);
     next.pending->Bind(params);
+    const bool row = next.pending->Step();  // the columns are final after the first step
     next.columnInfo = next.pending->columns();
     next.columns = next.columnInfo.size();
-    next.Read(*next.pending, forward ? 1 : std::numeric_limits<size_t>::max());
+    if (row) {
+        next.AddRow();
+        if (!forward) next.Read(std::numeric_limits<size_t>::max());
+    } else {
+        next.pending.reset();
+    }
     next.open = true;
     *impl_ = std::move(next);
 }
@@ -181,7 +191,7 @@ Variant Recordset::FieldValue(int index) const {
 XArray Recordset::GetRows() {
     impl_->RequireOpen();
     Impl& r = *impl_;
-    if (r.pending) r.Read(*r.pending, std::numeric_limits<size_t>::max());  // the rest of a forward walk
+    if (r.pending) r.Read(std::numeric_limits<size_t>::max());  // the rest of a forward walk
     int count = static_cast<int>(r.rows - std::min(r.current, r.rows));
     XArray out(0, count - 1, 0, static_cast<int>(r.columns) - 1);
     for (int row = 0; row < count; ++row, ++r.current)

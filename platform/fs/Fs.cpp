@@ -1,6 +1,7 @@
 #include "Fs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "../RuntimeError.h"
@@ -152,6 +155,39 @@ void WriteText(const std::string& path, const std::string& utf8) {
 
 void AppendText(const std::string& path, const std::string& utf8) {
     WriteBytes(path, cp1252::FromUtf8(utf8), std::ios::app);
+}
+
+AppendFile::~AppendFile() { Close(); }
+
+void AppendFile::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
+void AppendFile::Append(const std::string& path, const std::string& utf8) {
+    if (fd_ >= 0) {
+        // The open file must still be the one the path names.
+        struct ::stat open {}, named {};
+        if (path != path_ || ::fstat(fd_, &open) != 0 || ::stat(path.c_str(), &named) != 0 ||
+            open.st_dev != named.st_dev || open.st_ino != named.st_ino)
+            Close();
+    }
+    if (fd_ < 0) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) throw RuntimeError(err::PathNotFound, "Path not found: " + path);
+        path_ = path;
+    }
+    const std::string bytes = cp1252::FromUtf8(utf8);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            Close();
+            throw RuntimeError(err::PermissionDenied, "Cannot write file: " + path);
+        }
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 void ReplaceAtomic(const std::string& path, const std::string& utf8) {

@@ -33,6 +33,23 @@ void WriteText(const std::string& path, const std::string& utf8);    // replaces
 void AppendText(const std::string& path, const std::string& utf8);   // creates when missing
 // Writes a temporary file beside the target and renames it over the target.
 void ReplaceAtomic(const std::string& path, const std::string& utf8);
+// A text file written a line at a time (a run log): the file stays open between lines, so
+// a line costs one write. Each line reaches the file before Append returns. A different
+// path, or the file deleted or replaced meanwhile, opens the path afresh; a failure to open
+// or write raises RuntimeError and the next line tries again.
+class AppendFile {
+public:
+    AppendFile() = default;
+    ~AppendFile();
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+    void Append(const std::string& path, const std::string& utf8);
+    void Close();
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
 // Raw bytes, for files that are not text.
 std::string ReadBytes(const std::string& path);
 

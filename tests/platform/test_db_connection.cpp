@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 #include <filesystem>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "DbFixture.h"
@@ -7,6 +8,7 @@
 #include "platform/db/ConnectionImpl.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Database.h"
+#include "platform/db/jet/TextShape.h"
 
 using namespace orv;
 using namespace orv::db;
@@ -322,6 +324,269 @@ TEST(DbOpen, BadFilesGiveClearErrors) {
         }
         EXPECT_FALSE(cn.IsOpen());
     }
+}
+
+// Statements are kept prepared between runs of the same text; what they answer must be what a
+// fresh preparation answers.
+struct KeptStatementTest : DbTest {
+    static std::string CodeOf(Connection& cn, const std::string& sql) {
+        Recordset rs;
+        rs.Open(sql, cn);
+        return rs.Eof() ? "(none)" : rs.FieldValue(0).ToString();
+    }
+    static std::size_t Kept(Connection& cn) { return cn.impl().handle->KeptCount(); }
+    // A raw connection of another process's kind, outside the layer.
+    void Raw(const std::string& path, const std::string& sql) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        RegisterSqliteExtensions(raw);
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    }
+};
+
+TEST_F(KeptStatementTest, TextsThatDifferOnlyInALiteralAnswerEachForItself) {
+    Connection cn;
+    cn.Open(file);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(CodeOf(cn, "SELECT Code FROM Register WHERE ID = 1"), "A1");
+        EXPECT_EQ(CodeOf(cn, "SELECT Code FROM Register WHERE ID = 2"), "b2");
+        EXPECT_EQ(CodeOf(cn, "SELECT Code FROM Register WHERE Code = 'a1'"), "A1");
+        EXPECT_EQ(CodeOf(cn, "SELECT Code FROM Register WHERE Code = 'a1 '"), "(none)");
+        EXPECT_EQ(CodeOf(cn, "SELECT Code FROM Register WHERE Code = 'B2'"), "b2");
+    }
+    EXPECT_EQ(Kept(cn), 3u);  // one for each number, one for the texts that differ in quoted values
+    Recordset rs;  // each run with its own parameters
+    rs.Open("SELECT Code FROM Register WHERE ID = ?", cn, {Variant::Long(2)});
+    EXPECT_EQ(rs["Code"].RawString(), "b2");
+    rs.Close();
+    rs.Open("SELECT Code FROM Register WHERE ID = ?", cn, {Variant::Long(1)});
+    EXPECT_EQ(rs["Code"].RawString(), "A1");
+}
+
+TEST_F(KeptStatementTest, TheSameTextOnTwoDatabasesReadsEach) {
+    dbtest::TempFolder other;
+    const std::string second = other.File("second.db");
+    dbtest::WriteSqliteFile(second, kScript);
+    Raw(second, "UPDATE Register SET Code = 'Z9' WHERE ID = 1");
+    Connection a, b;
+    a.OpenShared(file);
+    b.OpenShared(second);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(CodeOf(a, "SELECT Code FROM Register WHERE ID = 1"), "A1");
+        EXPECT_EQ(CodeOf(b, "SELECT Code FROM Register WHERE ID = 1"), "Z9");
+    }
+}
+
+// Rows written, the file replaced, or a table redefined by another connection: the next run
+// of a kept text answers as a freshly prepared one, with the columns typed as now declared.
+TEST_F(KeptStatementTest, ChangedAndReplacedFilesAreReadAsTheyAreNow) {
+    const std::string sql = "SELECT Dt, Code FROM Register WHERE ID = 1";
+    auto kindOfDt = [&](Connection& cn) {
+        Recordset rs;
+        rs.Open(sql, cn);
+        return rs["Dt"].Type();
+    };
+    {
+        Connection cn;  // a connection held open across the changes
+        cn.Open(file);
+        EXPECT_EQ(kindOfDt(cn), VarType::Date);
+        Raw(file, "UPDATE Register SET Code = 'N1' WHERE ID = 1");
+        EXPECT_EQ(CodeOf(cn, "SELECT Code FROM Register WHERE ID = 1"), "N1");
+        // A table the connection's layout has not seen is typed by SQLite's declarations alone.
+        Raw(file, "CREATE TABLE Later (Due DATETIME); INSERT INTO Later VALUES (45383.5);");
+        Recordset rs;
+        rs.Open("SELECT Due FROM Later", cn);
+        EXPECT_EQ(rs["Due"].Type(), VarType::Date);
+        rs.Close();
+        Raw(file, "DROP TABLE Later; CREATE TABLE Later (Due DOUBLE); INSERT INTO Later VALUES (45383.5);");
+        rs.Open("SELECT Due FROM Later", cn);
+        EXPECT_EQ(rs["Due"].Type(), VarType::Double);
+        EXPECT_EQ(rs["Due"].RawDouble(), 45383.5);
+        rs.Close();
+        Raw(file, "DROP TABLE Register");
+        Connection fresh;
+        fresh.Open(file);
+        long expected = 0, got = -1;
+        try { rs.Open(sql, fresh); } catch (const RuntimeError& e) { expected = e.Number(); }
+        try { rs.Open(sql, cn); } catch (const RuntimeError& e) { got = e.Number(); }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(got, 3078);
+    }
+    for (int version = 1; version <= 2; ++version) {
+        std::filesystem::remove(file);
+        dbtest::WriteSqliteFile(file, "CREATE TABLE Register (ID INTEGER PRIMARY KEY, Dt DATETIME, Code TEXT);"
+                                      "INSERT INTO Register VALUES (1, 2, 'V" + std::to_string(version) + "');");
+        Connection cn;
+        cn.OpenShared(file);
+        EXPECT_EQ(CodeOf(cn, "SELECT Code FROM Register WHERE ID = 1"), "V" + std::to_string(version));
+        EXPECT_EQ(kindOfDt(cn), VarType::Date);
+    }
+}
+
+TEST_F(KeptStatementTest, TablesRedefinedOnTheConnectionItselfAreReadAsNowDeclared) {
+    Connection cn;
+    cn.Open(file);
+    cn.Execute("CREATE TABLE Extra (Due DATETIME)");
+    cn.Execute("INSERT INTO Extra VALUES (#1/2/2024#)");
+    Recordset rs;
+    rs.Open("SELECT Due FROM Extra", cn);
+    EXPECT_EQ(rs["Due"].Type(), VarType::Date);
+    rs.Close();
+    cn.Execute("DROP TABLE Extra");
+    cn.Execute("CREATE TABLE Extra (Due TEXT COLLATE JETTEXT)");
+    cn.Execute("INSERT INTO Extra VALUES ('soon')");
+    rs.Open("SELECT Due FROM Extra", cn);
+    EXPECT_EQ(rs["Due"].Type(), VarType::String);
+    EXPECT_EQ(rs["Due"].RawString(), "soon");
+}
+
+TEST_F(KeptStatementTest, ManyDistinctTextsKeepABoundedNumber) {
+    Connection cn;
+    cn.Open(file);
+    const int texts = static_cast<int>(SqliteHandle::kMaxKept) * 3;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < texts; ++i) {
+            Recordset rs;
+            rs.Open("SELECT ID + " + std::to_string(i) + " AS N FROM Register WHERE ID = 1", cn);
+            ASSERT_EQ(rs["N"].ToLong(), 1 + i);
+        }
+    EXPECT_EQ(Kept(cn), SqliteHandle::kMaxKept);
+}
+
+// A statement in use is not handed out twice, and one whose run failed starts clean.
+TEST_F(KeptStatementTest, AStatementInUseOrFailedIsNotShared) {
+    Connection cn;
+    cn.Open(file);
+    const std::string insert = "INSERT INTO Register (ID, Code) VALUES (?, ?)";
+    Command command;
+    command.Prepare(cn, insert);
+    EXPECT_EQ(cn.Execute(insert, {Variant::Long(5), "e5"}), 1);
+    EXPECT_EQ(command.Execute({Variant::Long(6), "c6"}), 1);
+    for (int i = 0; i < 2; ++i) {
+        try {
+            cn.Execute(insert, {Variant::Long(5), "again"});
+            ADD_FAILURE() << "a duplicate key was taken";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.Number(), dberr::DuplicateKey);
+        }
+    }
+    EXPECT_EQ(cn.Execute(insert, {Variant::Long(7), "e7"}), 1);
+    EXPECT_EQ(command.Execute({Variant::Long(8), "c8"}), 1);
+    EXPECT_EQ(CodeOf(cn, "SELECT Count(*) FROM Register WHERE ID >= 5"), "4");
+}
+
+TEST(TextShape, QuotedTextsAreTakenOutAsTheTokenizerReadsThem) {
+    struct Case {
+        std::string jet;
+        std::optional<std::string> shape;  // markers written as <n>
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"SELECT A FROM T WHERE B = 'x' AND C = \"y\"", "SELECT A FROM T WHERE B = '<0>' AND C = '<1>'", {"x", "y"}},
+        {"SELECT 'it''s', \"say \"\"hi\"\"\", ''", "SELECT '<0>', '<1>', '<2>'", {"it's", "say \"hi\"", ""}},
+        {"SELECT [it's], `a\"b`, #1/2/2024# FROM T WHERE X = 'a?b'", "SELECT [it's], `a\"b`, #1/2/2024# FROM T WHERE X = '<0>'",
+         {"a?b"}},
+        {"SELECT A FROM T WHERE B = 'x' AND C = ?", std::nullopt, {}},  // parameters of its own
+        {"SELECT A FROM T WHERE B = 1", std::nullopt, {}},              // nothing to take out
+        {"SELECT A FROM T WHERE B = 'x", std::nullopt, {}},
+        {"SELECT [A FROM T WHERE B = 'x'", std::nullopt, {}},
+        {"SELECT A FROM T WHERE B = #1/2/2024 AND C = 'x'", std::nullopt, {}},
+        {std::string("SELECT A FROM T WHERE B = 'x\x01'"), std::nullopt, {}},
+        {std::string("SELECT A FROM T WHERE B = 'x\0y'", sizeof "SELECT A FROM T WHERE B = 'x\0y'" - 1), std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        auto shape = jet::ShapeOf(c.jet);
+        ASSERT_EQ(shape.has_value(), c.shape.has_value()) << c.jet;
+        if (!shape) continue;
+        std::string readable;
+        for (char ch : shape->text) readable += ch == '\x01' ? std::string("<>") : std::string(1, ch);
+        std::string expected = *c.shape;
+        for (size_t k = 0; k < c.values.size(); ++k) {
+            const std::string tag = "<" + std::to_string(k) + ">";
+            expected.replace(expected.find(tag), tag.size(), "<>" + std::to_string(k) + "<>");
+        }
+        EXPECT_EQ(readable, expected) << c.jet;
+        EXPECT_EQ(shape->values, c.values) << c.jet;
+    }
+}
+
+// Texts that differ only in quoted values run on one prepared statement with the values
+// bound; every value answers as written, and anything the shape cannot serve runs as before.
+TEST_F(KeptStatementTest, QuotedValuesAreBoundIntoOneStatement) {
+    Connection cn;
+    cn.Open(file);
+    cn.Execute("CREATE TABLE Codes (ID LONG, Code TEXT COLLATE JETTEXT)");
+    const std::vector<std::string> codes = {"it's", "a?b", "x]y", "#1/2/2024#", "", "Müller", "say \"hi\"", "[Code]", "'", "A1' OR 'x' = 'x"};
+    for (size_t i = 0; i < codes.size(); ++i) {
+        Recordset rs;  // written through a shape too
+        std::string quoted;
+        for (char ch : codes[i]) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+        cn.Execute("INSERT INTO Codes (ID, Code) VALUES (" + std::to_string(i) + ", '" + quoted + "')");
+    }
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < codes.size(); ++i) {
+            std::string quoted;
+            for (char ch : codes[i]) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+            EXPECT_EQ(CodeOf(cn, "SELECT ID FROM Codes WHERE Code = '" + quoted + "'"), std::to_string(i)) << codes[i];
+            Recordset rs;
+            rs.Open("SELECT Code & '|' & 'end' AS Joined, '" + quoted + "' AS Given, ID FROM Codes WHERE ID = " +
+                        std::to_string(i),
+                    cn);
+            EXPECT_EQ(rs["Joined"].RawString(), codes[i] + "|end");
+            EXPECT_EQ(rs["Given"].RawString(), codes[i]);
+            EXPECT_EQ(rs.FieldName(1), "Given");
+        }
+    EXPECT_EQ(CodeOf(cn, "SELECT Count(*) FROM Codes WHERE Code LIKE 'A%'"), "2");
+    EXPECT_EQ(CodeOf(cn, "SELECT Count(*) FROM Codes WHERE Code LIKE '%''%'"), "3");
+    EXPECT_EQ(CodeOf(cn, "SELECT Count(*) FROM Codes WHERE Code LIKE 'A%'"), "2");
+    EXPECT_EQ(CodeOf(cn, "SELECT Count(*) FROM Codes WHERE Code IN ('it''s', 'x]y', 'none')"), "2");
+    EXPECT_EQ(CodeOf(cn, "SELECT Count(*) FROM Codes WHERE Code IN ('', 'none', 'Müller')"), "2");
+    EXPECT_EQ(cn.Execute("UPDATE Codes SET Code = 'new' WHERE Code = 'x]y'"), 1);
+    EXPECT_EQ(cn.Execute("UPDATE Codes SET Code = 'newer' WHERE Code = 'new'"), 1);
+    EXPECT_EQ(CodeOf(cn, "SELECT ID FROM Codes WHERE Code = 'newer'"), "2");
+
+    // Quoted texts beside a parameter of the statement's own.
+    Recordset rs;
+    rs.Open("SELECT ID FROM Codes WHERE Code = 'a?b' AND ID = ?", cn, {Variant::Long(1)});
+    EXPECT_EQ(rs["ID"].ToLong(), 1);
+    rs.Close();
+    try {
+        rs.Open("SELECT ID FROM Codes WHERE Code = 'a?b'", cn, {Variant::Long(1)});
+        ADD_FAILURE() << "a parameter too many was taken";
+    } catch (const RuntimeError& e) {
+        EXPECT_NE(e.Description().find("expects 0 parameter(s) but was given 1"), std::string::npos) << e.Description();
+    }
+
+    // Columns SQLite names from the text (a table the layout has not seen) keep their names.
+    Raw(file, "CREATE TABLE Later (Due DATETIME); INSERT INTO Later VALUES (2);");
+    for (const char* value : {"x", "y"}) {
+        rs.Open(std::string("SELECT *, '") + value + "' FROM Later", cn);
+        EXPECT_EQ(rs.FieldName(1), std::string("'") + value + "'");
+        EXPECT_EQ(rs.FieldValue(1).RawString(), value);
+        rs.Close();
+    }
+}
+
+// A statement that fails reports where the text has the fault, quoted values or not.
+TEST_F(KeptStatementTest, ErrorsOfAShapedTextPointIntoTheTextAsWritten) {
+    Connection cn;
+    cn.Open(file);
+    auto messageOf = [&](const std::string& sql) {
+        Recordset rs;
+        try {
+            rs.Open(sql, cn);
+        } catch (const RuntimeError& e) {
+            return std::to_string(e.Number()) + " " + e.Description();
+        }
+        return std::string("no error");
+    };
+    // The same faults at the same places, once with a number where the other has a quoted text.
+    EXPECT_EQ(messageOf("SELECT Code FROM Register WHERE Code = 'abc' AND AND ID = 1"),
+              messageOf("SELECT Code FROM Register WHERE Code = 12345 AND AND ID = 1"));
+    EXPECT_EQ(messageOf("SELECT Code FROM Register WHERE Code = 'abc' AND Nothing = 1"),
+              messageOf("SELECT Code FROM Register WHERE Code = 12345 AND Nothing = 1"));
+    EXPECT_EQ(messageOf("SELECT Code FROM Register WHERE Code = 'abc' AND AND ID = 1").rfind("3075 ", 0), 0u);
 }
 
 }  // namespace

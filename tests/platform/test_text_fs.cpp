@@ -45,6 +45,31 @@ TEST(Fs, FilesFoldersAndPaths) {
     std::filesystem::remove_all(dir);
 }
 
+// The file stays open between lines, yet every line lands in the file the path names when
+// it is written: one deleted or replaced meanwhile is followed, another path switches over.
+TEST(Fs, AppendFileFollowsThePath) {
+    auto dir = std::filesystem::temp_directory_path() / ("orv_append_" + std::to_string(::getpid()));
+    const std::string d = dir.string();
+    fs::CreateFolder(d);
+    const std::string f = d + "/run.txt", g = d + "/next.txt";
+    fs::AppendFile file;
+    file.Append(f, "one é\r\n");
+    file.Append(f, "two\r\n");
+    EXPECT_EQ(fs::ReadBytes(f), "one \xE9\r\ntwo\r\n");
+    std::filesystem::remove(f);
+    file.Append(f, "after delete\r\n");
+    EXPECT_EQ(fs::ReadText(f), "after delete\r\n");
+    fs::ReplaceAtomic(f, "replaced\r\n");
+    file.Append(f, "after replace\r\n");
+    EXPECT_EQ(fs::ReadText(f), "replaced\r\nafter replace\r\n");
+    file.Append(g, "other\r\n");
+    EXPECT_EQ(fs::ReadText(g), "other\r\n");
+    EXPECT_EQ(fs::ReadText(f), "replaced\r\nafter replace\r\n");
+    std::filesystem::remove_all(dir);
+    EXPECT_THROW(file.Append(f, "no folder\r\n"), RuntimeError);
+    EXPECT_FALSE(std::filesystem::exists(dir));
+}
+
 // Paths from the package or a request open whatever their letter case, one folder at a time.
 TEST(Fs, PackagePathIgnoresLetterCase) {
     auto dir = std::filesystem::temp_directory_path() / ("orv_case_" + std::to_string(::getpid()));

@@ -234,8 +234,25 @@ TEST(DocumentTables, FieldValueToText) {
         {Variant(false), "False"},
     };
     for (const Case& c : cases) EXPECT_EQ(FieldValueToText(c.value), c.text) << c.value.ToText();
-    EXPECT_TRUE(IsValueInArray({"DocumentNo", "DocumentDate"}, "documentdate"));
-    EXPECT_FALSE(IsValueInArray({"DocumentNo", "DocumentDate"}, "Document"));
+    struct InArray {
+        std::vector<std::string> values;
+        std::string value;
+        bool found;
+    } inArray[] = {
+        {{"DocumentNo", "DocumentDate"}, "documentdate", true},
+        {{"DocumentNo", "DocumentDate"}, "Document", false},
+        {{"DocumentNo", "DocumentDate"}, "DocumentDate ", false},
+        {{"Größe", "Menge"}, "GRÖßE", true},
+        {{"Größe", "Menge"}, "GROESSE", false},
+        {{"Größe", "Menge"}, "menge", true},
+        {{"ÉTAT", "Zeitraum€"}, "état", true},
+        {{"ÉTAT", "Zeitraum€"}, "ZEITRAUM€", true},
+        {{"Code_1", "Code$"}, "CODE$", true},
+        {{"Code_1", "Code$"}, "Code@", false},
+        {{}, "", false},
+        {{""}, "", true},
+    };
+    for (const InArray& c : inArray) EXPECT_EQ(IsValueInArray(c.values, c.value), c.found) << c.value;
 }
 
 TEST(DocumentTables, PercentageIsTheSinglesDecimalRoundedHalfToEven) {

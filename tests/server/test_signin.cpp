@@ -2,6 +2,10 @@
 
 #include "ServerFixture.h"
 
+#include <algorithm>
+
+#include "platform/fs/Fs.h"
+
 #include "platform/json/Json.h"
 #include "server/ConnectionTable.h"
 #include "server/SignInTable.h"
@@ -136,6 +140,41 @@ TEST_F(SignIn, ABindingDuringTheSetupWindowNeitherSavesItsEditsNorIsLostByItsCan
     ASSERT_TRUE(reread->GetSettings());
     EXPECT_EQ(reread->xMobiles(0, Col::IMEINo).ToText(), "IMEI-1");
     EXPECT_NE(reread->xMobiles(1, Col::LastStatus).ToText(), "edited, not saved");
+    EXPECT_TRUE(prompt_.boxes.empty());
+}
+
+// Sign-ins that arrive together share a save of the settings, yet each answer leaves only
+// once its binding is in the file, and a request sent behind a sign-in on its connection is
+// answered after it.
+TEST_F(SignIn, SignInsAtOnceAreAnsweredOnceTheirBindingsAreSaved) {
+    constexpr int kMobiles = 8;
+    auto mobile = [](int i) { return "97000000" + std::to_string(10 + i); };
+    auto device = [](int i) { return "DEV-" + std::to_string(i); };
+    for (int i = 0; i < kMobiles; ++i) AddMobile(mobile(i), "");
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int i = 0; i < kMobiles; ++i) {
+        clients.push_back(std::make_unique<TestClient>());
+        ASSERT_TRUE(clients.back()->Connect(engine_->ListeningPort()));
+    }
+    for (int i = 0; i < kMobiles; ++i)
+        clients[i]->Send(Login(mobile(i), device(i)) + (i == 0 ? Request("Ping", mobile(0), device(0)) : ""));
+    std::vector<bool> answered(kMobiles, false);
+    ASSERT_TRUE(RunUntil([&] {
+        for (int i = 0; i < kMobiles; ++i) {
+            if (answered[i] || clients[i]->Frames().empty()) continue;
+            answered[i] = true;
+            EXPECT_EQ(clients[i]->Frames()[0], Accepted(mobile(i)));
+            const std::string saved = fs::FileExists(SettingsFile()) ? fs::ReadText(SettingsFile()) : "";
+            EXPECT_NE(saved.find("\"" + device(i) + "\""), std::string::npos) << device(i);
+        }
+        return std::find(answered.begin(), answered.end(), false) == answered.end();
+    }));
+    ASSERT_TRUE(clients[0]->WaitClosed());
+    ASSERT_EQ(clients[0]->Frames().size(), 2u);
+    EXPECT_EQ(Message(clients[0]->Frames()[1]), "Improper Action.");
+    auto reread = std::make_unique<clsSetup>(program_, clsSetup::Build::Server, clock_);
+    ASSERT_TRUE(reread->GetSettings());
+    for (int i = 0; i < kMobiles; ++i) EXPECT_EQ(reread->xMobiles(3 + i, Col::IMEINo).ToText(), device(i));
     EXPECT_TRUE(prompt_.boxes.empty());
 }
 

@@ -73,7 +73,8 @@ void HandlerSkeleton::Query(const QuerySteps& steps, const std::function<std::st
     AddRows(target, row);
 }
 
-void HandlerSkeleton::Open(const std::string& sql) { client_.rsData.Open(sql, client_.cnnDatabase); }
+// A handler's query is walked once, its rows written as they come: none is held whole.
+void HandlerSkeleton::Open(const std::string& sql) { client_.rsData.OpenForward(sql, client_.cnnDatabase); }
 
 bool HandlerSkeleton::HasRecord() const { return !client_.rsData.Eof(); }
 
@@ -82,10 +83,16 @@ void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const ch
 }
 
 void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const RecordTest& keep) {
+    // Each row is written straight as text: a ledger's rows run to the hundred thousand.
+    JsonObjectWriter writer;
+    std::vector<int> columns;  // the members' columns, found at the first row
     ForEachRecord([&](const db::Recordset& rs) {
         if (!keep(rs)) return;
-        JsonObject obj = target.AddObjectAt(target.Size());
-        for (const RowMember& m : row) AppendMember(obj, m, m.column ? rs.Field(m.column) : Variant(""));
+        if (columns.empty())
+            for (const RowMember& m : row) columns.push_back(m.column ? rs.FieldIndex(m.column) : -1);
+        for (size_t i = 0; i < row.size(); ++i)
+            AppendMember(writer, row[i], columns[i] >= 0 ? rs.FieldValue(columns[i]) : Variant(""));
+        target.AddWrittenObject(writer);
     });
 }
 
@@ -104,7 +111,11 @@ std::string HandlerSkeleton::Finish(const std::string& returnLine) {
     return Answer.Emit() + EOFMarker;
 }
 
-void HandlerSkeleton::AppendMember(JsonObject& row, const RowMember& m, const Variant& v) {
+namespace {
+
+// A member of a row, the same in a tree object and in a written one.
+template <class Row>
+void AppendTo(Row& row, const RowMember& m, const Variant& v) {
     const bool empty = m.ifNull == IfNull::Empty && (v.IsNull() || v.IsEmpty());
     switch (m.kind) {
     case As::Text:
@@ -135,5 +146,11 @@ void HandlerSkeleton::AppendMember(JsonObject& row, const RowMember& m, const Va
         break;
     }
 }
+
+}  // namespace
+
+void HandlerSkeleton::AppendMember(JsonObject& row, const RowMember& m, const Variant& v) { AppendTo(row, m, v); }
+
+void HandlerSkeleton::AppendMember(JsonObjectWriter& row, const RowMember& m, const Variant& v) { AppendTo(row, m, v); }
 
 }  // namespace orv

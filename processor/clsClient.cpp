@@ -56,7 +56,9 @@ std::string clsClient::RunHandler(const JsonObject& request, const std::string& 
     long number = 0;
     std::string description;
     try {
-        return body(run);
+        std::string answer = body(run);
+        CloseRecordset();  // a walk left unfinished keeps its file read-locked
+        return answer;
     } catch (const StepFailure& f) {
         if (f.message) cErrorMessage = *f.message + CRLF + cErrorMessage;
         pending = false;

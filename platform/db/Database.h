@@ -97,6 +97,12 @@ public:
     // Runs the query and reads its rows (error 3705 while a query is open). Each column
     // comes back as the kind Jet gives it: a Date column as Date, Yes/No as Boolean, ...
     void Open(const std::string& jetSql, Connection& connection, const std::vector<Variant>& params = {});
+    // Opens like Open, but holds only the current row and reads the next one as MoveNext
+    // comes to it: for a query walked once from start to end, as the rows of a large answer
+    // are, without holding them all. The file stays read-locked until the walk passes the
+    // last row or the recordset closes, so nothing may write to it meanwhile through another
+    // connection; an error of a later row comes from MoveNext.
+    void OpenForward(const std::string& jetSql, Connection& connection, const std::vector<Variant>& params = {});
     ObjectState State() const;
     void Close();  // closing a closed recordset does nothing
 
@@ -107,6 +113,9 @@ public:
     // Where two columns share a name, the one named with AS answers.
     Variant Field(const std::string& name) const;
     Variant operator[](const std::string& name) const { return Field(name); }
+    // The index FieldValue takes for a column name, by the rule of Field (error 3265 for a
+    // name the query does not have): for reading the same column of many rows.
+    int FieldIndex(const std::string& name) const;
     int FieldCount() const;
     std::string FieldName(int index) const;
     Variant FieldValue(int index) const;
@@ -116,6 +125,7 @@ public:
     struct Impl;
 
 private:
+    void OpenRows(const std::string& jetSql, Connection& connection, const std::vector<Variant>& params, bool forward);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,5 +1,10 @@
 #include <sqlite3.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
 #include "ConnectionImpl.h"
 #include "DbError.h"
 #include "SqliteExtensions.h"
@@ -7,12 +12,24 @@
 
 namespace orv::db {
 
-// The rows are read whole when the query opens (as a client-side cursor does), so no read
-// lock outlives Open and closing the connection cannot disturb an open recordset.
+// Open reads the rows whole when the query opens (as a client-side cursor does), so no read
+// lock outlives Open and closing the connection cannot disturb an open recordset; OpenForward
+// keeps only the current row and reads the next as the walk moves. Rows are kept packed: a
+// fixed-size cell per value and every text in one buffer, so that a query of a hundred
+// thousand rows costs a few allocations rather than one or more per value; a Variant is
+// built only for the value asked for.
 struct Recordset::Impl {
+    struct Cell {
+        VarType type = VarType::Null;
+        std::uint32_t size = 0;   // a text's length (SQLite keeps none over 2^31 - 1 bytes)
+        std::uint64_t value = 0;  // a whole number, a number's bits, or a text's offset
+    };
+
     bool open = false;
+    std::unique_ptr<Statement> pending;  // OpenForward: the statement while rows remain
     std::vector<ColumnInfo> columnInfo;
-    std::vector<Variant> cells;  // row after row
+    std::vector<Cell> cells;  // row after row
+    std::string texts;
     size_t columns = 0;
     size_t rows = 0;
     size_t current = 0;
@@ -20,12 +37,70 @@ struct Recordset::Impl {
     void RequireOpen() const {
         if (!open) throw RuntimeError(dberr::ObjectClosed, "Operation is not allowed when the object is closed.");
     }
-    const Variant& Cell(size_t col) const {
+    // The statement's current row added to the cells.
+    void AddRow() {
+        sqlite3_stmt* s = pending->get();
+        for (size_t i = 0; i < columns; ++i) Add(ReadColumnValue(s, static_cast<int>(i), columnInfo[i].kind));
+        ++rows;
+    }
+    // Steps to further rows and adds them, at most limit; the statement goes when its last
+    // row has been read, and with it its lock.
+    void Read(size_t limit) {
+        for (size_t read = 0; read < limit; ++read) {
+            if (!pending->Step()) {
+                pending.reset();
+                return;
+            }
+            AddRow();
+        }
+    }
+    // The next row of a forward walk in place of the current one.
+    void ReadNext() {
+        cells.clear();
+        texts.clear();
+        rows = current = 0;
+        Read(1);
+    }
+    void Add(const ColumnValue& v) {
+        Cell c;
+        c.type = v.type;
+        switch (v.type) {
+        case VarType::Single: case VarType::Double: case VarType::Date:
+            c.value = std::bit_cast<std::uint64_t>(v.number);
+            break;
+        case VarType::String:
+            c.value = texts.size();
+            c.size = static_cast<std::uint32_t>(v.text.size());
+            texts.append(v.text);
+            break;
+        default:
+            c.value = static_cast<std::uint64_t>(v.whole);
+            break;
+        }
+        cells.push_back(c);
+    }
+    Variant Value(const Cell& c) const {
+        ColumnValue v;
+        v.type = c.type;
+        switch (c.type) {
+        case VarType::Single: case VarType::Double: case VarType::Date:
+            v.number = std::bit_cast<double>(c.value);
+            break;
+        case VarType::String:
+            v.text = std::string_view(texts).substr(static_cast<size_t>(c.value), c.size);
+            break;
+        default:
+            v.whole = static_cast<std::int64_t>(c.value);
+            break;
+        }
+        return v.ToVariant();
+    }
+    Variant CellValue(size_t col) const {
         RequireOpen();
         if (current >= rows)
             throw RuntimeError(dberr::NoCurrentRecord,
                                "Either BOF or EOF is True, or the current record has been deleted.");
-        return cells[current * columns + col];
+        return Value(cells[current * columns + col]);
     }
     // Where two columns share the name, the one named with AS wins.
     size_t IndexOf(const std::string& name) const {
@@ -48,18 +123,27 @@ Recordset::Recordset() : impl_(std::make_unique<Impl>()) {}
 Recordset::~Recordset() = default;
 
 void Recordset::Open(const std::string& jetSql, Connection& connection, const std::vector<Variant>& params) {
+    OpenRows(jetSql, connection, params, false);
+}
+
+void Recordset::OpenForward(const std::string& jetSql, Connection& connection, const std::vector<Variant>& params) {
+    OpenRows(jetSql, connection, params, true);
+}
+
+void Recordset::OpenRows(const std::string& jetSql, Connection& connection, const std::vector<Variant>& params,
+                         bool forward) {
     if (impl_->open) throw RuntimeError(dberr::ObjectOpen, "Operation is not allowed when the object is open.");
-    auto stmt = connection.impl().Prepare(jetSql);
-    stmt->Bind(params);
-    sqlite3_stmt* s = stmt->get();
     Impl next;
-    bool row = stmt->Step();  // the columns are final after the first step
-    next.columnInfo = stmt->columns();
+    next.pending = connection.impl().Prepare(jetSql);
+    next.pending->Bind(params);
+    const bool row = next.pending->Step();  // the columns are final after the first step
+    next.columnInfo = next.pending->columns();
     next.columns = next.columnInfo.size();
-    for (; row; row = stmt->Step()) {
-        for (size_t i = 0; i < next.columns; ++i)
-            next.cells.push_back(ReadColumn(s, static_cast<int>(i), next.columnInfo[i].kind));
-        ++next.rows;
+    if (row) {
+        next.AddRow();
+        if (!forward) next.Read(std::numeric_limits<size_t>::max());
+    } else {
+        next.pending.reset();
     }
     next.open = true;
     *impl_ = std::move(next);
@@ -78,10 +162,13 @@ void Recordset::MoveNext() {
     impl_->RequireOpen();
     if (impl_->current >= impl_->rows)
         throw RuntimeError(dberr::NoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted.");
-    ++impl_->current;
+    if (impl_->pending) impl_->ReadNext();
+    else ++impl_->current;
 }
 
-Variant Recordset::Field(const std::string& name) const { return impl_->Cell(impl_->IndexOf(name)); }
+Variant Recordset::Field(const std::string& name) const { return impl_->CellValue(impl_->IndexOf(name)); }
+
+int Recordset::FieldIndex(const std::string& name) const { return static_cast<int>(impl_->IndexOf(name)); }
 
 int Recordset::FieldCount() const {
     impl_->RequireOpen();
@@ -98,16 +185,17 @@ std::string Recordset::FieldName(int index) const {
 
 Variant Recordset::FieldValue(int index) const {
     FieldName(index);
-    return impl_->Cell(static_cast<size_t>(index));
+    return impl_->CellValue(static_cast<size_t>(index));
 }
 
 XArray Recordset::GetRows() {
     impl_->RequireOpen();
     Impl& r = *impl_;
+    if (r.pending) r.Read(std::numeric_limits<size_t>::max());  // the rest of a forward walk
     int count = static_cast<int>(r.rows - std::min(r.current, r.rows));
     XArray out(0, count - 1, 0, static_cast<int>(r.columns) - 1);
     for (int row = 0; row < count; ++row, ++r.current)
-        for (size_t c = 0; c < r.columns; ++c) out(row, static_cast<int>(c)) = std::move(r.cells[r.current * r.columns + c]);
+        for (size_t c = 0; c < r.columns; ++c) out(row, static_cast<int>(c)) = r.Value(r.cells[r.current * r.columns + c]);
     return out;
 }
 

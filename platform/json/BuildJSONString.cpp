@@ -42,16 +42,9 @@ void AppendTyped(JsonObject& obj, const std::string& name, const Variant& v) {
     obj.Node()->members.emplace_back(name, TypedNode(v));
 }
 
-void AddTypedAt(JsonArray& arr, int index, const Variant& v) {
-    auto& items = arr.Node()->items;
-    auto n = TypedNode(v);
-    if (index < 0 || index >= static_cast<int>(items.size()))
-        items.push_back(std::move(n));
-    else
-        items.insert(items.begin() + index, std::move(n));
-}
+void AddTypedAt(JsonArray& arr, int index, const Variant& v) { arr.AddNodeAt(index, TypedNode(v)); }
 
-bool IsEOFMarkerAt(const std::string& text, std::size_t at) {
+bool IsEOFMarkerAt(std::string_view text, std::size_t at) {
     constexpr std::size_t kLength = 5;
     if (at + kLength > text.size()) return false;
     for (std::size_t i = 0; i < kLength; ++i)

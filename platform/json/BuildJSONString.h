@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../Variant.h"
@@ -9,7 +10,7 @@ namespace orv {
 
 constexpr const char* EOFMarker = "<EOF>";
 // Whether the end marker, in any letter case, starts at text[at].
-bool IsEOFMarkerAt(const std::string& text, std::size_t at);
+bool IsEOFMarkerAt(std::string_view text, std::size_t at);
 
 // One answer frame: the compact JSON object of the name/value pairs (in order) followed by
 // "<EOF>". A value's kind decides its JSON type; a Null value raises error 94.

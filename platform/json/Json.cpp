@@ -132,13 +132,13 @@ private:
 
 // Appends the string literal of s, copying runs that need no escape in one piece. The end
 // marker inside a text is written with its "<" escaped: a frame's only marker is its end.
-void AppendQuoted(std::string& out, const std::string& s) {
+void AppendQuoted(std::string& out, std::string_view s) {
     out += '"';
     size_t run = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x20 && c != '"' && c != '\\' && !(c == '<' && IsEOFMarkerAt(s, i))) continue;
-        out.append(s, run, i - run);
+        out.append(s.substr(run, i - run));
         run = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
@@ -155,8 +155,106 @@ void AppendQuoted(std::string& out, const std::string& s) {
         }
         }
     }
-    out.append(s, run, s.size() - run);
+    out.append(s.substr(run));
     out += '"';
+}
+
+// An array's Written items split into one item per object, so that items and positions
+// agree again.
+void Split(JsonNode& array) {
+    if (array.moreObjects == 0) return;
+    std::vector<std::shared_ptr<JsonNode>> items;
+    items.reserve(array.items.size() + array.moreObjects);
+    for (auto& item : array.items) {
+        if (item->kind != JsonNode::Kind::Written || item->ends.size() <= 1) {
+            items.push_back(std::move(item));
+            continue;
+        }
+        size_t start = 0;
+        for (size_t end : item->ends) {
+            auto one = MakeNode(JsonNode::Kind::Written);
+            one->text.assign(item->text, start, end - start);
+            one->ends.push_back(one->text.size());
+            items.push_back(std::move(one));
+            start = end + 1;  // past the comma
+        }
+    }
+    array.items = std::move(items);
+    array.moreObjects = 0;
+}
+
+// Reads back a string literal AppendQuoted wrote, from just past its opening quote; every
+// byte that needed no escape comes back as it was, whatever the character set.
+std::string ReadQuoted(const std::string& text, size_t& at) {
+    std::string out;
+    while (at < text.size() && text[at] != '"') {
+        if (text[at] != '\\') {
+            out += text[at++];
+            continue;
+        }
+        const char e = text[at + 1];
+        at += 2;
+        switch (e) {
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u':  // only for bytes below 0x80
+            out += static_cast<char>(std::stoi(text.substr(at, 4), nullptr, 16));
+            at += 4;
+            break;
+        default: out += e; break;  // " and the backslash
+        }
+    }
+    ++at;  // the closing quote
+    return out;
+}
+
+// A Written node of one object read as that object: its members in nodes, in place, so that
+// every handle on the node sees the object.
+void Expand(JsonNode& n) {
+    if (n.kind != JsonNode::Kind::Written || n.ends.size() != 1) return;
+    const std::string& text = n.text;
+    std::vector<std::pair<std::string, std::shared_ptr<JsonNode>>> members;
+    size_t at = 1;  // past the opening brace
+    while (at < text.size() && text[at] == '"') {
+        ++at;
+        std::string name = ReadQuoted(text, at);
+        ++at;  // the colon
+        std::shared_ptr<JsonNode> value;
+        if (text[at] == '"') {
+            ++at;
+            value = MakeNode(JsonNode::Kind::String);
+            value->text = ReadQuoted(text, at);
+        } else {
+            const size_t end = text.find_first_of(",}", at);
+            const std::string word = text.substr(at, end - at);
+            at = end;
+            if (word == "true" || word == "false") {
+                value = MakeNode(JsonNode::Kind::Bool);
+                value->boolean = word == "true";
+            } else {
+                value = MakeNode(JsonNode::Kind::Number);
+                value->text = word;
+            }
+        }
+        members.emplace_back(std::move(name), std::move(value));
+        if (text[at] == ',') ++at;
+    }
+    n.kind = JsonNode::Kind::Object;
+    std::string().swap(n.text);
+    n.ends.clear();
+    n.members = std::move(members);
+}
+
+// The bytes of Written text under a node: the most of a large answer, known before writing.
+size_t WrittenBytes(const JsonNode& n) {
+    if (n.kind == JsonNode::Kind::Written) return n.text.size();
+    size_t bytes = 0;
+    for (const auto& item : n.items) bytes += WrittenBytes(*item) + 1;
+    for (const auto& member : n.members) bytes += WrittenBytes(*member.second);
+    return bytes;
 }
 
 void EmitTo(const JsonNode& n, bool compact, int depth, std::string& out) {
@@ -170,6 +268,12 @@ void EmitTo(const JsonNode& n, bool compact, int depth, std::string& out) {
     case JsonNode::Kind::Number: out += n.text; break;
     case JsonNode::Kind::String: AppendQuoted(out, n.text); break;
     case JsonNode::Kind::Array:
+        if (!compact && n.moreObjects) {  // each object on its own lines
+            JsonNode copy = n;
+            Split(copy);
+            EmitTo(copy, compact, depth, out);
+            break;
+        }
         out += '[';
         for (size_t i = 0; i < n.items.size(); ++i) {
             if (i) out += ',';
@@ -191,6 +295,15 @@ void EmitTo(const JsonNode& n, bool compact, int depth, std::string& out) {
         if (!compact && !n.members.empty()) indent(depth);
         out += '}';
         break;
+    case JsonNode::Kind::Written:
+        if (compact) {
+            out += n.text;
+        } else {  // one object: its array was split
+            JsonNode copy = n;
+            Expand(copy);
+            EmitTo(copy, compact, depth, out);
+        }
+        break;
     }
 }
 
@@ -205,6 +318,8 @@ std::shared_ptr<JsonNode> JsonNode::DeepCopy() const {
     n->kind = kind;
     n->boolean = boolean;
     n->text = text;
+    n->ends = ends;
+    n->moreObjects = moreObjects;
     for (auto& i : items) n->items.push_back(i->DeepCopy());
     for (auto& m : members) n->members.emplace_back(m.first, m.second->DeepCopy());
     return n;
@@ -219,6 +334,9 @@ std::string JsonQuote(const std::string& s) {
 
 std::string EmitJson(const JsonNode& node, bool compact) {
     std::string out;
+    // Room for the written rows and the rest (an answer's header and end marker): a large
+    // answer is written once, without growing.
+    if (const size_t written = WrittenBytes(node)) out.reserve(written + written / 16 + 4096);
     EmitTo(node, compact, 0, out);
     return out;
 }
@@ -369,10 +487,11 @@ void JsonObject::Clear() { node_->members.clear(); }
 
 JsonArray::JsonArray() : node_(MakeNode(JsonNode::Kind::Array)) {}
 
-int JsonArray::Size() const { return static_cast<int>(node_->items.size()); }
+int JsonArray::Size() const { return static_cast<int>(node_->items.size() + node_->moreObjects); }
 
 std::shared_ptr<JsonNode> JsonArray::At(int index) const {
     if (index < 0 || index >= Size()) return nullptr;
+    Split(*node_);
     return node_->items[static_cast<size_t>(index)];
 }
 
@@ -404,22 +523,25 @@ JsonArray JsonArray::ArrayAt(int index) const {
 
 JsonObject JsonArray::ObjectAt(int index) const {
     auto n = At(index);
+    if (n) Expand(*n);
     if (!n || n->kind != JsonNode::Kind::Object) NoSuchMember("[" + std::to_string(index) + "]");
     return JsonObject(n);
 }
 
-void JsonArray::Insert(int index, std::shared_ptr<JsonNode> n) {
+void JsonArray::AddNodeAt(int index, std::shared_ptr<JsonNode> n) {
     auto& v = node_->items;
-    if (index < 0 || index >= static_cast<int>(v.size()))
+    if (index < 0 || index >= Size()) {
         v.push_back(std::move(n));
-    else
-        v.insert(v.begin() + index, std::move(n));
+        return;
+    }
+    Split(*node_);
+    v.insert(v.begin() + index, std::move(n));
 }
 
 void JsonArray::AddStringAt(int index, const std::string& value) {
     auto n = MakeNode(JsonNode::Kind::String);
     n->text = value;
-    Insert(index, n);
+    AddNodeAt(index, n);
 }
 
 void JsonArray::AddIntAt(int index, long long value) { AddNumberAt(index, std::to_string(value)); }
@@ -427,28 +549,71 @@ void JsonArray::AddIntAt(int index, long long value) { AddNumberAt(index, std::t
 void JsonArray::AddBoolAt(int index, bool value) {
     auto n = MakeNode(JsonNode::Kind::Bool);
     n->boolean = value;
-    Insert(index, n);
+    AddNodeAt(index, n);
 }
 
 void JsonArray::AddNumberAt(int index, const std::string& digits) {
     auto n = MakeNode(JsonNode::Kind::Number);
     n->text = digits;
-    Insert(index, n);
+    AddNodeAt(index, n);
 }
 
 JsonArray JsonArray::AddArrayAt(int index) {
     auto n = MakeNode(JsonNode::Kind::Array);
-    Insert(index, n);
+    AddNodeAt(index, n);
     return JsonArray(n);
 }
 
 JsonObject JsonArray::AddObjectAt(int index) {
     auto n = MakeNode(JsonNode::Kind::Object);
-    Insert(index, n);
+    AddNodeAt(index, n);
     return JsonObject(n);
 }
 
+void JsonArray::AddWrittenObject(JsonObjectWriter& writer) {
+    auto& items = node_->items;
+    if (items.empty() || items.back()->kind != JsonNode::Kind::Written)
+        items.push_back(MakeNode(JsonNode::Kind::Written));
+    else
+        ++node_->moreObjects;
+    JsonNode& written = *items.back();
+    if (!written.text.empty()) written.text += ',';
+    written.text += '{';
+    written.text += writer.text_;
+    written.text += '}';
+    written.ends.push_back(written.text.size());
+    writer.text_.clear();
+}
+
 std::string JsonArray::Emit() const { return EmitJson(*node_, EmitCompact); }
+
+// ---- JsonObjectWriter ----
+
+void JsonObjectWriter::Name(std::string_view name) {
+    if (!text_.empty()) text_ += ',';
+    AppendQuoted(text_, name);
+    text_ += ':';
+}
+
+void JsonObjectWriter::AppendString(std::string_view name, std::string_view value) {
+    Name(name);
+    AppendQuoted(text_, value);
+}
+
+void JsonObjectWriter::AppendInt(std::string_view name, long long value) {
+    Name(name);
+    text_ += std::to_string(value);
+}
+
+void JsonObjectWriter::AppendBool(std::string_view name, bool value) {
+    Name(name);
+    text_ += value ? "true" : "false";
+}
+
+void JsonObjectWriter::AppendNumber(std::string_view name, std::string_view digits) {
+    Name(name);
+    text_ += digits;
+}
 
 std::string EscapeBeyond8Bit(const std::string& jsonText) {
     std::string out;

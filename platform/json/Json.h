@@ -1,21 +1,30 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace orv {
 
 class JsonArray;
+class JsonObjectWriter;
 
-// One JSON value; numbers keep the digits they were given.
+// One JSON value; numbers keep the digits they were given. A Written node is an array item
+// holding one or more objects as the compact text JsonObjectWriters wrote, comma-separated
+// (the rows of a large answer in one block rather than a node per value); it emits as those
+// objects. An array whose items are read or inserted by position first splits its Written
+// items into one per object, and an object read as one becomes an Object node.
 struct JsonNode {
-    enum class Kind { Null, Bool, Number, String, Array, Object };
+    enum class Kind { Null, Bool, Number, String, Array, Object, Written };
     Kind kind = Kind::Null;
     bool boolean = false;
-    std::string text;  // the string, or the number's digits
+    std::string text;  // the string, the number's digits, or Written objects' text
     std::vector<std::shared_ptr<JsonNode>> items;                           // array
     std::vector<std::pair<std::string, std::shared_ptr<JsonNode>>> members;  // object, in order
+    std::vector<std::size_t> ends;  // Written: where each object's text ends
+    std::size_t moreObjects = 0;    // array: objects its Written items hold beyond one each
 
     std::shared_ptr<JsonNode> DeepCopy() const;
 };
@@ -81,6 +90,10 @@ public:
     void AddNumberAt(int index, const std::string& digits);
     JsonArray AddArrayAt(int index);
     JsonObject AddObjectAt(int index);
+    // Appends the object the writer holds and empties the writer for the next one.
+    void AddWrittenObject(JsonObjectWriter& writer);
+    // Inserts a node at index (appends it when index is outside the items).
+    void AddNodeAt(int index, std::shared_ptr<JsonNode> node);
 
     bool EmitCompact = true;
     std::string Emit() const;
@@ -89,8 +102,22 @@ public:
 
 private:
     std::shared_ptr<JsonNode> At(int index) const;
-    void Insert(int index, std::shared_ptr<JsonNode> n);
     std::shared_ptr<JsonNode> node_;
+};
+
+// Writes one object as compact JSON text member after member, without a node per member: the
+// text is what Emit gives for a JsonObject with the same members appended in the same order.
+class JsonObjectWriter {
+public:
+    void AppendString(std::string_view name, std::string_view value);
+    void AppendInt(std::string_view name, long long value);
+    void AppendBool(std::string_view name, bool value);
+    void AppendNumber(std::string_view name, std::string_view digits);
+
+private:
+    friend class JsonArray;
+    void Name(std::string_view name);
+    std::string text_;  // the members so far, after the opening brace
 };
 
 // Writes a node as JSON text (compact, or indented by two blanks).

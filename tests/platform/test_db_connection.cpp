@@ -204,6 +204,57 @@ TEST_F(DbTest, GetRowsFromTheCurrentRow) {
     EXPECT_EQ(rs.GetRows().Count(1), 0);
 }
 
+// A forward walk holds one row at a time: every value comes back as the whole read gives it,
+// GetRows takes the rest from the current row, and the file's read lock goes with the last row.
+TEST_F(DbTest, AForwardWalkReadsWhatTheWholeReadReads) {
+    Connection cn;
+    cn.Open(file);
+    const std::string sql = "SELECT *, Code & '-' & Name AS Joined FROM Register ORDER BY ID";
+    Recordset whole, forward;
+    whole.Open(sql, cn);
+    forward.OpenForward(sql, cn);
+    ASSERT_EQ(forward.FieldCount(), whole.FieldCount());
+    int rows = 0;
+    for (; !whole.Eof(); whole.MoveNext(), forward.MoveNext(), ++rows) {
+        ASSERT_FALSE(forward.Eof());
+        for (int c = 0; c < whole.FieldCount(); ++c) {
+            const Variant a = whole.FieldValue(c), b = forward.FieldValue(c);
+            EXPECT_EQ(a.Type(), b.Type()) << whole.FieldName(c);
+            EXPECT_EQ(a.ToText(), b.ToText()) << whole.FieldName(c);
+        }
+        EXPECT_EQ(forward.FieldIndex("code"), 1);
+    }
+    EXPECT_EQ(rows, 2);
+    EXPECT_TRUE(forward.Eof());
+    EXPECT_THROW(forward.MoveNext(), RuntimeError);
+    EXPECT_THROW(forward["Code"], RuntimeError);
+    forward.Close();
+
+    forward.OpenForward("SELECT ID, Code FROM Register ORDER BY ID", cn);
+    forward.MoveNext();
+    XArray rest = forward.GetRows();
+    ASSERT_EQ(rest.Count(1), 1);
+    EXPECT_EQ(rest(0, 1).RawString(), "b2");
+    EXPECT_TRUE(forward.Eof());
+    forward.Close();
+
+    // Another connection's write waits for an unfinished walk, not for a finished one.
+    Connection writer;
+    writer.Open(file);
+    writer.SetLockWait(0);
+    forward.OpenForward("SELECT ID FROM Register ORDER BY ID", cn);
+    try {
+        writer.Execute("UPDATE Register SET Code = 'c3' WHERE ID = 2");
+        ADD_FAILURE() << "the write went through an unfinished walk";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), 3050) << e.Description();
+    }
+    forward.MoveNext();
+    forward.MoveNext();
+    ASSERT_TRUE(forward.Eof());
+    EXPECT_EQ(writer.Execute("UPDATE Register SET Code = 'c3' WHERE ID = 2"), 1);
+}
+
 TEST_F(DbTest, ErrorsCarryANumberAndNeverTheSqlText) {
     Connection cn;
     cn.Open(file);

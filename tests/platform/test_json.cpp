@@ -102,3 +102,70 @@ TEST(Json, RoundTripOfUnicodeAndArrays) {
     EXPECT_EQ(l.IntAt(1), 2);
     EXPECT_EQ(o.Emit(), R"({"Name":"Müller €","List":["a",2,{"x":null}]})");
 }
+
+// Rows written as text beside rows built as nodes: the same text in both forms, with texts
+// that need escapes, end markers in any case, 8-bit and UTF-8 bytes, and number digits kept.
+TEST(Json, WrittenRowsReadAndEmitAsBuiltRows) {
+    struct Member {
+        const char* name;
+        char kind;  // s: text, n: number digits, i: integer, b: flag
+        std::string value;
+    };
+    const std::vector<std::vector<Member>> rows = {
+        {{"Narr", 's', "a\"b\\c\r\n\t\x01\x1f end"}, {"Amt", 'n', "-1234.5"}, {"DocYr", 'i', "2024"}, {"IsLoc", 'b', "1"}},
+        {{"Narr", 's', "<EOF> and <eof> and <EoF"}, {"Amt", 'n', "1E+30"}, {"DocYr", 'i', "-2147483648"}, {"IsLoc", 'b', ""}},
+        {{"Narr", 's', "M\xfcller \x80 \xc3\xa9t\xc3\xa9 \xe2\x82\xac"}, {"Amt", 'n', "0"}, {"DocYr", 'i', "0"}, {"IsLoc", 'b', ""}},
+        {{"Na\"me", 's', ""}, {"", 'n', "0.000001"}},
+        {},
+    };
+    auto add = [](auto& row, const Member& m) {
+        switch (m.kind) {
+        case 's': row.AppendString(m.name, m.value); break;
+        case 'n': row.AppendNumber(m.name, m.value); break;
+        case 'i': row.AppendInt(m.name, std::stoll(m.value)); break;
+        default: row.AppendBool(m.name, !m.value.empty()); break;
+        }
+    };
+    // Built: every row a node. Mixed: written rows in runs, broken by a built row.
+    JsonObject built, mixed;
+    built.AppendString("Action", "AccountLedger");
+    mixed.AppendString("Action", "AccountLedger");
+    JsonArray b = built.AppendArray("Data"), m = mixed.AppendArray("Data");
+    JsonObjectWriter writer;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t r = 0; r < rows.size(); ++r) {
+            JsonObject node = b.AddObjectAt(b.Size());
+            for (const Member& member : rows[r]) add(node, member);
+            if (pass == 1 && r == 2) {
+                JsonObject between = m.AddObjectAt(m.Size());
+                for (const Member& member : rows[r]) add(between, member);
+                continue;
+            }
+            for (const Member& member : rows[r]) add(writer, member);
+            m.AddWrittenObject(writer);
+        }
+    built.AppendInt("After", 1);
+    mixed.AppendInt("After", 1);
+    ASSERT_EQ(m.Size(), b.Size());
+    EXPECT_EQ(mixed.Emit(), built.Emit());
+    EXPECT_NE(mixed.Emit().find(R"("\u003cEOF> and \u003ceof> and <EoF")"), std::string::npos);
+    built.EmitCompact = mixed.EmitCompact = false;
+    EXPECT_EQ(mixed.Emit(), built.Emit());
+
+    // A copy, and reading by position, give the rows as built.
+    JsonObject copy;
+    copy.AddArrayCopyAt(0, "Data", m);
+    EXPECT_EQ(copy.Emit(), R"({"Data":)" + b.Emit() + "}");
+    EXPECT_EQ(m.StringAt(1), b.StringAt(1));
+    EXPECT_EQ(m.ObjectAt(1).StringOf("Narr"), "<EOF> and <eof> and <EoF");
+    EXPECT_EQ(m.ObjectAt(0).IntOf("DocYr"), 2024);
+    EXPECT_EQ(m.ObjectAt(4).Size(), 0);
+    m.ObjectAt(5).AppendString("Added", "x");  // a row read as an object changes in place
+    b.ObjectAt(5).AppendString("Added", "x");
+    m.AddStringAt(3, "inserted");
+    b.AddStringAt(3, "inserted");
+    m.AddWrittenObject(writer);  // an empty writer writes {}
+    b.AddObjectAt(b.Size());
+    built.EmitCompact = mixed.EmitCompact = true;
+    EXPECT_EQ(mixed.Emit(), built.Emit());
+}

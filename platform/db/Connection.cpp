@@ -148,14 +148,6 @@ private:
 
 }  // namespace
 
-FileIdentity FileIdentity::Of(const std::string& file) {
-    struct ::stat st {};
-    if (::stat(file.c_str(), &st) != 0) return {};
-    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-            static_cast<long long>(st.st_size),
-            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-}
-
 void Connection::Impl::Close() {
     if (shared && handle && handle.use_count() == 1 && sqlite3_get_autocommit(handle->get()) &&
         FileIdentity::Of(file) == identity)

@@ -157,6 +157,14 @@ void AppendText(const std::string& path, const std::string& utf8) {
     WriteBytes(path, cp1252::FromUtf8(utf8), std::ios::app);
 }
 
+FileIdentity FileIdentity::Of(const std::string& path) {
+    struct ::stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+            static_cast<long long>(st.st_size),
+            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
 AppendFile::~AppendFile() { Close(); }
 
 void AppendFile::Close() {

@@ -26,6 +26,10 @@ struct FileIdentity {
     static FileIdentity Of(const std::string& path);  // size -1 when the file is missing
 };
 
+// Whether an open file has lost its name: deleted, or replaced by another file under its
+// name (one fstat, no look-up of the path).
+bool Unlinked(int fd);
+
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 // Creates the folder and any missing parents; error 76 on failure.

@@ -389,6 +389,15 @@ void Connection::UseWriteAheadLog() {
     if (rc != SQLITE_OK) throw SqliteError(h, rc);
 }
 
+void Connection::SetAutoCheckpoint(int pages) { sqlite3_wal_autocheckpoint(impl_->db(), pages); }
+
+void Connection::Checkpoint() {
+    sqlite3* h = impl_->db();
+    const int rc = sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // Busy: another connection is checkpointing, which does the work as well.
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) throw SqliteError(h, rc);
+}
+
 void Connection::SetLockWait(int milliseconds) { sqlite3_busy_timeout(impl_->db(), milliseconds); }
 
 struct Command::Impl {

@@ -73,6 +73,10 @@ public:
 
     // Null or Empty counted as "" (the "& ''" idiom of VB code).
     std::string ToText() const { return (IsNull() || IsEmpty()) ? std::string() : ToString(); }
+    // ToText() == text, without copying a text value (table scans).
+    bool TextIs(const std::string& text) const {
+        return type_ == VarType::String ? RawString() == text : ToText() == text;
+    }
 
     // The number text of the answer builder: 15 significant digits for Double, 7 for
     // Single, Currency exact, always a point, no trailing zeros.

@@ -17,7 +17,7 @@ SignInTable::SignInTable() : xLogins(0, -1, 0, 2) {}
 void SignInTable::SaveLoginTime(const std::string& mobileNo, const std::string& imeiNo, double now) {
     int row = -1;
     for (int r = 0; r <= xLogins.UpperBound(1); ++r) {
-        if (xLogins(r, MobileNo).ToText() == mobileNo && xLogins(r, IMEINo).ToText() == imeiNo) {
+        if (xLogins(r, MobileNo).TextIs(mobileNo) && xLogins(r, IMEINo).TextIs(imeiNo)) {
             row = r;
             break;
         }
@@ -30,7 +30,7 @@ void SignInTable::SaveLoginTime(const std::string& mobileNo, const std::string& 
 
 bool SignInTable::HasValidLogin(const std::string& mobileNo, const std::string& imeiNo, double now) const {
     for (int r = 0; r <= xLogins.UpperBound(1); ++r) {
-        if (xLogins(r, MobileNo).ToText() == mobileNo && xLogins(r, IMEINo).ToText() == imeiNo &&
+        if (xLogins(r, MobileNo).TextIs(mobileNo) && xLogins(r, IMEINo).TextIs(imeiNo) &&
             IsLoginValid(xLogins(r, LoginTime).ToDate(), now))
             return true;
     }

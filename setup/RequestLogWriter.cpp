@@ -20,6 +20,7 @@ RequestLogWriter::RequestLogWriter(std::string file, FailureReport report, QObje
     : QObject(parent), file_(std::move(file)), report_(std::move(report)), retry_(new QTimer(this)) {
     retry_->setSingleShot(true);
     connect(retry_, &QTimer::timeout, this, &RequestLogWriter::Drain);
+    checkpointer_ = std::thread([this] { Checkpoints(); });
 }
 
 RequestLogWriter::~RequestLogWriter() {
@@ -31,7 +32,38 @@ RequestLogWriter::~RequestLogWriter() {
     if (!Flush(2000))
         std::fprintf(stderr, "OrvandelMobileClient: %zu request-log rows could not be written: the database stayed locked.\n",
                      queue_.size());
-    Close();
+    {
+        std::lock_guard lock(checkpointMutex_);
+        stopping_ = true;
+    }
+    checkpointWake_.notify_one();
+    checkpointer_.join();
+    Close();  // the last connection: SQLite copies the log into the database as it closes
+}
+
+void RequestLogWriter::Written() {
+    std::lock_guard lock(checkpointMutex_);
+    if (++unchecked_ >= kCheckpointRows) checkpointWake_.notify_one();
+}
+
+void RequestLogWriter::Checkpoints() {
+    std::unique_lock lock(checkpointMutex_);
+    while (!stopping_) {
+        checkpointWake_.wait_for(lock, std::chrono::seconds(1),
+                                 [this] { return stopping_ || unchecked_ >= kCheckpointRows; });
+        if (stopping_ || unchecked_ == 0) continue;
+        unchecked_ = 0;
+        lock.unlock();
+        try {
+            // A connection of its own each time, so that a file replaced meanwhile is followed.
+            db::Connection connection;
+            connection.Open(file_);
+            connection.Checkpoint();
+        } catch (const std::exception&) {
+            // Nothing is lost: the log stays in its file, and the writer copies it past its bound.
+        }
+        lock.lock();
+    }
 }
 
 void RequestLogWriter::Close() {
@@ -53,6 +85,7 @@ bool RequestLogWriter::EnsureOpen(Failed kind) {
         connection->Open(file_);
         connection->SetLockWait(0);
         connection->UseWriteAheadLog();
+        connection->SetAutoCheckpoint(kBackstopPages);
         db::Recordset rs;
         rs.Open("SELECT Max(RequestID) AS Highest FROM LogData", *connection);
         const Variant highest = rs.Field("Highest");
@@ -94,6 +127,7 @@ RequestLogWriter::Outcome RequestLogWriter::Write(const Row& row) {
             const auto renumbered = renumbered_.find(row.id);
             const std::int32_t id = renumbered == renumbered_.end() ? row.id : renumbered->second;
             update_->Execute({Variant::Date(r.time), r.json, Variant::Long(id)});
+            Written();
             return Outcome::Written;
         }
         try {
@@ -106,6 +140,7 @@ RequestLogWriter::Outcome RequestLogWriter::Write(const Row& row) {
                 {Variant::Date(r.time), r.action, r.mobileNo, r.userID, r.folderName, r.ipAddress, r.json});
             renumbered_[row.id] = static_cast<std::int32_t>(connection_->LastInsertId());
         }
+        Written();
         return Outcome::Written;
     } catch (const std::exception& e) {
         const auto [number, description] = DescribeError(e);

@@ -1,10 +1,13 @@
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <QObject>
 
@@ -23,6 +26,11 @@ class Command;
 // caller's thread, before the answer leaves; while another process holds the write lock
 // they wait in memory, in order, and a timer writes them once the lock has cleared, so
 // the caller never waits on the lock and no row is lost while the program runs.
+//
+// Copying the write-ahead log into the database (a checkpoint: two flushes to disk) is left
+// to a thread of its own, after every kCheckpointRows rows and a second after the last one,
+// so that no request waits on the disk; the writer's connection copies the log itself only
+// once it has grown past kBackstopPages (that thread held up).
 //
 // A row's RequestID is given out when it is stored: the next number after the highest in
 // the file (rows are never deleted).
@@ -52,6 +60,8 @@ public:
     bool Flush(int waitMs);
 
     static constexpr int kRetryMs = 100;
+    static constexpr int kCheckpointRows = 256;
+    static constexpr int kBackstopPages = 10000;
 
 private:
     struct Row {
@@ -68,6 +78,8 @@ private:
     Outcome Write(const Row& row);
     // A row that waits: queued, and the timer set to try again.
     void Wait(Row row);
+    void Written();
+    void Checkpoints();  // the checkpoint thread
 
     std::string file_;
     FailureReport report_;
@@ -78,6 +90,11 @@ private:
     std::map<std::int32_t, std::int32_t> renumbered_;  // given out -> stored, where another writer took a number
     std::deque<Row> queue_;
     QTimer* retry_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    int unchecked_ = 0;  // rows written since the last checkpoint
+    bool stopping_ = false;
+    std::thread checkpointer_;
 };
 
 }  // namespace orv

@@ -1,6 +1,7 @@
 #include "clsSetup.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 
@@ -70,6 +71,32 @@ double WholeSeconds(double serial) { return MakeDate(SplitDate(serial)); }
 
 }  // namespace
 
+// The company list's lines as last read, with the state of the file then.
+struct clsSetup::CompanyListCache {
+    std::string path;
+    fs::FileIdentity identity;
+    bool trusted = false;
+    std::vector<companylist::Line> lines;
+
+    // The lines of the file, read again whenever it may have changed. A file written shortly
+    // before it was read is read at every call: a second change within the same tick of the
+    // file clock could keep both its size and its time.
+    const std::vector<companylist::Line>& Of(const std::string& file) {
+        const fs::FileIdentity now = fs::FileIdentity::Of(file);
+        if (trusted && file == path && now == identity) return lines;
+        const auto readAt = std::chrono::system_clock::now();
+        std::vector<companylist::Line> fresh;
+        for (const auto& text : companylist::Lines(fs::ReadText(file))) fresh.emplace_back(text);
+        lines = std::move(fresh);
+        path = file;
+        identity = now;
+        const auto written = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(now.mtimeNs)));
+        trusted = !now.Missing() && readAt - written > std::chrono::seconds(2);
+        return lines;
+    }
+};
+
 struct clsSetup::Database {
     db::Connection cnnDatabase;
     db::Recordset rsData;
@@ -77,7 +104,8 @@ struct clsSetup::Database {
 
 clsSetup::clsSetup(std::string programFolder, Build build, std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), programFolder_(std::move(programFolder)), build_(build), clock_(std::move(clock)),
-      db_(std::make_unique<Database>()) {
+      db_(std::make_unique<Database>()),
+      companyList_(std::make_unique<CompanyListCache>()) {
     if (!clock_) clock_ = std::make_shared<SystemClock>();
     xMobiles.ReDim(0, -1, 0, 4);
     xCompanies.ReDim(0, -1, 0, 4);
@@ -221,7 +249,7 @@ std::string clsSetup::GetAllowedLocations() const {
 std::string clsSetup::GetAllowedCompanies(const std::string& pMobileNo) const {
     std::string result;
     for (int r = 0; r <= xMobiles.UpperBound(1); ++r)
-        if (xMobiles(r, MobileCol::MobileNo).ToText() == pMobileNo)
+        if (xMobiles(r, MobileCol::MobileNo).TextIs(pMobileNo))
             result = xMobiles(r, MobileCol::AllowedCompanies).ToText();
     return result;
 }
@@ -403,8 +431,7 @@ bool clsSetup::IsFolderAllowed(const JsonObject& pJSONObject) {
     if (!companies.empty() && !IsListEntry(companies, folder)) return false;
 
     // Only a folder that the company list names may be opened, whatever the settings.
-    for (const auto& text : companylist::Lines(ReadFromTextFile(CompanyListFilePathName()))) {
-        companylist::Line line(text);
+    for (const companylist::Line& line : companyList_->Of(fs::LocalPath(CompanyListFilePathName()))) {
         if (!IsListEntry(line.FolderName(), folder)) continue;
         if (!lCurrentYearOnly) return true;
         return ReadPackageDate(line.Field(companylist::kLastDate)) > DateOnly(Now());

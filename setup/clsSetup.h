@@ -174,6 +174,8 @@ private:
     struct Database;  // cnnDatabase and rsData
     std::unique_ptr<Database> db_;
     std::unique_ptr<RequestLogWriter> requestLog_;
+    struct CompanyListCache;
+    std::unique_ptr<CompanyListCache> companyList_;
     std::string cLogFilePathName;
     fs::AppendFile runLog_;  // kept open: a line is one write
     bool lMessageCancel = false;

@@ -149,14 +149,6 @@ private:
 
 }  // namespace
 
-FileIdentity FileIdentity::Of(const std::string& file) {
-    struct ::stat st {};
-    if (::stat(file.c_str(), &st) != 0) return {};
-    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-            static_cast<long long>(st.st_size),
-            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-}
-
 void Connection::Impl::Close() {
     if (shared && handle && handle.use_count() == 1 && sqlite3_get_autocommit(handle->get()) &&
         FileIdentity::Of(file) == identity)
@@ -442,6 +434,15 @@ void Connection::UseWriteAheadLog() {
         throw RuntimeError(dberr::ReadOnly, "Cannot update '" + impl_->path + "'; database or object is read-only.");
     int rc = sqlite3_exec(h, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw SqliteError(h, rc);
+}
+
+void Connection::SetAutoCheckpoint(int pages) { sqlite3_wal_autocheckpoint(impl_->db(), pages); }
+
+void Connection::Checkpoint() {
+    sqlite3* h = impl_->db();
+    const int rc = sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // Busy: another connection is checkpointing, which does the work as well.
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) throw SqliteError(h, rc);
 }
 
 void Connection::SetLockWait(int milliseconds) { sqlite3_busy_timeout(impl_->db(), milliseconds); }

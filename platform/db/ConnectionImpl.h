@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Database.h"
+#include "../fs/Fs.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -113,14 +114,7 @@ private:
 // translation names and types them where it knows them.
 std::vector<ColumnInfo> ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation);
 
-// What tells one state of a file from another: a file replaced or written since has
-// another identity.
-struct FileIdentity {
-    unsigned long long device = 0, inode = 0;
-    long long size = -1, mtimeNs = 0;
-    bool operator==(const FileIdentity&) const = default;
-    static FileIdentity Of(const std::string& file);  // size -1 when the file is missing
-};
+using fs::FileIdentity;
 
 struct Connection::Impl {
     std::shared_ptr<SqliteHandle> handle;

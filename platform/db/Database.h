@@ -50,6 +50,13 @@ public:
     // with normal syncing, so a reader never blocks the writer and a commit does not wait
     // for two flushes. The mode stays with the file. Refused on a read-only (Access) copy.
     void UseWriteAheadLog();
+    // Write-ahead log: the connection copies the log into the database itself after a commit
+    // that leaves more than this many pages in it (0: never; SQLite's default is 1000).
+    void SetAutoCheckpoint(int pages);
+    // Write-ahead log: copies into the database file what the log holds, as far as readers
+    // allow, waiting on no reader or writer (another connection may commit meanwhile). A
+    // database without a write-ahead log has nothing to copy.
+    void Checkpoint();
     // How long a statement waits for another process's lock before failing with error 3050
     // (FileLocked); 0 fails at once.
     void SetLockWait(int milliseconds);

@@ -157,6 +157,19 @@ void AppendText(const std::string& path, const std::string& utf8) {
     WriteBytes(path, cp1252::FromUtf8(utf8), std::ios::app);
 }
 
+FileIdentity FileIdentity::Of(const std::string& path) {
+    struct ::stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+            static_cast<long long>(st.st_size),
+            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+bool Unlinked(int fd) {
+    struct ::stat st {};
+    return ::fstat(fd, &st) != 0 || st.st_nlink == 0;
+}
+
 AppendFile::~AppendFile() { Close(); }
 
 void AppendFile::Close() {
@@ -166,13 +179,7 @@ void AppendFile::Close() {
 }
 
 void AppendFile::Append(const std::string& path, const std::string& utf8) {
-    if (fd_ >= 0) {
-        // The open file must still be the one the path names.
-        struct ::stat open {}, named {};
-        if (path != path_ || ::fstat(fd_, &open) != 0 || ::stat(path.c_str(), &named) != 0 ||
-            open.st_dev != named.st_dev || open.st_ino != named.st_ino)
-            Close();
-    }
+    if (fd_ >= 0 && (path != path_ || Unlinked(fd_))) Close();
     if (fd_ < 0) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) throw RuntimeError(err::PathNotFound, "Path not found: " + path);

@@ -16,6 +16,20 @@ std::string LocalPath(const std::string& text);
 // only in case raises error 75 naming both. Paths the system writes itself do not come here.
 std::string PackagePath(const std::string& text);
 
+// What tells one state of a file from another: a file replaced or written since has another
+// identity (device, inode, size, modification time).
+struct FileIdentity {
+    unsigned long long device = 0, inode = 0;
+    long long size = -1, mtimeNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+    bool Missing() const { return size < 0; }
+    static FileIdentity Of(const std::string& path);  // size -1 when the file is missing
+};
+
+// Whether an open file has lost its name: deleted, or replaced by another file under its
+// name (one fstat, no look-up of the path).
+bool Unlinked(int fd);
+
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 // Creates the folder and any missing parents; error 76 on failure.

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <filesystem>
+
 #include "SetupFixture.h"
 #include "platform/RuntimeError.h"
 #include "platform/json/Json.h"
@@ -197,6 +200,37 @@ TEST_F(Access, FolderRules) {
         setup_->lCurrentYearOnly = c.currentYearOnly;
         EXPECT_EQ(Allowed(c.mobile, c.folder), c.allowed);
     }
+}
+
+// The list is read again whenever the file has changed, also when a change keeps its size:
+// written in place at another time, or replaced by another file with the same time.
+TEST_F(Access, FolderCheckFollowsEveryChangeOfTheList) {
+    setup_->lCurrentYearOnly = false;
+    namespace sfs = std::filesystem;
+    const auto longAgo = sfs::file_time_type::clock::now() - std::chrono::hours(2);
+    const std::string acme = "Acme|01/04/2024|31/03/2025||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb\r\n";
+    const std::string beta = "Beta|01/04/2024|31/03/2025||D:\\Data|D:\\Data\\Beta\\Orvandel.mdb\r\n";
+    WriteCompanyList(acme);
+    sfs::last_write_time(CompanyList(), longAgo);
+    EXPECT_TRUE(Allowed("98", "D:\\Data\\Acme"));
+    EXPECT_TRUE(Allowed("98", "D:\\Data\\Acme"));  // from the list as read
+
+    WriteCompanyList(beta);  // in place, the same size
+    sfs::last_write_time(CompanyList(), longAgo + std::chrono::seconds(1));
+    EXPECT_FALSE(Allowed("98", "D:\\Data\\Acme"));
+    EXPECT_TRUE(Allowed("98", "D:\\Data\\Beta"));
+
+    const std::string other = CompanyList() + ".new";
+    fs::WriteText(other, acme);
+    sfs::last_write_time(other, longAgo + std::chrono::seconds(1));
+    sfs::rename(other, CompanyList());  // another file, the same size and time
+    EXPECT_TRUE(Allowed("98", "D:\\Data\\Acme"));
+    EXPECT_FALSE(Allowed("98", "D:\\Data\\Beta"));
+
+    WriteCompanyList(beta);  // just written: read at every check until it has settled
+    EXPECT_TRUE(Allowed("98", "D:\\Data\\Beta"));
+    WriteCompanyList(acme);
+    EXPECT_TRUE(Allowed("98", "D:\\Data\\Acme"));
 }
 
 TEST_F(Access, FolderCheckWritesItsLineAndPassesFileErrorsOn) {

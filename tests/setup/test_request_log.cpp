@@ -1,7 +1,9 @@
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -197,6 +199,37 @@ TEST_F(RequestLog, TheDatabaseStaysOpenBetweenRequests) {
     server_->UpdateRequest(id, R"({"Status":1}<EOF>)");
     EXPECT_TRUE(std::filesystem::exists(server_->cLogDatabaseFilePathName + "-wal"));
     EXPECT_EQ(Row(id)["ResponseJSON"].ToText(), R"({"Status":1})");
+}
+
+// The write-ahead log reaches the database file itself without any request doing it: after
+// a run of rows, and a while after the last row. A copy of the file without its log shows it.
+TEST_F(RequestLog, TheLogIsCopiedIntoTheDatabaseInTheBackground) {
+    const int rows = RequestLogWriter::kCheckpointRows + 10;
+    for (int i = 0; i < rows; ++i)
+        ASSERT_GE(server_->InsertRequest("10.1.2.3", R"({"Action":"X","MobileNo":"98"}<EOF>)"), 1);
+    const std::string copy = program_ + "/copy.mdb";
+    auto rowsInTheFile = [&] {
+        std::error_code ec;
+        std::filesystem::copy_file(server_->cLogDatabaseFilePathName, copy,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        sqlite3* db = nullptr;
+        sqlite3_stmt* count = nullptr;
+        int n = -1;  // a copy taken in the middle of a checkpoint may not open
+        if (!ec && sqlite3_open(copy.c_str(), &db) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM LogData", -1, &count, nullptr) == SQLITE_OK &&
+            sqlite3_step(count) == SQLITE_ROW)
+            n = sqlite3_column_int(count, 0);
+        sqlite3_finalize(count);
+        sqlite3_close(db);
+        for (const char* extra : {"", "-wal", "-shm"}) std::filesystem::remove(copy + extra, ec);
+        return n;
+    };
+    bool reached = false;
+    for (int wait = 0; wait < 1500 && !reached; ++wait) {
+        reached = rowsInTheFile() >= rows;
+        if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(reached) << rowsInTheFile() << " of " << rows;
 }
 
 // A write lock held by another program delays the rows, in order, and not the caller: each

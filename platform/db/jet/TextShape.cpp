@@ -1,5 +1,7 @@
 #include "TextShape.h"
 
+#include <string_view>
+
 namespace orv::db::jet {
 
 namespace {
@@ -8,46 +10,55 @@ constexpr char kMark = '\x01';
 
 }  // namespace
 
-// The quotes, names and dates are scanned as the tokenizer reads them.
+// The quotes, names and dates are scanned as the tokenizer reads them. Plain runs between
+// them are copied whole: the texts are long and built for every request.
 std::optional<TextShape> ShapeOf(const std::string& jet) {
+    static constexpr std::string_view kSpecial("'\"[`#?\x01\0", 8);
     TextShape shape;
     shape.text.reserve(jet.size());
-    const size_t n = jet.size();
-    for (size_t i = 0; i < n;) {
-        const char c = jet[i];
+    const std::string_view all(jet);
+    const size_t n = all.size();
+    size_t i = 0;
+    while (i < n) {
+        const size_t at = all.find_first_of(kSpecial, i);
+        if (at == std::string_view::npos) {
+            shape.text.append(all.substr(i));
+            break;
+        }
+        shape.text.append(all.substr(i, at - i));
+        const char c = all[at];
         if (c == kMark || c == '\0' || c == '?') return std::nullopt;
         if (c == '\'' || c == '"') {
             std::string value;
-            size_t j = i + 1;
-            for (;; ++j) {
-                if (j >= n) return std::nullopt;
-                if (jet[j] == kMark || jet[j] == '\0') return std::nullopt;
-                if (jet[j] != c) {
-                    value += jet[j];
-                } else if (j + 1 < n && jet[j + 1] == c) {
+            size_t j = at + 1;
+            for (;;) {
+                const size_t close = all.find(c, j);
+                if (close == std::string_view::npos) return std::nullopt;
+                value.append(all.substr(j, close - j));
+                if (close + 1 < n && all[close + 1] == c) {
                     value += c;
-                    ++j;
-                } else {
-                    break;
+                    j = close + 2;
+                    continue;
                 }
+                j = close + 1;
+                break;
             }
+            if (value.find(kMark) != std::string::npos || value.find('\0') != std::string::npos) return std::nullopt;
             shape.text += '\'';
             shape.text += kMark;
             shape.text += std::to_string(shape.values.size());
             shape.text += kMark;
             shape.text += '\'';
             shape.values.push_back(std::move(value));
-            i = j + 1;
-        } else if (c == '[' || c == '`' || c == '#') {
-            const size_t end = jet.find(c == '[' ? ']' : c, i + 1);
-            if (end == std::string::npos) return std::nullopt;
-            for (size_t k = i + 1; k < end; ++k)
-                if (jet[k] == kMark || jet[k] == '\0') return std::nullopt;
-            shape.text.append(jet, i, end + 1 - i);
+            i = j;
+        } else {  // [name], `name` or #date#
+            const size_t end = all.find(c == '[' ? ']' : c, at + 1);
+            if (end == std::string_view::npos) return std::nullopt;
+            const std::string_view inside = all.substr(at, end + 1 - at);
+            if (inside.find(kMark) != std::string_view::npos || inside.find('\0') != std::string_view::npos)
+                return std::nullopt;
+            shape.text.append(inside);
             i = end + 1;
-        } else {
-            shape.text += c;
-            ++i;
         }
     }
     if (shape.values.empty()) return std::nullopt;

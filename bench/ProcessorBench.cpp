@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "demo/Installation.h"
 #include "platform/Variant.h"
@@ -103,15 +104,22 @@ Statements CapturedStatements(const JsonObject& request) {
     return Capture::statements;
 }
 
-void RunDirect(const Statements& steps, benchmark::State& state) {
+void RunDirect(const Statements& steps, benchmark::State& state, bool keepOpen) {
+    static std::map<std::string, sqlite3*> kept;
     sqlite3* db = nullptr;
     std::string open;
     long long cells = 0;
     for (const auto& [database, sql] : steps) {
         if (database != open) {
-            if (db) sqlite3_close(db);
-            sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-            db::RegisterSqliteExtensions(db);
+            if (db && !keepOpen) sqlite3_close(db);
+            sqlite3*& reused = kept[database];
+            if (keepOpen && reused) {
+                db = reused;
+            } else {
+                sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+                db::RegisterSqliteExtensions(db);
+                if (keepOpen) reused = db;
+            }
             open = database;
         }
         sqlite3_stmt* s = nullptr;
@@ -127,7 +135,7 @@ void RunDirect(const Statements& steps, benchmark::State& state) {
         }
         sqlite3_finalize(s);
     }
-    if (db) sqlite3_close(db);
+    if (db && !keepOpen) sqlite3_close(db);
     benchmark::DoNotOptimize(cells);
 }
 
@@ -151,6 +159,13 @@ void RunDirectSQLite(benchmark::State& state, const Fields& fields) {
     const Statements steps = CapturedStatements(Request(fields));
     state.counters["statements"] = static_cast<double>(steps.size());
     for (auto _ : state) RunDirect(steps, state);
+}
+
+void RunDirectSQLiteOpen(benchmark::State& state, const Fields& fields) {
+    const Statements steps = CapturedStatements(Request(fields));
+    state.counters["statements"] = static_cast<double>(steps.size());
+    RunDirect(steps, state, true);
+    for (auto _ : state) RunDirect(steps, state, true);
 }
 
 std::string DayOfYear(int month, int day) {

@@ -32,13 +32,16 @@ JsonObject Request(const Fields& fields);
 std::string Ask(const JsonObject& request);
 // The statements the layer hands to SQLite while the request runs, without its schema reads.
 Statements CapturedStatements(const JsonObject& request);
-// Runs the statements on SQLite directly, reading every column of every row.
-void RunDirect(const Statements& steps, benchmark::State& state);
+// Runs the statements on SQLite directly, reading every column of every row; with keepOpen
+// the connections opened stay for the next call, as the processor keeps its company's.
+void RunDirect(const Statements& steps, benchmark::State& state, bool keepOpen = false);
 
 // One request through GetData per iteration, with the answer's rows and bytes; and the
-// statements it hands to SQLite run directly.
+// statements it hands to SQLite run directly, on a new connection each time and on
+// connections kept open.
 void RunGetData(benchmark::State& state, const Fields& fields);
 void RunDirectSQLite(benchmark::State& state, const Fields& fields);
+void RunDirectSQLiteOpen(benchmark::State& state, const Fields& fields);
 
 // A day of the current demo company's year (April to March) as "yyyy-mm-dd".
 std::string DayOfYear(int month, int day);

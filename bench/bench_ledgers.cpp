@@ -1,7 +1,8 @@
 // The ledger actions on the scale-100 demo company, each for its largest answer: the busiest
 // cash account's ledger, the debtor with most bills, the party with most pending order lines
 // and the busiest item. Each request through GetData, beside the same SQL run directly on
-// SQLite, and beside the bare building of its answer's rows as JSON (the share of the answer
+// SQLite (on a new connection, and on connections kept open as GetData keeps its company's),
+// and beside the bare building of its answer's rows as JSON (the share of the answer
 // text). A quarter of the cash ledger shows that the time per row stays the same.
 #include <map>
 #include <string>
@@ -75,7 +76,9 @@ void BM_GetData(benchmark::State& state, const LedgerCase* c) { RunGetData(state
 
 void BM_DirectSQLite(benchmark::State& state, const LedgerCase* c) { RunDirectSQLite(state, c->fields); }
 
-// The answer's rows built into a JSON object and emitted, as the handlers build them.
+void BM_DirectSQLiteOpen(benchmark::State& state, const LedgerCase* c) { RunDirectSQLiteOpen(state, c->fields); }
+
+// The answer's rows built into a JSON object as nodes and emitted.
 void BM_JsonRows(benchmark::State& state, const LedgerCase* c) {
     JsonObject parsed;
     parsed.Load(Ask(Request(c->fields)));
@@ -96,12 +99,38 @@ void BM_JsonRows(benchmark::State& state, const LedgerCase* c) {
     state.counters["rows"] = data.Size();
 }
 
+// The same rows written as text, as the handlers write them now.
+void BM_JsonWrittenRows(benchmark::State& state, const LedgerCase* c) {
+    JsonObject parsed;
+    parsed.Load(Ask(Request(c->fields)));
+    const JsonArray data = parsed.ArrayOf("Data");
+    for (auto _ : state) {
+        JsonObject answer;
+        JsonArray rows = answer.AppendArray("Data");
+        JsonObjectWriter writer;
+        for (int i = 0; i < data.Size(); ++i) {
+            for (const auto& [name, node] : data.ObjectAt(i).Node()->members) {
+                if (node->kind == JsonNode::Kind::Number) writer.AppendNumber(name, node->text);
+                else if (node->kind == JsonNode::Kind::Bool) writer.AppendBool(name, node->boolean);
+                else writer.AppendString(name, node->text);
+            }
+            rows.AddWrittenObject(writer);
+        }
+        benchmark::DoNotOptimize(answer.Emit());
+    }
+    state.counters["rows"] = data.Size();
+}
+
 [[maybe_unused]] const bool registered = [] {
     for (const LedgerCase& c : Cases()) {
         benchmark::RegisterBenchmark(("GetData/" + c.name).c_str(), BM_GetData, &c)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("DirectSQLite/" + c.name).c_str(), BM_DirectSQLite, &c)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("DirectSQLiteOpen/" + c.name).c_str(), BM_DirectSQLiteOpen, &c)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("JsonRows/" + c.name).c_str(), BM_JsonRows, &c)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("JsonWrittenRows/" + c.name).c_str(), BM_JsonWrittenRows, &c)
+            ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

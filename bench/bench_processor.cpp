@@ -6,163 +6,22 @@
 // the sales order with the most scheduled lines and the voucher with the most adjustments;
 // the "in turn" cases ask for sixteen such documents one after another.
 //
-// The company is written once into a temporary folder and kept for later runs.
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
-#include <algorithm>
-#include <filesystem>
+// The company is written once into a temporary folder and kept for later runs (ProcessorBench).
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "ProcessorBench.h"
 #include "demo/Installation.h"
 #include "platform/Variant.h"
-#include "setup/CompanyList.h"
 #include "platform/db/Database.h"
-#include "platform/db/SqliteExtensions.h"
-#include "platform/fs/Fs.h"
 #include "platform/json/Json.h"
-#include "processor/clsClient.h"
-#include "setup/clsSetup.h"
 
 namespace {
 
-namespace fsys = std::filesystem;
 using namespace orv;
-
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-constexpr int kScale = 100;
-
-// Where the installation lies: the program folder and the companies' databases in the order
-// of the package's company list (the current company first).
-struct Layout {
-    std::string programFolder;
-    std::vector<std::string> databases;
-    std::string currentFolder;
-};
-
-const Layout& Installation() {
-    static Layout layout = [] {
-        fsys::path dir = fsys::temp_directory_path() / ("orvandel_bench_processor_scale" + std::to_string(kScale));
-        fsys::path done = dir / "written";
-        if (!fsys::exists(done)) {
-            fsys::remove_all(dir);
-            fsys::create_directories(dir);
-            demo::WriteInstallation(dir.string(), kScale);
-            fs::WriteText(done.string(), "scale " + std::to_string(kScale));
-        }
-        Layout l;
-        l.programFolder = (dir / "KESTROVALE/OrvandelMobileClient").string();
-        for (const std::string& line : companylist::Lines(fs::ReadText((dir / "KESTROVALE/Orvandel4/System/CompanyList.txt").string())))
-            l.databases.push_back(companylist::Line(line).Field(companylist::kDatabasePath));
-        l.currentFolder = fs::ParentFolder(l.databases.at(0));
-        return l;
-    }();
-    return layout;
-}
-
-JsonObject Request(const Fields& fields) {
-    Fields all{{"MobileNo", "9876500001"},
-               {"UserID", "ADMIN"},
-               {"Password", "admin123"},
-               {"FolderName", Installation().currentFolder}};
-    for (const auto& [name, value] : fields) {
-        auto it = std::find_if(all.begin(), all.end(), [&](const auto& f) { return f.first == name; });
-        if (it != all.end()) it->second = value;
-        else all.emplace_back(name, value);
-    }
-    JsonObject request;
-    for (const auto& [name, value] : all) request.AppendString(name, value);
-    return request;
-}
-
-clsSetup& Setup() {
-    static clsSetup setup(Installation().programFolder);
-    return setup;
-}
-
-std::string Ask(const JsonObject& request) {
-    clsClient client;
-    client.Setup = &Setup();
-    client.nPasswordShift = ProgramConfig::kDefaultPasswordShift;  // the demo's
-    return client.GetData(request);
-}
-
-// The statements the layer hands to SQLite while one request runs, without its reading of
-// the schema: every new connection gets a trace while capturing is on.
-struct Capture {
-    static inline bool on = false;
-    static inline std::vector<std::pair<std::string, std::string>> statements;  // database, SQL
-
-    static int Trace(unsigned, void*, void* stmt, void*) {
-        if (!on) return 0;
-        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
-        std::string text = sql ? sql : "";
-        sqlite3_free(sql);
-        std::string lower = text;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (lower.find("sqlite_master") == std::string::npos && lower.rfind("pragma", 0) != 0)
-            statements.emplace_back(sqlite3_db_filename(sqlite3_db_handle(static_cast<sqlite3_stmt*>(stmt)), "main"),
-                                    text);
-        return 0;
-    }
-    static int OnOpen(sqlite3* db, const char**, const sqlite3_api_routines*) {
-        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, Trace, nullptr);
-        return SQLITE_OK;
-    }
-    // Before any connection opens: the processor keeps its company connections open between
-    // requests, so a hook installed later would never see them.
-    static void Install() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&OnOpen)); }
-    static std::vector<std::pair<std::string, std::string>> Of(const JsonObject& request) {
-        statements.clear();
-        on = true;
-        Ask(request);
-        on = false;
-        return statements;
-    }
-};
-
-// Runs the captured statements; with keepOpen the connections opened stay for the next call,
-// as the processor keeps its company connections.
-void RunDirect(const std::vector<std::pair<std::string, std::string>>& steps, benchmark::State& state,
-               bool keepOpen = false) {
-    static std::map<std::string, sqlite3*> kept;
-    sqlite3* db = nullptr;
-    std::string open;
-    long long cells = 0;
-    for (const auto& [database, sql] : steps) {
-        if (database != open) {
-            if (db && !keepOpen) sqlite3_close(db);
-            sqlite3*& reused = kept[database];
-            if (keepOpen && reused) {
-                db = reused;
-            } else {
-                sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-                db::RegisterSqliteExtensions(db);
-                if (keepOpen) reused = db;
-            }
-            open = database;
-        }
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s, nullptr) != SQLITE_OK) {
-            state.SkipWithError("a captured statement does not prepare");
-            break;
-        }
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
-                benchmark::DoNotOptimize(sqlite3_column_text(s, c));
-                ++cells;
-            }
-        }
-        sqlite3_finalize(s);
-    }
-    if (db && !keepOpen) sqlite3_close(db);
-    benchmark::DoNotOptimize(cells);
-}
+using namespace orv::bench;
 
 struct ActionCase {
     const char* name;
@@ -216,13 +75,6 @@ std::vector<Fields> Documents(const std::string& jetQuery) {
         keys.push_back(std::move(key));
     }
     return keys;
-}
-
-// A day of the current demo company's year (April to March) as "yyyy-mm-dd".
-std::string DayOfYear(int month, int day) {
-    DateParts t = SplitDate(demo::TodaysDate());
-    int fy = t.month >= 4 ? t.year : t.year - 1;
-    return FormatDateIso(DateSerial(month >= 4 ? fy : fy + 1, month, day));
 }
 
 Fields WholeYear(Fields f) {
@@ -294,21 +146,10 @@ void BM_GetData(benchmark::State& state, const ActionCase* c) {
     for (auto _ : state) benchmark::DoNotOptimize(Ask(request));
 }
 
-void BM_DirectSQLite(benchmark::State& state, const ActionCase* c) {
-    JsonObject request = Request(FieldsOf(c));
-    const auto steps = Capture::Of(request);
-    state.counters["statements"] = static_cast<double>(steps.size());
-    for (auto _ : state) RunDirect(steps, state);
-}
+void BM_DirectSQLite(benchmark::State& state, const ActionCase* c) { RunDirectSQLite(state, FieldsOf(c)); }
 
 // The same statements on connections that stay open, the way GetData finds its company's.
-void BM_DirectSQLiteOpen(benchmark::State& state, const ActionCase* c) {
-    JsonObject request = Request(FieldsOf(c));
-    const auto steps = Capture::Of(request);
-    state.counters["statements"] = static_cast<double>(steps.size());
-    RunDirect(steps, state, true);
-    for (auto _ : state) RunDirect(steps, state, true);
-}
+void BM_DirectSQLiteOpen(benchmark::State& state, const ActionCase* c) { RunDirectSQLiteOpen(state, FieldsOf(c)); }
 
 // Requests for one document after another, as a company's users ask them: the texts differ
 // in the documents' keys, so only what the layer keeps by the shape of a text is reused.
@@ -349,8 +190,8 @@ void BM_GetDataInTurn(benchmark::State& state, const InTurnCase* c) {
 }
 
 void BM_DirectSQLiteOpenInTurn(benchmark::State& state, const InTurnCase* c) {
-    std::vector<std::vector<std::pair<std::string, std::string>>> steps;
-    for (const JsonObject& request : InTurnRequests(c)) steps.push_back(Capture::Of(request));
+    std::vector<Statements> steps;
+    for (const JsonObject& request : InTurnRequests(c)) steps.push_back(CapturedStatements(request));
     if (steps.empty()) {
         state.SkipWithError("no documents");
         return;
@@ -362,7 +203,7 @@ void BM_DirectSQLiteOpenInTurn(benchmark::State& state, const InTurnCase* c) {
 }
 
 [[maybe_unused]] const bool registered = [] {
-    Capture::Install();
+    Installation();  // before any connection opens: it installs the statement trace
     for (const ActionCase& c : Cases()) {
         benchmark::RegisterBenchmark((std::string("GetData/") + c.name).c_str(), BM_GetData, &c)
             ->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,8 @@
 
 namespace orv {
 
+double RequestDate(const std::string& text) { return DateOnly(Variant(text).ToDate()); }
+
 double AddOneYear(double serial) {
     DateParts p = SplitDate(serial);
     p.year += 1;

@@ -69,6 +69,11 @@ private:
     bool GetBranchInfo(const std::string& branchCode, BranchInfo& info);
     bool ValidateDates(double companyStart, double companyLast, double startDate, double lastDate, bool sameYear);
     bool GetYearDates(double day, double& startDate, double& lastDate);
+    // The steps of every action over a period: the company's dates; the date check and the
+    // period's month values, then the balance fields line when balanceFieldsFor names one.
+    CompanyInfo CompanyDates(HandlerSkeleton& h);
+    PeriodValues CheckedPeriod(HandlerSkeleton& h, const CompanyInfo& company, double startDate, double lastDate,
+                               const std::string& balanceFieldsFor, bool sameYear = false);
     bool GetCalculationInfo(const std::string& setupDocumentType, CalculationInfo& info);
     bool GetAccountInfo(const std::string& accountCode, AccountInfo& info);
     // Runs a look-up's reading on rsData, trapping its run-time errors into cErrorMessage.
@@ -81,11 +86,7 @@ private:
     std::string GetItemStoreSummary(const JsonObject& request);
     std::string GetItemLedger(const JsonObject& request);
     bool GetItemInfo(const std::string& itemCode, std::string& itemName, std::string& unit);
-    // Their steps: the company's dates; the date check and month values, then the balance
-    // fields line when balanceFieldsFor names one; the account's and the item's names.
-    CompanyInfo CompanyDates(HandlerSkeleton& h);
-    PeriodValues LedgerPeriod(HandlerSkeleton& h, const CompanyInfo& company, double startDate, double lastDate,
-                              const std::string& balanceFieldsFor, bool sameYear = false);
+    // Their steps: the account's and the item's names.
     std::string AccountName(HandlerSkeleton& h, const std::string& accountCode);
     void ItemNameAndUnit(HandlerSkeleton& h, const std::string& itemCode, std::string& itemName, std::string& unit);
     // The frame of the two item actions: the title by group code (ST, RQ, anything else),
@@ -118,7 +119,7 @@ private:
     std::string GetDashboard(const JsonObject& request);
     std::string GetAccountSummary(const JsonObject& request);
     std::string GetItemSummary(const JsonObject& request);
-    PeriodValues CheckedPeriod(HandlerSkeleton& h, const std::string& startText, const std::string& lastText,
+    PeriodValues SummaryPeriod(HandlerSkeleton& h, const std::string& startText, const std::string& lastText,
                                const std::string& action,
                                const std::function<void(double&, double&)>& beforeDateCheck = nullptr);
     void RunBuilder(HandlerSkeleton& h, const std::string& progress, const std::string& failure,

@@ -141,7 +141,7 @@ std::string clsClient::GetAccountSummary(const JsonObject& request) {
     const std::string branchCode = request.StringOf("BranchCode");
     const std::string groupType = NormalizeCode(request.StringOf("GroupType"));
     return RunHandler(request, "Error while getting Account Summary.", [&](HandlerSkeleton& h) {
-        const PeriodValues p = CheckedPeriod(h, startText, lastText, "Account Summary");
+        const PeriodValues p = SummaryPeriod(h, startText, lastText, "Account Summary");
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(p.StartDate), "LtDt", FormatDateIso(p.LastDate)});
         // The order builders take no store of the request: only the user's stores narrow them.
         const RequestRights rights{branchCode, "", h.User};

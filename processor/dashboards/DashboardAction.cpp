@@ -200,7 +200,7 @@ std::string clsClient::GetDashboard(const JsonObject& request) {
     return RunHandler(request, "Error while getting dashboard.", [&](HandlerSkeleton& h) {
         const double systemToday = SystemToday(Setup);
         const double weekLastDate = systemToday + 7;
-        const PeriodValues p = CheckedPeriod(h, startText, lastText, "Dashboard", [&](double& start, double& last) {
+        const PeriodValues p = SummaryPeriod(h, startText, lastText, "Dashboard", [&](double& start, double& last) {
             h.Log(" Calculating Week Last Date");
             if (start != 0) return;
             h.Log(" Getting Company Start & Last Date on base of Todays Date");

@@ -68,7 +68,7 @@ std::string clsClient::GetItemSummary(const JsonObject& request) {
     const std::string storeCode = request.StringOf("StoreCode");
     const std::string groupType = NormalizeCode(request.StringOf("GroupType"));
     return RunHandler(request, "Error while getting Item Summary.", [&](HandlerSkeleton& h) {
-        const PeriodValues p = CheckedPeriod(h, startText, lastText, "Item Summary");
+        const PeriodValues p = SummaryPeriod(h, startText, lastText, "Item Summary");
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(p.StartDate), "LtDt", FormatDateIso(p.LastDate)});
         const RequestRights rights{"", storeCode, h.User};
         const ItemRun run{h, data, p, rights, groupType};

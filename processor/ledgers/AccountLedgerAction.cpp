@@ -138,8 +138,8 @@ std::string clsClient::GetAccountLedger(const JsonObject& request) {
         r.code = NormalizeCode(groupType);
         r.branchCode = branchCode;
         r.accountCode = accountCode;
-        const double startDate = RequestDate(request, "StartDate");
-        const double lastDate = RequestDate(request, "LastDate");
+        const double startDate = RequestDate(request.StringOf("StartDate"));
+        const double lastDate = RequestDate(request.StringOf("LastDate"));
         h.Begin(" Getting Account Ledger/Transaction");
         r.user = h.User;
         const CompanyInfo company = CompanyDates(h);
@@ -147,7 +147,7 @@ std::string clsClient::GetAccountLedger(const JsonObject& request) {
         r.companyStart = company.StartDate;
         const double secondYear = AddOneYear(company.StartDate);
         r.companyYearStart = startDate < secondYear ? company.StartDate : secondYear;
-        r.period = LedgerPeriod(h, company, startDate, lastDate, "Dashboard", IsCodeIn(r.code, "SA,PU"));
+        r.period = CheckedPeriod(h, company, startDate, lastDate, "Dashboard", IsCodeIn(r.code, "SA,PU"));
         const std::string accountName = AccountName(h, accountCode);
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(startDate), "LtDt", FormatDateIso(lastDate), "ActCd",
                                         accountCode, "ActNm", accountName, "GrpTy", groupType, "LocCd", "", "LocNm", "",

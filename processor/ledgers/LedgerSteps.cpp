@@ -4,16 +4,13 @@
 
 #include "platform/Variant.h"
 #include "platform/db/JetFunctions.h"
+#include "processor/DateRules.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
 #include "processor/clsClient.h"
 #include "setup/TextHelpers.h"
 
 namespace orv {
-
-double RequestDate(const JsonObject& request, const char* member) {
-    return DateOnly(Variant(request.StringOf(member)).ToDate());
-}
 
 RowMembers DocumentRow(std::initializer_list<RowMember> rest) {
     RowMembers row{
@@ -49,15 +46,15 @@ std::string clsClient::ItemAnswer(const JsonObject& request, const ItemTitles& t
         ItemRequest r;
         r.storeCode = storeCode;
         r.itemCode = itemCode;
-        const double startDate = RequestDate(request, "StartDate");
-        const double lastDate = RequestDate(request, "LastDate");
+        const double startDate = RequestDate(request.StringOf("StartDate"));
+        const double lastDate = RequestDate(request.StringOf("LastDate"));
         r.code = NormalizeCode(groupType);
         r.title = r.code == "ST" ? titles.stock : r.code == "RQ" ? titles.receipts : titles.other;
         headline += r.title;
         h.Begin(" Getting " + r.title);
         r.user = h.User;
         const CompanyInfo company = CompanyDates(h);
-        r.period = LedgerPeriod(h, company, startDate, lastDate, "Item Summary");
+        r.period = CheckedPeriod(h, company, startDate, lastDate, "Item Summary");
         std::string itemName, unit;
         ItemNameAndUnit(h, itemCode, itemName, unit);
         std::vector<Variant> header{"StDt", FormatDateIso(startDate), "LtDt", FormatDateIso(lastDate), "ItmCd", itemCode,
@@ -70,23 +67,6 @@ std::string clsClient::ItemAnswer(const JsonObject& request, const ItemTitles& t
         }
         return h.Finish(" Returning " + r.title + " from JSON Object to Text");
     });
-}
-
-CompanyInfo clsClient::CompanyDates(HandlerSkeleton& h) {
-    h.Log(" Getting Company Info");
-    CompanyInfo company;
-    h.Require(GetCompanyInfo(company), "Unable to Get company Info.");
-    return company;
-}
-
-PeriodValues clsClient::LedgerPeriod(HandlerSkeleton& h, const CompanyInfo& company, double startDate, double lastDate,
-                                     const std::string& balanceFieldsFor, bool sameYear) {
-    h.Log(" Checking for Valid Dates.");
-    h.Require(ValidateDates(company.StartDate, company.LastDate, startDate, lastDate, sameYear));
-    h.Log(" Calculating Month Dates & No.");
-    PeriodValues p = PeriodValues::For(company.StartDate, startDate, lastDate);
-    if (!balanceFieldsFor.empty()) h.Log(" Generating Balance Fields for " + balanceFieldsFor);
-    return p;
 }
 
 std::string clsClient::AccountName(HandlerSkeleton& h, const std::string& accountCode) {

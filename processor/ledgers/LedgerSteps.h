@@ -10,10 +10,6 @@ namespace orv {
 
 // What the ledger, outstanding, order and stock actions share besides the handler skeleton.
 
-// A request's date member ("yyyy-mm-dd") as a serial date without time; a text that is no
-// date (the empty one included) is a run-time error.
-double RequestDate(const JsonObject& request, const char* member);
-
 // A row that starts with its document's key and date (DocYr, BrnCd, DocTy, SerCd, DocNo,
 // DocDt), then the members given.
 RowMembers DocumentRow(std::initializer_list<RowMember> rest);

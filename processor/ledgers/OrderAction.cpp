@@ -1,6 +1,7 @@
 // The sales- or purchase-order lines of one party for one of six views (orders of a day,
 // pending orders, deliveries scheduled up to a day), with a total row.
 #include "platform/db/JetFunctions.h"
+#include "processor/DateRules.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
 #include "processor/Period.h"
@@ -135,13 +136,13 @@ std::string clsClient::GetOrder(const JsonObject& request) {
         r.branchCode = branchCode;
         r.storeCode = storeCode;
         r.accountCode = accountCode;
-        r.startDate = RequestDate(request, "StartDate");
-        r.lastDate = RequestDate(request, "LastDate");
+        r.startDate = RequestDate(request.StringOf("StartDate"));
+        r.lastDate = RequestDate(request.StringOf("LastDate"));
         if (r.lastDate == 0) r.lastDate = SystemToday(Setup);
         h.Begin(" Getting " + r.title);
         r.user = h.User;
         const CompanyInfo company = CompanyDates(h);
-        LedgerPeriod(h, company, r.startDate, r.lastDate, "");
+        CheckedPeriod(h, company, r.startDate, r.lastDate, "");
         const std::string accountName = AccountName(h, accountCode);
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(r.startDate), "LtDt", FormatDateIso(r.lastDate), "ActCd",
                                         accountCode, "ActNm", accountName, "GrpTy", groupType, "LocCd", "", "IsLoc",

@@ -1,6 +1,7 @@
 // The open bills of one account: as they stood at the end of a day (debtors, creditors), or
 // those due on a day, normally today (today's receivable and payable), with a net row.
 #include "platform/db/JetFunctions.h"
+#include "processor/DateRules.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
 #include "processor/Period.h"
@@ -122,8 +123,8 @@ std::string clsClient::GetOutstanding(const JsonObject& request) {
         r.branchCode = branchCode;
         r.accountCode = accountCode;
         r.today = SystemToday(Setup);
-        const double startDate = RequestDate(request, "StartDate");
-        double lastDate = RequestDate(request, "LastDate");
+        const double startDate = RequestDate(request.StringOf("StartDate"));
+        double lastDate = RequestDate(request.StringOf("LastDate"));
         // Today's dues, and a request without a last date, look at today (in test mode the
         // test company's day when the period starts within its year).
         if (IsCodeIn(r.code, "TR,TP") || lastDate == 0) lastDate = PeriodToday(lTestingMode, startDate, r.today);
@@ -131,7 +132,7 @@ std::string clsClient::GetOutstanding(const JsonObject& request) {
         h.Begin(std::string(" Getting ") + kView);
         r.user = h.User;
         const CompanyInfo company = CompanyDates(h);
-        LedgerPeriod(h, company, startDate, lastDate, "");
+        CheckedPeriod(h, company, startDate, lastDate, "");
         const std::string accountName = AccountName(h, accountCode);
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(startDate), "LtDt", FormatDateIso(lastDate), "ActCd",
                                         accountCode, "ActNm", accountName, "GrpTy", groupType, "LocCd", "", "IsLoc",

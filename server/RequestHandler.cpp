@@ -8,6 +8,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/json/BuildJSONString.h"
 #include "platform/json/Json.h"
+#include "setup/RequestLogWriter.h"
 #include "setup/clsSetup.h"
 
 namespace orv {
@@ -42,6 +43,8 @@ RequestHandler::RequestHandler(ServerEngine& engine, ProcessorFactory factory)
 void RequestHandler::ProcessRequest(std::int16_t index, const std::string& text) {
     clsSetup& setup = engine_.Setup();
     ConnectionTable& table = engine_.Table();
+    // The request's row is written once, with its answer, as this call ends.
+    RequestLogWriter::Batch logBatch(setup.LogWriter());
     try {
         JsonObject request;
         request.Load(text);  // not JSON: an object without members, every member reads ""

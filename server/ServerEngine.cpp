@@ -18,6 +18,7 @@
 #include "platform/text/Cp1252.h"
 #include "setup/Clock.h"
 #include "setup/ProgramConfig.h"
+#include "setup/RequestLogWriter.h"
 #include "setup/TextHelpers.h"
 #include "setup/clsSetup.h"
 
@@ -433,6 +434,20 @@ void ServerEngine::StartAccepting() {
     if (!listener_->listen(QHostAddress::AnyIPv4, port))
         throw RuntimeError(SocketErrorNumber(listener_->serverError()), listener_->errorString().toStdString());
     lAcceptBusy = false;
+    // While request-log rows wait for another program's lock past their bound, no new
+    // connection is taken: it waits in the kernel's queue, and no row is lost.
+    RequestLogWriter& log = setup_.LogWriter();
+    if (watchedLog_.data() != &log) {
+        connect(&log, &RequestLogWriter::FullChanged, this, &ServerEngine::OnRequestLogFull);
+        watchedLog_ = &log;
+    }
+    OnRequestLogFull(log.Full());
+}
+
+void ServerEngine::OnRequestLogFull(bool full) {
+    if (!listener_->isListening()) return;
+    if (full) listener_->pauseAccepting();
+    else listener_->resumeAccepting();
 }
 
 bool ServerEngine::AskToCloseWhileProcessing() {

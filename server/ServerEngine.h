@@ -9,6 +9,7 @@
 
 #include <QAbstractSocket>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "ConnectionTable.h"
@@ -137,6 +138,8 @@ private:
     bool editingSettings_ = false;
     std::vector<std::pair<std::string, std::string>> pendingBindings_;  // mobile, device
     void SaveSettingsQuietly();
+    void OnRequestLogFull(bool full);
+    QPointer<QObject> watchedLog_;  // the request log whose fullness pauses accepting
     struct HeldAnswer {
         std::int16_t index;
         QTcpSocket* socket;

@@ -24,6 +24,7 @@ RequestLogWriter::RequestLogWriter(std::string file, FailureReport report, QObje
 }
 
 RequestLogWriter::~RequestLogWriter() {
+    WriteHeld();
     // Whoever took the reports may be gone by now.
     report_ = [](Failed, long number, const std::string& description) {
         std::fprintf(stderr, "OrvandelMobileClient: a request-log row could not be written: %ld - %s\n", number,
@@ -69,6 +70,8 @@ void RequestLogWriter::Checkpoints() {
 void RequestLogWriter::Close() {
     insert_.reset();
     insertUnnumbered_.reset();
+    insertAnswered_.reset();
+    insertUnnumberedAnswered_.reset();
     update_.reset();
     connection_.reset();
 }
@@ -91,16 +94,19 @@ bool RequestLogWriter::EnsureOpen(Failed kind) {
         const Variant highest = rs.Field("Highest");
         const std::int32_t next = highest.IsNull() ? 1 : static_cast<std::int32_t>(highest.ToLong()) + 1;
         nextID_ = queue_.empty() ? next : std::max(nextID_, next);
-        auto insert = std::make_unique<db::Command>();
-        insert->Prepare(*connection,
-                        "INSERT INTO LogData "
-                        "(RequestID, RequestDateTime, [Action], MobileNo, UserID, FolderName, IPAddress, RequestJSON) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        auto unnumbered = std::make_unique<db::Command>();
-        unnumbered->Prepare(*connection,
-                            "INSERT INTO LogData "
-                            "(RequestDateTime, [Action], MobileNo, UserID, FolderName, IPAddress, RequestJSON) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        auto prepare = [&](bool numbered, bool answered) {
+            auto command = std::make_unique<db::Command>();
+            command->Prepare(*connection,
+                             std::string("INSERT INTO LogData (") + (numbered ? "RequestID, " : "") +
+                                 "RequestDateTime, [Action], MobileNo, UserID, FolderName, IPAddress, RequestJSON" +
+                                 (answered ? ", ResponseDateTime, ResponseJSON" : "") + ") VALUES (" +
+                                 (numbered ? "?, " : "") + "?, ?, ?, ?, ?, ?, ?" + (answered ? ", ?, ?" : "") + ")");
+            return command;
+        };
+        auto insert = prepare(true, false);
+        auto unnumbered = prepare(false, false);
+        auto insertAnswered = prepare(true, true);
+        auto unnumberedAnswered = prepare(false, true);
         auto update = std::make_unique<db::Command>();
         update->Prepare(*connection, "UPDATE LogData SET ResponseDateTime = ?, ResponseJSON = ? WHERE RequestID = ?");
         struct ::stat opened {};
@@ -110,6 +116,8 @@ bool RequestLogWriter::EnsureOpen(Failed kind) {
         connection_ = std::move(connection);
         insert_ = std::move(insert);
         insertUnnumbered_ = std::move(unnumbered);
+        insertAnswered_ = std::move(insertAnswered);
+        insertUnnumberedAnswered_ = std::move(unnumberedAnswered);
         update_ = std::move(update);
         return true;
     } catch (const std::exception& e) {
@@ -130,14 +138,19 @@ RequestLogWriter::Outcome RequestLogWriter::Write(const Row& row) {
             Written();
             return Outcome::Written;
         }
+        std::vector<Variant> values{Variant::Long(row.id), Variant::Date(r.time), r.action,    r.mobileNo,
+                                    r.userID,              r.folderName,           r.ipAddress, r.json};
+        if (r.answered) {
+            values.push_back(Variant::Date(r.answerTime));
+            values.push_back(r.answer);
+        }
         try {
-            insert_->Execute({Variant::Long(row.id), Variant::Date(r.time), r.action, r.mobileNo, r.userID,
-                              r.folderName, r.ipAddress, r.json});
+            (r.answered ? insertAnswered_ : insert_)->Execute(values);
         } catch (const RuntimeError& e) {
             if (e.Number() != db::dberr::DuplicateKey) throw;
             // Someone else wrote a row with this number: the row takes the next free one.
-            insertUnnumbered_->Execute(
-                {Variant::Date(r.time), r.action, r.mobileNo, r.userID, r.folderName, r.ipAddress, r.json});
+            values.erase(values.begin());
+            (r.answered ? insertUnnumberedAnswered_ : insertUnnumbered_)->Execute(values);
             renumbered_[row.id] = static_cast<std::int32_t>(connection_->LastInsertId());
         }
         Written();
@@ -150,13 +163,42 @@ RequestLogWriter::Outcome RequestLogWriter::Write(const Row& row) {
     }
 }
 
+std::size_t RequestLogWriter::BytesOf(const Row& row) {
+    const Request& r = row.request;
+    return sizeof(Row) + r.action.size() + r.mobileNo.size() + r.userID.size() + r.folderName.size() +
+           r.ipAddress.size() + r.json.size() + r.answer.size();
+}
+
 void RequestLogWriter::Wait(Row row) {
+    const bool wasFull = Full();
+    waitingBytes_ += BytesOf(row);
     queue_.push_back(std::move(row));
     if (!retry_->isActive()) retry_->start(kRetryMs);
+    if (!wasFull && Full()) emit FullChanged(true);
+}
+
+void RequestLogWriter::Dequeue() {
+    const bool wasFull = Full();
+    waitingBytes_ -= BytesOf(queue_.front());
+    queue_.pop_front();
+    if (wasFull && !Full()) emit FullChanged(false);
+}
+
+void RequestLogWriter::WriteHeld() {
+    if (!held_) return;
+    Row row = std::move(*held_);
+    held_.reset();
+    // Behind rows that wait for a lock, in order.
+    if ((queue_.empty() ? Write(row) : Outcome::Locked) == Outcome::Locked) Wait(std::move(row));
 }
 
 std::int32_t RequestLogWriter::Insert(const Request& request) {
     if (!EnsureOpen(Failed::Insert)) return -1;
+    if (batches_ > 0) {
+        WriteHeld();  // a second request within one batch: the first goes first
+        held_ = Row{Failed::Insert, nextID_++, request};
+        return held_->id;
+    }
     const std::int32_t id = nextID_;
     Row row{Failed::Insert, id, request};
     // Behind rows that wait for a lock, in order.
@@ -178,7 +220,16 @@ std::int32_t RequestLogWriter::Insert(const Request& request) {
 }
 
 void RequestLogWriter::Update(std::int32_t requestID, double time, const std::string& json) {
-    Row row{Failed::Update, requestID, Request{time, {}, {}, {}, {}, {}, json}};
+    if (held_ && held_->id == requestID) {
+        held_->request.answered = true;
+        held_->request.answerTime = time;
+        held_->request.answer = json;
+        return;
+    }
+    Request answer;
+    answer.time = time;
+    answer.json = json;
+    Row row{Failed::Update, requestID, std::move(answer)};
     if (!queue_.empty()) {
         Wait(std::move(row));
         return;
@@ -192,7 +243,7 @@ void RequestLogWriter::Drain() {
             retry_->start(kRetryMs);
             return;
         }
-        queue_.pop_front();
+        Dequeue();
     }
 }
 

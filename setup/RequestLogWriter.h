@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -40,6 +41,10 @@ public:
     struct Request {
         double time = 0;  // serial date, whole seconds
         std::string action, mobileNo, userID, folderName, ipAddress, json;
+        // An answer given while the row was held (Batch): written with the row.
+        bool answered = false;
+        double answerTime = 0;
+        std::string answer;
     };
     enum class Failed { Insert, Update };
     // A row that could not be stored (not a lock): which statement, number, description.
@@ -54,12 +59,42 @@ public:
     std::int32_t Insert(const Request& request);
     void Update(std::int32_t requestID, double time, const std::string& json);
 
-    // Rows waiting for a lock to clear.
+    // One request from its arrival to its answer: its row is held and written once, as the
+    // batch ends, with its answer when that came meanwhile (one write to the database per
+    // request instead of two); a request refused or failed before its answer is written
+    // without one. The batch ends before control returns to the event loop, which is where
+    // the answer leaves.
+    class Batch {
+    public:
+        explicit Batch(RequestLogWriter& writer) : writer_(writer) { ++writer_.batches_; }
+        ~Batch() {
+            if (--writer_.batches_ == 0) writer_.WriteHeld();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        RequestLogWriter& writer_;
+    };
+
+    // Rows waiting for a lock to clear, and their bytes.
     std::size_t Waiting() const { return queue_.size(); }
+    std::size_t WaitingBytes() const { return waitingBytes_; }
+    // Past this many waiting bytes the writer is full (FullChanged): its owner takes no new
+    // requests until the rows have been written, so that memory stays bounded and still no
+    // row is lost.
+    bool Full() const { return waitingBytes_ > bound_; }
+    void SetWaitingBound(std::size_t bytes) { bound_ = bytes; }
+    static constexpr std::size_t kWaitingBound = std::size_t{64} << 20;
     // Tries the waiting rows now, waiting up to waitMs for a lock; true when none is left.
     bool Flush(int waitMs);
 
     static constexpr int kRetryMs = 100;
+
+signals:
+    void FullChanged(bool full);
+
+public:
     static constexpr int kCheckpointRows = 256;
     static constexpr int kBackstopPages = 10000;
 
@@ -79,16 +114,22 @@ private:
     // A row that waits: queued, and the timer set to try again.
     void Wait(Row row);
     void Written();
+    void WriteHeld();
     void Checkpoints();  // the checkpoint thread
 
     std::string file_;
     FailureReport report_;
     std::unique_ptr<db::Connection> connection_;
-    std::unique_ptr<db::Command> insert_, insertUnnumbered_, update_;
+    std::unique_ptr<db::Command> insert_, insertUnnumbered_, insertAnswered_, insertUnnumberedAnswered_, update_;
     unsigned long long device_ = 0, inode_ = 0;
     std::int32_t nextID_ = 1;
     std::map<std::int32_t, std::int32_t> renumbered_;  // given out -> stored, where another writer took a number
     std::deque<Row> queue_;
+    std::size_t waitingBytes_ = 0, bound_ = kWaitingBound;
+    static std::size_t BytesOf(const Row& row);
+    void Dequeue();
+    std::optional<Row> held_;  // the row of the open batch
+    int batches_ = 0;
     QTimer* retry_;
     std::mutex checkpointMutex_;
     std::condition_variable checkpointWake_;

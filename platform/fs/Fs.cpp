@@ -179,11 +179,17 @@ void AppendFile::Close() {
 }
 
 void AppendFile::Append(const std::string& path, const std::string& utf8) {
-    if (fd_ >= 0 && (path != path_ || Unlinked(fd_))) Close();
+    const auto now = std::chrono::steady_clock::now();
+    if (fd_ >= 0 && path != path_) Close();
+    if (fd_ >= 0 && now - checked_ >= recheck_) {
+        checked_ = now;
+        if (Unlinked(fd_)) Close();
+    }
     if (fd_ < 0) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) throw RuntimeError(err::PathNotFound, "Path not found: " + path);
         path_ = path;
+        checked_ = now;
     }
     const std::string bytes = cp1252::FromUtf8(utf8);
     for (std::size_t done = 0; done < bytes.size();) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -49,11 +50,12 @@ void AppendText(const std::string& path, const std::string& utf8);   // creates 
 void ReplaceAtomic(const std::string& path, const std::string& utf8);
 // A text file written a line at a time (a run log): the file stays open between lines, so
 // a line costs one write. Each line reaches the file before Append returns. A different
-// path, or the file deleted or replaced meanwhile, opens the path afresh; a failure to open
-// or write raises RuntimeError and the next line tries again.
+// path opens the path afresh, and so does the file deleted or replaced meanwhile, found at
+// the first line after each recheck period; a failure to open or write raises RuntimeError
+// and the next line tries again.
 class AppendFile {
 public:
-    AppendFile() = default;
+    explicit AppendFile(std::chrono::milliseconds recheck = std::chrono::seconds(1)) : recheck_(recheck) {}
     ~AppendFile();
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
@@ -63,6 +65,8 @@ public:
 private:
     int fd_ = -1;
     std::string path_;
+    std::chrono::milliseconds recheck_;
+    std::chrono::steady_clock::time_point checked_;
 };
 // Raw bytes, for files that are not text.
 std::string ReadBytes(const std::string& path);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "platform/RuntimeError.h"
@@ -52,7 +53,7 @@ TEST(Fs, AppendFileFollowsThePath) {
     const std::string d = dir.string();
     fs::CreateFolder(d);
     const std::string f = d + "/run.txt", g = d + "/next.txt";
-    fs::AppendFile file;
+    fs::AppendFile file{std::chrono::milliseconds(0)};  // checked at every line
     file.Append(f, "one é\r\n");
     file.Append(f, "two\r\n");
     EXPECT_EQ(fs::ReadBytes(f), "one \xE9\r\ntwo\r\n");

@@ -9,6 +9,7 @@
 #include "platform/json/Json.h"
 #include "server/ConnectionTable.h"
 #include "server/SignInTable.h"
+#include "setup/RequestLogWriter.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -290,3 +291,36 @@ TEST_F(SignIn, RequestLogKeepsLoginsWithAnEmptyAnswerAndRefusalsWithoutOne) {
 }
 
 }  // namespace
+
+// Rows waiting for another program's write lock past their bound keep new connections back
+// (the kernel queues them); once the lock clears the rows are written and the waiting
+// connection is served. Nothing is lost.
+TEST_F(SignIn, ARequestLogFullOfWaitingRowsHoldsNewConnectionsBack) {
+    EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
+    setup_->LogWriter().SetWaitingBound(1);  // one waiting row fills it
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(setup_->cLogDatabaseFilePathName.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-2"))), "Improper Action.");
+    EXPECT_TRUE(setup_->LogWriter().Full());
+
+    TestClient late;
+    ASSERT_TRUE(late.Connect(engine_->ListeningPort()));
+    late.Send(Request("Ping", "9800000002", "IMEI-2"));
+    RunFor(300);
+    EXPECT_TRUE(late.Frames().empty());
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(late.WaitClosed());
+    ASSERT_EQ(late.Frames().size(), 1u);
+    EXPECT_EQ(Message(late.Frames()[0]), "Improper Action.");
+    EXPECT_FALSE(setup_->LogWriter().Full());
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT count(*) FROM LogData WHERE ResponseJSON IS NOT NULL", -1, &count,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 3);  // the sign-in and both requests, with their answers
+    sqlite3_finalize(count);
+    sqlite3_close(other);
+}

@@ -286,3 +286,46 @@ TEST_F(RequestLog, RowsOfAnotherWriterKeepTheirNumbers) {
     EXPECT_EQ(rs["ResponseJSON"].ToText(), R"({"Answer":"C"})");
     EXPECT_TRUE(events_.lines.empty());
 }
+
+// Within a batch (one request) the row is held and written once as the batch ends, with the
+// answer when it came meanwhile; a request refused before its answer keeps a row without one;
+// under another program's write lock the whole row waits and is written once it clears.
+TEST_F(RequestLog, ABatchWritesItsRowOnceAsItEnds) {
+    EnsureCoreApp();
+    std::int32_t answered = 0, refused = 0, waited = 0;
+    {
+        RequestLogWriter::Batch batch(server_->LogWriter());
+        answered = server_->InsertRequest("10.1.2.3", R"({"Action":"A","MobileNo":"98"}<EOF>)");
+        clock_->AddSeconds(2);
+        server_->UpdateRequest(answered, R"({"Status":1}<EOF>)");
+        EXPECT_TRUE(Row(answered).empty());
+    }
+    auto row = Row(answered);
+    EXPECT_EQ(row["Action"].ToText(), "A");
+    EXPECT_EQ(row["ResponseJSON"].ToText(), R"({"Status":1})");
+    EXPECT_EQ(row["ResponseDateTime"].RawDouble(), MakeDate(SplitDate(clock_->Now())));
+    EXPECT_LT(row["RequestDateTime"].RawDouble(), row["ResponseDateTime"].RawDouble());
+    {
+        RequestLogWriter::Batch batch(server_->LogWriter());
+        refused = server_->InsertRequest("10.1.2.3", R"({"Action":"B","MobileNo":"98"}<EOF>)");
+    }
+    EXPECT_EQ(refused, answered + 1);
+    EXPECT_EQ(Row(refused)["Action"].ToText(), "B");
+    EXPECT_TRUE(Row(refused)["ResponseJSON"].IsNull());
+
+    auto other = std::make_unique<OtherWriter>(server_->cLogDatabaseFilePathName);
+    other->Run("BEGIN IMMEDIATE;");
+    {
+        RequestLogWriter::Batch batch(server_->LogWriter());
+        waited = server_->InsertRequest("10.1.2.3", R"({"Action":"C","MobileNo":"98"}<EOF>)");
+        server_->UpdateRequest(waited, R"({"Status":2}<EOF>)");
+    }
+    EXPECT_EQ(server_->LogWriter().Waiting(), 1u);
+    EXPECT_TRUE(Row(waited).empty());
+    other->Run("COMMIT;");
+    other.reset();
+    ASSERT_TRUE(RunUntil([&] { return server_->LogWriter().Waiting() == 0; }));
+    EXPECT_EQ(Row(waited)["Action"].ToText(), "C");
+    EXPECT_EQ(Row(waited)["ResponseJSON"].ToText(), R"({"Status":2})");
+    EXPECT_TRUE(events_.lines.empty());
+}

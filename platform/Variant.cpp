@@ -180,16 +180,23 @@ std::string FormatCurrency(Currency c) {
     std::int64_t v = c.scaled;
     bool neg = v < 0;
     std::uint64_t a = neg ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
-    std::string out = std::to_string(a / 10000);
-    std::uint64_t frac = a % 10000;
+    // Written from the last digit back: the fraction without its trailing zeros, the point,
+    // the whole part, the sign.
+    char buf[32];
+    char* p = buf + sizeof buf;
+    std::uint64_t frac = a % 10000, whole = a / 10000;
     if (frac) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "%04llu", static_cast<unsigned long long>(frac));
-        std::string f(buf);
-        while (!f.empty() && f.back() == '0') f.pop_back();
-        out += "." + f;
+        int digits = 4;
+        for (; frac % 10 == 0; frac /= 10) --digits;
+        for (; digits > 0; --digits, frac /= 10) *--p = static_cast<char>('0' + frac % 10);
+        *--p = '.';
     }
-    return neg ? "-" + out : out;
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    if (neg) *--p = '-';
+    return std::string(p, static_cast<size_t>(buf + sizeof buf - p));
 }
 
 bool ParseNumber(const std::string& text, double& out) {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "demo/Installation.h"
+#include "platform/Memory.h"
 #include "platform/Variant.h"
 #include "platform/db/SqliteExtensions.h"
 #include "platform/fs/Fs.h"
@@ -65,6 +66,7 @@ const Layout& Installation() {
         for (const std::string& line : companylist::Lines(fs::ReadText((dir / "KESTROVALE/Orvandel4/System/CompanyList.txt").string())))
             l.databases.push_back(companylist::Line(line).Field(companylist::kDatabasePath));
         l.currentFolder = fs::ParentFolder(l.databases.at(0));
+        KeepFreedMemoryForReuse();  // as the program does at its start
         // The statement trace goes on every connection from here on, before any request: the
         // processor keeps its company connections open between requests, so a hook installed
         // at the first capture would never see them.

@@ -18,7 +18,8 @@ constexpr int kScale = 100;
 
 // Where the installation lies: the program folder and the companies' databases in the order
 // of the package's company list (the current company first). Written once into a temporary
-// folder and kept for later runs.
+// folder and kept for later runs. The first call also sets the process's memory as the
+// program sets its own (KeepFreedMemoryForReuse).
 struct Layout {
     std::string programFolder;
     std::vector<std::string> databases;

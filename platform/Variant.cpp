@@ -99,6 +99,27 @@ double TimeOfDay(double serial) { return std::fabs(serial - std::trunc(serial));
 
 std::string FormatDateIso(double serial) {
     DateParts p = SplitDate(serial);
+    if (p.year >= 0 && p.year <= 9999) {  // the answers' dates, many to a ledger: digits set directly
+        char buf[19];
+        auto two = [&buf](int at, int v) {
+            buf[at] = static_cast<char>('0' + v / 10);
+            buf[at + 1] = static_cast<char>('0' + v % 10);
+        };
+        two(0, p.year / 100);
+        two(2, p.year % 100);
+        buf[4] = '-';
+        two(5, p.month);
+        buf[7] = '-';
+        two(8, p.day);
+        if (p.hour == 0 && p.minute == 0 && p.second == 0) return std::string(buf, 10);
+        buf[10] = ' ';
+        two(11, p.hour);
+        buf[13] = ':';
+        two(14, p.minute);
+        buf[16] = ':';
+        two(17, p.second);
+        return std::string(buf, 19);
+    }
     char buf[64];
     if (p.hour == 0 && p.minute == 0 && p.second == 0)
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);

@@ -113,16 +113,25 @@ std::string HandlerSkeleton::Finish(const std::string& returnLine) {
 
 namespace {
 
+// A value's text, without a copy when it is a text (CStr otherwise).
+const std::string& TextOf(const Variant& v, std::string& converted) {
+    if (v.Type() == VarType::String) return v.RawString();
+    converted = v.ToString();
+    return converted;
+}
+
 // A member of a row, the same in a tree object and in a written one.
 template <class Row>
 void AppendTo(Row& row, const RowMember& m, const Variant& v) {
+    static const std::string kNone;
     const bool empty = m.ifNull == IfNull::Empty && (v.IsNull() || v.IsEmpty());
+    std::string converted;
     switch (m.kind) {
     case As::Text:
-        row.AppendString(m.member, empty ? std::string() : v.ToString());
+        row.AppendString(m.member, empty ? kNone : TextOf(v, converted));
         break;
     case As::TrimmedText:
-        row.AppendString(m.member, empty ? std::string() : Trim(v.ToString()));
+        row.AppendString(m.member, empty ? std::string() : Trim(TextOf(v, converted)));
         break;
     case As::Integer:
         row.AppendInt(m.member, empty ? 0 : v.ToLong());
@@ -136,7 +145,7 @@ void AppendTo(Row& row, const RowMember& m, const Variant& v) {
                                                                                            : FormatDateIso(DateOnly(v.ToDate())));
         break;
     case As::Narration: {
-        std::string text = empty ? std::string() : Trim(v.ToString());
+        std::string text = empty ? std::string() : Trim(TextOf(v, converted));
         if (text.ends_with("\r\n")) text.resize(text.size() - 2);
         row.AppendString(m.member, text);
         break;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <stack>
@@ -132,12 +133,20 @@ private:
 
 // Appends the string literal of s, copying runs that need no escape in one piece. The end
 // marker inside a text is written with its "<" escaped: a frame's only marker is its end.
+// The bytes that may need an escape: control characters, the quote, the backslash and the
+// "<" that may start an end marker.
+constexpr std::array<bool, 256> kMayEscape = [] {
+    std::array<bool, 256> may{};
+    for (int c = 0; c < 256; ++c) may[static_cast<size_t>(c)] = c < 0x20 || c == '"' || c == '\\' || c == '<';
+    return may;
+}();
+
 void AppendQuoted(std::string& out, std::string_view s) {
     out += '"';
     size_t run = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\' && !(c == '<' && IsEOFMarkerAt(s, i))) continue;
+        if (!kMayEscape[c] || (c == '<' && !IsEOFMarkerAt(s, i))) continue;
         out.append(s.substr(run, i - run));
         run = i + 1;
         switch (c) {
@@ -571,8 +580,11 @@ JsonObject JsonArray::AddObjectAt(int index) {
 }
 
 void JsonArray::AddWrittenObject(JsonObjectWriter& writer) {
+    // Blocks of about a megabyte: a large answer's rows then never need one block of tens of
+    // megabytes, nor copying it whole as it grows.
+    constexpr size_t kBlock = 1 << 20;
     auto& items = node_->items;
-    if (items.empty() || items.back()->kind != JsonNode::Kind::Written)
+    if (items.empty() || items.back()->kind != JsonNode::Kind::Written || items.back()->text.size() >= kBlock)
         items.push_back(MakeNode(JsonNode::Kind::Written));
     else
         ++node_->moreObjects;

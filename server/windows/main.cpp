@@ -4,9 +4,11 @@
 
 #include "frmOrvandelMobileClient.h"
 #include "SignalCloser.h"
+#include "platform/Memory.h"
 #include "widgets/MessageBoxes.h"
 
 int main(int argc, char** argv) {
+    orv::KeepFreedMemoryForReuse();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("OrvandelMobileClient");
     QCoreApplication::setApplicationVersion(ORVANDEL_VERSION);

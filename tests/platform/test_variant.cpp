@@ -34,6 +34,22 @@ TEST(Variant, NegativeSerialsKeepTimeAsAbsoluteFraction) {
     EXPECT_EQ(FormatDateSql(DateSerial(2005, 1, 8)), "01/08/2005");
 }
 
+// The answers' date form at the ends of the calendar and around the serial's zero.
+TEST(Variant, IsoDatesAcrossTheCalendar) {
+    struct Case { DateParts p; const char* text; };
+    const Case cases[] = {
+        {{100, 1, 1}, "0100-01-01"},
+        {{999, 12, 31, 23, 59, 59}, "0999-12-31 23:59:59"},
+        {{1899, 12, 30}, "1899-12-30"},
+        {{1899, 12, 29, 6, 0, 0}, "1899-12-29 06:00:00"},
+        {{2024, 2, 29, 0, 0, 1}, "2024-02-29 00:00:01"},
+        {{9999, 12, 31}, "9999-12-31"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatDateIso(MakeDate(c.p)), c.text);
+    EXPECT_EQ(FormatDateIso(DateSerial(-5, 3, 1)), "-005-03-01");
+    EXPECT_EQ(FormatDateIso(DateSerial(12000, 1, 2)), "12000-01-02");
+}
+
 TEST(Variant, NumberTextForms) {
     struct Case { Variant v; const char* text; };
     const Case cases[] = {

@@ -134,7 +134,9 @@ public:
     explicit Program(int mobiles) : dir_(QDir::tempPath() + "/orv-program-XXXXXX") {
         info_ = demo::WriteInstallation(dir_.path().toStdString(), 1, 3);
         const QString program = QString::fromStdString(info_.programFolder + "/OrvandelMobileClient");
-        QFile::copy(ORVANDEL_CLIENT_PROGRAM, program);
+        // ORVANDEL_CLIENT_PROGRAM in the environment names another build to compare against.
+        const QString built = qEnvironmentVariable("ORVANDEL_CLIENT_PROGRAM", ORVANDEL_CLIENT_PROGRAM);
+        QFile::copy(built, program);
         fs::WriteText(info_.programFolder + "/OrvandelMobileClient.ini",
                       "[General]\nAppVersionBaseUrl=" + Bare().WebAddress().toStdString() + "\n");
         QTcpServer probe;
@@ -149,12 +151,16 @@ public:
         for (int i = 0; i < mobiles; ++i)
             settings["Mobiles"].push_back({Mobile(i), "", nlohmann::ordered_json::array(), 0, ""});
         fs::WriteText(info_.settingsFilePath, settings.dump(2));
+        // The program rereads at every request a file written moments before (its time may not
+        // yet tell a second change from the first); an installation in use is older than that.
+        const auto aged = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         process_.setProcessEnvironment(environment);
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.setStandardErrorFile(QProcess::nullDevice());
+        std::this_thread::sleep_until(aged);
         process_.start(program, {});
         process_.waitForStarted();
         std::string answer;

@@ -231,16 +231,20 @@ QTcpSocket* ServerEngine::LoadSocket(std::int16_t index, QTcpSocket* socket, con
         const ClientSlot* s = table_.Slot(index);
         return s && s->socket == socket;
     };
+    // An event's run-log lines (a request's handling is a dozen) go to the file in one write.
     connect(socket, &QTcpSocket::readyRead, this, [this, index, mine] {
+        clsSetup::LogBatch batch(setup_);
         if (mine()) TCPClient_DataArrival(index);
     });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, index, mine](qint64 n) {
+        clsSetup::LogBatch batch(setup_);
         if (mine()) OnBytesWritten(index, n);
     });
     connect(socket, &QTcpSocket::connected, this, [this, index, mine] {
         if (mine()) TCPClient_Connect(index);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, index, mine] {
+        clsSetup::LogBatch batch(setup_);
         if (mine()) TCPClient_Close(index);
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, index, mine, socket](QAbstractSocket::SocketError e) {
@@ -311,6 +315,7 @@ void ServerEngine::ScheduleNextRequest(std::int16_t index) {
     if (!table_.IsLoaded(index) || !table_.oReceivedData[index].HasRequest()) return;
     QTcpSocket* socket = table_.Slot(index)->socket;
     QTimer::singleShot(0, this, [this, index, socket] {
+        clsSetup::LogBatch batch(setup_);
         const ClientSlot* s = table_.Slot(index);
         if (s && s->socket == socket) ProcessNextRequest(index);
     });

@@ -166,6 +166,14 @@ void clsSetup::AppendLog(const std::string& pText) {
     }
 }
 
+clsSetup::LogBatch::~LogBatch() {
+    try {
+        setup_.runLog_.Release();
+    } catch (const std::exception&) {
+        // As for a single line: lines that cannot be written are lost; the caller goes on.
+    }
+}
+
 // ---- Database plumbing ----
 
 std::string clsSetup::GetConnectionString(const std::string& pDatabaseFilePathName) const {

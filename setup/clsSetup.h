@@ -84,6 +84,17 @@ public:
     void LogEvents();
     // One time-stamped line in the current run-log file; never fails towards the caller.
     void AppendLog(const std::string& pText);
+    // The lines appended while a LogBatch lives reach the file together as it ends.
+    class LogBatch {
+    public:
+        explicit LogBatch(clsSetup& setup) : setup_(setup) { setup_.runLog_.Hold(); }
+        ~LogBatch();
+        LogBatch(const LogBatch&) = delete;
+        LogBatch& operator=(const LogBatch&) = delete;
+
+    private:
+        clsSetup& setup_;
+    };
 
     // ---- Folder locations and company list ----
     bool GetLocations();

@@ -282,6 +282,22 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share)
     std::string source = DataSourceOf(connectionTextOrPath);
     if (source.empty()) throw RuntimeError(dberr::FileNotFound, "The connection names no database file.");
     std::string local = fs::LocalPath(source);
+    // An idle handle kept under the path itself is of a SQLite file (an Access file's are kept
+    // under its mirror), so while the file is as it was, its kind needs no second reading.
+    auto reuse = [&](const std::string& kept, bool access) {
+        const FileIdentity now = FileIdentity::Of(kept);
+        auto idle = now.Missing() ? std::nullopt : HandlePool::Instance().Take(kept, now);
+        if (!idle) return false;
+        handle = std::move(idle->handle);
+        schema = std::move(idle->schema);
+        path = local;
+        readOnly = access;
+        shared = true;
+        this->file = kept;
+        identity = now;
+        return true;
+    };
+    if (share && reuse(local, false)) return;
     FileKind kind = DetectFileKind(local);
     switch (kind) {
     case FileKind::Missing:
@@ -297,19 +313,8 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share)
     }
     bool access = IsAccess(kind);
     std::string file = access ? AccessMirror::Ensure(local, kind, Connection::MirrorFolder()) : local;
-    if (share) {
-        const FileIdentity now = FileIdentity::Of(file);
-        if (auto idle = HandlePool::Instance().Take(file, now)) {
-            handle = std::move(idle->handle);
-            schema = std::move(idle->schema);
-            path = local;
-            readOnly = access;
-            shared = true;
-            this->file = file;
-            identity = now;
-            return;
-        }
-    }
+    // An Access file's handles are kept under its mirror.
+    if (share && access && reuse(file, true)) return;
     sqlite3* raw = nullptr;
     int flags = (access ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);

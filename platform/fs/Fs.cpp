@@ -170,7 +170,14 @@ bool Unlinked(int fd) {
     return ::fstat(fd, &st) != 0 || st.st_nlink == 0;
 }
 
-AppendFile::~AppendFile() { Close(); }
+AppendFile::~AppendFile() {
+    try {
+        Flush();
+    } catch (const std::exception&) {
+        // Lines that cannot be written at the end are lost, as any line that cannot be.
+    }
+    Close();
+}
 
 void AppendFile::Close() {
     if (fd_ >= 0) ::close(fd_);
@@ -179,6 +186,26 @@ void AppendFile::Close() {
 }
 
 void AppendFile::Append(const std::string& path, const std::string& utf8) {
+    std::string bytes = cp1252::FromUtf8(utf8);
+    if (holds_ == 0) return Write(path, bytes);
+    if (!held_.empty() && path != heldPath_) Flush();
+    heldPath_ = path;
+    held_ += bytes;
+    if (held_.size() >= 64 * 1024) Flush();
+}
+
+void AppendFile::Release() {
+    if (holds_ > 0 && --holds_ == 0) Flush();
+}
+
+void AppendFile::Flush() {
+    if (held_.empty()) return;
+    std::string bytes;
+    bytes.swap(held_);
+    Write(heldPath_, bytes);
+}
+
+void AppendFile::Write(const std::string& path, const std::string& bytes) {
     const auto now = std::chrono::steady_clock::now();
     if (fd_ >= 0 && path != path_) Close();
     if (fd_ >= 0 && now - checked_ >= recheck_) {
@@ -191,7 +218,6 @@ void AppendFile::Append(const std::string& path, const std::string& utf8) {
         path_ = path;
         checked_ = now;
     }
-    const std::string bytes = cp1252::FromUtf8(utf8);
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;

@@ -60,11 +60,20 @@ public:
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
     void Append(const std::string& path, const std::string& utf8);
+    // While held, lines gather in memory and reach the file in one write when the last hold
+    // is released (or when they pass 64 KB): one event's lines cost one write. Release raises
+    // RuntimeError as Append does; the gathered lines are then lost.
+    void Hold() { ++holds_; }
+    void Release();
     void Close();
 
 private:
+    void Write(const std::string& path, const std::string& bytes);
+    void Flush();
+
     int fd_ = -1;
-    std::string path_;
+    int holds_ = 0;
+    std::string path_, heldPath_, held_;
     std::chrono::milliseconds recheck_;
     std::chrono::steady_clock::time_point checked_;
 };

@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <gtest/gtest.h>
 
@@ -163,6 +164,17 @@ TEST_F(DbTest, OpenSharedReusesTheHandleOfAnUnchangedFile) {
     rs.Open("SELECT Dt FROM Register", replaced);
     EXPECT_EQ(rs["Dt"].Type(), VarType::Date);
     replaced.Close();
+    {
+        std::ofstream overwritten(file, std::ios::binary | std::ios::trunc);  // no longer a database
+        overwritten << "plain text, not a database";
+    }
+    Connection unknown;
+    try {
+        unknown.OpenShared(file);
+        ADD_FAILURE() << "a kept handle was taken for a file that is no longer a database";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), dberr::UnrecognizedFormat);
+    }
     std::filesystem::remove(file);
     Connection missing;
     EXPECT_THROW(missing.OpenShared(file), RuntimeError);

@@ -71,6 +71,46 @@ TEST(Fs, AppendFileFollowsThePath) {
     EXPECT_FALSE(std::filesystem::exists(dir));
 }
 
+// Held lines wait in memory, in order, until the last hold ends; a line for another path sends
+// the held ones to their own file first; past 64 KB they go out without waiting.
+TEST(Fs, AppendFileHeldLinesGoOutTogether) {
+    auto dir = std::filesystem::temp_directory_path() / ("orv_held_" + std::to_string(::getpid()));
+    const std::string d = dir.string();
+    fs::CreateFolder(d);
+    const std::string f = d + "/run.txt", g = d + "/next.txt";
+    fs::AppendFile file;
+    file.Hold();
+    file.Hold();
+    file.Append(f, "one é\r\n");
+    file.Append(f, "two\r\n");
+    file.Release();
+    EXPECT_FALSE(std::filesystem::exists(f));
+    file.Release();
+    EXPECT_EQ(fs::ReadBytes(f), "one \xE9\r\ntwo\r\n");
+    file.Append(f, "unheld\r\n");
+    EXPECT_EQ(fs::ReadText(f), "one é\r\ntwo\r\nunheld\r\n");
+
+    file.Hold();
+    file.Append(f, "last of f\r\n");
+    file.Append(g, "first of g\r\n");
+    EXPECT_EQ(fs::ReadText(f), "one é\r\ntwo\r\nunheld\r\nlast of f\r\n");
+    EXPECT_FALSE(std::filesystem::exists(g));
+    const std::string line(1000, 'x');
+    for (int i = 0; i < 70; ++i) file.Append(g, line);
+    EXPECT_GE(std::filesystem::file_size(g), 64u * 1024);
+    file.Release();
+    EXPECT_EQ(std::filesystem::file_size(g), 12u + 70u * 1000u);
+    file.Release();  // more releases than holds change nothing
+    file.Append(g, "!");
+    EXPECT_EQ(std::filesystem::file_size(g), 12u + 70u * 1000u + 1u);
+
+    // Held lines that cannot be written are reported when they are let go.
+    std::filesystem::remove_all(dir);
+    file.Hold();
+    file.Append(f, "no folder\r\n");
+    EXPECT_THROW(file.Release(), RuntimeError);
+}
+
 // Paths from the package or a request open whatever their letter case, one folder at a time.
 TEST(Fs, PackagePathIgnoresLetterCase) {
     auto dir = std::filesystem::temp_directory_path() / ("orv_case_" + std::to_string(::getpid()));

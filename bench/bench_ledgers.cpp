@@ -78,29 +78,19 @@ void BM_DirectSQLite(benchmark::State& state, const LedgerCase* c) { RunDirectSQ
 
 void BM_DirectSQLiteOpen(benchmark::State& state, const LedgerCase* c) { RunDirectSQLiteOpen(state, c->fields); }
 
-// The answer's rows built into a JSON object as nodes and emitted.
-void BM_JsonRows(benchmark::State& state, const LedgerCase* c) {
-    JsonObject parsed;
-    parsed.Load(Ask(Request(c->fields)));
-    const JsonArray data = parsed.ArrayOf("Data");
-    for (auto _ : state) {
-        JsonObject answer;
-        JsonArray rows = answer.AppendArray("Data");
-        for (int i = 0; i < data.Size(); ++i) {
-            JsonObject row = rows.AddObjectAt(rows.Size());
-            for (const auto& [name, node] : data.ObjectAt(i).Node()->members) {
-                if (node->kind == JsonNode::Kind::Number) row.AppendNumber(name, node->text);
-                else if (node->kind == JsonNode::Kind::Bool) row.AppendBool(name, node->boolean);
-                else row.AppendString(name, node->text);
-            }
-        }
-        benchmark::DoNotOptimize(answer.Emit());
+// One row's members handed to a row of a new answer, as the handlers hand theirs.
+template <class Row>
+void AddMembers(Row& row, const JsonObject& from) {
+    for (const auto& [name, node] : from.Node()->members) {
+        if (node->kind == JsonNode::Kind::Number) row.AppendNumber(name, node->text);
+        else if (node->kind == JsonNode::Kind::Bool) row.AppendBool(name, node->boolean);
+        else row.AppendString(name, node->text);
     }
-    state.counters["rows"] = data.Size();
 }
 
-// The same rows written as text, as the handlers write them now.
-void BM_JsonWrittenRows(benchmark::State& state, const LedgerCase* c) {
+// The case's answer rows built again into a JSON object and emitted: as nodes, or written
+// as text as the handlers write them now.
+void RunJsonRows(benchmark::State& state, const LedgerCase* c, bool written) {
     JsonObject parsed;
     parsed.Load(Ask(Request(c->fields)));
     const JsonArray data = parsed.ArrayOf("Data");
@@ -109,17 +99,22 @@ void BM_JsonWrittenRows(benchmark::State& state, const LedgerCase* c) {
         JsonArray rows = answer.AppendArray("Data");
         JsonObjectWriter writer;
         for (int i = 0; i < data.Size(); ++i) {
-            for (const auto& [name, node] : data.ObjectAt(i).Node()->members) {
-                if (node->kind == JsonNode::Kind::Number) writer.AppendNumber(name, node->text);
-                else if (node->kind == JsonNode::Kind::Bool) writer.AppendBool(name, node->boolean);
-                else writer.AppendString(name, node->text);
+            if (written) {
+                AddMembers(writer, data.ObjectAt(i));
+                rows.AddWrittenObject(writer);
+            } else {
+                JsonObject row = rows.AddObjectAt(rows.Size());
+                AddMembers(row, data.ObjectAt(i));
             }
-            rows.AddWrittenObject(writer);
         }
         benchmark::DoNotOptimize(answer.Emit());
     }
     state.counters["rows"] = data.Size();
 }
+
+void BM_JsonRows(benchmark::State& state, const LedgerCase* c) { RunJsonRows(state, c, false); }
+
+void BM_JsonWrittenRows(benchmark::State& state, const LedgerCase* c) { RunJsonRows(state, c, true); }
 
 [[maybe_unused]] const bool registered = [] {
     for (const LedgerCase& c : Cases()) {

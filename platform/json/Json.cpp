@@ -141,6 +141,16 @@ constexpr std::array<bool, 256> kMayEscape = [] {
     return may;
 }();
 
+// The characters JSON escapes with a letter after the backslash, and their letters.
+constexpr std::pair<char, char> kLetterEscapes[] = {
+    {'"', '"'}, {'\\', '\\'}, {'\b', 'b'}, {'\f', 'f'}, {'\n', 'n'}, {'\r', 'r'}, {'\t', 't'}};
+
+char EscapeLetter(char c) {
+    for (const auto& [character, letter] : kLetterEscapes)
+        if (character == c) return letter;
+    return 0;
+}
+
 void AppendQuoted(std::string& out, std::string_view s) {
     out += '"';
     size_t run = 0;
@@ -149,19 +159,13 @@ void AppendQuoted(std::string& out, std::string_view s) {
         if (!kMayEscape[c] || (c == '<' && !IsEOFMarkerAt(s, i))) continue;
         out.append(s.substr(run, i - run));
         run = i + 1;
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: {
+        if (const char letter = EscapeLetter(static_cast<char>(c))) {
+            out += '\\';
+            out += letter;
+        } else {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\u%04x", c);
             out += buf;
-        }
         }
     }
     out.append(s.substr(run));
@@ -203,18 +207,13 @@ std::string ReadQuoted(const std::string& text, size_t& at) {
         }
         const char e = text[at + 1];
         at += 2;
-        switch (e) {
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u':  // only for bytes below 0x80
+        if (e == 'u') {  // only for bytes below 0x80
             out += static_cast<char>(std::stoi(text.substr(at, 4), nullptr, 16));
             at += 4;
-            break;
-        default: out += e; break;  // " and the backslash
+            continue;
         }
+        for (const auto& [character, letter] : kLetterEscapes)
+            if (letter == e) out += character;
     }
     ++at;  // the closing quote
     return out;

@@ -143,16 +143,20 @@ void RunDirect(const Statements& steps, benchmark::State& state, bool keepOpen) 
 
 void RunGetData(benchmark::State& state, const Fields& fields) {
     JsonObject request = Request(fields);
-    std::string answer = Ask(request);
-    JsonObject parsed;
-    parsed.Load(answer);
-    if (parsed.IntOf("Status") != 1) {
-        state.SkipWithError(parsed.StringOf("Message").c_str());
-        return;
+    int rows = 0;
+    {  // the answer read back for its counts, and let go before the timed requests
+        std::string answer = Ask(request);
+        JsonObject parsed;
+        parsed.Load(answer);
+        if (parsed.IntOf("Status") != 1) {
+            state.SkipWithError(parsed.StringOf("Message").c_str());
+            return;
+        }
+        rows = parsed.HasMember("Data") ? parsed.ArrayOf("Data").Size() : 0;
+        state.counters["rows"] = rows;
+        state.counters["bytes"] = static_cast<double>(answer.size());
     }
-    const int rows = parsed.HasMember("Data") ? parsed.ArrayOf("Data").Size() : 0;
-    state.counters["rows"] = rows;
-    state.counters["bytes"] = static_cast<double>(answer.size());
+    benchmark::DoNotOptimize(Ask(request));  // as a running program's latest request left the memory
     for (auto _ : state) benchmark::DoNotOptimize(Ask(request));
     state.counters["rows_per_s"] = benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate);
 }

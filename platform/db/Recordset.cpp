@@ -102,6 +102,14 @@ struct Recordset::Impl {
                                "Either BOF or EOF is True, or the current record has been deleted.");
         return Value(cells[current * columns + col]);
     }
+    // A column's index given from outside, checked.
+    size_t Column(int index) const {
+        RequireOpen();
+        if (index < 0 || static_cast<size_t>(index) >= columns)
+            throw RuntimeError(dberr::ItemNotFound,
+                               "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+        return static_cast<size_t>(index);
+    }
     // Where two columns share the name, the one named with AS wins.
     size_t IndexOf(const std::string& name) const {
         RequireOpen();
@@ -176,17 +184,10 @@ int Recordset::FieldCount() const {
 }
 
 std::string Recordset::FieldName(int index) const {
-    impl_->RequireOpen();
-    if (index < 0 || static_cast<size_t>(index) >= impl_->columns)
-        throw RuntimeError(dberr::ItemNotFound,
-                           "Item cannot be found in the collection corresponding to the requested name or ordinal.");
-    return impl_->columnInfo[static_cast<size_t>(index)].name;
+    return impl_->columnInfo[impl_->Column(index)].name;
 }
 
-Variant Recordset::FieldValue(int index) const {
-    FieldName(index);
-    return impl_->CellValue(static_cast<size_t>(index));
-}
+Variant Recordset::FieldValue(int index) const { return impl_->CellValue(impl_->Column(index)); }
 
 XArray Recordset::GetRows() {
     impl_->RequireOpen();

@@ -152,7 +152,8 @@ void RunGetData(benchmark::State& state, const Fields& fields) {
             state.SkipWithError(parsed.StringOf("Message").c_str());
             return;
         }
-        rows = parsed.HasMember("Data") ? parsed.ArrayOf("Data").Size() : 0;
+        for (const char* list : {"Data", "Products", "Accounts"})  // a document's or voucher's lines
+            if (!rows && parsed.HasMember(list)) rows = parsed.ArrayOf(list).Size();
         state.counters["rows"] = rows;
         state.counters["bytes"] = static_cast<double>(answer.size());
     }

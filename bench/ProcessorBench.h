@@ -37,7 +37,8 @@ Statements CapturedStatements(const JsonObject& request);
 // the connections opened stay for the next call, as the processor keeps its company's.
 void RunDirect(const Statements& steps, benchmark::State& state, bool keepOpen = false);
 
-// One request through GetData per iteration, with the answer's rows and bytes; and the
+// One request through GetData per iteration, with the answer's rows (of Data, or of a
+// document's Products or a voucher's Accounts) and bytes; and the
 // statements it hands to SQLite run directly, on a new connection each time and on
 // connections kept open.
 void RunGetData(benchmark::State& state, const Fields& fields);

@@ -129,22 +129,7 @@ const std::vector<ActionCase>& Cases() {
     return cases;
 }
 
-void BM_GetData(benchmark::State& state, const ActionCase* c) {
-    JsonObject request = Request(FieldsOf(c));
-    std::string answer = Ask(request);
-    JsonObject parsed;
-    parsed.Load(answer);
-    if (parsed.IntOf("Status") != 1) {
-        state.SkipWithError(parsed.StringOf("Message").c_str());
-        return;
-    }
-    state.counters["rows"] = parsed.HasMember("Data")       ? parsed.ArrayOf("Data").Size()
-                             : parsed.HasMember("Products") ? parsed.ArrayOf("Products").Size()
-                             : parsed.HasMember("Accounts") ? parsed.ArrayOf("Accounts").Size()
-                                                            : 0;
-    state.counters["bytes"] = static_cast<double>(answer.size());
-    for (auto _ : state) benchmark::DoNotOptimize(Ask(request));
-}
+void BM_GetData(benchmark::State& state, const ActionCase* c) { RunGetData(state, FieldsOf(c)); }
 
 void BM_DirectSQLite(benchmark::State& state, const ActionCase* c) { RunDirectSQLite(state, FieldsOf(c)); }
 

@@ -44,7 +44,7 @@ void RequestHandler::ProcessRequest(std::int16_t index, const std::string& text)
     clsSetup& setup = engine_.Setup();
     ConnectionTable& table = engine_.Table();
     // The request's row is written once, with its answer, as this call ends.
-    RequestLogWriter::Batch logBatch(setup.LogWriter());
+    RequestLogWriter::Batch logBatch(engine_.RequestLog());
     try {
         JsonObject request;
         request.Load(text);  // not JSON: an object without members, every member reads ""

@@ -350,12 +350,42 @@ void ServerEngine::SendToClient(std::int16_t pIndex, const std::string& pText) {
     ClientSlot* slot = table_.Slot(pIndex);
     if (!slot || slot->socket->state() != QAbstractSocket::ConnectedState)
         throw RuntimeError(kBadState, "Wrong protocol or connection state for the requested transaction or request");
-    const std::string bytes = cp1252::FromUtf8(pText);
+    std::string bytes = cp1252::FromUtf8(pText);
     if (bytes.empty()) return;
-    const qint64 written = slot->socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
-    if (written != static_cast<qint64>(bytes.size()))
-        throw RuntimeError(kBadState, slot->socket->errorString().toStdString());
+    const auto size = static_cast<qint64>(bytes.size());
+    // The row of a request is stored before its answer leaves, so that a crash cannot lose
+    // the row of a request the mobile saw answered; frames after a held one wait behind it.
+    if (!heldFrames_.empty() || (watchedLog_ && watchedLog_->Uncommitted())) {
+        heldFrames_.push_back(HeldFrame{pIndex, slot->socket, std::move(bytes)});
+        pendingSends_[pIndex].push_back(size);
+        return;
+    }
+    const qint64 written = slot->socket->write(bytes.data(), size);
+    if (written != size) throw RuntimeError(kBadState, slot->socket->errorString().toStdString());
     pendingSends_[pIndex].push_back(written);
+}
+
+void ServerEngine::SendHeldFrames() {
+    const std::vector<HeldFrame> frames = std::move(heldFrames_);
+    heldFrames_.clear();
+    for (const HeldFrame& f : frames) {
+        const ClientSlot* slot = table_.Slot(f.index);
+        if (!slot || slot->socket != f.socket) continue;  // closed meanwhile
+        const auto size = static_cast<qint64>(f.bytes.size());
+        if (f.socket->write(f.bytes.data(), size) != size)
+            FailDataArrival(f.index, kBadState, f.socket->errorString().toStdString(), false);
+    }
+}
+
+RequestLogWriter& ServerEngine::RequestLog() {
+    RequestLogWriter& log = setup_.LogWriter();
+    if (watchedLog_.data() != &log) {
+        connect(&log, &RequestLogWriter::FullChanged, this, &ServerEngine::OnRequestLogFull);
+        connect(&log, &RequestLogWriter::Committed, this, &ServerEngine::SendHeldFrames);
+        log.SetGrouped(true);
+        watchedLog_ = &log;
+    }
+    return log;
 }
 
 void ServerEngine::OnBytesWritten(std::int16_t index, qint64 bytes) {
@@ -406,6 +436,7 @@ void ServerEngine::TCPClient_Close(std::int16_t index) {
     table_.TCPClient.erase(index);
     pendingSends_.erase(index);
     std::erase_if(heldAnswers_, [index](const HeldAnswer& h) { return h.index == index; });
+    std::erase_if(heldFrames_, [index](const HeldFrame& f) { return f.index == index; });
     refusedInput_.erase(index);
     table_.RemoveClientState(index);
     if (relay_.active && relay_.waitingIndex == index) {
@@ -441,12 +472,7 @@ void ServerEngine::StartAccepting() {
     lAcceptBusy = false;
     // While request-log rows wait for another program's lock past their bound, no new
     // connection is taken: it waits in the kernel's queue, and no row is lost.
-    RequestLogWriter& log = setup_.LogWriter();
-    if (watchedLog_.data() != &log) {
-        connect(&log, &RequestLogWriter::FullChanged, this, &ServerEngine::OnRequestLogFull);
-        watchedLog_ = &log;
-    }
-    OnRequestLogFull(log.Full());
+    OnRequestLogFull(RequestLog().Full());
 }
 
 void ServerEngine::OnRequestLogFull(bool full) {

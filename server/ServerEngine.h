@@ -22,6 +22,7 @@ class QTimer;
 namespace orv {
 
 class Clock;
+class RequestLogWriter;
 class ListenSocket;
 class MessagePrompt;
 class RequestHandler;
@@ -139,7 +140,17 @@ private:
     std::vector<std::pair<std::string, std::string>> pendingBindings_;  // mobile, device
     void SaveSettingsQuietly();
     void OnRequestLogFull(bool full);
-    QPointer<QObject> watchedLog_;  // the request log whose fullness pauses accepting
+    // The request log, its rows grouped: each answer leaves once its row is stored, and the
+    // rows of one pass of the event loop are stored together.
+    RequestLogWriter& RequestLog();
+    QPointer<RequestLogWriter> watchedLog_;  // whose fullness pauses accepting
+    struct HeldFrame {
+        std::int16_t index;
+        QTcpSocket* socket;
+        std::string bytes;
+    };
+    std::vector<HeldFrame> heldFrames_;  // answers waiting for their rows, in order
+    void SendHeldFrames();
     struct HeldAnswer {
         std::int16_t index;
         QTcpSocket* socket;

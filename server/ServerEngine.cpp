@@ -101,7 +101,7 @@ ServerEngine::~ServerEngine() {
         disconnect(this, &ServerEngine::EventDisplayed, nullptr, nullptr);
         SaveSettingsQuietly();
     }
-    for (auto& [index, slot] : table_.TCPClient) {
+    for (auto& [index, slot] : table_.TCPClient()) {
         slot.socket->disconnect(this);
         slot.socket->abort();
     }
@@ -224,7 +224,7 @@ void ServerEngine::TCPClient_ConnectionRequest(qintptr requestID) {
 
 QTcpSocket* ServerEngine::LoadSocket(std::int16_t index, QTcpSocket* socket, const std::string& tag) {
     socket->setParent(this);
-    table_.TCPClient[index] = ClientSlot{socket, tag, {}, {}, {}};
+    table_.Load(index, ClientSlot{socket, tag, {}, {}, {}});
     // Every handler first makes sure the index still holds this very socket: a closed
     // connection's index may already belong to a new one.
     auto mine = [this, index, socket] {
@@ -433,7 +433,7 @@ void ServerEngine::TCPClient_Close(std::int16_t index) {
     socket->disconnect(this);
     socket->disconnectFromHost();
     socket->deleteLater();
-    table_.TCPClient.erase(index);
+    table_.Unload(index);
     pendingSends_.erase(index);
     std::erase_if(heldAnswers_, [index](const HeldAnswer& h) { return h.index == index; });
     std::erase_if(heldFrames_, [index](const HeldFrame& f) { return f.index == index; });
@@ -490,7 +490,7 @@ bool ServerEngine::AskToCloseWhileProcessing() {
 
 void ServerEngine::CloseAllConnections() {
     std::vector<std::int16_t> indexes;
-    for (auto& [index, slot] : table_.TCPClient) indexes.push_back(index);
+    for (auto& [index, slot] : table_.TCPClient()) indexes.push_back(index);
     for (std::int16_t index : indexes) TCPClient_Close(index);
 }
 

@@ -62,7 +62,7 @@ public:
     bool IsListening() const;
     std::uint16_t ListeningPort() const;
     // True while any connection socket besides the listener is loaded.
-    bool HasConnections() const { return !table_.TCPClient.empty(); }
+    bool HasConnections() const { return !table_.TCPClient().empty(); }
     bool IsRelayLoginRunning() const { return relay_.active; }
     std::int16_t GetTCPIndex(const std::string& pMobileNo) const { return table_.GetTCPIndex(pMobileNo); }
     bool CheckMobileNo(const std::string& pMobileNo, const std::string& pIMEINo) const;

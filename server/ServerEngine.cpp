@@ -79,8 +79,11 @@ ServerEngine::ServerEngine(clsSetup& setup, std::shared_ptr<const Clock> clock, 
       handler_(std::make_unique<RequestHandler>(*this, DefaultProcessorFactory(ProgramConfig::kDefaultPasswordShift))),
       listener_(new ListenSocket(this)),
       saveTimer_(new QTimer(this)),
+      passEnd_(new QTimer(this)),
       relayTimer_(new QTimer(this)) {
     relayTimer_->setSingleShot(true);
+    passEnd_->setSingleShot(true);
+    connect(passEnd_, &QTimer::timeout, this, [this] { passLog_.reset(); });
     saveTimer_->setSingleShot(true);
     connect(saveTimer_, &QTimer::timeout, this, &ServerEngine::SaveThenAnswer);
     connect(listener_, &ListenSocket::ConnectionRequest, this, &ServerEngine::TCPClient_ConnectionRequest);
@@ -165,6 +168,13 @@ void ServerEngine::EndSettingsEdit() {
     SaveSettingsQuietly();
 }
 
+// The lines of a pass reach the file at its end; a crash loses at most those.
+void ServerEngine::HoldRunLogForPass() {
+    if (passLog_) return;
+    passLog_.emplace(setup_);
+    passEnd_->start(0);
+}
+
 void ServerEngine::DisplayEvent(const std::string& text) {
     const std::string line = CutLogLine(text);  // a request's values may be megabytes long
     emit EventDisplayed(QString::fromStdString(line));
@@ -190,6 +200,7 @@ void ServerEngine::OnSetupMessage(const std::string& text, int button, int cance
 // Accepting, receiving, sending, closing
 
 void ServerEngine::TCPClient_ConnectionRequest(qintptr requestID) {
+    HoldRunLogForPass();
     auto* socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(requestID)) {
         delete socket;
@@ -231,20 +242,19 @@ QTcpSocket* ServerEngine::LoadSocket(std::int16_t index, QTcpSocket* socket, con
         const ClientSlot* s = table_.Slot(index);
         return s && s->socket == socket;
     };
-    // An event's run-log lines (a request's handling is a dozen) go to the file in one write.
     connect(socket, &QTcpSocket::readyRead, this, [this, index, mine] {
-        clsSetup::LogBatch batch(setup_);
+        HoldRunLogForPass();
         if (mine()) TCPClient_DataArrival(index);
     });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, index, mine](qint64 n) {
-        clsSetup::LogBatch batch(setup_);
+        HoldRunLogForPass();
         if (mine()) OnBytesWritten(index, n);
     });
     connect(socket, &QTcpSocket::connected, this, [this, index, mine] {
         if (mine()) TCPClient_Connect(index);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, index, mine] {
-        clsSetup::LogBatch batch(setup_);
+        HoldRunLogForPass();
         if (mine()) TCPClient_Close(index);
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, index, mine, socket](QAbstractSocket::SocketError e) {
@@ -315,7 +325,7 @@ void ServerEngine::ScheduleNextRequest(std::int16_t index) {
     if (!table_.IsLoaded(index) || !table_.oReceivedData[index].HasRequest()) return;
     QTcpSocket* socket = table_.Slot(index)->socket;
     QTimer::singleShot(0, this, [this, index, socket] {
-        clsSetup::LogBatch batch(setup_);
+        HoldRunLogForPass();
         const ClientSlot* s = table_.Slot(index);
         if (s && s->socket == socket) ProcessNextRequest(index);
     });

@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 #include <string>
@@ -15,6 +16,7 @@
 #include "ConnectionTable.h"
 #include "RequestProcessor.h"
 #include "SignInTable.h"
+#include "setup/clsSetup.h"
 
 class QTcpSocket;
 class QTimer;
@@ -160,6 +162,12 @@ private:
     QTimer* saveTimer_;
     void SaveThenAnswer();
     bool IsHeld(std::int16_t index) const;
+
+    // The run-log lines of one pass of the event loop (its accepts, requests, sends and
+    // closes) reach the file together as the pass ends.
+    void HoldRunLogForPass();
+    std::optional<clsSetup::LogBatch> passLog_;
+    QTimer* passEnd_;
 
     std::map<std::int16_t, std::deque<qint64>> pendingSends_;  // unsent bytes of each send, in order
     std::set<std::int16_t> refusedInput_;                      // connections whose further data is dropped

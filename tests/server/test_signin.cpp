@@ -51,6 +51,32 @@ TEST(SignInTable, ASecondSignInOfThePairRenewsItsRow) {
     EXPECT_FALSE(t.HasValidLogin("1", "B", At(30, 0, 0)));
 }
 
+// The rows decide, whatever was found in them before: rows emptied, refilled in another
+// order or aged in place give the answers a walk through the rows gives.
+TEST(SignInTable, AnswersFollowTheRowsAsTheyAreNow) {
+    SignInTable t;
+    t.SaveLoginTime("1", "A", At(8, 0, 0));
+    t.SaveLoginTime("2", "B", At(8, 0, 0));
+    EXPECT_TRUE(t.HasValidLogin("1", "A", At(9, 0, 0)));
+    EXPECT_TRUE(t.HasValidLogin("2", "B", At(9, 0, 0)));
+
+    t.xLogins.ReDim(0, -1, 0, 2);
+    EXPECT_FALSE(t.HasValidLogin("2", "B", At(9, 0, 0)));
+    const int row = t.xLogins.AppendRow();
+    t.xLogins(row, SignInTable::MobileNo) = std::string("2");
+    t.xLogins(row, SignInTable::IMEINo) = std::string("B");
+    t.xLogins(row, SignInTable::LoginTime) = Variant::Date(At(8, 0, 0));
+    EXPECT_TRUE(t.HasValidLogin("2", "B", At(9, 0, 0)));
+    EXPECT_FALSE(t.HasValidLogin("1", "A", At(9, 0, 0)));
+
+    t.SaveLoginTime("1", "A", At(8, 0, 0));  // a row of its own after the refilled one
+    EXPECT_EQ(t.xLogins.Count(1), 2);
+    EXPECT_TRUE(t.HasValidLogin("1", "A", At(9, 0, 0)));
+    t.xLogins(1, SignInTable::LoginTime) = Variant::Date(At(1, 0, 0));
+    EXPECT_FALSE(t.HasValidLogin("1", "A", At(14, 0, 0)));
+    EXPECT_TRUE(t.HasValidLogin("2", "B", At(14, 0, 0)));
+}
+
 TEST(ConnectionTable, LowestFreeIndexAndRemovalOfOnlyItsOwnMobileEntry) {
     ConnectionTable t;
     EXPECT_EQ(t.GetFreeTCPIndex(), 1);

@@ -18,20 +18,33 @@ bool NoCaseLess::operator()(const std::string& a, const std::string& b) const {
 }
 
 std::int16_t ConnectionTable::GetFreeTCPIndex() const {
-    int expected = 1;
-    for (auto it = TCPClient.lower_bound(1); it != TCPClient.end(); ++it, ++expected)
-        if (it->first != expected) break;
-    return expected > kMaxIndex ? std::int16_t{-1} : static_cast<std::int16_t>(expected);
+    if (!free_.empty()) return *free_.begin();
+    const int next = clients_.empty() ? 1 : clients_.rbegin()->first + 1;
+    return next > kMaxIndex ? std::int16_t{-1} : static_cast<std::int16_t>(next);
+}
+
+ClientSlot& ConnectionTable::Load(std::int16_t index, ClientSlot slot) {
+    const int highest = clients_.empty() ? 0 : clients_.rbegin()->first;
+    for (int gap = highest + 1; gap < index; ++gap) free_.insert(static_cast<std::int16_t>(gap));
+    free_.erase(index);
+    return clients_[index] = std::move(slot);
+}
+
+void ConnectionTable::Unload(std::int16_t index) {
+    if (!clients_.erase(index)) return;
+    free_.insert(index);
+    const std::int16_t highest = clients_.empty() ? std::int16_t{0} : clients_.rbegin()->first;
+    free_.erase(free_.upper_bound(highest), free_.end());
 }
 
 ClientSlot* ConnectionTable::Slot(std::int16_t index) {
-    auto it = TCPClient.find(index);
-    return it == TCPClient.end() ? nullptr : &it->second;
+    auto it = clients_.find(index);
+    return it == clients_.end() ? nullptr : &it->second;
 }
 
 std::string ConnectionTable::Tag(std::int16_t index) const {
-    auto it = TCPClient.find(index);
-    return it == TCPClient.end() ? std::string() : it->second.Tag;
+    auto it = clients_.find(index);
+    return it == clients_.end() ? std::string() : it->second.Tag;
 }
 
 namespace {
@@ -72,8 +85,25 @@ void ConnectionTable::RemoveClientState(std::int16_t index) {
     // Every mobile entry naming this connection goes, not only that of its last mobile: a
     // connection that signed in one mobile and then another would otherwise leave the first
     // one "already connected" for good.
-    for (auto it = oMobileIndex.begin(); it != oMobileIndex.end();)
-        it = it->second == index ? oMobileIndex.erase(it) : std::next(it);
+    const auto names = mobilesOf_.find(index);
+    if (names == mobilesOf_.end()) return;
+    for (const std::string& mobileNo : names->second)
+        if (const auto it = oMobileIndex.find(mobileNo); it != oMobileIndex.end() && it->second == index)
+            oMobileIndex.erase(it);
+    mobilesOf_.erase(names);
+}
+
+void ConnectionTable::SetMobileIndex(const std::string& mobileNo, std::int16_t index) {
+    const auto [it, added] = oMobileIndex.try_emplace(mobileNo, index);
+    if (!added) {
+        if (it->second == index) return;
+        it->second = index;
+    }
+    std::vector<std::string>& names = mobilesOf_[index];
+    NoCaseLess less;
+    for (const std::string& name : names)
+        if (!less(name, mobileNo) && !less(mobileNo, name)) return;
+    names.push_back(mobileNo);
 }
 
 std::string ElapsedText(double from, double to) {

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "RequestFramer.h"
 
@@ -31,7 +33,11 @@ class ConnectionTable {
 public:
     static constexpr std::int16_t kMaxIndex = 32767;
 
-    std::map<std::int16_t, ClientSlot> TCPClient;
+    // The loaded sockets by index. Loaded and unloaded only through Load and Unload, which
+    // keep the free indexes at hand: finding one must not walk a thousand connections.
+    const std::map<std::int16_t, ClientSlot>& TCPClient() const { return clients_; }
+    ClientSlot& Load(std::int16_t index, ClientSlot slot);
+    void Unload(std::int16_t index);
 
     std::map<std::int16_t, RequestFramer> oReceivedData;
     std::map<std::int16_t, bool> oReceiving;
@@ -39,11 +45,12 @@ public:
     std::map<std::int16_t, double> oReceiveStartTime;  // monotonic seconds; 0 = none under way
     std::map<std::int16_t, double> oSendStartTime;
     std::map<std::int16_t, std::string> oAction;
-    std::map<std::string, std::int16_t, NoCaseLess> oMobileIndex;
+    // The mobile's signed-in connection; a later sign-in on another connection takes it over.
+    void SetMobileIndex(const std::string& mobileNo, std::int16_t index);
 
     // The lowest index of 1 or more with no socket; -1 when all are taken.
     std::int16_t GetFreeTCPIndex() const;
-    bool IsLoaded(std::int16_t index) const { return TCPClient.count(index) != 0; }
+    bool IsLoaded(std::int16_t index) const { return clients_.count(index) != 0; }
     ClientSlot* Slot(std::int16_t index);
     // The connection's mobile number, "" for an index that holds no socket.
     std::string Tag(std::int16_t index) const;
@@ -58,6 +65,12 @@ public:
     // Drops the connection's entries and the mobile entries that point at it; a newer sign-in
     // of a mobile on another connection survives.
     void RemoveClientState(std::int16_t index);
+
+private:
+    std::map<std::int16_t, ClientSlot> clients_;
+    std::set<std::int16_t> free_;  // the free indexes below the highest loaded one
+    std::map<std::string, std::int16_t, NoCaseLess> oMobileIndex;
+    std::map<std::int16_t, std::vector<std::string>> mobilesOf_;  // the names each connection was given
 };
 
 // Seconds between two clock readings, rounded to 5 decimals, as progress lines show them.

@@ -44,7 +44,7 @@ void RequestHandler::ProcessRequest(std::int16_t index, const std::string& text)
     clsSetup& setup = engine_.Setup();
     ConnectionTable& table = engine_.Table();
     // The request's row is written once, with its answer, as this call ends.
-    RequestLogWriter::Batch logBatch(setup.LogWriter());
+    RequestLogWriter::Batch logBatch(engine_.RequestLog());
     try {
         JsonObject request;
         request.Load(text);  // not JSON: an object without members, every member reads ""
@@ -93,7 +93,7 @@ void RequestHandler::ProcessLogin(std::int16_t index, const JsonObject& request)
             refusal = "Mobile No. is already connected.";
         } else if (row >= 0) {
             if (ClientSlot* slot = table.Slot(index)) slot->Tag = mobileNo;
-            table.oMobileIndex[mobileNo] = index;
+            table.SetMobileIndex(mobileNo, index);
             table.oAction[index] = "Login";
             const bool saveFirst = BindIMEINo(row, mobileNo, imeiNo);
             engine_.Logins().SaveLoginTime(mobileNo, imeiNo, engine_.Now());
@@ -148,7 +148,7 @@ bool RequestHandler::CheckLoginTime(std::int16_t index, const JsonObject& reques
         if (engine_.Logins().HasValidLogin(mobileNo, imeiNo, engine_.Now()) &&
             AllowedMobiles::CheckMobileNo(engine_.Setup().xMobiles, mobileNo, imeiNo)) {
             if (ClientSlot* slot = table.Slot(index)) slot->Tag = mobileNo;
-            table.oMobileIndex[mobileNo] = index;
+            table.SetMobileIndex(mobileNo, index);
             table.oAction[index] = "Login";
             return true;
         }
@@ -239,7 +239,7 @@ void RequestHandler::ProcessServerLoginResponse(std::int16_t index, const JsonOb
         }
         engine_.DisplayEvent("Login to Server Successful for Mobile No." + mobileNo + " Client Index : " +
                              Index(index));
-        table.oMobileIndex[mobileNo] = index;
+        table.SetMobileIndex(mobileNo, index);
         if (ClientSlot* slot = table.Slot(index)) slot->Tag = mobileNo;
     } catch (const std::exception& e) {
         const auto [number, description] = DescribeError(e);

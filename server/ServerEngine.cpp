@@ -79,8 +79,11 @@ ServerEngine::ServerEngine(clsSetup& setup, std::shared_ptr<const Clock> clock, 
       handler_(std::make_unique<RequestHandler>(*this, DefaultProcessorFactory(ProgramConfig::kDefaultPasswordShift))),
       listener_(new ListenSocket(this)),
       saveTimer_(new QTimer(this)),
+      passEnd_(new QTimer(this)),
       relayTimer_(new QTimer(this)) {
     relayTimer_->setSingleShot(true);
+    passEnd_->setSingleShot(true);
+    connect(passEnd_, &QTimer::timeout, this, [this] { passLog_.reset(); });
     saveTimer_->setSingleShot(true);
     connect(saveTimer_, &QTimer::timeout, this, &ServerEngine::SaveThenAnswer);
     connect(listener_, &ListenSocket::ConnectionRequest, this, &ServerEngine::TCPClient_ConnectionRequest);
@@ -101,7 +104,7 @@ ServerEngine::~ServerEngine() {
         disconnect(this, &ServerEngine::EventDisplayed, nullptr, nullptr);
         SaveSettingsQuietly();
     }
-    for (auto& [index, slot] : table_.TCPClient) {
+    for (auto& [index, slot] : table_.TCPClient()) {
         slot.socket->disconnect(this);
         slot.socket->abort();
     }
@@ -165,6 +168,13 @@ void ServerEngine::EndSettingsEdit() {
     SaveSettingsQuietly();
 }
 
+// The lines of a pass reach the file at its end; a crash loses at most those.
+void ServerEngine::HoldRunLogForPass() {
+    if (passLog_) return;
+    passLog_.emplace(setup_);
+    passEnd_->start(0);
+}
+
 void ServerEngine::DisplayEvent(const std::string& text) {
     const std::string line = CutLogLine(text);  // a request's values may be megabytes long
     emit EventDisplayed(QString::fromStdString(line));
@@ -190,6 +200,7 @@ void ServerEngine::OnSetupMessage(const std::string& text, int button, int cance
 // Accepting, receiving, sending, closing
 
 void ServerEngine::TCPClient_ConnectionRequest(qintptr requestID) {
+    HoldRunLogForPass();
     auto* socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(requestID)) {
         delete socket;
@@ -224,27 +235,26 @@ void ServerEngine::TCPClient_ConnectionRequest(qintptr requestID) {
 
 QTcpSocket* ServerEngine::LoadSocket(std::int16_t index, QTcpSocket* socket, const std::string& tag) {
     socket->setParent(this);
-    table_.TCPClient[index] = ClientSlot{socket, tag, {}, {}, {}};
+    table_.Load(index, ClientSlot{socket, tag, {}, {}, {}});
     // Every handler first makes sure the index still holds this very socket: a closed
     // connection's index may already belong to a new one.
     auto mine = [this, index, socket] {
         const ClientSlot* s = table_.Slot(index);
         return s && s->socket == socket;
     };
-    // An event's run-log lines (a request's handling is a dozen) go to the file in one write.
     connect(socket, &QTcpSocket::readyRead, this, [this, index, mine] {
-        clsSetup::LogBatch batch(setup_);
+        HoldRunLogForPass();
         if (mine()) TCPClient_DataArrival(index);
     });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, index, mine](qint64 n) {
-        clsSetup::LogBatch batch(setup_);
+        HoldRunLogForPass();
         if (mine()) OnBytesWritten(index, n);
     });
     connect(socket, &QTcpSocket::connected, this, [this, index, mine] {
         if (mine()) TCPClient_Connect(index);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, index, mine] {
-        clsSetup::LogBatch batch(setup_);
+        HoldRunLogForPass();
         if (mine()) TCPClient_Close(index);
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, index, mine, socket](QAbstractSocket::SocketError e) {
@@ -315,7 +325,7 @@ void ServerEngine::ScheduleNextRequest(std::int16_t index) {
     if (!table_.IsLoaded(index) || !table_.oReceivedData[index].HasRequest()) return;
     QTcpSocket* socket = table_.Slot(index)->socket;
     QTimer::singleShot(0, this, [this, index, socket] {
-        clsSetup::LogBatch batch(setup_);
+        HoldRunLogForPass();
         const ClientSlot* s = table_.Slot(index);
         if (s && s->socket == socket) ProcessNextRequest(index);
     });
@@ -350,12 +360,42 @@ void ServerEngine::SendToClient(std::int16_t pIndex, const std::string& pText) {
     ClientSlot* slot = table_.Slot(pIndex);
     if (!slot || slot->socket->state() != QAbstractSocket::ConnectedState)
         throw RuntimeError(kBadState, "Wrong protocol or connection state for the requested transaction or request");
-    const std::string bytes = cp1252::FromUtf8(pText);
+    std::string bytes = cp1252::FromUtf8(pText);
     if (bytes.empty()) return;
-    const qint64 written = slot->socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
-    if (written != static_cast<qint64>(bytes.size()))
-        throw RuntimeError(kBadState, slot->socket->errorString().toStdString());
+    const auto size = static_cast<qint64>(bytes.size());
+    // The row of a request is stored before its answer leaves, so that a crash cannot lose
+    // the row of a request the mobile saw answered; frames after a held one wait behind it.
+    if (!heldFrames_.empty() || (watchedLog_ && watchedLog_->Uncommitted())) {
+        heldFrames_.push_back(HeldFrame{pIndex, slot->socket, std::move(bytes)});
+        pendingSends_[pIndex].push_back(size);
+        return;
+    }
+    const qint64 written = slot->socket->write(bytes.data(), size);
+    if (written != size) throw RuntimeError(kBadState, slot->socket->errorString().toStdString());
     pendingSends_[pIndex].push_back(written);
+}
+
+void ServerEngine::SendHeldFrames() {
+    const std::vector<HeldFrame> frames = std::move(heldFrames_);
+    heldFrames_.clear();
+    for (const HeldFrame& f : frames) {
+        const ClientSlot* slot = table_.Slot(f.index);
+        if (!slot || slot->socket != f.socket) continue;  // closed meanwhile
+        const auto size = static_cast<qint64>(f.bytes.size());
+        if (f.socket->write(f.bytes.data(), size) != size)
+            FailDataArrival(f.index, kBadState, f.socket->errorString().toStdString(), false);
+    }
+}
+
+RequestLogWriter& ServerEngine::RequestLog() {
+    RequestLogWriter& log = setup_.LogWriter();
+    if (watchedLog_.data() != &log) {
+        connect(&log, &RequestLogWriter::FullChanged, this, &ServerEngine::OnRequestLogFull);
+        connect(&log, &RequestLogWriter::Committed, this, &ServerEngine::SendHeldFrames);
+        log.SetGrouped(true);
+        watchedLog_ = &log;
+    }
+    return log;
 }
 
 void ServerEngine::OnBytesWritten(std::int16_t index, qint64 bytes) {
@@ -403,9 +443,10 @@ void ServerEngine::TCPClient_Close(std::int16_t index) {
     socket->disconnect(this);
     socket->disconnectFromHost();
     socket->deleteLater();
-    table_.TCPClient.erase(index);
+    table_.Unload(index);
     pendingSends_.erase(index);
     std::erase_if(heldAnswers_, [index](const HeldAnswer& h) { return h.index == index; });
+    std::erase_if(heldFrames_, [index](const HeldFrame& f) { return f.index == index; });
     refusedInput_.erase(index);
     table_.RemoveClientState(index);
     if (relay_.active && relay_.waitingIndex == index) {
@@ -441,12 +482,7 @@ void ServerEngine::StartAccepting() {
     lAcceptBusy = false;
     // While request-log rows wait for another program's lock past their bound, no new
     // connection is taken: it waits in the kernel's queue, and no row is lost.
-    RequestLogWriter& log = setup_.LogWriter();
-    if (watchedLog_.data() != &log) {
-        connect(&log, &RequestLogWriter::FullChanged, this, &ServerEngine::OnRequestLogFull);
-        watchedLog_ = &log;
-    }
-    OnRequestLogFull(log.Full());
+    OnRequestLogFull(RequestLog().Full());
 }
 
 void ServerEngine::OnRequestLogFull(bool full) {
@@ -464,7 +500,7 @@ bool ServerEngine::AskToCloseWhileProcessing() {
 
 void ServerEngine::CloseAllConnections() {
     std::vector<std::int16_t> indexes;
-    for (auto& [index, slot] : table_.TCPClient) indexes.push_back(index);
+    for (auto& [index, slot] : table_.TCPClient()) indexes.push_back(index);
     for (std::int16_t index : indexes) TCPClient_Close(index);
 }
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 #include <string>
@@ -15,6 +16,7 @@
 #include "ConnectionTable.h"
 #include "RequestProcessor.h"
 #include "SignInTable.h"
+#include "setup/clsSetup.h"
 
 class QTcpSocket;
 class QTimer;
@@ -22,6 +24,7 @@ class QTimer;
 namespace orv {
 
 class Clock;
+class RequestLogWriter;
 class ListenSocket;
 class MessagePrompt;
 class RequestHandler;
@@ -61,7 +64,7 @@ public:
     bool IsListening() const;
     std::uint16_t ListeningPort() const;
     // True while any connection socket besides the listener is loaded.
-    bool HasConnections() const { return !table_.TCPClient.empty(); }
+    bool HasConnections() const { return !table_.TCPClient().empty(); }
     bool IsRelayLoginRunning() const { return relay_.active; }
     std::int16_t GetTCPIndex(const std::string& pMobileNo) const { return table_.GetTCPIndex(pMobileNo); }
     bool CheckMobileNo(const std::string& pMobileNo, const std::string& pIMEINo) const;
@@ -139,7 +142,17 @@ private:
     std::vector<std::pair<std::string, std::string>> pendingBindings_;  // mobile, device
     void SaveSettingsQuietly();
     void OnRequestLogFull(bool full);
-    QPointer<QObject> watchedLog_;  // the request log whose fullness pauses accepting
+    // The request log, its rows grouped: each answer leaves once its row is stored, and the
+    // rows of one pass of the event loop are stored together.
+    RequestLogWriter& RequestLog();
+    QPointer<RequestLogWriter> watchedLog_;  // whose fullness pauses accepting
+    struct HeldFrame {
+        std::int16_t index;
+        QTcpSocket* socket;
+        std::string bytes;
+    };
+    std::vector<HeldFrame> heldFrames_;  // answers waiting for their rows, in order
+    void SendHeldFrames();
     struct HeldAnswer {
         std::int16_t index;
         QTcpSocket* socket;
@@ -149,6 +162,12 @@ private:
     QTimer* saveTimer_;
     void SaveThenAnswer();
     bool IsHeld(std::int16_t index) const;
+
+    // The run-log lines of one pass of the event loop (its accepts, requests, sends and
+    // closes) reach the file together as the pass ends.
+    void HoldRunLogForPass();
+    std::optional<clsSetup::LogBatch> passLog_;
+    QTimer* passEnd_;
 
     std::map<std::int16_t, std::deque<qint64>> pendingSends_;  // unsent bytes of each send, in order
     std::set<std::int16_t> refusedInput_;                      // connections whose further data is dropped

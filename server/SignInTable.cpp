@@ -14,25 +14,40 @@ long long ClockHour(double serial) {
 
 SignInTable::SignInTable() : xLogins(0, -1, 0, 2) {}
 
+bool SignInTable::Matches(int row, const std::string& mobileNo, const std::string& imeiNo) const {
+    return row >= 0 && row <= xLogins.UpperBound(1) && xLogins(row, MobileNo).TextIs(mobileNo) &&
+           xLogins(row, IMEINo).TextIs(imeiNo);
+}
+
+int SignInTable::HintedRow(const std::string& mobileNo, const std::string& imeiNo) const {
+    const auto mobile = rowOf_.find(mobileNo);
+    if (mobile == rowOf_.end()) return -1;
+    const auto device = mobile->second.find(imeiNo);
+    return device == mobile->second.end() ? -1 : device->second;
+}
+
 void SignInTable::SaveLoginTime(const std::string& mobileNo, const std::string& imeiNo, double now) {
-    int row = -1;
-    for (int r = 0; r <= xLogins.UpperBound(1); ++r) {
-        if (xLogins(r, MobileNo).TextIs(mobileNo) && xLogins(r, IMEINo).TextIs(imeiNo)) {
-            row = r;
-            break;
-        }
+    int row = HintedRow(mobileNo, imeiNo);
+    if (!Matches(row, mobileNo, imeiNo)) {
+        row = -1;
+        for (int r = 0; r <= xLogins.UpperBound(1) && row < 0; ++r)
+            if (Matches(r, mobileNo, imeiNo)) row = r;
     }
     if (row < 0) row = xLogins.AppendRow();
     xLogins(row, MobileNo) = mobileNo;
     xLogins(row, IMEINo) = imeiNo;
     xLogins(row, LoginTime) = Variant::Date(now);
+    rowOf_[mobileNo][imeiNo] = row;
 }
 
 bool SignInTable::HasValidLogin(const std::string& mobileNo, const std::string& imeiNo, double now) const {
+    const int hinted = HintedRow(mobileNo, imeiNo);
+    if (Matches(hinted, mobileNo, imeiNo) && IsLoginValid(xLogins(hinted, LoginTime).ToDate(), now)) return true;
     for (int r = 0; r <= xLogins.UpperBound(1); ++r) {
-        if (xLogins(r, MobileNo).TextIs(mobileNo) && xLogins(r, IMEINo).TextIs(imeiNo) &&
-            IsLoginValid(xLogins(r, LoginTime).ToDate(), now))
+        if (Matches(r, mobileNo, imeiNo) && IsLoginValid(xLogins(r, LoginTime).ToDate(), now)) {
+            rowOf_[mobileNo][imeiNo] = r;
             return true;
+        }
     }
     return false;
 }

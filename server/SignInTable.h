@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 
 #include "platform/table/XArray.h"
@@ -23,6 +24,13 @@ public:
     // A sign-in stays valid while fewer than 12 whole clock hours lie between it and now
     // (both cut to their hour); one later than now (clock set back) counts as valid.
     static bool IsLoginValid(double loginTime, double now);
+
+private:
+    bool Matches(int row, const std::string& mobileNo, const std::string& imeiNo) const;
+    // The row of the pair as last found (checked before use): a request need not compare the
+    // rows of a thousand mobiles.
+    int HintedRow(const std::string& mobileNo, const std::string& imeiNo) const;
+    mutable std::map<std::string, std::map<std::string, int>> rowOf_;
 };
 
 }  // namespace orv

@@ -17,9 +17,16 @@
 namespace orv {
 
 RequestLogWriter::RequestLogWriter(std::string file, FailureReport report, QObject* parent)
-    : QObject(parent), file_(std::move(file)), report_(std::move(report)), retry_(new QTimer(this)) {
+    : QObject(parent),
+      file_(std::move(file)),
+      report_(std::move(report)),
+      retry_(new QTimer(this)),
+      commit_(new QTimer(this)) {
     retry_->setSingleShot(true);
     connect(retry_, &QTimer::timeout, this, &RequestLogWriter::Drain);
+    // A timer of no delay runs once the events at hand (the pass) have been handled.
+    commit_->setSingleShot(true);
+    connect(commit_, &QTimer::timeout, this, &RequestLogWriter::Commit);
     checkpointer_ = std::thread([this] { Checkpoints(); });
 }
 
@@ -93,7 +100,7 @@ bool RequestLogWriter::EnsureOpen(Failed kind) {
         rs.Open("SELECT Max(RequestID) AS Highest FROM LogData", *connection);
         const Variant highest = rs.Field("Highest");
         const std::int32_t next = highest.IsNull() ? 1 : static_cast<std::int32_t>(highest.ToLong()) + 1;
-        nextID_ = queue_.empty() ? next : std::max(nextID_, next);
+        nextID_ = queue_.empty() && group_.empty() ? next : std::max(nextID_, next);
         auto prepare = [&](bool numbered, bool answered) {
             auto command = std::make_unique<db::Command>();
             command->Prepare(*connection,
@@ -129,6 +136,10 @@ bool RequestLogWriter::EnsureOpen(Failed kind) {
 
 RequestLogWriter::Outcome RequestLogWriter::Write(const Row& row) {
     if (!EnsureOpen(row.kind)) return Outcome::Refused;
+    return Store(row);
+}
+
+RequestLogWriter::Outcome RequestLogWriter::Store(const Row& row) {
     const Request& r = row.request;
     try {
         if (row.kind == Failed::Update) {
@@ -163,6 +174,40 @@ RequestLogWriter::Outcome RequestLogWriter::Write(const Row& row) {
     }
 }
 
+// One transaction for many rows: the pages they share (the table's last page, the index's,
+// the counter's) are written once, and the write lock is taken once.
+std::size_t RequestLogWriter::WriteTogether(const std::deque<Row>& rows) {
+    auto oneByOne = [&](std::size_t done) {
+        for (; done < rows.size(); ++done)
+            if (Write(rows[done]) == Outcome::Locked) break;
+        return done;
+    };
+    if (rows.size() < 2) return oneByOne(0);
+    if (!EnsureOpen(rows.front().kind)) return oneByOne(1);  // the first is refused (reported)
+    try {
+        connection_->BeginWrite();
+    } catch (const std::exception& e) {
+        if (DescribeError(e).number == db::dberr::FileLocked) return 0;
+        return oneByOne(0);
+    }
+    std::size_t done = 0;
+    while (done < rows.size() && Store(rows[done]) != Outcome::Locked) ++done;
+    try {
+        connection_->CommitWrite();
+        return done;
+    } catch (const std::exception& e) {
+        const auto [number, description] = DescribeError(e);
+        try {
+            connection_->RollbackWrite();
+        } catch (const std::exception&) {
+            Close();  // opened afresh for the next row
+        }
+        if (number == db::dberr::FileLocked) return 0;
+        for (std::size_t i = 0; i < done; ++i) report_(rows[i].kind, number, description);
+        return done;
+    }
+}
+
 std::size_t RequestLogWriter::BytesOf(const Row& row) {
     const Request& r = row.request;
     return sizeof(Row) + r.action.size() + r.mobileNo.size() + r.userID.size() + r.folderName.size() +
@@ -188,17 +233,36 @@ void RequestLogWriter::WriteHeld() {
     if (!held_) return;
     Row row = std::move(*held_);
     held_.reset();
+    if (grouped_) {
+        group_.push_back(std::move(row));
+        if (!commit_->isActive()) commit_->start(0);
+        return;
+    }
     // Behind rows that wait for a lock, in order.
     if ((queue_.empty() ? Write(row) : Outcome::Locked) == Outcome::Locked) Wait(std::move(row));
 }
 
+void RequestLogWriter::Commit() {
+    commit_->stop();
+    if (!group_.empty()) {
+        std::deque<Row> rows = std::move(group_);
+        group_.clear();
+        // Behind rows that wait for a lock, in order.
+        const std::size_t done = queue_.empty() ? WriteTogether(rows) : 0;
+        for (std::size_t i = done; i < rows.size(); ++i) Wait(std::move(rows[i]));
+    }
+    emit Committed();
+}
+
 std::int32_t RequestLogWriter::Insert(const Request& request) {
-    if (!EnsureOpen(Failed::Insert)) return -1;
+    // Within a batch the file is looked at once, as its row is written.
+    if (!(batches_ > 0 && connection_) && !EnsureOpen(Failed::Insert)) return -1;
     if (batches_ > 0) {
         WriteHeld();  // a second request within one batch: the first goes first
         held_ = Row{Failed::Insert, nextID_++, request};
         return held_->id;
     }
+    if (!group_.empty()) Commit();  // the rows before it go first
     const std::int32_t id = nextID_;
     Row row{Failed::Insert, id, request};
     // Behind rows that wait for a lock, in order.
@@ -226,6 +290,7 @@ void RequestLogWriter::Update(std::int32_t requestID, double time, const std::st
         held_->request.answer = json;
         return;
     }
+    if (!group_.empty()) Commit();
     Request answer;
     answer.time = time;
     answer.json = json;
@@ -239,16 +304,18 @@ void RequestLogWriter::Update(std::int32_t requestID, double time, const std::st
 
 void RequestLogWriter::Drain() {
     while (!queue_.empty()) {
-        if (Write(queue_.front()) == Outcome::Locked) {
+        const std::size_t done = WriteTogether(queue_);
+        for (std::size_t i = 0; i < done; ++i) Dequeue();
+        if (done == 0) {
             retry_->start(kRetryMs);
             return;
         }
-        Dequeue();
     }
 }
 
 bool RequestLogWriter::Flush(int waitMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    if (!group_.empty()) Commit();
     for (;;) {
         retry_->stop();
         Drain();

@@ -35,6 +35,11 @@ class Command;
 //
 // A row's RequestID is given out when it is stored: the next number after the highest in
 // the file (rows are never deleted).
+//
+// Grouped (the server, which holds each answer until its row is stored): the rows of the
+// batches that end within one pass of the event loop are kept and stored together, in one
+// transaction, as the pass ends (or at Commit); Committed follows, also when the rows had
+// to wait for a lock, and the answers may leave.
 class RequestLogWriter : public QObject {
     Q_OBJECT
 public:
@@ -77,6 +82,12 @@ public:
         RequestLogWriter& writer_;
     };
 
+    void SetGrouped(bool grouped) { grouped_ = grouped; }
+    // A row of a batch not yet stored (or set waiting for a lock).
+    bool Uncommitted() const { return held_.has_value() || !group_.empty(); }
+    // Stores the kept rows of the pass (those a lock stops wait), then says Committed.
+    void Commit();
+
     // Rows waiting for a lock to clear, and their bytes.
     std::size_t Waiting() const { return queue_.size(); }
     std::size_t WaitingBytes() const { return waitingBytes_; }
@@ -93,6 +104,7 @@ public:
 
 signals:
     void FullChanged(bool full);
+    void Committed();
 
 public:
     static constexpr int kCheckpointRows = 256;
@@ -111,6 +123,11 @@ private:
     void Drain();
     // Writes one row; a refusal has been reported.
     Outcome Write(const Row& row);
+    // Writes the rows from the front in one transaction until a lock stops them; returns
+    // how many are done (written, or refused and reported).
+    std::size_t WriteTogether(const std::deque<Row>& rows);
+    // Writes one row on the open connection.
+    Outcome Store(const Row& row);
     // A row that waits: queued, and the timer set to try again.
     void Wait(Row row);
     void Written();
@@ -130,7 +147,10 @@ private:
     void Dequeue();
     std::optional<Row> held_;  // the row of the open batch
     int batches_ = 0;
+    bool grouped_ = false;
+    std::deque<Row> group_;  // rows of the batches of this pass
     QTimer* retry_;
+    QTimer* commit_;
     std::mutex checkpointMutex_;
     std::condition_variable checkpointWake_;
     int unchecked_ = 0;  // rows written since the last checkpoint

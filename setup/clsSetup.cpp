@@ -78,10 +78,15 @@ struct clsSetup::CompanyListCache {
     bool trusted = false;
     std::vector<companylist::Line> lines;
 
-    // The lines of the file, read again whenever it may have changed. A file written shortly
-    // before it was read is read at every call: a second change within the same tick of the
-    // file clock could keep both its size and its time.
-    const std::vector<companylist::Line>& Of(const std::string& file) {
+    // The lines of the file the package names (its letter case looked up as needed), read
+    // again whenever it may have changed. A file written shortly before it was read is read at
+    // every call: a second change within the same tick of the file clock could keep both its
+    // size and its time.
+    const std::vector<companylist::Line>& Of(const std::string& named) {
+        // The file read last time, at the very path named and unchanged, is the one to read:
+        // one look at the file instead of one to find it and one to compare it.
+        if (trusted && path == fs::LocalPath(named) && fs::FileIdentity::Of(path) == identity) return lines;
+        const std::string file = fs::LocalPath(fs::PackagePath(named));
         const fs::FileIdentity now = fs::FileIdentity::Of(file);
         if (trusted && file == path && now == identity) return lines;
         const auto readAt = std::chrono::system_clock::now();
@@ -126,8 +131,10 @@ std::string clsSetup::SettingsFilePathName() const {
 }
 
 // The package's files are found as the package's own machines find them, whatever the case.
-std::string clsSetup::CompanyListFilePathName() const {
-    return fs::PackagePath(fs::ParentFolder(programFolder_) + "/Orvandel4/System/CompanyList.txt");
+std::string clsSetup::CompanyListFilePathName() const { return fs::PackagePath(CompanyListNamed()); }
+
+std::string clsSetup::CompanyListNamed() const {
+    return fs::ParentFolder(programFolder_) + "/Orvandel4/System/CompanyList.txt";
 }
 
 std::string clsSetup::PackageSettingsFilePathName() const {
@@ -439,7 +446,7 @@ bool clsSetup::IsFolderAllowed(const JsonObject& pJSONObject) {
     if (!companies.empty() && !IsListEntry(companies, folder)) return false;
 
     // Only a folder that the company list names may be opened, whatever the settings.
-    for (const companylist::Line& line : companyList_->Of(fs::LocalPath(CompanyListFilePathName()))) {
+    for (const companylist::Line& line : companyList_->Of(CompanyListNamed())) {
         if (!IsListEntry(line.FolderName(), folder)) continue;
         if (!lCurrentYearOnly) return true;
         return ReadPackageDate(line.Field(companylist::kLastDate)) > DateOnly(Now());

@@ -185,6 +185,7 @@ private:
     struct Database;  // cnnDatabase and rsData
     std::unique_ptr<Database> db_;
     std::unique_ptr<RequestLogWriter> requestLog_;
+    std::string CompanyListNamed() const;  // before its letter case is looked up
     struct CompanyListCache;
     std::unique_ptr<CompanyListCache> companyList_;
     std::string cLogFilePathName;

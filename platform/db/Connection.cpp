@@ -452,6 +452,28 @@ void Connection::Checkpoint() {
 
 void Connection::SetLockWait(int milliseconds) { sqlite3_busy_timeout(impl_->db(), milliseconds); }
 
+namespace {
+
+// Transaction statements run as they are: through Execute they would be taken for table
+// definitions, which read the schema again and let go of the kept statements.
+void RunTransactionStatement(Connection::Impl& impl, const char* sql) {
+    if (impl.readOnly)
+        throw RuntimeError(dberr::ReadOnly, "Cannot update '" + impl.path + "'; database or object is read-only.");
+    sqlite3* h = impl.db();
+    const int rc = sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw SqliteError(h, rc);
+}
+
+}  // namespace
+
+void Connection::BeginWrite() { RunTransactionStatement(*impl_, "BEGIN IMMEDIATE"); }
+
+void Connection::CommitWrite() { RunTransactionStatement(*impl_, "COMMIT"); }
+
+void Connection::RollbackWrite() {
+    if (!sqlite3_get_autocommit(impl_->db())) RunTransactionStatement(*impl_, "ROLLBACK");
+}
+
 struct Command::Impl {
     std::unique_ptr<Statement> stmt;
     bool readOnlyFile = false;

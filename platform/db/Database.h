@@ -61,6 +61,13 @@ public:
     // How long a statement waits for another process's lock before failing with error 3050
     // (FileLocked); 0 fails at once.
     void SetLockWait(int milliseconds);
+    // A transaction that writes: BeginWrite takes the write lock at once (error 3050 when
+    // another process holds it, after the lock wait), so that the statements after it cannot
+    // fail on a lock; CommitWrite stores them together; RollbackWrite drops them (nothing
+    // happens without a transaction).
+    void BeginWrite();
+    void CommitWrite();
+    void RollbackWrite();
 
     // Where Access mirrors are kept (a folder of the system's own data; the temporary
     // folder's "orvandel-mirrors" until the program sets one).

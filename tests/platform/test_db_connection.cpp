@@ -101,6 +101,47 @@ TEST_F(DbTest, WriteAheadLogLetsAReaderWorkBesideAnOpenWrite) {
     sqlite3_close(raw);
 }
 
+// A write transaction takes the lock at its start, refused at once under another's lock;
+// its rows are seen by others when it commits, and a rollback drops them.
+TEST_F(DbTest, AWriteTransactionStoresItsRowsTogether) {
+    Connection writer;
+    writer.Open(file);
+    writer.UseWriteAheadLog();
+    writer.SetLockWait(0);
+    Connection reader;
+    reader.Open(file);
+    auto count = [&] {
+        Recordset rs;
+        rs.Open("SELECT Count(*) AS N FROM Register", reader);
+        return rs["N"].ToLong();
+    };
+    writer.RollbackWrite();  // none open: nothing happens
+    writer.BeginWrite();
+    writer.Execute("INSERT INTO Register (Code) VALUES ('t1')");
+    writer.Execute("INSERT INTO Register (Code) VALUES ('t2')");
+    EXPECT_EQ(count(), 2);
+    writer.CommitWrite();
+    EXPECT_EQ(count(), 4);
+    writer.BeginWrite();
+    writer.Execute("INSERT INTO Register (Code) VALUES ('t3')");
+    writer.RollbackWrite();
+    EXPECT_EQ(count(), 4);
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    try {
+        writer.BeginWrite();
+        ADD_FAILURE() << "began beside another writer";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), 3050) << e.Description();
+    }
+    sqlite3_exec(raw, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    writer.BeginWrite();
+    writer.CommitWrite();
+}
+
 TEST(DbOpen, AFileReplacedAtTheSamePathIsReadAfresh) {
     dbtest::TempFolder dir;
     const std::string path = dir.File("company.mdb");

@@ -257,7 +257,7 @@ TEST_F(Controller, StopAsksOnlyWhenMoreThanOneConnectionHadRequests) {
     TestClient a, b;
     ASSERT_TRUE(a.Connect(e.ListeningPort()));
     ASSERT_TRUE(b.Connect(e.ListeningPort()));
-    ASSERT_TRUE(RunUntil([&] { return e.Table().TCPClient.size() == 2; }));
+    ASSERT_TRUE(RunUntil([&] { return e.Table().TCPClient().size() == 2; }));
     e.Table().oProcessing[2] = true;  // one connection has had a request: no question
     c->StopCommand();
     EXPECT_TRUE(prompt_.boxes.empty());
@@ -269,7 +269,7 @@ TEST_F(Controller, StopAsksOnlyWhenMoreThanOneConnectionHadRequests) {
     TestClient d, f;
     ASSERT_TRUE(d.Connect(e.ListeningPort()));
     ASSERT_TRUE(f.Connect(e.ListeningPort()));
-    ASSERT_TRUE(RunUntil([&] { return e.Table().TCPClient.size() == 2; }));
+    ASSERT_TRUE(RunUntil([&] { return e.Table().TCPClient().size() == 2; }));
     e.Table().oProcessing[1] = false;  // both have had a request, one still being answered
     e.Table().oProcessing[2] = true;
     prompt_.answers = {MessagePrompt::kNo};

@@ -165,7 +165,7 @@ TEST_F(Framing, AcceptedConnectionsTakeTheLowestFreeIndex) {
     for (int i = 0; i < 4; ++i) {
         clients.push_back(std::make_unique<TestClient>());
         ASSERT_TRUE(clients.back()->Connect(engine_->ListeningPort()));
-        ASSERT_TRUE(RunUntil([&] { return engine_->Table().TCPClient.size() == clients.size(); }));
+        ASSERT_TRUE(RunUntil([&] { return engine_->Table().TCPClient().size() == clients.size(); }));
     }
     clients[2]->Socket().disconnectFromHost();  // index 3 goes free
     ASSERT_TRUE(RunUntil([&] { return !engine_->Table().IsLoaded(3); }));
@@ -175,7 +175,7 @@ TEST_F(Framing, AcceptedConnectionsTakeTheLowestFreeIndex) {
     auto fifth = std::make_unique<TestClient>();
     ASSERT_TRUE(fifth->Connect(engine_->ListeningPort()));
     ASSERT_TRUE(RunUntil([&] { return engine_->Table().IsLoaded(5); }));
-    EXPECT_EQ(engine_->Table().TCPClient.size(), 5u);
+    EXPECT_EQ(engine_->Table().TCPClient().size(), 5u);
 }
 
 TEST_F(Framing, BlockedAddressGetsNoConnection) {

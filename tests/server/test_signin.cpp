@@ -3,6 +3,8 @@
 #include "ServerFixture.h"
 
 #include <algorithm>
+#include <random>
+#include <set>
 
 #include "platform/fs/Fs.h"
 
@@ -49,22 +51,96 @@ TEST(SignInTable, ASecondSignInOfThePairRenewsItsRow) {
     EXPECT_FALSE(t.HasValidLogin("1", "B", At(30, 0, 0)));
 }
 
+// The rows decide, whatever was found in them before: rows emptied, refilled in another
+// order or aged in place give the answers a walk through the rows gives.
+TEST(SignInTable, AnswersFollowTheRowsAsTheyAreNow) {
+    SignInTable t;
+    t.SaveLoginTime("1", "A", At(8, 0, 0));
+    t.SaveLoginTime("2", "B", At(8, 0, 0));
+    EXPECT_TRUE(t.HasValidLogin("1", "A", At(9, 0, 0)));
+    EXPECT_TRUE(t.HasValidLogin("2", "B", At(9, 0, 0)));
+
+    t.xLogins.ReDim(0, -1, 0, 2);
+    EXPECT_FALSE(t.HasValidLogin("2", "B", At(9, 0, 0)));
+    const int row = t.xLogins.AppendRow();
+    t.xLogins(row, SignInTable::MobileNo) = std::string("2");
+    t.xLogins(row, SignInTable::IMEINo) = std::string("B");
+    t.xLogins(row, SignInTable::LoginTime) = Variant::Date(At(8, 0, 0));
+    EXPECT_TRUE(t.HasValidLogin("2", "B", At(9, 0, 0)));
+    EXPECT_FALSE(t.HasValidLogin("1", "A", At(9, 0, 0)));
+
+    t.SaveLoginTime("1", "A", At(8, 0, 0));  // a row of its own after the refilled one
+    EXPECT_EQ(t.xLogins.Count(1), 2);
+    EXPECT_TRUE(t.HasValidLogin("1", "A", At(9, 0, 0)));
+    t.xLogins(1, SignInTable::LoginTime) = Variant::Date(At(1, 0, 0));
+    EXPECT_FALSE(t.HasValidLogin("1", "A", At(14, 0, 0)));
+    EXPECT_TRUE(t.HasValidLogin("2", "B", At(14, 0, 0)));
+}
+
 TEST(ConnectionTable, LowestFreeIndexAndRemovalOfOnlyItsOwnMobileEntry) {
     ConnectionTable t;
     EXPECT_EQ(t.GetFreeTCPIndex(), 1);
-    for (std::int16_t i : {1, 2, 4}) t.TCPClient[i] = ClientSlot{};
+    for (std::int16_t i : {1, 2, 4}) t.Load(i, ClientSlot{});
     EXPECT_EQ(t.GetFreeTCPIndex(), 3);
-    t.TCPClient[3] = ClientSlot{};
+    t.Load(3, ClientSlot{});
     EXPECT_EQ(t.GetFreeTCPIndex(), 5);
 
     // The mobile signed in again on connection 4 while connection 2 was still closing.
-    t.oMobileIndex["98"] = 4;
+    t.SetMobileIndex("98", 4);
     t.oAction[2] = "Login";
     t.RemoveClientState(2);
     EXPECT_EQ(t.GetTCPIndex("98"), 4);
     EXPECT_EQ(t.oAction.count(2), 0u);
     t.RemoveClientState(4);
     EXPECT_EQ(t.GetTCPIndex("98"), 0);
+}
+
+// Loads and unloads in any order, at any index (relay mode loads by row): the free index is
+// always the lowest one without a socket, as walking the array from 1 finds it.
+TEST(ConnectionTable, FreeIndexFollowsLoadsAndUnloadsInAnyOrder) {
+    ConnectionTable t;
+    std::set<std::int16_t> loaded;
+    auto lowestFree = [&] {
+        std::int16_t i = 1;
+        while (loaded.count(i)) ++i;
+        return i;
+    };
+    std::mt19937 random(14);
+    for (int step = 0; step < 3000; ++step) {
+        const int choice = static_cast<int>(random() % 10);
+        if (choice < 5) {
+            const std::int16_t index = t.GetFreeTCPIndex();
+            ASSERT_EQ(index, lowestFree()) << "step " << step;
+            t.Load(index, ClientSlot{});
+            loaded.insert(index);
+        } else if (choice < 6) {
+            const auto index = static_cast<std::int16_t>(1 + random() % 200);
+            t.Load(index, ClientSlot{});
+            loaded.insert(index);
+        } else if (!loaded.empty()) {
+            auto it = loaded.begin();
+            std::advance(it, static_cast<long>(random() % loaded.size()));
+            t.Unload(*it);
+            loaded.erase(it);
+        }
+        ASSERT_EQ(t.GetFreeTCPIndex(), lowestFree()) << "step " << step;
+        ASSERT_EQ(t.TCPClient().size(), loaded.size());
+    }
+}
+
+TEST(ConnectionTable, AConnectionReleasesEveryMobileItWasGivenWhateverTheCase) {
+    ConnectionTable t;
+    t.SetMobileIndex("ab1", 1);
+    t.SetMobileIndex("AB1", 1);
+    t.SetMobileIndex("cd2", 1);
+    t.SetMobileIndex("ef3", 1);
+    t.SetMobileIndex("ef3", 2);  // signed in again elsewhere
+    t.SetMobileIndex("ef3", 1);  // and back
+    EXPECT_EQ(t.GetTCPIndex("Ab1"), 1);
+    t.RemoveClientState(2);
+    EXPECT_EQ(t.GetTCPIndex("ef3"), 1);
+    t.RemoveClientState(1);
+    for (const char* m : {"ab1", "cd2", "ef3"}) EXPECT_EQ(t.GetTCPIndex(m), 0) << m;
 }
 
 class SignIn : public ServerFixture {

@@ -233,6 +233,29 @@ TEST_F(Access, FolderCheckFollowsEveryChangeOfTheList) {
     EXPECT_TRUE(Allowed("98", "D:\\Data\\Acme"));
 }
 
+// A list found under another letter case is followed while it stays; once a file has the
+// very name, that one is read.
+TEST_F(Access, FolderCheckFindsTheListWhateverItsLetterCase) {
+    setup_->lCurrentYearOnly = false;
+    namespace sfs = std::filesystem;
+    const auto longAgo = sfs::file_time_type::clock::now() - std::chrono::hours(2);
+    const std::string lower = sfs::path(CompanyList()).replace_filename("companylist.TXT").string();
+    sfs::remove(CompanyList());
+    fs::WriteText(lower, "Acme|01/04/2024|31/03/2025||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb\r\n");
+    sfs::last_write_time(lower, longAgo);
+    EXPECT_TRUE(Allowed("98", "D:\\Data\\Acme"));
+    EXPECT_TRUE(Allowed("98", "D:\\Data\\Acme"));
+
+    fs::WriteText(CompanyList(), "Beta|01/04/2024|31/03/2025||D:\\Data|D:\\Data\\Beta\\Orvandel.mdb\r\n");
+    sfs::last_write_time(CompanyList(), longAgo);
+    EXPECT_FALSE(Allowed("98", "D:\\Data\\Acme"));
+    EXPECT_TRUE(Allowed("98", "D:\\Data\\Beta"));
+    EXPECT_TRUE(Allowed("98", "D:\\Data\\Beta"));
+
+    sfs::remove(CompanyList());  // gone: the other name is found again
+    EXPECT_TRUE(Allowed("98", "D:\\Data\\Acme"));
+}
+
 TEST_F(Access, FolderCheckWritesItsLineAndPassesFileErrorsOn) {
     setup_->lCurrentYearOnly = false;
     setup_->LogEvents();

@@ -329,3 +329,49 @@ TEST_F(RequestLog, ABatchWritesItsRowOnceAsItEnds) {
     EXPECT_EQ(Row(waited)["ResponseJSON"].ToText(), R"({"Status":2})");
     EXPECT_TRUE(events_.lines.empty());
 }
+
+// Grouped, the rows of the batches of one pass wait in memory and are stored together as the
+// pass ends; Committed follows, and also comes when another program's lock makes them wait.
+TEST_F(RequestLog, GroupedRowsAreStoredTogetherAsThePassEnds) {
+    EnsureCoreApp();
+    RequestLogWriter& log = server_->LogWriter();
+    log.SetGrouped(true);
+    int committed = 0;
+    QObject::connect(&log, &RequestLogWriter::Committed, [&] { ++committed; });
+    const std::vector<std::string> actions{"A", "B", "C"};
+    std::vector<std::int32_t> ids;
+    for (const std::string& action : actions) {
+        RequestLogWriter::Batch batch(log);
+        ids.push_back(server_->InsertRequest("10.1.2.3", R"({"Action":")" + action + R"(","MobileNo":"98"}<EOF>)"));
+        if (action != "B") server_->UpdateRequest(ids.back(), R"({"Answer":")" + action + R"("}<EOF>)");
+    }
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{ids[0], ids[0] + 1, ids[0] + 2}));
+    EXPECT_TRUE(log.Uncommitted());
+    for (std::int32_t id : ids) EXPECT_TRUE(Row(id).empty());
+    EXPECT_EQ(committed, 0);
+
+    ASSERT_TRUE(RunUntil([&] { return committed == 1; }));
+    EXPECT_FALSE(log.Uncommitted());
+    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(Row(ids[i])["Action"].ToText(), actions[i]);
+    EXPECT_EQ(Row(ids[0])["ResponseJSON"].ToText(), R"({"Answer":"A"})");
+    EXPECT_TRUE(Row(ids[1])["ResponseJSON"].IsNull());
+    EXPECT_EQ(Row(ids[2])["ResponseJSON"].ToText(), R"({"Answer":"C"})");
+
+    auto other = std::make_unique<OtherWriter>(server_->cLogDatabaseFilePathName);
+    other->Run("BEGIN IMMEDIATE;");
+    std::int32_t waited = 0;
+    {
+        RequestLogWriter::Batch batch(log);
+        waited = server_->InsertRequest("10.1.2.3", R"({"Action":"D","MobileNo":"98"}<EOF>)");
+        server_->UpdateRequest(waited, R"({"Answer":"D"}<EOF>)");
+    }
+    log.Commit();
+    EXPECT_EQ(committed, 2);
+    EXPECT_FALSE(log.Uncommitted());
+    EXPECT_EQ(log.Waiting(), 1u);
+    other->Run("COMMIT;");
+    other.reset();
+    ASSERT_TRUE(RunUntil([&] { return log.Waiting() == 0; }));
+    EXPECT_EQ(Row(waited)["ResponseJSON"].ToText(), R"({"Answer":"D"})");
+    EXPECT_TRUE(events_.lines.empty());
+}

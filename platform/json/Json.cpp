@@ -627,9 +627,12 @@ void JsonArray::AddWrittenObject(JsonObjectWriter& writer) {
     // megabytes, nor copying it whole as it grows.
     constexpr size_t kBlock = 1 << 20;
     auto& items = node_->items;
-    if (items.empty() || items.back()->kind != JsonNode::Kind::Written || items.back()->text.size() >= kBlock)
+    if (items.empty() || items.back()->kind != JsonNode::Kind::Written || items.back()->text.size() >= kBlock) {
+        // A block after a full one is made at its size at once rather than grown by copies.
+        const bool afterFull = !items.empty() && items.back()->kind == JsonNode::Kind::Written;
         items.push_back(MakeNode(JsonNode::Kind::Written));
-    else
+        if (afterFull) items.back()->text.reserve(kBlock + kBlock / 8);
+    } else
         ++node_->moreObjects;
     JsonNode& written = *items.back();
     written.text.append(written.text.empty() ? "{" : ",{");

@@ -1,10 +1,82 @@
 #include "processor/HandlerSkeleton.h"
 
+#include "platform/db/SqliteValue.h"
 #include "platform/json/BuildJSONString.h"
 #include "platform/text/Trim.h"
 #include "processor/clsClient.h"
 
 namespace orv {
+
+namespace {
+
+// A value's text, without a copy when it is a text (CStr otherwise).
+const std::string& TextOf(const Variant& v, std::string& converted) {
+    if (v.Type() == VarType::String) return v.RawString();
+    converted = v.ToString();
+    return converted;
+}
+
+// A member of a row, the same in a tree object and in a written one.
+template <class Row, class Name>
+void AppendTo(Row& row, const Name& name, const RowMember& m, const Variant& v) {
+    static const std::string kNone;
+    const bool empty = m.ifNull == IfNull::Empty && (v.IsNull() || v.IsEmpty());
+    std::string converted;
+    switch (m.kind) {
+    case As::Text:
+        row.AppendString(name, empty ? kNone : TextOf(v, converted));
+        break;
+    case As::TrimmedText:
+        row.AppendString(name, empty ? std::string() : Trim(TextOf(v, converted)));
+        break;
+    case As::Integer:
+        row.AppendInt(name, empty ? 0 : v.ToLong());
+        break;
+    case As::Number:
+        row.AppendNumber(name, empty ? "0" : v.IsNumberKind() ? v.NumberText() : Variant(v.ToDouble()).NumberText());
+        break;
+    case As::Date:
+        row.AppendString(name, empty ? FormatDateIso(0)
+                                   : v.Type() == VarType::String && v.RawString().empty() ? std::string()
+                                                                                           : FormatDateIso(DateOnly(v.ToDate())));
+        break;
+    case As::Narration: {
+        std::string text = empty ? std::string() : Trim(TextOf(v, converted));
+        if (text.ends_with("\r\n")) text.resize(text.size() - 2);
+        row.AppendString(name, text);
+        break;
+    }
+    case As::Boolean:
+        row.AppendBool(name, !empty && v.ToBool());
+        break;
+    }
+}
+
+// The same from a value read in place: texts, the bulk of a large answer, are written
+// without a copy.
+void AppendView(JsonObjectWriter& row, const JsonName& name, const RowMember& m, const db::ColumnValue& v) {
+    if (v.type == VarType::String) {
+        switch (m.kind) {
+        case As::Text:
+            row.AppendString(name, v.text);
+            return;
+        case As::TrimmedText:
+            row.AppendString(name, TrimView(v.text));
+            return;
+        case As::Narration: {
+            std::string_view text = TrimView(v.text);
+            if (text.ends_with("\r\n")) text.remove_suffix(2);
+            row.AppendString(name, text);
+            return;
+        }
+        default:
+            break;
+        }
+    }
+    AppendTo(row, name, m, v.ToVariant());
+}
+
+}  // namespace
 
 QuerySteps QuerySteps::For(const std::string& subject) {
     return {" Generating Query for " + subject, " Getting Records for " + subject,
@@ -85,13 +157,18 @@ void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const ch
 void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const RecordTest& keep) {
     // Each row is written straight as text: a ledger's rows run to the hundred thousand.
     JsonObjectWriter writer;
+    std::vector<JsonName> names;
+    names.reserve(row.size());
+    for (const RowMember& m : row) names.emplace_back(m.member);
     std::vector<int> columns;  // the members' columns, found at the first row
     ForEachRecord([&](const db::Recordset& rs) {
         if (!keep(rs)) return;
         if (columns.empty())
             for (const RowMember& m : row) columns.push_back(m.column ? rs.FieldIndex(m.column) : -1);
-        for (size_t i = 0; i < row.size(); ++i)
-            AppendMember(writer, row[i], columns[i] >= 0 ? rs.FieldValue(columns[i]) : Variant(""));
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (columns[i] < 0) AppendTo(writer, names[i], row[i], Variant(""));
+            else AppendView(writer, names[i], row[i], rs.FieldView(columns[i]));
+        }
         target.AddWrittenObject(writer);
     });
 }
@@ -111,55 +188,6 @@ std::string HandlerSkeleton::Finish(const std::string& returnLine) {
     return Answer.Emit() + EOFMarker;
 }
 
-namespace {
-
-// A value's text, without a copy when it is a text (CStr otherwise).
-const std::string& TextOf(const Variant& v, std::string& converted) {
-    if (v.Type() == VarType::String) return v.RawString();
-    converted = v.ToString();
-    return converted;
-}
-
-// A member of a row, the same in a tree object and in a written one.
-template <class Row>
-void AppendTo(Row& row, const RowMember& m, const Variant& v) {
-    static const std::string kNone;
-    const bool empty = m.ifNull == IfNull::Empty && (v.IsNull() || v.IsEmpty());
-    std::string converted;
-    switch (m.kind) {
-    case As::Text:
-        row.AppendString(m.member, empty ? kNone : TextOf(v, converted));
-        break;
-    case As::TrimmedText:
-        row.AppendString(m.member, empty ? std::string() : Trim(TextOf(v, converted)));
-        break;
-    case As::Integer:
-        row.AppendInt(m.member, empty ? 0 : v.ToLong());
-        break;
-    case As::Number:
-        row.AppendNumber(m.member, empty ? "0" : v.IsNumberKind() ? v.NumberText() : Variant(v.ToDouble()).NumberText());
-        break;
-    case As::Date:
-        row.AppendString(m.member, empty ? FormatDateIso(0)
-                                   : v.Type() == VarType::String && v.RawString().empty() ? std::string()
-                                                                                           : FormatDateIso(DateOnly(v.ToDate())));
-        break;
-    case As::Narration: {
-        std::string text = empty ? std::string() : Trim(TextOf(v, converted));
-        if (text.ends_with("\r\n")) text.resize(text.size() - 2);
-        row.AppendString(m.member, text);
-        break;
-    }
-    case As::Boolean:
-        row.AppendBool(m.member, !empty && v.ToBool());
-        break;
-    }
-}
-
-}  // namespace
-
-void HandlerSkeleton::AppendMember(JsonObject& row, const RowMember& m, const Variant& v) { AppendTo(row, m, v); }
-
-void HandlerSkeleton::AppendMember(JsonObjectWriter& row, const RowMember& m, const Variant& v) { AppendTo(row, m, v); }
+void HandlerSkeleton::AppendMember(JsonObject& row, const RowMember& m, const Variant& v) { AppendTo(row, m.member, m, v); }
 
 }  // namespace orv

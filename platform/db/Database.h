@@ -11,6 +11,7 @@ namespace orv::db {
 enum class ObjectState { Closed = 0, Open = 1 };
 
 class Recordset;
+struct ColumnValue;
 
 // A connection to one database file. SQLite files are opened directly; an Access file
 // (.mdb/.accdb, recognised by its header) is read into an SQLite mirror kept in the mirror
@@ -133,6 +134,9 @@ public:
     int FieldCount() const;
     std::string FieldName(int index) const;
     Variant FieldValue(int index) const;
+    // The same value read in place, without building a Variant: a text points into the
+    // recordset's current row until it moves.
+    ColumnValue FieldView(int index) const;
     // All rows from the current one to the end: rows x FieldCount, both from 0.
     XArray GetRows();
 

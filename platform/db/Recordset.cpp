@@ -79,7 +79,7 @@ struct Recordset::Impl {
         }
         cells.push_back(c);
     }
-    Variant Value(const Cell& c) const {
+    ColumnValue View(const Cell& c) const {
         ColumnValue v;
         v.type = c.type;
         switch (c.type) {
@@ -93,15 +93,16 @@ struct Recordset::Impl {
             v.whole = static_cast<std::int64_t>(c.value);
             break;
         }
-        return v.ToVariant();
+        return v;
     }
-    Variant CellValue(size_t col) const {
+    const Cell& CurrentCell(size_t col) const {
         RequireOpen();
         if (current >= rows)
             throw RuntimeError(dberr::NoCurrentRecord,
                                "Either BOF or EOF is True, or the current record has been deleted.");
-        return Value(cells[current * columns + col]);
+        return cells[current * columns + col];
     }
+    Variant CellValue(size_t col) const { return View(CurrentCell(col)).ToVariant(); }
     // A column's index given from outside, checked.
     size_t Column(int index) const {
         RequireOpen();
@@ -189,6 +190,8 @@ std::string Recordset::FieldName(int index) const {
 
 Variant Recordset::FieldValue(int index) const { return impl_->CellValue(impl_->Column(index)); }
 
+ColumnValue Recordset::FieldView(int index) const { return impl_->View(impl_->CurrentCell(impl_->Column(index))); }
+
 XArray Recordset::GetRows() {
     impl_->RequireOpen();
     Impl& r = *impl_;
@@ -196,7 +199,7 @@ XArray Recordset::GetRows() {
     int count = static_cast<int>(r.rows - std::min(r.current, r.rows));
     XArray out(0, count - 1, 0, static_cast<int>(r.columns) - 1);
     for (int row = 0; row < count; ++row, ++r.current)
-        for (size_t c = 0; c < r.columns; ++c) out(row, static_cast<int>(c)) = r.Value(r.cells[r.current * r.columns + c]);
+        for (size_t c = 0; c < r.columns; ++c) out(row, static_cast<int>(c)) = r.View(r.cells[r.current * r.columns + c]).ToVariant();
     return out;
 }
 

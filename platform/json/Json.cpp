@@ -4,9 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <stack>
 
 #include "../RuntimeError.h"
@@ -151,25 +154,66 @@ char EscapeLetter(char c) {
     return 0;
 }
 
-void AppendQuoted(std::string& out, std::string_view s) {
-    out += '"';
+// Whether any of eight bytes may need an escape. It may say so of a word that needs none
+// after a byte that does (a borrow runs on), never the other way round.
+inline bool AnyMayEscape(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    auto zeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+    return (((w - kOnes * 0x20) & ~w & kHigh) | zeroByte(w ^ (kOnes * '"')) | zeroByte(w ^ (kOnes * '\\')) |
+            zeroByte(w ^ (kOnes * '<'))) != 0;
+}
+
+// The first byte at or after i that may need an escape, or s.size(); eight bytes at a time,
+// as the texts of a large answer seldom need one.
+size_t NextMayEscape(std::string_view s, size_t i) {
+    while (i + 8 <= s.size()) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (!AnyMayEscape(w)) {
+            i += 8;
+            continue;
+        }
+        for (const size_t end = i + 8; i < end; ++i)
+            if (kMayEscape[static_cast<unsigned char>(s[i])]) return i;
+    }
+    for (; i < s.size(); ++i)
+        if (kMayEscape[static_cast<unsigned char>(s[i])]) return i;
+    return s.size();
+}
+
+// Writes the string literal of s to a sink that takes texts and characters, copying runs that
+// need no escape in one piece.
+template <class Sink>
+void PutQuoted(Sink& out, std::string_view s) {
+    out.Put('"');
     size_t run = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (!kMayEscape[c] || (c == '<' && !IsEOFMarkerAt(s, i))) continue;
-        out.append(s.substr(run, i - run));
+    for (size_t i = NextMayEscape(s, 0); i < s.size(); i = NextMayEscape(s, i + 1)) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '<' && !IsEOFMarkerAt(s, i)) continue;
+        out.Put(s.substr(run, i - run));
         run = i + 1;
         if (const char letter = EscapeLetter(static_cast<char>(c))) {
-            out += '\\';
-            out += letter;
+            const char escaped[2] = {'\\', letter};
+            out.Put(std::string_view(escaped, 2));
         } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
+            constexpr char kHex[] = "0123456789abcdef";
+            const char escaped[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            out.Put(std::string_view(escaped, 6));
         }
     }
-    out.append(s.substr(run));
-    out += '"';
+    out.Put(s.substr(run));
+    out.Put('"');
+}
+
+struct StringSink {
+    std::string& text;
+    void Put(std::string_view s) { text.append(s); }
+    void Put(char c) { text += c; }
+};
+
+void AppendQuoted(std::string& out, std::string_view s) {
+    StringSink sink{out};
+    PutQuoted(sink, s);
 }
 
 // An array's Written items split into one item per object, so that items and positions
@@ -588,42 +632,98 @@ void JsonArray::AddWrittenObject(JsonObjectWriter& writer) {
     else
         ++node_->moreObjects;
     JsonNode& written = *items.back();
-    if (!written.text.empty()) written.text += ',';
-    written.text += '{';
-    written.text += writer.text_;
+    written.text.append(written.text.empty() ? "{" : ",{");
+    written.text.append(writer.text_.data(), writer.used_);
     written.text += '}';
     written.ends.push_back(written.text.size());
-    writer.text_.clear();
+    writer.used_ = 0;
 }
 
 std::string JsonArray::Emit() const { return EmitJson(*node_, EmitCompact); }
 
 // ---- JsonObjectWriter ----
 
-void JsonObjectWriter::Name(std::string_view name) {
-    if (!text_.empty()) text_ += ',';
+JsonName::JsonName(std::string_view name) {
     AppendQuoted(text_, name);
     text_ += ':';
 }
 
+void JsonObjectWriter::Grow(size_t n) { text_.resize(std::max(2 * text_.size(), used_ + n + 256)); }
+
+struct JsonObjectWriter::Sink {
+    JsonObjectWriter& writer;
+    void Put(std::string_view s) { writer.Put(s); }
+    void Put(char c) { writer.Put(c); }
+};
+
+void JsonObjectWriter::Name(std::string_view name) {
+    if (used_) Put(',');
+    Sink sink{*this};
+    PutQuoted(sink, name);
+    Put(':');
+}
+
+void JsonObjectWriter::Name(const JsonName& name) {
+    if (used_) Put(',');
+    Put(name.text_);
+}
+
+void JsonObjectWriter::Quoted(std::string_view value) {
+    if (value.size() < 64 && NextMayEscape(value, 0) == value.size()) {  // most texts: one copy
+        char* at = Room(value.size() + 2);
+        *at = '"';
+        std::char_traits<char>::copy(at + 1, value.data(), value.size());
+        at[value.size() + 1] = '"';
+        used_ += value.size() + 2;
+        return;
+    }
+    Sink sink{*this};
+    PutQuoted(sink, value);
+}
+
 void JsonObjectWriter::AppendString(std::string_view name, std::string_view value) {
     Name(name);
-    AppendQuoted(text_, value);
+    Quoted(value);
+}
+
+void JsonObjectWriter::AppendString(const JsonName& name, std::string_view value) {
+    Name(name);
+    Quoted(value);
+}
+
+void JsonObjectWriter::Int(long long value) {
+    char* at = Room(24);
+    used_ = static_cast<size_t>(std::to_chars(at, at + 24, value).ptr - text_.data());
 }
 
 void JsonObjectWriter::AppendInt(std::string_view name, long long value) {
     Name(name);
-    text_ += std::to_string(value);
+    Int(value);
+}
+
+void JsonObjectWriter::AppendInt(const JsonName& name, long long value) {
+    Name(name);
+    Int(value);
 }
 
 void JsonObjectWriter::AppendBool(std::string_view name, bool value) {
     Name(name);
-    text_ += value ? "true" : "false";
+    Put(value ? std::string_view("true") : std::string_view("false"));
+}
+
+void JsonObjectWriter::AppendBool(const JsonName& name, bool value) {
+    Name(name);
+    Put(value ? std::string_view("true") : std::string_view("false"));
 }
 
 void JsonObjectWriter::AppendNumber(std::string_view name, std::string_view digits) {
     Name(name);
-    text_ += digits;
+    Put(digits);
+}
+
+void JsonObjectWriter::AppendNumber(const JsonName& name, std::string_view digits) {
+    Name(name);
+    Put(digits);
 }
 
 std::string EscapeBeyond8Bit(const std::string& jsonText) {

@@ -105,6 +105,17 @@ private:
     std::shared_ptr<JsonNode> node_;
 };
 
+// A member name written once as it stands in a JSON text ("name":), for writing the same
+// members row after row.
+class JsonName {
+public:
+    explicit JsonName(std::string_view name);
+
+private:
+    friend class JsonObjectWriter;
+    std::string text_;
+};
+
 // Writes one object as compact JSON text member after member, without a node per member: the
 // text is what Emit gives for a JsonObject with the same members appended in the same order.
 class JsonObjectWriter {
@@ -113,11 +124,34 @@ public:
     void AppendInt(std::string_view name, long long value);
     void AppendBool(std::string_view name, bool value);
     void AppendNumber(std::string_view name, std::string_view digits);
+    void AppendString(const JsonName& name, std::string_view value);
+    void AppendInt(const JsonName& name, long long value);
+    void AppendBool(const JsonName& name, bool value);
+    void AppendNumber(const JsonName& name, std::string_view digits);
 
 private:
     friend class JsonArray;
+    struct Sink;  // what the quoting writes through
     void Name(std::string_view name);
-    std::string text_;  // the members so far, after the opening brace
+    void Name(const JsonName& name);
+    void Quoted(std::string_view value);
+    void Int(long long value);
+    void Grow(std::size_t n);
+    // At least n bytes to write at used_.
+    char* Room(std::size_t n) {
+        if (text_.size() - used_ < n) Grow(n);
+        return text_.data() + used_;
+    }
+    void Put(std::string_view s) {
+        std::char_traits<char>::copy(Room(s.size()), s.data(), s.size());
+        used_ += s.size();
+    }
+    void Put(char c) {
+        *Room(1) = c;
+        ++used_;
+    }
+    std::string text_;      // its first used_ bytes: the members so far, after the opening brace
+    std::size_t used_ = 0;
 };
 
 // Writes a node as JSON text (compact, or indented by two blanks).

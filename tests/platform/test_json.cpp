@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <string>
 
 #include "platform/RuntimeError.h"
 #include "platform/json/BuildJSONString.h"
@@ -168,4 +172,53 @@ TEST(Json, WrittenRowsReadAndEmitAsBuiltRows) {
     b.AddObjectAt(b.Size());
     built.EmitCompact = mixed.EmitCompact = true;
     EXPECT_EQ(mixed.Emit(), built.Emit());
+}
+
+// Texts are scanned eight bytes at a time for bytes that need an escape: each such byte at
+// every place of texts on both sides of the word and length bounds, among bytes of the 8-bit
+// range, against a byte-by-byte escaping written here.
+TEST(Json, EveryByteThatNeedsAnEscapeIsFoundWhereverItStands) {
+    auto expected = [](const std::string& s) {
+        std::string out = "\"";
+        for (size_t i = 0; i < s.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            static const std::map<char, const char*> letters = {{'"', "\\\""}, {'\\', "\\\\"}, {'\b', "\\b"},
+                                                                {'\f', "\\f"}, {'\n', "\\n"}, {'\r', "\\r"},
+                                                                {'\t', "\\t"}};
+            std::string upper = s.substr(i, 5);
+            for (char& u : upper) u = static_cast<char>(std::toupper(static_cast<unsigned char>(u)));
+            if (letters.count(static_cast<char>(c))) out += letters.at(static_cast<char>(c));
+            else if (c < 0x20 || (c == '<' && upper == "<EOF>")) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else out += static_cast<char>(c);
+        }
+        return out + "\"";
+    };
+    const std::string fillers[] = {"abcdefgh", "\x80\xff\xa0\x9f\xc3\xa9\x7f ", "<<EO<EOF"};
+    const char specials[] = {'"', '\\', '\n', '\x01', '\x1f', '<'};
+    JsonName name("T");
+    for (const std::string& filler : fillers)
+        for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 80}) {
+            std::string base;
+            while (base.size() < length) base += filler;
+            base.resize(length);
+            for (char special : specials)
+                for (size_t at = 0; at <= length; ++at) {
+                    std::string text = base;
+                    if (at < length) text[at] = special;
+                    if (special == '<' && at + 5 <= length) text.replace(at, 5, "<eOf>");
+                    JsonObjectWriter writer;
+                    writer.AppendString(name, text);
+                    writer.AppendString("U", text);
+                    JsonObject one;
+                    JsonArray rows = one.AppendArray("R");
+                    rows.AddWrittenObject(writer);
+                    const std::string quoted = expected(text);
+                    ASSERT_EQ(one.Emit(), R"({"R":[{"T":)" + quoted + R"(,"U":)" + quoted + "}]}")
+                        << "length " << length << ", byte " << int(special) << " at " << at;
+                    ASSERT_EQ(rows.ObjectAt(0).StringOf("T"), text);
+                }
+        }
 }

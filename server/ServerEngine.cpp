@@ -376,6 +376,9 @@ void ServerEngine::SendToClient(std::int16_t pIndex, const std::string& pText) {
 }
 
 void ServerEngine::SendHeldFrames() {
+    // A request still being handled (its pass interrupted by a message box's loop) keeps its
+    // row and so the frames: they leave with the next commit.
+    if (watchedLog_ && watchedLog_->Uncommitted()) return;
     const std::vector<HeldFrame> frames = std::move(heldFrames_);
     heldFrames_.clear();
     for (const HeldFrame& f : frames) {

@@ -150,8 +150,9 @@ private:
 }  // namespace
 
 void Connection::Impl::Close() {
-    if (shared && handle && handle.use_count() == 1 && sqlite3_get_autocommit(handle->get()) &&
-        FileIdentity::Of(file) == identity)
+    // Kept with the file's state when it was opened: if the file has changed since, the next
+    // open sees another state and drops the handle, so closing need not look at the file.
+    if (shared && handle && handle.use_count() == 1 && sqlite3_get_autocommit(handle->get()))
         HandlePool::Instance().Give(file, {std::move(handle), std::move(schema), identity});
     handle.reset();
     schema.reset();

@@ -400,3 +400,37 @@ TEST_F(SignIn, ARequestLogFullOfWaitingRowsHoldsNewConnectionsBack) {
     sqlite3_finalize(count);
     sqlite3_close(other);
 }
+
+// An answer leaves only once its request's row is stored, also when the log commits the rows
+// before it while the request is still open (a message box's loop inside a request does so).
+TEST_F(SignIn, AnAnswerWaitsForItsOwnRowNotOnlyForTheRowsBefore) {
+    EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
+    TestClient client;
+    ASSERT_TRUE(client.Connect(engine_->ListeningPort()));
+    std::int32_t outer = 0;
+    {
+        // A request of our own stays open while the client's is handled inside it.
+        RequestLogWriter::Batch open(setup_->LogWriter());
+        outer = setup_->InsertRequest("10.1.2.3", R"({"Action":"Outer","MobileNo":"98"}<EOF>)");
+        client.Send(Request("Ping", "9800000002", "IMEI-2"));
+        RunFor(300);  // rows before the client's are committed meanwhile
+        EXPECT_TRUE(client.Frames().empty());
+    }
+    ASSERT_TRUE(client.WaitClosed());
+    ASSERT_EQ(client.Frames().size(), 1u);
+    EXPECT_EQ(Message(client.Frames()[0]), "Improper Action.");
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(setup_->cLogDatabaseFilePathName.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT RequestID, Action FROM LogData ORDER BY RequestID", -1, &st, nullptr),
+              SQLITE_OK);
+    std::vector<std::pair<int, std::string>> rows;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const std::string action = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        if (action != "Login") rows.emplace_back(sqlite3_column_int(st, 0), action);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(rows, (std::vector<std::pair<int, std::string>>{{outer, "Outer"}, {outer + 1, "Ping"}}));
+}

@@ -301,12 +301,12 @@ void BM_HugeMobileNoThenNext(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_BareQtServer)->Args({100, 20, 0})->Args({1000, 5, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQtServer)->Args({100, 100, 0})->Args({1000, 10, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Program)
-    ->Args({100, 20, 0})
-    ->Args({1000, 5, 0})
-    ->Args({100, 20, 1})
-    ->Args({1000, 5, 1})
+    ->Args({100, 100, 0})
+    ->Args({1000, 10, 0})
+    ->Args({100, 100, 1})
+    ->Args({1000, 10, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

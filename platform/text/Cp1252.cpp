@@ -31,14 +31,24 @@ int ByteOf(std::uint32_t cp) {
     return -1;
 }
 
+// Where the run of 7-bit characters from i ends: texts are mostly such runs, the same bytes
+// in both sets.
+size_t AsciiRun(const std::string& s, size_t i) {
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
 }  // namespace
 
 std::string ToUtf8(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (unsigned char b : bytes) {
-        if (b < 0x80) out += static_cast<char>(b);
-        else if (b < 0xA0) AppendUtf8(out, kHigh[b - 0x80]);
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t ascii = AsciiRun(bytes, i);
+        out.append(bytes, i, ascii - i);
+        if ((i = ascii) == bytes.size()) break;
+        const unsigned char b = static_cast<unsigned char>(bytes[i++]);
+        if (b < 0xA0) AppendUtf8(out, kHigh[b - 0x80]);
         else AppendUtf8(out, b);
     }
     return out;
@@ -54,8 +64,13 @@ std::string FromUtf8(const std::string& s) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         std::uint32_t cp;
         size_t len;
-        if (c < 0x80) { cp = c; len = 1; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
+        if (c < 0x80) {  // the same in both sets: the run at once
+            const size_t ascii = AsciiRun(s, i);
+            out.append(s, i, ascii - i);
+            i = ascii;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
         else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
         else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
         else { out += '?'; ++i; continue; }

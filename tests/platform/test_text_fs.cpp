@@ -15,6 +15,11 @@ TEST(Cp1252, RoundTripOfEveryByte) {
     EXPECT_EQ(cp1252::FromUtf8(cp1252::ToUtf8(all)), all);
     EXPECT_EQ(cp1252::ToUtf8("\x80\x99"), "€™");
     EXPECT_EQ(cp1252::FromUtf8("日本 ok"), "?? ok");
+    // Runs of 7-bit characters (NUL among them) between other characters, broken sequences
+    // and a sequence cut at the end.
+    EXPECT_EQ(cp1252::FromUtf8(std::string("ab\0\xC3\xA9" "cd\xFF" "ef\xC3z\xE2\x82", 13)),
+              std::string("ab\0\xE9" "cd?ef?z?", 12));
+    EXPECT_EQ(cp1252::ToUtf8(std::string("a\0b\x80z\xE9", 6)), std::string("a\0b€zé", 9));
 }
 
 TEST(Cp1252, UpperCaseOfTheCodePage) {

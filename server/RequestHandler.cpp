@@ -50,7 +50,7 @@ void RequestHandler::ProcessRequest(std::int16_t index, const std::string& text)
         request.Load(text);  // not JSON: an object without members, every member reads ""
         const std::string action = GetAction(index, request);
         const ClientSlot* slot = table.Slot(index);
-        const std::int32_t requestID = setup.InsertRequest(slot ? slot->RemoteHostIP : std::string(), text);
+        const std::int32_t requestID = setup.InsertRequest(slot ? slot->RemoteHostIP : std::string(), text, request);
 
         std::string answer;
         if (SameNoCase(action, "Login")) {

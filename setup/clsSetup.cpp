@@ -494,9 +494,14 @@ RequestLogWriter& clsSetup::LogWriter() {
 }
 
 std::int32_t clsSetup::InsertRequest(const std::string& pIPAddress, const std::string& pRequestJSON) {
-    const std::string text = WithoutEndMarker(pRequestJSON);
     JsonObject request;
-    request.Load(text);
+    request.Load(pRequestJSON);  // its first object: the end marker after it is not read
+    return InsertRequest(pIPAddress, pRequestJSON, request);
+}
+
+std::int32_t clsSetup::InsertRequest(const std::string& pIPAddress, const std::string& pRequestJSON,
+                                     const JsonObject& request) {
+    const std::string text = WithoutEndMarker(pRequestJSON);
     RequestLogWriter::Request row;
     row.action = request.StringOf("Action");
     row.mobileNo = request.StringOf("MobileNo");

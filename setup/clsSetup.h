@@ -135,6 +135,8 @@ public:
     // database stays open between calls; while another process holds its write lock the
     // rows wait, in order, and are written once it clears (RequestLogWriter).
     std::int32_t InsertRequest(const std::string& pIPAddress, const std::string& pRequestJSON);
+    // The same for a request already read (the text's first object), without reading it again.
+    std::int32_t InsertRequest(const std::string& pIPAddress, const std::string& pRequestJSON, const JsonObject& request);
     void UpdateRequest(std::int32_t pRequestID, const std::string& pResponseJSON);
     RequestLogWriter& LogWriter();
 

@@ -16,6 +16,13 @@ const std::string& TextOf(const Variant& v, std::string& converted) {
     return converted;
 }
 
+// A narration as a row shows it: trimmed, and one line break at its end dropped.
+std::string_view NarrationText(std::string_view text) {
+    text = TrimView(text);
+    if (text.ends_with("\r\n")) text.remove_suffix(2);
+    return text;
+}
+
 // A member of a row, the same in a tree object and in a written one.
 template <class Row, class Name>
 void AppendTo(Row& row, const Name& name, const RowMember& m, const Variant& v) {
@@ -40,12 +47,9 @@ void AppendTo(Row& row, const Name& name, const RowMember& m, const Variant& v) 
                                    : v.Type() == VarType::String && v.RawString().empty() ? std::string()
                                                                                            : FormatDateIso(DateOnly(v.ToDate())));
         break;
-    case As::Narration: {
-        std::string text = empty ? std::string() : Trim(TextOf(v, converted));
-        if (text.ends_with("\r\n")) text.resize(text.size() - 2);
-        row.AppendString(name, text);
+    case As::Narration:
+        row.AppendString(name, empty ? std::string() : std::string(NarrationText(TextOf(v, converted))));
         break;
-    }
     case As::Boolean:
         row.AppendBool(name, !empty && v.ToBool());
         break;
@@ -63,12 +67,9 @@ void AppendView(JsonObjectWriter& row, const JsonName& name, const RowMember& m,
         case As::TrimmedText:
             row.AppendString(name, TrimView(v.text));
             return;
-        case As::Narration: {
-            std::string_view text = TrimView(v.text);
-            if (text.ends_with("\r\n")) text.remove_suffix(2);
-            row.AppendString(name, text);
+        case As::Narration:
+            row.AppendString(name, NarrationText(v.text));
             return;
-        }
         default:
             break;
         }

@@ -659,13 +659,6 @@ struct JsonObjectWriter::Sink {
     void Put(char c) { writer.Put(c); }
 };
 
-void JsonObjectWriter::Name(std::string_view name) {
-    if (used_) Put(',');
-    Sink sink{*this};
-    PutQuoted(sink, name);
-    Put(':');
-}
-
 void JsonObjectWriter::Name(const JsonName& name) {
     if (used_) Put(',');
     Put(name.text_);
@@ -684,11 +677,6 @@ void JsonObjectWriter::Quoted(std::string_view value) {
     PutQuoted(sink, value);
 }
 
-void JsonObjectWriter::AppendString(std::string_view name, std::string_view value) {
-    Name(name);
-    Quoted(value);
-}
-
 void JsonObjectWriter::AppendString(const JsonName& name, std::string_view value) {
     Name(name);
     Quoted(value);
@@ -699,29 +687,14 @@ void JsonObjectWriter::Int(long long value) {
     used_ = static_cast<size_t>(std::to_chars(at, at + 24, value).ptr - text_.data());
 }
 
-void JsonObjectWriter::AppendInt(std::string_view name, long long value) {
-    Name(name);
-    Int(value);
-}
-
 void JsonObjectWriter::AppendInt(const JsonName& name, long long value) {
     Name(name);
     Int(value);
 }
 
-void JsonObjectWriter::AppendBool(std::string_view name, bool value) {
-    Name(name);
-    Put(value ? std::string_view("true") : std::string_view("false"));
-}
-
 void JsonObjectWriter::AppendBool(const JsonName& name, bool value) {
     Name(name);
     Put(value ? std::string_view("true") : std::string_view("false"));
-}
-
-void JsonObjectWriter::AppendNumber(std::string_view name, std::string_view digits) {
-    Name(name);
-    Put(digits);
 }
 
 void JsonObjectWriter::AppendNumber(const JsonName& name, std::string_view digits) {

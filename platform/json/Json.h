@@ -120,19 +120,19 @@ private:
 // text is what Emit gives for a JsonObject with the same members appended in the same order.
 class JsonObjectWriter {
 public:
-    void AppendString(std::string_view name, std::string_view value);
-    void AppendInt(std::string_view name, long long value);
-    void AppendBool(std::string_view name, bool value);
-    void AppendNumber(std::string_view name, std::string_view digits);
     void AppendString(const JsonName& name, std::string_view value);
     void AppendInt(const JsonName& name, long long value);
     void AppendBool(const JsonName& name, bool value);
     void AppendNumber(const JsonName& name, std::string_view digits);
+    // The same with a name quoted for this one member.
+    void AppendString(std::string_view name, std::string_view value) { AppendString(JsonName(name), value); }
+    void AppendInt(std::string_view name, long long value) { AppendInt(JsonName(name), value); }
+    void AppendBool(std::string_view name, bool value) { AppendBool(JsonName(name), value); }
+    void AppendNumber(std::string_view name, std::string_view digits) { AppendNumber(JsonName(name), digits); }
 
 private:
     friend class JsonArray;
     struct Sink;  // what the quoting writes through
-    void Name(std::string_view name);
     void Name(const JsonName& name);
     void Quoted(std::string_view value);
     void Int(long long value);

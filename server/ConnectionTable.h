@@ -7,9 +7,9 @@
 
 #include "RequestFramer.h"
 
-class QTcpSocket;
-
 namespace orv {
+
+class StreamSocket;
 
 // Mobile numbers and other text keys compare without regard to case, as the per-connection
 // dictionaries do.
@@ -20,7 +20,7 @@ struct NoCaseLess {
 // One loaded socket of the array: the connection, its mobile number (the socket's tag) and
 // the peer's address as it was when the connection was made.
 struct ClientSlot {
-    QTcpSocket* socket = nullptr;
+    StreamSocket* socket = nullptr;
     std::string Tag;
     std::string RemoteHostIP;
     std::string RemoteHost;

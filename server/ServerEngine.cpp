@@ -6,13 +6,13 @@
 #include <sys/socket.h>
 
 #include <QHostAddress>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include "AllowedMobiles.h"
 #include "ListenSocket.h"
 #include "MessagePrompt.h"
 #include "RequestHandler.h"
+#include "StreamSocket.h"
 #include "platform/RuntimeError.h"
 #include "platform/json/BuildJSONString.h"
 #include "platform/text/Cp1252.h"
@@ -39,12 +39,6 @@ double Monotonic() {
 }
 
 std::string Index(std::int16_t index) { return std::to_string(index); }
-
-std::string IPv4Text(const QHostAddress& address) {
-    bool ok = false;
-    const quint32 v4 = address.toIPv4Address(&ok);
-    return ok ? QHostAddress(v4).toString().toStdString() : address.toString().toStdString();
-}
 
 // Port texts of the settings: digits for a number up to 65535.
 quint16 PortNumber(const std::string& text) {
@@ -201,12 +195,12 @@ void ServerEngine::OnSetupMessage(const std::string& text, int button, int cance
 
 void ServerEngine::TCPClient_ConnectionRequest(qintptr requestID) {
     HoldRunLogForPass();
-    auto* socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(requestID)) {
+    auto* socket = new StreamSocket(this);
+    if (!socket->Adopt(requestID)) {
         delete socket;
         return;
     }
-    const std::string ip = IPv4Text(socket->peerAddress());
+    const std::string ip = socket->PeerIP();
     const std::string host = ip;  // no reverse look-up: it would hold up every other connection
     if (setup_.IsIPBlocked(ip)) {
         DisplayEvent("Connection Request Blocked for Request ID : " + std::to_string(requestID) + " Remote Host : " +
@@ -233,7 +227,7 @@ void ServerEngine::TCPClient_ConnectionRequest(qintptr requestID) {
                  Index(index) + " Remote Host : " + host + " Remote IP : " + ip);
 }
 
-QTcpSocket* ServerEngine::LoadSocket(std::int16_t index, QTcpSocket* socket, const std::string& tag) {
+StreamSocket* ServerEngine::LoadSocket(std::int16_t index, StreamSocket* socket, const std::string& tag) {
     socket->setParent(this);
     table_.Load(index, ClientSlot{socket, tag, {}, {}, {}});
     // Every handler first makes sure the index still holds this very socket: a closed
@@ -242,35 +236,34 @@ QTcpSocket* ServerEngine::LoadSocket(std::int16_t index, QTcpSocket* socket, con
         const ClientSlot* s = table_.Slot(index);
         return s && s->socket == socket;
     };
-    connect(socket, &QTcpSocket::readyRead, this, [this, index, mine] {
+    connect(socket, &StreamSocket::readyRead, this, [this, index, mine] {
         HoldRunLogForPass();
         if (mine()) TCPClient_DataArrival(index);
     });
-    connect(socket, &QTcpSocket::bytesWritten, this, [this, index, mine](qint64 n) {
+    connect(socket, &StreamSocket::bytesWritten, this, [this, index, mine](qint64 n) {
         HoldRunLogForPass();
         if (mine()) OnBytesWritten(index, n);
     });
-    connect(socket, &QTcpSocket::connected, this, [this, index, mine] {
+    connect(socket, &StreamSocket::connected, this, [this, index, mine] {
         if (mine()) TCPClient_Connect(index);
     });
-    connect(socket, &QTcpSocket::disconnected, this, [this, index, mine] {
+    connect(socket, &StreamSocket::disconnected, this, [this, index, mine] {
         HoldRunLogForPass();
         if (mine()) TCPClient_Close(index);
     });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, index, mine, socket](QAbstractSocket::SocketError e) {
-        if (mine()) OnSocketError(index, e, socket->errorString());
+    connect(socket, &StreamSocket::errorOccurred, this, [this, index, mine, socket](QAbstractSocket::SocketError e) {
+        if (mine()) OnSocketError(index, e, socket->ErrorString());
     });
     return socket;
 }
 
 void ServerEngine::TCPClient_DataArrival(std::int16_t index) {
     ClientSlot* slot = table_.Slot(index);
-    const QByteArray bytes = slot->socket->readAll();
+    std::string chunk = slot->socket->ReadAll();
     if (refusedInput_.count(index)) return;
     try {
         table_.SetReceiveStartTime(index, false, Monotonic());
         table_.oReceiving[index] = true;
-        const std::string chunk(bytes.constData(), static_cast<std::size_t>(bytes.size()));
         DisplayEvent("Data Received From Mobile No. " + slot->Tag + " Client Index : " + Index(index) +
                      " Data Length : " + std::to_string(chunk.size()));
         RequestFramer& buffer = table_.oReceivedData[index];
@@ -323,7 +316,7 @@ void ServerEngine::ProcessNextRequest(std::int16_t index) {
 
 void ServerEngine::ScheduleNextRequest(std::int16_t index) {
     if (!table_.IsLoaded(index) || !table_.oReceivedData[index].HasRequest()) return;
-    QTcpSocket* socket = table_.Slot(index)->socket;
+    StreamSocket* socket = table_.Slot(index)->socket;
     QTimer::singleShot(0, this, [this, index, socket] {
         HoldRunLogForPass();
         const ClientSlot* s = table_.Slot(index);
@@ -370,8 +363,8 @@ void ServerEngine::SendToClient(std::int16_t pIndex, const std::string& pText) {
         pendingSends_[pIndex].push_back(size);
         return;
     }
-    const qint64 written = slot->socket->write(bytes.data(), size);
-    if (written != size) throw RuntimeError(kBadState, slot->socket->errorString().toStdString());
+    const qint64 written = slot->socket->Write(std::move(bytes));
+    if (written != size) throw RuntimeError(kBadState, slot->socket->ErrorString());
     pendingSends_[pIndex].push_back(written);
 }
 
@@ -379,14 +372,13 @@ void ServerEngine::SendHeldFrames() {
     // A request still being handled (its pass interrupted by a message box's loop) keeps its
     // row and so the frames: they leave with the next commit.
     if (watchedLog_ && watchedLog_->Uncommitted()) return;
-    const std::vector<HeldFrame> frames = std::move(heldFrames_);
+    std::vector<HeldFrame> frames = std::move(heldFrames_);
     heldFrames_.clear();
-    for (const HeldFrame& f : frames) {
+    for (HeldFrame& f : frames) {
         const ClientSlot* slot = table_.Slot(f.index);
         if (!slot || slot->socket != f.socket) continue;  // closed meanwhile
         const auto size = static_cast<qint64>(f.bytes.size());
-        if (f.socket->write(f.bytes.data(), size) != size)
-            FailDataArrival(f.index, kBadState, f.socket->errorString().toStdString(), false);
+        if (f.socket->Write(std::move(f.bytes)) != size) FailDataArrival(f.index, kBadState, f.socket->ErrorString(), false);
     }
 }
 
@@ -402,7 +394,7 @@ RequestLogWriter& ServerEngine::RequestLog() {
 }
 
 void ServerEngine::OnBytesWritten(std::int16_t index, qint64 bytes) {
-    QTcpSocket* socket = table_.Slot(index)->socket;
+    StreamSocket* socket = table_.Slot(index)->socket;
     while (bytes > 0) {
         auto& pending = pendingSends_[index];
         if (pending.empty()) return;
@@ -442,7 +434,7 @@ void ServerEngine::TCPClient_Close(std::int16_t index) {
     ClientSlot* slot = table_.Slot(index);
     if (!slot) return;
     DisplayEvent("Closing Connection for Mobile No." + slot->Tag + " Client Index : " + Index(index));
-    QTcpSocket* socket = slot->socket;
+    StreamSocket* socket = slot->socket;
     socket->disconnect(this);
     socket->disconnectFromHost();
     socket->deleteLater();
@@ -458,10 +450,10 @@ void ServerEngine::TCPClient_Close(std::int16_t index) {
     }
 }
 
-void ServerEngine::OnSocketError(std::int16_t index, QAbstractSocket::SocketError error, const QString& text) {
+void ServerEngine::OnSocketError(std::int16_t index, QAbstractSocket::SocketError error, const std::string& text) {
     // A peer's orderly close is the close event, not an error.
     if (error == QAbstractSocket::RemoteHostClosedError) return;
-    TCPClient_Error(index, SocketErrorNumber(error), text.toStdString());
+    TCPClient_Error(index, SocketErrorNumber(error), text);
 }
 
 void ServerEngine::TCPClient_Error(std::int16_t index, int number, const std::string& description) {
@@ -561,7 +553,7 @@ void ServerEngine::ContinueRelayLogin() {
             const auto index = static_cast<std::int16_t>(row + 1);
             ++relay_.nextRow;
             if (table_.IsLoaded(index)) TCPClient_Close(index);
-            QTcpSocket* socket = LoadSocket(index, new QTcpSocket(this), rowMobile);
+            StreamSocket* socket = LoadSocket(index, new StreamSocket(this), rowMobile);
             table_.Slot(index)->RemoteHostIP = setup_.cRemoteIP;
             table_.Slot(index)->RemoteHost = setup_.cRemoteIP;
             table_.Slot(index)->LoginIMEI = AllowedMobiles::BoundIMEINo(mobiles, row);
@@ -569,8 +561,7 @@ void ServerEngine::ContinueRelayLogin() {
             relay_.waitingMobile = rowMobile;
             relay_.waitingIMEI = mobiles(row, Col::IMEINo).ToText();
             relayTimer_->start(relayConnectWaitMs_);
-            socket->connectToHost(QString::fromStdString(setup_.cRemoteIP), PortNumber(setup_.cRemotePort),
-                                  QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
+            socket->ConnectTo(QString::fromStdString(setup_.cRemoteIP), PortNumber(setup_.cRemotePort));
             return;  // goes on when the socket has connected, failed, or the wait is over
         }
     } catch (const std::exception& e) {

@@ -18,7 +18,6 @@
 #include "SignInTable.h"
 #include "setup/clsSetup.h"
 
-class QTcpSocket;
 class QTimer;
 
 namespace orv {
@@ -28,6 +27,7 @@ class RequestLogWriter;
 class ListenSocket;
 class MessagePrompt;
 class RequestHandler;
+class StreamSocket;
 class clsSetup;
 
 // The server window's connections, without the window: the socket array with its
@@ -111,9 +111,9 @@ private:
     void TCPClient_Error(std::int16_t index, int number, const std::string& description);
     void TCPClient_Connect(std::int16_t index);
 
-    QTcpSocket* LoadSocket(std::int16_t index, QTcpSocket* socket, const std::string& tag);
+    StreamSocket* LoadSocket(std::int16_t index, StreamSocket* socket, const std::string& tag);
     void OnBytesWritten(std::int16_t index, qint64 bytes);
-    void OnSocketError(std::int16_t index, QAbstractSocket::SocketError error, const QString& text);
+    void OnSocketError(std::int16_t index, QAbstractSocket::SocketError error, const std::string& text);
     // Takes the connection's next complete request, once its earlier request has been
     // answered and sent.
     void ProcessNextRequest(std::int16_t index);
@@ -148,14 +148,14 @@ private:
     QPointer<RequestLogWriter> watchedLog_;  // whose fullness pauses accepting
     struct HeldFrame {
         std::int16_t index;
-        QTcpSocket* socket;
+        StreamSocket* socket;
         std::string bytes;
     };
     std::vector<HeldFrame> heldFrames_;  // answers waiting for their rows, in order
     void SendHeldFrames();
     struct HeldAnswer {
         std::int16_t index;
-        QTcpSocket* socket;
+        StreamSocket* socket;
         std::string answer, line;
     };
     std::vector<HeldAnswer> heldAnswers_;

@@ -1,0 +1,310 @@
+#include "StreamSocket.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QSocketNotifier>
+
+namespace orv {
+
+namespace {
+
+struct Failure {
+    QAbstractSocket::SocketError error;
+    const char* text;
+};
+
+// The errors a connection meets, under the names and texts QTcpSocket gives them.
+Failure Describe(int err) {
+    switch (err) {
+    case ECONNREFUSED: return {QAbstractSocket::ConnectionRefusedError, "Connection refused"};
+    case ECONNRESET:
+    case EPIPE: return {QAbstractSocket::RemoteHostClosedError, "The remote host closed the connection"};
+    case ETIMEDOUT: return {QAbstractSocket::SocketTimeoutError, "Connection timed out"};
+    case ENETUNREACH: return {QAbstractSocket::NetworkError, "Network unreachable"};
+    case EHOSTUNREACH: return {QAbstractSocket::NetworkError, "Host unreachable"};
+    case EACCES:
+    case EPERM: return {QAbstractSocket::SocketAccessError, "Permission denied"};
+    case EADDRNOTAVAIL: return {QAbstractSocket::SocketAddressNotAvailableError, "The address is not available"};
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM: return {QAbstractSocket::SocketResourceError, "Insufficient resources"};
+    default: return {QAbstractSocket::UnknownSocketError, nullptr};
+    }
+}
+
+std::string AddressText(const sockaddr_storage& address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        return inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text) ? text : "";
+    }
+    if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr))  // an IPv4 peer on a dual-stack socket
+            return inet_ntop(AF_INET, &v6.sin6_addr.s6_addr[12], text, sizeof text) ? text : "";
+        return inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text) ? text : "";
+    }
+    return {};
+}
+
+}  // namespace
+
+StreamSocket::StreamSocket(QObject* parent) : QObject(parent) {}
+
+StreamSocket::~StreamSocket() {
+    if (lookupID_ >= 0) QHostInfo::abortHostLookup(lookupID_);
+    CloseNow();
+}
+
+void StreamSocket::Attach(int fd) {
+    fd_ = fd;
+    reader_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(reader_, &QSocketNotifier::activated, this, &StreamSocket::OnReadable);
+}
+
+bool StreamSocket::Adopt(qintptr descriptor) {
+    const int fd = static_cast<int>(descriptor);
+    int on = 1;
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (fd < 0 || ::ioctl(fd, FIONBIO, &on) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    peerIP_ = AddressText(peer);
+    state_ = QAbstractSocket::ConnectedState;
+    Attach(fd);
+    return true;
+}
+
+void StreamSocket::ConnectTo(const QString& host, std::uint16_t port) {
+    if (state_ != QAbstractSocket::UnconnectedState) return;
+    QHostAddress address;
+    if (address.setAddress(host) && address.protocol() == QAbstractSocket::IPv4Protocol) {
+        ConnectToAddress(address.toIPv4Address(), port);
+        return;
+    }
+    state_ = QAbstractSocket::HostLookupState;
+    lookupID_ = QHostInfo::lookupHost(host, this, [this, port](const QHostInfo& info) {
+        lookupID_ = -1;
+        state_ = QAbstractSocket::UnconnectedState;
+        for (const QHostAddress& a : info.addresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                ConnectToAddress(a.toIPv4Address(), port);
+                return;
+            }
+        error_ = "Host not found";
+        emit errorOccurred(QAbstractSocket::HostNotFoundError);
+    });
+}
+
+void StreamSocket::ConnectToAddress(std::uint32_t ipv4, std::uint16_t port) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(ipv4);
+    char text[INET_ADDRSTRLEN] = {};
+    peerIP_ = inet_ntop(AF_INET, &to.sin_addr, text, sizeof text) ? text : "";
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int err = fd < 0 ? errno : 0;
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) err = errno;
+    state_ = QAbstractSocket::ConnectingState;
+    if (fd >= 0) {
+        Attach(fd);
+        reader_->setEnabled(false);
+    }
+    // The outcome is told from the event loop, as for a connection that takes its time.
+    if (err == 0 || err == EINPROGRESS) {
+        writer_ = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+        connect(writer_, &QSocketNotifier::activated, this, &StreamSocket::OnWritable);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, err] {
+            if (state_ == QAbstractSocket::ConnectingState) Fail(err, true);
+        },
+        Qt::QueuedConnection);
+}
+
+void StreamSocket::FinishConnect() {
+    int err = 0;
+    socklen_t length = sizeof err;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &length) != 0) err = errno;
+    if (err != 0) {
+        Fail(err, true);
+        return;
+    }
+    state_ = QAbstractSocket::ConnectedState;
+    writer_->setEnabled(false);
+    reader_->setEnabled(true);
+    emit connected();
+}
+
+void StreamSocket::OnReadable() {
+    bool ended = false;
+    int err = 0;
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        if (n > 0) {
+            inbox_.append(chunk, static_cast<std::size_t>(n));
+            if (static_cast<std::size_t>(n) < sizeof chunk) break;  // all there was, most likely
+            continue;
+        }
+        if (n == 0) ended = true;
+        else if (errno == EINTR) continue;
+        else if (errno != EAGAIN && errno != EWOULDBLOCK) err = errno;
+        break;
+    }
+    if (!inbox_.empty()) {
+        emit readyRead();
+        if (fd_ < 0) return;  // closed by whoever read
+    }
+    if (err != 0) {
+        Fail(err, false);
+        return;
+    }
+    if (!ended) return;
+    // The peer has closed: what is still to be sent goes first, then the connection closes.
+    reader_->setEnabled(false);
+    closing_ = true;
+    peerClosed_ = true;
+    if (sent_ == outbox_.size()) {
+        CloseNow();
+        emit disconnected();
+    }
+}
+
+std::string StreamSocket::ReadAll() {
+    std::string taken;
+    taken.swap(inbox_);
+    return taken;
+}
+
+std::int64_t StreamSocket::Write(std::string bytes) {
+    if (fd_ < 0 || state_ != QAbstractSocket::ConnectedState) {
+        error_ = "Socket is not connected";
+        return -1;
+    }
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (size == 0) return 0;
+    if (sent_ == outbox_.size()) {
+        outbox_ = std::move(bytes);
+        sent_ = 0;
+    } else {
+        outbox_ += bytes;
+    }
+    const int err = Flush();
+    // Whatever happened is told from the event loop: the caller is in the middle of its work.
+    if (err != 0) QMetaObject::invokeMethod(this, [this, err] { Fail(err, false); }, Qt::QueuedConnection);
+    else if (unreported_ > 0 && !reportPosted_) {
+        reportPosted_ = true;
+        QMetaObject::invokeMethod(this, &StreamSocket::ReportWritten, Qt::QueuedConnection);
+    }
+    return size;
+}
+
+int StreamSocket::Flush() {
+    while (sent_ < outbox_.size()) {
+        const ssize_t n = ::send(fd_, outbox_.data() + sent_, outbox_.size() - sent_, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent_ += static_cast<std::size_t>(n);
+            unreported_ += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        return n < 0 ? errno : EPIPE;
+    }
+    const bool done = sent_ == outbox_.size();
+    if (done) {
+        outbox_.clear();
+        sent_ = 0;
+    }
+    if (!done && !writer_) {
+        writer_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
+        connect(writer_, &QSocketNotifier::activated, this, &StreamSocket::OnWritable);
+    } else if (writer_) {
+        writer_->setEnabled(!done);
+    }
+    return 0;
+}
+
+void StreamSocket::OnWritable() {
+    if (state_ == QAbstractSocket::ConnectingState) {
+        FinishConnect();
+        return;
+    }
+    const int err = Flush();
+    if (err != 0) {
+        Fail(err, false);
+        return;
+    }
+    ReportWritten();
+}
+
+void StreamSocket::ReportWritten() {
+    reportPosted_ = false;
+    const std::int64_t n = unreported_;
+    unreported_ = 0;
+    if (n > 0 && fd_ >= 0) {
+        emit bytesWritten(n);
+        if (fd_ < 0) return;
+    }
+    if (!closing_ || sent_ != outbox_.size()) return;
+    const bool peerClosed = peerClosed_;
+    CloseNow();
+    if (peerClosed) emit disconnected();
+}
+
+void StreamSocket::Fail(int err, bool connecting) {
+    if (fd_ < 0 && !connecting) return;  // already closed
+    const Failure f = Describe(err);
+    error_ = f.text ? f.text : std::strerror(err);
+    const bool wasConnected = !connecting && state_ != QAbstractSocket::UnconnectedState;
+    CloseNow();
+    emit errorOccurred(f.error);
+    if (wasConnected) emit disconnected();
+}
+
+void StreamSocket::disconnectFromHost() {
+    if (fd_ < 0) return;
+    if (sent_ == outbox_.size() || state_ != QAbstractSocket::ConnectedState) {
+        CloseNow();
+        return;
+    }
+    closing_ = true;
+    state_ = QAbstractSocket::ClosingState;
+    reader_->setEnabled(false);
+}
+
+void StreamSocket::abort() { CloseNow(); }
+
+void StreamSocket::CloseNow() {
+    // The notifiers stay with the object until it goes, switched off: one may be the very
+    // notifier whose signal is being handled.
+    if (reader_) reader_->setEnabled(false);
+    if (writer_) writer_->setEnabled(false);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    state_ = QAbstractSocket::UnconnectedState;
+    outbox_.clear();
+    outbox_.shrink_to_fit();
+    sent_ = 0;
+    closing_ = false;
+    peerClosed_ = false;
+}
+
+}  // namespace orv

@@ -1,0 +1,87 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+namespace orv {
+
+// One TCP connection of the socket array, on the event loop's own notifiers: an accepted
+// connection or one the server makes. It does the little the engine needs (read what has
+// come, send a frame, close once it is out) with a few system calls a connection: a
+// QTcpSocket sets up an engine, two buffers and several calls for options and addresses,
+// which at a thousand short connections a second was a large share of the server's time.
+//
+// The signals keep QTcpSocket's meaning: readyRead when bytes have come, bytesWritten once
+// bytes have left (always from the event loop, never from inside Write), disconnected when the
+// peer has closed, errorOccurred on a failure (a peer's reset reads as RemoteHostClosedError,
+// followed by disconnected), connected when an outgoing connection is made.
+class StreamSocket : public QObject {
+    Q_OBJECT
+public:
+    explicit StreamSocket(QObject* parent = nullptr);
+    ~StreamSocket() override;  // an open connection is dropped at once
+
+    // Takes an accepted connection; false (and the descriptor closed) when it cannot be used.
+    bool Adopt(qintptr descriptor);
+    // Connects to an IPv4 address or a host name, without waiting: connected or
+    // errorOccurred follows from the event loop.
+    void ConnectTo(const QString& host, std::uint16_t port);
+
+    QAbstractSocket::SocketState state() const { return state_; }
+    // The peer's address as text, read once when the connection was taken or made.
+    const std::string& PeerIP() const { return peerIP_; }
+    std::string ErrorString() const { return error_; }
+
+    // What has come and not yet been taken.
+    std::string ReadAll();
+    // Sends the bytes or keeps what the connection cannot take yet; the size on success, -1
+    // when the socket is not connected. A send that fails later is reported by errorOccurred.
+    std::int64_t Write(std::string bytes);
+    std::int64_t BytesToWrite() const { return static_cast<std::int64_t>(outbox_.size() - sent_); }
+
+    // Closes once every byte written has left; abort closes at once and drops them.
+    void disconnectFromHost();
+    void abort();
+
+signals:
+    void readyRead();
+    void bytesWritten(qint64 bytes);
+    void connected();
+    void disconnected();
+    void errorOccurred(QAbstractSocket::SocketError error);
+
+private:
+    void Attach(int fd);
+    void OnReadable();
+    void OnWritable();
+    void FinishConnect();
+    void ConnectToAddress(std::uint32_t ipv4, std::uint16_t port);
+    // Sends from the outbox until it is empty or the connection is full; the error number of
+    // a failure, else 0.
+    int Flush();
+    void ReportWritten();
+    void Fail(int err, bool connecting);
+    void CloseNow();
+
+    int fd_ = -1;
+    QAbstractSocket::SocketState state_ = QAbstractSocket::UnconnectedState;
+    QSocketNotifier* reader_ = nullptr;
+    QSocketNotifier* writer_ = nullptr;
+    std::string inbox_;
+    std::string outbox_;
+    std::size_t sent_ = 0;        // bytes of the outbox already sent
+    std::int64_t unreported_ = 0;  // sent, bytesWritten not yet emitted
+    bool reportPosted_ = false;
+    bool closing_ = false;     // close once the outbox is empty
+    bool peerClosed_ = false;  // ... and then tell that the peer has gone
+    std::string peerIP_;
+    std::string error_;
+    int lookupID_ = -1;
+};
+
+}  // namespace orv

@@ -1,0 +1,146 @@
+// The connection socket against real peers on 127.0.0.1: Qt's own TCP sockets on the far side.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/ListenSocket.h"
+#include "server/StreamSocket.h"
+#include "tests/server/ServerFixture.h"
+
+namespace orv::test {
+namespace {
+
+// A listening peer whose connections are handed to a StreamSocket, as the engine takes them.
+struct Accepted : QtApp, ::testing::Test {
+    ListenSocket listener;
+    qintptr offered = -1;
+    QTcpSocket far;
+    std::unique_ptr<StreamSocket> near;
+    std::vector<std::string> events;  // the signals in the order they came
+    std::string received;             // what the far side got
+
+    void Connect() {
+        QObject::connect(&listener, &ListenSocket::ConnectionRequest, [this](qintptr fd) { offered = fd; });
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+        far.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        ASSERT_TRUE(RunUntil([&] { return offered >= 0; }));
+        near = std::make_unique<StreamSocket>();
+        ASSERT_TRUE(near->Adopt(offered));
+        Watch();
+        QObject::connect(&far, &QTcpSocket::readyRead, [this] { received += far.readAll().toStdString(); });
+    }
+    void Watch() {
+        QObject::connect(near.get(), &StreamSocket::readyRead, [this] { events.push_back("read " + near->ReadAll()); });
+        QObject::connect(near.get(), &StreamSocket::bytesWritten,
+                         [this](qint64 n) { events.push_back("written " + std::to_string(n)); });
+        QObject::connect(near.get(), &StreamSocket::connected, [this] { events.push_back("connected"); });
+        QObject::connect(near.get(), &StreamSocket::disconnected, [this] { events.push_back("disconnected"); });
+        QObject::connect(near.get(), &StreamSocket::errorOccurred, [this](QAbstractSocket::SocketError e) {
+            events.push_back("error " + std::to_string(static_cast<int>(e)) + " " + near->ErrorString());
+        });
+    }
+    long Written() const {
+        long total = 0;
+        for (const auto& e : events)
+            if (e.rfind("written ", 0) == 0) total += std::stol(e.substr(8));
+        return total;
+    }
+};
+
+TEST_F(Accepted, ReadsTellsWhatLeftAndClosesOnlyOnceAllIsOut) {
+    Connect();
+    EXPECT_EQ(near->PeerIP(), "127.0.0.1");
+    far.write("hello");
+    ASSERT_TRUE(RunUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events, std::vector<std::string>{"read hello"});
+
+    // More than the socket buffers take at once: the rest leaves from the event loop, and the
+    // close asked for meanwhile waits for it.
+    std::string big(8 * 1024 * 1024, 'x');
+    for (std::size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>('a' + i % 26);
+    events.clear();
+    EXPECT_EQ(near->Write(big), static_cast<std::int64_t>(big.size()));
+    EXPECT_TRUE(events.empty()) << "bytesWritten must not come from inside Write";
+    near->disconnectFromHost();
+    ASSERT_TRUE(RunUntil([&] { return far.state() == QAbstractSocket::UnconnectedState; }));
+    received += far.readAll().toStdString();
+    EXPECT_EQ(received.size(), big.size());
+    EXPECT_TRUE(received == big);
+    EXPECT_EQ(near->state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(near->Write("late"), -1);
+}
+
+TEST_F(Accepted, ThePeersCloseComesAfterItsLastBytes) {
+    Connect();
+    far.write("last words");
+    far.flush();
+    far.disconnectFromHost();
+    ASSERT_TRUE(RunUntil([&] { return events.size() >= 2; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"read last words", "disconnected"}));
+    EXPECT_EQ(near->state(), QAbstractSocket::UnconnectedState);
+}
+
+TEST_F(Accepted, APeersResetIsARemoteCloseAndThenADisconnect) {
+    Connect();
+    RunFor(50);
+    linger hard{1, 0};  // close with a reset
+    ::setsockopt(static_cast<int>(far.socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    far.abort();
+    RunFor(50);
+    near->Write(std::string(1024, 'x'));  // a send into the reset connection fails
+    ASSERT_TRUE(RunUntil([&] { return !events.empty() && events.back() == "disconnected"; }));
+    EXPECT_NE(std::find_if(events.begin(), events.end(),
+                           [](const std::string& e) {
+                               return e.rfind("error " + std::to_string(QAbstractSocket::RemoteHostClosedError), 0) ==
+                                      0;
+                           }),
+              events.end());
+}
+
+TEST_F(Accepted, AnUnusableDescriptorIsRefused) {
+    StreamSocket s;
+    EXPECT_FALSE(s.Adopt(-1));
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ::close(pair[1]);
+    EXPECT_TRUE(s.Adopt(pair[0]));  // a connected local socket still works, without an IP
+    EXPECT_EQ(s.PeerIP(), "");
+}
+
+// Outgoing connections, as the relay mode makes them: by address or host name, and the
+// refusal of a port where nothing listens.
+TEST_F(Accepted, ConnectsByAddressOrNameAndTellsARefusal) {
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        near = std::make_unique<StreamSocket>();
+        events.clear();
+        Watch();
+        near->ConnectTo(host, listener.serverPort());
+        EXPECT_TRUE(events.empty());
+        ASSERT_TRUE(RunUntil([&] { return !events.empty(); })) << host;
+        EXPECT_EQ(events, std::vector<std::string>{"connected"}) << host;
+        EXPECT_EQ(near->state(), QAbstractSocket::ConnectedState);
+        EXPECT_EQ(near->PeerIP(), "127.0.0.1");
+    }
+    const quint16 closed = listener.serverPort();
+    listener.close();
+    near = std::make_unique<StreamSocket>();
+    events.clear();
+    Watch();
+    near->ConnectTo("127.0.0.1", closed);
+    ASSERT_TRUE(RunUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events, std::vector<std::string>{"error " + std::to_string(QAbstractSocket::ConnectionRefusedError) +
+                                               " Connection refused"});
+    EXPECT_EQ(near->state(), QAbstractSocket::UnconnectedState);
+}
+
+}  // namespace
+}  // namespace orv::test

@@ -17,8 +17,7 @@ std::string TrimBlanks(const std::string& s) {
 }  // namespace
 
 int AllowedMobiles::MatchingRow(const XArray& xMobiles, const std::string& mobileNo, const std::string& imeiNo) {
-    for (int r = xMobiles.LowerBound(1); r <= xMobiles.UpperBound(1); ++r) {
-        if (!xMobiles(r, Col::MobileNo).TextIs(mobileNo)) continue;
+    for (const int r : RowsWithText(xMobiles, Col::MobileNo, mobileNo)) {
         const Variant& locked = xMobiles(r, Col::Locked);
         if (!locked.IsEmpty() && !locked.IsNull() && locked.ToBool()) continue;
         const std::string bound = BoundIMEINo(xMobiles, r);

@@ -1,6 +1,7 @@
 #include "CompanyList.h"
 
 #include <cctype>
+#include <string_view>
 
 #include "platform/RuntimeError.h"
 #include "platform/Variant.h"
@@ -63,8 +64,8 @@ std::string TrimBlanks(const std::string& s) {
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-std::string WithoutTrailingSeparator(const std::string& s) {
-    if (!s.empty() && (s.back() == '\\' || s.back() == '/')) return s.substr(0, s.size() - 1);
+std::string_view WithoutTrailingSeparator(std::string_view s) {
+    if (!s.empty() && (s.back() == '\\' || s.back() == '/')) s.remove_suffix(1);
     return s;
 }
 
@@ -96,15 +97,17 @@ double ReadPackageDate(const std::string& text) {
 }
 
 bool IsListEntry(const std::string& joinedList, const std::string& entry) {
-    const std::string wanted = db::FoldCase(WithoutTrailingSeparator(entry));
+    const std::string_view wanted = WithoutTrailingSeparator(entry);
     if (wanted.empty()) return false;
-    size_t start = 0;
+    std::string_view rest = joinedList;
     for (;;) {
-        size_t bar = joinedList.find('|', start);
-        std::string part = joinedList.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        if (db::FoldCase(WithoutTrailingSeparator(part)) == wanted) return true;
-        if (bar == std::string::npos) return false;
-        start = bar + 1;
+        const size_t bar = rest.find('|');
+        const std::string_view part = WithoutTrailingSeparator(rest.substr(0, bar));
+        if (db::CompareNoCase(part.data(), static_cast<int>(part.size()), wanted.data(),
+                              static_cast<int>(wanted.size())) == 0)
+            return true;
+        if (bar == std::string_view::npos) return false;
+        rest.remove_prefix(bar + 1);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "platform/RuntimeError.h"
 #include "platform/Variant.h"
@@ -73,32 +74,48 @@ double WholeSeconds(double serial) { return MakeDate(SplitDate(serial)); }
 
 // The company list's lines as last read, with the state of the file then.
 struct clsSetup::CompanyListCache {
+    struct Entry {
+        companylist::Line line;
+        std::optional<std::string> folderName;  // none: the line has no such field (raised when reached)
+    };
     std::string path;
     fs::FileIdentity identity;
     bool trusted = false;
-    std::vector<companylist::Line> lines;
+    std::vector<Entry> entries;
+    std::uint64_t lookedAtIn = 0;  // the pass of the event loop in which the file was last looked at
 
     // The lines of the file the package names (its letter case looked up as needed), read
     // again whenever it may have changed. A file written shortly before it was read is read at
-    // every call: a second change within the same tick of the file clock could keep both its
-    // size and its time.
-    const std::vector<companylist::Line>& Of(const std::string& named) {
+    // every look: a second change within the same tick of the file clock could keep both its
+    // size and its time. Within one pass of the event loop (pass not 0) the file is looked at
+    // once: a change is seen from the next pass on.
+    const std::vector<Entry>& Of(const std::string& named, std::uint64_t pass) {
+        if (pass != 0 && pass == lookedAtIn) return entries;
+        lookedAtIn = 0;  // until this look has succeeded
         // The file read last time, at the very path named and unchanged, is the one to read:
         // one look at the file instead of one to find it and one to compare it.
-        if (trusted && path == fs::LocalPath(named) && fs::FileIdentity::Of(path) == identity) return lines;
+        if (!(trusted && path == fs::LocalPath(named) && fs::FileIdentity::Of(path) == identity)) Read(named);
+        lookedAtIn = pass;
+        return entries;
+    }
+
+private:
+    void Read(const std::string& named) {
         const std::string file = fs::LocalPath(fs::PackagePath(named));
         const fs::FileIdentity now = fs::FileIdentity::Of(file);
-        if (trusted && file == path && now == identity) return lines;
+        if (trusted && file == path && now == identity) return;
         const auto readAt = std::chrono::system_clock::now();
-        std::vector<companylist::Line> fresh;
-        for (const auto& text : companylist::Lines(fs::ReadText(file))) fresh.emplace_back(text);
-        lines = std::move(fresh);
+        std::vector<Entry> fresh;
+        for (const auto& text : companylist::Lines(fs::ReadText(file))) {
+            Entry& entry = fresh.emplace_back(Entry{companylist::Line(text), std::nullopt});
+            if (entry.line.FieldCount() > companylist::kDatabasePath) entry.folderName = entry.line.FolderName();
+        }
+        entries = std::move(fresh);
         path = file;
         identity = now;
         const auto written = std::chrono::system_clock::time_point(
             std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(now.mtimeNs)));
         trusted = !now.Missing() && readAt - written > std::chrono::seconds(2);
-        return lines;
     }
 };
 
@@ -110,6 +127,7 @@ struct clsSetup::Database {
 clsSetup::clsSetup(std::string programFolder, Build build, std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), programFolder_(std::move(programFolder)), build_(build), clock_(std::move(clock)),
       db_(std::make_unique<Database>()),
+      companyListNamed_(fs::ParentFolder(programFolder_) + "/Orvandel4/System/CompanyList.txt"),
       companyList_(std::make_unique<CompanyListCache>()) {
     if (!clock_) clock_ = std::make_shared<SystemClock>();
     xMobiles.ReDim(0, -1, 0, 4);
@@ -131,11 +149,7 @@ std::string clsSetup::SettingsFilePathName() const {
 }
 
 // The package's files are found as the package's own machines find them, whatever the case.
-std::string clsSetup::CompanyListFilePathName() const { return fs::PackagePath(CompanyListNamed()); }
-
-std::string clsSetup::CompanyListNamed() const {
-    return fs::ParentFolder(programFolder_) + "/Orvandel4/System/CompanyList.txt";
-}
+std::string clsSetup::CompanyListFilePathName() const { return fs::PackagePath(companyListNamed_); }
 
 std::string clsSetup::PackageSettingsFilePathName() const {
     return fs::PackagePath(fs::ParentFolder(programFolder_) + "/Orvandel4/Settings/Settings.mdb");
@@ -173,7 +187,13 @@ void clsSetup::AppendLog(const std::string& pText) {
     }
 }
 
+clsSetup::LogBatch::LogBatch(clsSetup& setup) : setup_(setup) {
+    if (setup_.logBatches_++ == 0) ++setup_.pass_;
+    setup_.runLog_.Hold();
+}
+
 clsSetup::LogBatch::~LogBatch() {
+    --setup_.logBatches_;
     try {
         setup_.runLog_.Release();
     } catch (const std::exception&) {
@@ -261,12 +281,10 @@ std::string clsSetup::GetAllowedLocations() const {
     return result;
 }
 
+// The mobile's last row holds.
 std::string clsSetup::GetAllowedCompanies(const std::string& pMobileNo) const {
-    std::string result;
-    for (int r = 0; r <= xMobiles.UpperBound(1); ++r)
-        if (xMobiles(r, MobileCol::MobileNo).TextIs(pMobileNo))
-            result = xMobiles(r, MobileCol::AllowedCompanies).ToText();
-    return result;
+    const std::vector<int>& rows = RowsWithText(xMobiles, MobileCol::MobileNo, pMobileNo);
+    return rows.empty() ? std::string() : xMobiles(rows.back(), MobileCol::AllowedCompanies).ToText();
 }
 
 std::string clsSetup::ReadFromTextFile(const std::string& pFilePathName) const {
@@ -446,10 +464,10 @@ bool clsSetup::IsFolderAllowed(const JsonObject& pJSONObject) {
     if (!companies.empty() && !IsListEntry(companies, folder)) return false;
 
     // Only a folder that the company list names may be opened, whatever the settings.
-    for (const companylist::Line& line : companyList_->Of(CompanyListNamed())) {
-        if (!IsListEntry(line.FolderName(), folder)) continue;
+    for (const CompanyListCache::Entry& entry : companyList_->Of(companyListNamed_, logBatches_ > 0 ? pass_ : 0)) {
+        if (!IsListEntry(entry.folderName ? *entry.folderName : entry.line.FolderName(), folder)) continue;
         if (!lCurrentYearOnly) return true;
-        return ReadPackageDate(line.Field(companylist::kLastDate)) > DateOnly(Now());
+        return ReadPackageDate(entry.line.Field(companylist::kLastDate)) > DateOnly(Now());
     }
     return false;
 }

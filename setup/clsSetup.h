@@ -84,10 +84,12 @@ public:
     void LogEvents();
     // One time-stamped line in the current run-log file; never fails towards the caller.
     void AppendLog(const std::string& pText);
-    // The lines appended while a LogBatch lives reach the file together as it ends.
+    // The lines appended while a LogBatch lives reach the file together as it ends. The
+    // server holds one for each pass of its event loop: while one is held, the company list's
+    // file is looked at once, not at every request.
     class LogBatch {
     public:
-        explicit LogBatch(clsSetup& setup) : setup_(setup) { setup_.runLog_.Hold(); }
+        explicit LogBatch(clsSetup& setup);
         ~LogBatch();
         LogBatch(const LogBatch&) = delete;
         LogBatch& operator=(const LogBatch&) = delete;
@@ -187,11 +189,13 @@ private:
     struct Database;  // cnnDatabase and rsData
     std::unique_ptr<Database> db_;
     std::unique_ptr<RequestLogWriter> requestLog_;
-    std::string CompanyListNamed() const;  // before its letter case is looked up
+    std::string companyListNamed_;  // before its letter case is looked up
     struct CompanyListCache;
     std::unique_ptr<CompanyListCache> companyList_;
     std::string cLogFilePathName;
     fs::AppendFile runLog_;  // kept open: a line is one write
+    int logBatches_ = 0;       // LogBatches alive
+    std::uint64_t pass_ = 0;   // counts the times a first LogBatch began
     bool lMessageCancel = false;
 };
 

@@ -1,13 +1,53 @@
 #include "XArray.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <unordered_map>
 
 #include "../RuntimeError.h"
 
 namespace orv {
 
+std::uint64_t XArray::NewTable() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+XArray::XArray(const XArray& other)
+    : rowLB_(other.rowLB_), colLB_(other.colLB_), rows_(other.rows_), cols_(other.cols_), data_(other.data_) {}
+
+XArray::XArray(XArray&& other) noexcept
+    : rowLB_(other.rowLB_), colLB_(other.colLB_), rows_(other.rows_), cols_(other.cols_),
+      data_(std::move(other.data_)) {
+    other.rows_ = 0;
+    other.data_.clear();
+    ++other.edits_;
+}
+
+XArray& XArray::operator=(const XArray& other) {
+    if (this == &other) return *this;
+    rowLB_ = other.rowLB_, colLB_ = other.colLB_, rows_ = other.rows_, cols_ = other.cols_;
+    data_ = other.data_;
+    table_ = NewTable();
+    edits_ = 0;
+    return *this;
+}
+
+XArray& XArray::operator=(XArray&& other) noexcept {
+    if (this == &other) return *this;
+    rowLB_ = other.rowLB_, colLB_ = other.colLB_, rows_ = other.rows_, cols_ = other.cols_;
+    data_ = std::move(other.data_);
+    table_ = NewTable();
+    edits_ = 0;
+    other.rows_ = 0;
+    other.data_.clear();
+    ++other.edits_;
+    return *this;
+}
+
 void XArray::ReDim(int rowLB, int rowUB, int colLB, int colUB) {
+    ++edits_;
     int rows = std::max(0, rowUB - rowLB + 1);
     int cols = std::max(0, colUB - colLB + 1);
     std::vector<std::vector<Variant>> next(static_cast<size_t>(rows), std::vector<Variant>(static_cast<size_t>(cols)));
@@ -40,10 +80,12 @@ const Variant& XArray::Value(int row, int col) const {
 
 Variant& XArray::Value(int row, int col) {
     CheckCell(row, col);
+    ++edits_;
     return data_[static_cast<size_t>(row - rowLB_)][static_cast<size_t>(col - colLB_)];
 }
 
 int XArray::AppendRow() {
+    ++edits_;
     data_.emplace_back(static_cast<size_t>(cols_));
     ++rows_;
     return UpperBound(1);
@@ -51,6 +93,7 @@ int XArray::AppendRow() {
 
 void XArray::InsertRows(int at, int count) {
     if (count <= 0) return;
+    ++edits_;
     if (at < rowLB_ || at > rowLB_ + rows_) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
     data_.insert(data_.begin() + (at - rowLB_), static_cast<size_t>(count), std::vector<Variant>(static_cast<size_t>(cols_)));
     rows_ += count;
@@ -58,6 +101,7 @@ void XArray::InsertRows(int at, int count) {
 
 void XArray::DeleteRows(int at, int count) {
     if (count <= 0) return;
+    ++edits_;
     if (at < rowLB_ || at + count > rowLB_ + rows_) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
     data_.erase(data_.begin() + (at - rowLB_), data_.begin() + (at - rowLB_ + count));
     rows_ -= count;
@@ -106,6 +150,7 @@ void XArray::QuickSort(int rowStart, int rowEnd, int col, SortOrder order, Compa
     rowEnd = std::min(rowEnd, rowLB_ + rows_ - 1);
     if (rowEnd <= rowStart) return;
     CheckCell(rowStart, col);
+    ++edits_;
     size_t c = static_cast<size_t>(col - colLB_);
     auto first = data_.begin() + (rowStart - rowLB_);
     auto last = data_.begin() + (rowEnd - rowLB_ + 1);
@@ -113,6 +158,27 @@ void XArray::QuickSort(int rowStart, int rowEnd, int col, SortOrder order, Compa
         int r = Compare(x[c], y[c], type);
         return order == SortOrder::Ascending ? r < 0 : r > 0;
     });
+}
+
+const std::vector<int>& RowsWithText(const XArray& table, int col, const std::string& text) {
+    struct Index {
+        bool built = false;
+        XArray::Revision revision;
+        int col = 0;
+        std::unordered_map<std::string, std::vector<int>> rows;
+    };
+    thread_local Index index;
+    static const std::vector<int> none;
+    if (!index.built || index.revision != table.Edited() || index.col != col) {
+        index.built = false;
+        index.rows.clear();
+        for (int r = table.LowerBound(1); r <= table.UpperBound(1); ++r) index.rows[table(r, col).ToText()].push_back(r);
+        index.revision = table.Edited();
+        index.col = col;
+        index.built = true;
+    }
+    const auto found = index.rows.find(text);
+    return found == index.rows.end() ? none : found->second;
 }
 
 }  // namespace orv

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "../Variant.h"
@@ -16,6 +18,21 @@ public:
 
     XArray() = default;
     XArray(int rowLB, int rowUB, int colLB, int colUB) { ReDim(rowLB, rowUB, colLB, colUB); }
+    // A copy is a table of its own (see Revision).
+    XArray(const XArray& other);
+    XArray(XArray&& other) noexcept;
+    XArray& operator=(const XArray& other);
+    XArray& operator=(XArray&& other) noexcept;
+
+    // Tells whether the table may have changed: it moves on with every change of bounds or
+    // rows, every cell handed out for writing (the non-const Value, also when it is only
+    // read) and every assignment. Two equal revisions, even of two tables, mean the same
+    // cells, so an index built on a table knows whether it still holds.
+    struct Revision {
+        std::uint64_t table = 0, edits = 0;
+        bool operator==(const Revision&) const = default;
+    };
+    Revision Edited() const { return {table_, edits_}; }
 
     // Changes the bounds, keeping every cell that stays inside them.
     void ReDim(int rowLB, int rowUB, int colLB, int colUB);
@@ -46,8 +63,17 @@ public:
 
 private:
     void CheckCell(int row, int col) const;
+    static std::uint64_t NewTable();
     int rowLB_ = 0, colLB_ = 0, rows_ = 0, cols_ = 0;
     std::vector<std::vector<Variant>> data_;  // rows of cells
+    std::uint64_t table_ = NewTable();
+    std::uint64_t edits_ = 0;
 };
+
+// The rows whose cell in col reads exactly as text (Variant::ToText), in table order, found
+// without comparing every row. The column is indexed again whenever the table may have
+// changed (its Revision), so an edit made in place is seen by the next lookup. One index is
+// kept per thread, for the table and column looked up last.
+const std::vector<int>& RowsWithText(const XArray& table, int col, const std::string& text);
 
 }  // namespace orv

@@ -40,3 +40,62 @@ TEST(XArray, FindAndSortByComparisonType) {
     EXPECT_EQ(x(0, 0).ToText(), "gamma");
     EXPECT_EQ(x(3, 0).ToText(), "alpha");
 }
+
+// Every way of changing a table moves its revision on, a read through a const table does
+// not, and a copy is a table of its own: equal revisions mean equal cells.
+TEST(XArray, RevisionFollowsEveryChange) {
+    XArray x(0, 1, 0, 1);
+    const XArray& seen = x;
+    auto changes = [&](const char* what, auto&& change) {
+        const XArray::Revision before = x.Edited();
+        change();
+        EXPECT_NE(x.Edited(), before) << what;
+    };
+    changes("cell written", [&] { x(0, 0) = "a"; });
+    changes("SetValue", [&] { x.SetValue(1, 0, "b"); });
+    changes("AppendRow", [&] { x.AppendRow(); });
+    changes("InsertRows", [&] { x.InsertRows(0, 1); });
+    changes("DeleteRows", [&] { x.DeleteRows(0, 1); });
+    changes("QuickSort", [&] { x.QuickSort(0, 2, 0, XArray::SortOrder::Descending); });
+    changes("ReDim", [&] { x.ReDim(0, 3, 0, 1); });
+    changes("Clear", [&] { x.Clear(); });
+    changes("assigned", [&] { x = XArray(0, 0, 0, 1); });
+    const XArray::Revision before = x.Edited();
+    (void)seen(0, 0).ToText();
+    (void)seen.Find(0, 0, "a");
+    EXPECT_EQ(x.Edited(), before);
+
+    XArray copy = x;
+    EXPECT_NE(copy.Edited(), x.Edited());
+    XArray moved = std::move(copy);
+    EXPECT_NE(moved.Edited(), x.Edited());
+    EXPECT_NE(moved.Edited(), copy.Edited());
+}
+
+TEST(XArray, RowsWithTextSeeEditsMadeAfterTheyWereIndexed) {
+    XArray x(0, -1, 0, 1);
+    for (const char* no : {"98", "97", "98", "9"}) x(x.AppendRow(), 0) = no;
+    x(x.AppendRow(), 0) = 98;  // a number reads as its text
+    EXPECT_EQ(RowsWithText(x, 0, "98"), (std::vector<int>{0, 2, 4}));
+    EXPECT_TRUE(RowsWithText(x, 0, "96").empty());
+    EXPECT_TRUE(RowsWithText(x, 0, "9 ").empty());  // the text as it is, no blanks trimmed
+
+    x(1, 0) = "98";  // edited in place after the index was built
+    EXPECT_EQ(RowsWithText(x, 0, "98"), (std::vector<int>{0, 1, 2, 4}));
+    EXPECT_TRUE(RowsWithText(x, 0, "97").empty());
+    x.DeleteRows(0, 1);
+    EXPECT_EQ(RowsWithText(x, 0, "98"), (std::vector<int>{0, 1, 3}));
+    x.InsertRows(0, 1);
+    x(0, 0) = "9";
+    EXPECT_EQ(RowsWithText(x, 0, "9"), (std::vector<int>{0, 3}));
+    EXPECT_EQ(RowsWithText(x, 1, ""), (std::vector<int>{0, 1, 2, 3, 4}));  // another column
+
+    // Another table, and this one again; then a table assigned in its place.
+    XArray other(0, 0, 0, 1);
+    other(0, 0) = "9";
+    EXPECT_EQ(RowsWithText(other, 0, "9"), std::vector<int>{0});
+    EXPECT_EQ(RowsWithText(x, 0, "9"), (std::vector<int>{0, 3}));
+    x = other;
+    EXPECT_EQ(RowsWithText(x, 0, "9"), std::vector<int>{0});
+    EXPECT_TRUE(RowsWithText(x, 0, "98").empty());
+}

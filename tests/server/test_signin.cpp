@@ -9,6 +9,7 @@
 #include "platform/fs/Fs.h"
 
 #include "platform/json/Json.h"
+#include "server/AllowedMobiles.h"
 #include "server/ConnectionTable.h"
 #include "server/SignInTable.h"
 #include "setup/RequestLogWriter.h"
@@ -75,6 +76,37 @@ TEST(SignInTable, AnswersFollowTheRowsAsTheyAreNow) {
     t.xLogins(1, SignInTable::LoginTime) = Variant::Date(At(1, 0, 0));
     EXPECT_FALSE(t.HasValidLogin("1", "A", At(14, 0, 0)));
     EXPECT_TRUE(t.HasValidLogin("2", "B", At(14, 0, 0)));
+}
+
+// The allowed mobiles are looked up through an index of their numbers; the setup window and
+// sign-ins edit the table in place, and each lookup answers from the table as it is now.
+TEST(AllowedMobiles, LookupsFollowEditsMadeInPlace) {
+    XArray x(0, -1, 0, 4);
+    auto add = [&](const std::string& no, const std::string& imei, bool locked) {
+        const int r = x.AppendRow();
+        x(r, Col::MobileNo) = no;
+        x(r, Col::IMEINo) = imei;
+        x(r, Col::Locked) = locked;
+    };
+    add("98", "", true);
+    add("97", " D7 ", false);
+    add("98", "D8", false);
+    EXPECT_EQ(AllowedMobiles::MatchingRow(x, "98", "D8"), 2);
+    EXPECT_EQ(AllowedMobiles::MatchingRow(x, "97", "D7"), 1);  // the bound device trimmed
+    EXPECT_EQ(AllowedMobiles::MatchingRow(x, "98", "D9"), -1);
+
+    x(0, Col::Locked) = false;  // unlocked in the grid: the first row, with no device yet, takes any
+    EXPECT_EQ(AllowedMobiles::MatchingRow(x, "98", "D9"), 0);
+    EXPECT_TRUE(AllowedMobiles::RegisterIMEINo(x, 0, "D9"));
+    EXPECT_EQ(AllowedMobiles::MatchingRow(x, "98", "D8"), 2);
+    x(1, Col::MobileNo) = std::string("96");  // renumbered
+    EXPECT_FALSE(AllowedMobiles::CheckMobileNo(x, "97", "D7"));
+    EXPECT_TRUE(AllowedMobiles::CheckMobileNo(x, "96", "D7"));
+    x.DeleteRows(0, 1);
+    EXPECT_EQ(AllowedMobiles::MatchingRow(x, "98", "D8"), 1);
+    EXPECT_EQ(AllowedMobiles::MatchingRow(x, "98", "D9"), -1);
+    x = XArray(0, -1, 0, 4);  // the settings read again, with no mobiles
+    EXPECT_FALSE(AllowedMobiles::CheckMobileNo(x, "98", "D8"));
 }
 
 TEST(ConnectionTable, LowestFreeIndexAndRemovalOfOnlyItsOwnMobileEntry) {
@@ -286,6 +318,17 @@ TEST_F(SignIn, LockingASignedInMobileRefusesItAtOnce) {
     setup_->xMobiles(1, Col::Locked) = false;
     setup_->xMobiles.DeleteRows(1, 1);
     EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-2"))), kExpired);
+}
+
+// The company list is looked at once per pass of the event loop; a change made between two
+// requests is seen by the second.
+TEST_F(SignIn, TheFolderCheckFollowsTheCompanyListFromRequestToRequest) {
+    EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-2"))), "Improper Action.");
+    WriteCompanyList("Beta|01/04/2024|31/03/2025||D:\\Data|D:\\Data\\B\\Orvandel.mdb\r\n");
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-2"))), "Passed Folder Not Allowed.");
+    WriteCompanyList("Acme Traders|01/04/2024|31/03/2025||D:\\Data|D:\\Data\\A\\Orvandel.mdb\r\n");
+    EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000002", "IMEI-2"))), "Improper Action.");
 }
 
 TEST_F(SignIn, ActionNamesIgnoreCaseAndFolderRuleSkipsCompanyList) {

@@ -137,6 +137,23 @@ TEST_F(Access, AllowedCompaniesOfAMobile) {
     EXPECT_EQ(setup_->GetAllowedCompanies("96"), "");
 }
 
+// The setup window edits the table in place: a lookup answers from the rows as they are now.
+TEST_F(Access, AllowedCompaniesFollowEditsMadeInPlace) {
+    AddMobile("98", "D:\\Data\\Acme");
+    AddMobile("97", "X");
+    AddMobile("98", "D:\\Data\\Old|D:\\Data2\\Beta");
+    EXPECT_EQ(setup_->GetAllowedCompanies("98"), "D:\\Data\\Old|D:\\Data2\\Beta");
+    EXPECT_EQ(setup_->GetAllowedCompanies("96"), "");
+    setup_->xMobiles(2, MCol::AllowedCompanies) = "D:\\Data\\Acme";
+    setup_->xMobiles(1, MCol::MobileNo) = "96";
+    EXPECT_EQ(setup_->GetAllowedCompanies("98"), "D:\\Data\\Acme");
+    EXPECT_EQ(setup_->GetAllowedCompanies("96"), "X");
+    setup_->xMobiles.DeleteRows(2, 1);
+    EXPECT_EQ(setup_->GetAllowedCompanies("98"), "D:\\Data\\Acme");
+    setup_->xMobiles.Clear();
+    EXPECT_EQ(setup_->GetAllowedCompanies("98"), "");
+}
+
 TEST_F(Access, TextFilesRoundTrip) {
     const std::string path = program_ + "/note.txt";
     const std::string text = "first line\r\nsecond é|line";
@@ -231,6 +248,44 @@ TEST_F(Access, FolderCheckFollowsEveryChangeOfTheList) {
     EXPECT_TRUE(Allowed("98", "D:\\Data\\Beta"));
     WriteCompanyList(acme);
     EXPECT_TRUE(Allowed("98", "D:\\Data\\Acme"));
+}
+
+// The server holds a run-log batch for each pass of its event loop: within one the list's file
+// is looked at once, and a change is seen from the next pass on. A look that failed is not kept.
+TEST_F(Access, FolderCheckLooksAtTheListOncePerPass) {
+    setup_->lCurrentYearOnly = false;
+    namespace sfs = std::filesystem;
+    const auto longAgo = sfs::file_time_type::clock::now() - std::chrono::hours(2);
+    const std::string acme = "Acme|01/04/2024|31/03/2025||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb\r\n";
+    const std::string beta = "Beta|01/04/2024|31/03/2025||D:\\Data|D:\\Data\\Beta\\Orvandel.mdb\r\n";
+    auto write = [&](const std::string& text, int second) {
+        WriteCompanyList(text);
+        sfs::last_write_time(CompanyList(), longAgo + std::chrono::seconds(second));
+    };
+    write(acme, 0);
+    {
+        clsSetup::LogBatch pass(*setup_);
+        EXPECT_TRUE(Allowed("98", "D:\\Data\\Acme"));
+        write(beta, 1);
+        EXPECT_TRUE(Allowed("98", "D:\\Data\\Acme"));  // as looked at in this pass
+        clsSetup::LogBatch inner(*setup_);             // held again within the pass: no new pass
+        EXPECT_FALSE(Allowed("98", "D:\\Data\\Beta"));
+    }
+    {
+        clsSetup::LogBatch pass(*setup_);
+        EXPECT_FALSE(Allowed("98", "D:\\Data\\Acme"));
+        EXPECT_TRUE(Allowed("98", "D:\\Data\\Beta"));
+        sfs::remove(CompanyList());
+    }
+    {
+        clsSetup::LogBatch pass(*setup_);
+        EXPECT_THROW(Allowed("98", "D:\\Data\\Beta"), RuntimeError);
+        write(acme, 2);
+        EXPECT_TRUE(Allowed("98", "D:\\Data\\Acme"));
+    }
+    EXPECT_TRUE(Allowed("98", "D:\\Data\\Acme"));  // no pass: looked at every time
+    write(beta, 3);
+    EXPECT_TRUE(Allowed("98", "D:\\Data\\Beta"));
 }
 
 // A list found under another letter case is followed while it stays; once a file has the

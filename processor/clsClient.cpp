@@ -1,5 +1,6 @@
 #include "processor/clsClient.h"
 
+#include <map>
 #include <new>
 
 #include "platform/RuntimeError.h"
@@ -21,12 +22,15 @@ clsClient::~clsClient() = default;
 std::string clsClient::GetData(const JsonObject& pJSONObject) {
     const std::string action = pJSONObject.StringOf("Action");
     const std::string mobileNo = pJSONObject.StringOf("MobileNo");
-    const std::string key = cp1252::UCase(action);
-    for (const ActionEntry& entry : Actions()) {
-        if (key != cp1252::UCase(entry.name)) continue;
-        if (entry.handler) return (this->*entry.handler)(pJSONObject);
-        break;  // named, but its handler is not part of this build yet
-    }
+    // The table's names in capitals, made once: the action is looked up in every request.
+    static const std::map<std::string, const ActionEntry*> byKey = [] {
+        std::map<std::string, const ActionEntry*> keys;
+        for (const ActionEntry& entry : Actions()) keys.emplace(cp1252::UCase(entry.name), &entry);
+        return keys;
+    }();
+    const auto found = byKey.find(cp1252::UCase(action));
+    // A name whose handler is not part of this build yet is answered as an unknown one.
+    if (found != byKey.end() && found->second->handler) return (this->*found->second->handler)(pJSONObject);
     return BuildJSONString({"Action", action, "MobileNo", mobileNo, "Status", 0, "Message", "Improper Action."});
 }
 

@@ -81,7 +81,7 @@ ServerEngine::ServerEngine(clsSetup& setup, std::shared_ptr<const Clock> clock, 
     saveTimer_->setSingleShot(true);
     connect(saveTimer_, &QTimer::timeout, this, &ServerEngine::SaveThenAnswer);
     connect(listener_, &ListenSocket::ConnectionRequest, this, &ServerEngine::TCPClient_ConnectionRequest);
-    connect(listener_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError e) {
+    connect(listener_, &ListenSocket::acceptError, this, [this](QAbstractSocket::SocketError e) {
         TCPClient_Error(0, SocketErrorNumber(e), listener_->errorString().toStdString());
     });
     connect(relayTimer_, &QTimer::timeout, this, [this] { EndRelayWait(relay_.waitingIndex, false); });
@@ -197,10 +197,7 @@ void ServerEngine::OnSetupMessage(const std::string& text, int button, int cance
 void ServerEngine::TCPClient_ConnectionRequest(qintptr requestID) {
     HoldRunLogForPass();
     auto* socket = new StreamSocket(this);
-    if (!socket->Adopt(requestID)) {
-        delete socket;
-        return;
-    }
+    socket->AdoptAccepted(requestID, listener_->OfferedIP());
     const std::string ip = socket->PeerIP();
     const std::string host = ip;  // no reverse look-up: it would hold up every other connection
     if (setup_.IsIPBlocked(ip)) {

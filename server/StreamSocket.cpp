@@ -6,7 +6,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,6 +42,8 @@ Failure Describe(int err) {
     }
 }
 
+}  // namespace
+
 std::string AddressText(const sockaddr_storage& address) {
     char text[INET6_ADDRSTRLEN] = {};
     if (address.ss_family == AF_INET) {
@@ -58,8 +59,6 @@ std::string AddressText(const sockaddr_storage& address) {
     return {};
 }
 
-}  // namespace
-
 StreamSocket::StreamSocket(QObject* parent) : QObject(parent) {}
 
 StreamSocket::~StreamSocket() {
@@ -73,20 +72,10 @@ void StreamSocket::Attach(int fd) {
     connect(reader_, &QSocketNotifier::activated, this, &StreamSocket::OnReadable);
 }
 
-bool StreamSocket::Adopt(qintptr descriptor) {
-    const int fd = static_cast<int>(descriptor);
-    int on = 1;
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    if (fd < 0 || ::ioctl(fd, FIONBIO, &on) != 0 ||
-        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
-        if (fd >= 0) ::close(fd);
-        return false;
-    }
-    peerIP_ = AddressText(peer);
+void StreamSocket::AdoptAccepted(qintptr descriptor, std::string peerIP) {
+    peerIP_ = std::move(peerIP);
     state_ = QAbstractSocket::ConnectedState;
-    Attach(fd);
-    return true;
+    Attach(static_cast<int>(descriptor));
 }
 
 void StreamSocket::ConnectTo(const QString& host, std::uint16_t port) {

@@ -7,8 +7,12 @@
 #include <QString>
 
 class QSocketNotifier;
+struct sockaddr_storage;
 
 namespace orv {
+
+// A peer's address as text: dotted for IPv4 (also when it came over IPv6), "" for none.
+std::string AddressText(const sockaddr_storage& address);
 
 // One TCP connection of the socket array, on the event loop's own notifiers: an accepted
 // connection or one the server makes. It does the little the engine needs (read what has
@@ -26,8 +30,8 @@ public:
     explicit StreamSocket(QObject* parent = nullptr);
     ~StreamSocket() override;  // an open connection is dropped at once
 
-    // Takes an accepted connection; false (and the descriptor closed) when it cannot be used.
-    bool Adopt(qintptr descriptor);
+    // Takes a connection ListenSocket has accepted: non-blocking already, its peer known.
+    void AdoptAccepted(qintptr descriptor, std::string peerIP);
     // Connects to an IPv4 address or a host name, without waiting: connected or
     // errorOccurred follows from the event loop.
     void ConnectTo(const QString& host, std::uint16_t port);

@@ -1,7 +1,11 @@
 // The connection socket against real peers on 127.0.0.1: Qt's own TCP sockets on the far side.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -33,7 +37,7 @@ struct Accepted : QtApp, ::testing::Test {
         far.connectToHost(QHostAddress::LocalHost, listener.serverPort());
         ASSERT_TRUE(RunUntil([&] { return offered >= 0; }));
         near = std::make_unique<StreamSocket>();
-        ASSERT_TRUE(near->Adopt(offered));
+        near->AdoptAccepted(offered, listener.OfferedIP());
         Watch();
         QObject::connect(&far, &QTcpSocket::readyRead, [this] { received += far.readAll().toStdString(); });
     }
@@ -105,14 +109,37 @@ TEST_F(Accepted, APeersResetIsARemoteCloseAndThenADisconnect) {
               events.end());
 }
 
-TEST_F(Accepted, AnUnusableDescriptorIsRefused) {
-    StreamSocket s;
-    EXPECT_FALSE(s.Adopt(-1));
-    int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    ::close(pair[1]);
-    EXPECT_TRUE(s.Adopt(pair[0]));  // a connected local socket still works, without an IP
-    EXPECT_EQ(s.PeerIP(), "");
+// A listener that runs out of descriptors says so and takes the waiting connection once it
+// can, without anyone resuming it.
+TEST_F(Accepted, RunningOutOfDescriptorsHoldsAcceptingOnlyForAMoment) {
+    std::vector<QAbstractSocket::SocketError> errors;
+    QObject::connect(&listener, &ListenSocket::ConnectionRequest, [this](qintptr fd) { offered = fd; });
+    QObject::connect(&listener, &ListenSocket::acceptError,
+                     [&](QAbstractSocket::SocketError e) { errors.push_back(e); });
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(listener.serverPort());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+
+    rlimit was{};
+    ::getrlimit(RLIMIT_NOFILE, &was);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit none = was;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);  // no new descriptor can be made
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const bool told = RunUntil([&] { return !errors.empty(); }, 5000);
+    ::setrlimit(RLIMIT_NOFILE, &was);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(errors.front(), QAbstractSocket::SocketResourceError);
+    EXPECT_LT(offered, 0);
+    ASSERT_TRUE(RunUntil([&] { return offered >= 0; }, 5000));
+    EXPECT_EQ(listener.OfferedIP(), "127.0.0.1");
+    ::close(static_cast<int>(offered));
+    ::close(client);
 }
 
 // Outgoing connections, as the relay mode makes them: by address or host name, and the

@@ -14,23 +14,21 @@ std::uint64_t XArray::NewTable() {
     return ++last;
 }
 
+// A copy starts a table of its own, at its first revision; the table moved from is left empty.
 XArray::XArray(const XArray& other)
-    : rowLB_(other.rowLB_), colLB_(other.colLB_), rows_(other.rows_), cols_(other.cols_), data_(other.data_) {}
+    : rowLB_(other.rowLB_), colLB_(other.colLB_), rows_(other.rows_), cols_(other.cols_), data_(other.data_),
+      columnEdited_(static_cast<size_t>(cols_)) {}
 
 XArray::XArray(XArray&& other) noexcept
     : rowLB_(other.rowLB_), colLB_(other.colLB_), rows_(other.rows_), cols_(other.cols_),
-      data_(std::move(other.data_)) {
+      data_(std::move(other.data_)), columnEdited_(static_cast<size_t>(cols_)) {
     other.rows_ = 0;
     other.data_.clear();
-    ++other.edits_;
+    other.ShapeEdited();
 }
 
 XArray& XArray::operator=(const XArray& other) {
-    if (this == &other) return *this;
-    rowLB_ = other.rowLB_, colLB_ = other.colLB_, rows_ = other.rows_, cols_ = other.cols_;
-    data_ = other.data_;
-    table_ = NewTable();
-    edits_ = 0;
+    if (this != &other) *this = XArray(other);
     return *this;
 }
 
@@ -39,15 +37,22 @@ XArray& XArray::operator=(XArray&& other) noexcept {
     rowLB_ = other.rowLB_, colLB_ = other.colLB_, rows_ = other.rows_, cols_ = other.cols_;
     data_ = std::move(other.data_);
     table_ = NewTable();
-    edits_ = 0;
+    edits_ = shapeEdited_ = 0;
+    columnEdited_.assign(static_cast<size_t>(cols_), 0);
     other.rows_ = 0;
     other.data_.clear();
-    ++other.edits_;
+    other.ShapeEdited();
     return *this;
 }
 
+XArray::Revision XArray::Edited(int col) const {
+    const int c = col - colLB_;
+    if (c < 0 || c >= cols_) return {table_, shapeEdited_};
+    return {table_, std::max(shapeEdited_, columnEdited_[static_cast<size_t>(c)])};
+}
+
 void XArray::ReDim(int rowLB, int rowUB, int colLB, int colUB) {
-    ++edits_;
+    ShapeEdited();
     int rows = std::max(0, rowUB - rowLB + 1);
     int cols = std::max(0, colUB - colLB + 1);
     std::vector<std::vector<Variant>> next(static_cast<size_t>(rows), std::vector<Variant>(static_cast<size_t>(cols)));
@@ -66,6 +71,7 @@ void XArray::ReDim(int rowLB, int rowUB, int colLB, int colUB) {
     colLB_ = colLB;
     rows_ = rows;
     cols_ = cols;
+    columnEdited_.assign(static_cast<size_t>(cols), 0);
 }
 
 void XArray::CheckCell(int row, int col) const {
@@ -80,12 +86,12 @@ const Variant& XArray::Value(int row, int col) const {
 
 Variant& XArray::Value(int row, int col) {
     CheckCell(row, col);
-    ++edits_;
+    columnEdited_[static_cast<size_t>(col - colLB_)] = ++edits_;
     return data_[static_cast<size_t>(row - rowLB_)][static_cast<size_t>(col - colLB_)];
 }
 
 int XArray::AppendRow() {
-    ++edits_;
+    ShapeEdited();
     data_.emplace_back(static_cast<size_t>(cols_));
     ++rows_;
     return UpperBound(1);
@@ -93,7 +99,7 @@ int XArray::AppendRow() {
 
 void XArray::InsertRows(int at, int count) {
     if (count <= 0) return;
-    ++edits_;
+    ShapeEdited();
     if (at < rowLB_ || at > rowLB_ + rows_) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
     data_.insert(data_.begin() + (at - rowLB_), static_cast<size_t>(count), std::vector<Variant>(static_cast<size_t>(cols_)));
     rows_ += count;
@@ -101,7 +107,7 @@ void XArray::InsertRows(int at, int count) {
 
 void XArray::DeleteRows(int at, int count) {
     if (count <= 0) return;
-    ++edits_;
+    ShapeEdited();
     if (at < rowLB_ || at + count > rowLB_ + rows_) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
     data_.erase(data_.begin() + (at - rowLB_), data_.begin() + (at - rowLB_ + count));
     rows_ -= count;
@@ -150,7 +156,7 @@ void XArray::QuickSort(int rowStart, int rowEnd, int col, SortOrder order, Compa
     rowEnd = std::min(rowEnd, rowLB_ + rows_ - 1);
     if (rowEnd <= rowStart) return;
     CheckCell(rowStart, col);
-    ++edits_;
+    ShapeEdited();
     size_t c = static_cast<size_t>(col - colLB_);
     auto first = data_.begin() + (rowStart - rowLB_);
     auto last = data_.begin() + (rowEnd - rowLB_ + 1);
@@ -169,11 +175,11 @@ const std::vector<int>& RowsWithText(const XArray& table, int col, const std::st
     };
     thread_local Index index;
     static const std::vector<int> none;
-    if (!index.built || index.revision != table.Edited() || index.col != col) {
+    if (!index.built || index.revision != table.Edited(col) || index.col != col) {
         index.built = false;
         index.rows.clear();
         for (int r = table.LowerBound(1); r <= table.UpperBound(1); ++r) index.rows[table(r, col).ToText()].push_back(r);
-        index.revision = table.Edited();
+        index.revision = table.Edited(col);
         index.col = col;
         index.built = true;
     }

@@ -33,6 +33,9 @@ public:
         bool operator==(const Revision&) const = default;
     };
     Revision Edited() const { return {table_, edits_}; }
+    // The same for the cells of one column: cells of other columns handed out for writing
+    // leave it as it is.
+    Revision Edited(int col) const;
 
     // Changes the bounds, keeping every cell that stays inside them.
     void ReDim(int rowLB, int rowUB, int colLB, int colUB);
@@ -67,13 +70,16 @@ private:
     int rowLB_ = 0, colLB_ = 0, rows_ = 0, cols_ = 0;
     std::vector<std::vector<Variant>> data_;  // rows of cells
     std::uint64_t table_ = NewTable();
-    std::uint64_t edits_ = 0;
+    std::uint64_t edits_ = 0;       // counts every change; each one below is one of its values
+    std::uint64_t shapeEdited_ = 0;  // the last change of bounds, rows or order
+    std::vector<std::uint64_t> columnEdited_;  // the last cell of each column handed out for writing
+    void ShapeEdited() { shapeEdited_ = ++edits_; }
 };
 
 // The rows whose cell in col reads exactly as text (Variant::ToText), in table order, found
-// without comparing every row. The column is indexed again whenever the table may have
-// changed (its Revision), so an edit made in place is seen by the next lookup. One index is
-// kept per thread, for the table and column looked up last.
+// without comparing every row. The column is indexed again whenever it may have changed (its
+// Revision), so an edit made in place is seen by the next lookup. One index is kept per
+// thread, for the table and column looked up last.
 const std::vector<int>& RowsWithText(const XArray& table, int col, const std::string& text);
 
 }  // namespace orv

@@ -65,11 +65,28 @@ TEST(XArray, RevisionFollowsEveryChange) {
     (void)seen.Find(0, 0, "a");
     EXPECT_EQ(x.Edited(), before);
 
+    // A column's revision: its own cells and the table's shape, not the other columns' cells.
+    x.ReDim(0, 2, 0, 1);
+    XArray::Revision column = x.Edited(0);
+    x(1, 1) = "other column";
+    EXPECT_EQ(x.Edited(0), column);
+    EXPECT_NE(x.Edited(), before);
+    x(1, 0) = "b";
+    EXPECT_NE(x.Edited(0), column);
+    column = x.Edited(0);
+    x.AppendRow();
+    EXPECT_NE(x.Edited(0), column);
+    column = x.Edited(0);
+    x.QuickSort(0, 3, 1, XArray::SortOrder::Ascending);  // sorted on the other column
+    EXPECT_NE(x.Edited(0), column);
+
     XArray copy = x;
     EXPECT_NE(copy.Edited(), x.Edited());
+    EXPECT_NE(copy.Edited(0), x.Edited(0));
     XArray moved = std::move(copy);
     EXPECT_NE(moved.Edited(), x.Edited());
     EXPECT_NE(moved.Edited(), copy.Edited());
+    EXPECT_NE(moved.Edited(0), copy.Edited(0));
 }
 
 TEST(XArray, RowsWithTextSeeEditsMadeAfterTheyWereIndexed) {

@@ -1,5 +1,7 @@
 #include "AllowedMobiles.h"
 
+#include <string_view>
+
 #include "setup/clsSetup.h"
 
 namespace orv {
@@ -8,10 +10,18 @@ namespace {
 
 using Col = clsSetup::MobileCol;
 
-std::string TrimBlanks(const std::string& s) {
+std::string_view TrimBlanks(std::string_view s) {
     const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
+    if (b == std::string_view::npos) return {};
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// The row's bound IMEI number, read in place when the cell holds a text (kept in storage otherwise).
+std::string_view Bound(const XArray& xMobiles, int row, std::string& storage) {
+    const Variant& cell = xMobiles(row, Col::IMEINo);
+    if (cell.Type() == VarType::String) return TrimBlanks(cell.RawString());
+    storage = cell.ToText();
+    return TrimBlanks(storage);
 }
 
 }  // namespace
@@ -20,14 +30,16 @@ int AllowedMobiles::MatchingRow(const XArray& xMobiles, const std::string& mobil
     for (const int r : RowsWithText(xMobiles, Col::MobileNo, mobileNo)) {
         const Variant& locked = xMobiles(r, Col::Locked);
         if (!locked.IsEmpty() && !locked.IsNull() && locked.ToBool()) continue;
-        const std::string bound = BoundIMEINo(xMobiles, r);
+        std::string storage;
+        const std::string_view bound = Bound(xMobiles, r, storage);
         if (bound.empty() || bound == imeiNo) return r;
     }
     return -1;
 }
 
 std::string AllowedMobiles::BoundIMEINo(const XArray& xMobiles, int row) {
-    return TrimBlanks(xMobiles(row, Col::IMEINo).ToText());
+    std::string storage;
+    return std::string(Bound(xMobiles, row, storage));
 }
 
 bool AllowedMobiles::RegisterIMEINo(XArray& xMobiles, int row, const std::string& imeiNo) {

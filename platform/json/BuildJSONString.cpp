@@ -10,30 +10,47 @@ namespace orv {
 namespace {
 
 // The JSON form of a value by its kind (never its content): numbers keep their text form,
-// dates become "yyyy-mm-dd[ hh:mm:ss]", flags true/false, everything else a string.
-std::shared_ptr<JsonNode> TypedNode(const Variant& v) {
-    auto n = std::make_shared<JsonNode>();
+// dates become "yyyy-mm-dd[ hh:mm:ss]", flags true/false, everything else a string. Handed
+// to out as out.Number(text), out.String(text) or out.Bool(flag).
+template <class Out>
+void WriteTyped(const Variant& v, Out&& out) {
     switch (v.Type()) {
     case VarType::Null:
         throw RuntimeError(err::InvalidUseOfNull, "Invalid use of Null");
     case VarType::Integer: case VarType::Long: case VarType::Single: case VarType::Double: case VarType::Currency:
-        n->kind = JsonNode::Kind::Number;
-        n->text = v.NumberText();
+        out.Number(v.NumberText());
         break;
     case VarType::Date:
-        n->kind = JsonNode::Kind::String;
-        n->text = FormatDateIso(v.RawDouble());
+        out.String(FormatDateIso(v.RawDouble()));
         break;
     case VarType::Boolean:
-        n->kind = JsonNode::Kind::Bool;
-        n->boolean = v.RawBool();
+        out.Bool(v.RawBool());
         break;
-    default:  // String, Byte, Empty
-        n->kind = JsonNode::Kind::String;
-        n->text = v.ToText();
+    case VarType::String:
+        out.String(v.RawString());
+        break;
+    default:  // Byte, Empty
+        out.String(v.ToText());
         break;
     }
-    return n;
+}
+
+std::shared_ptr<JsonNode> TypedNode(const Variant& v) {
+    struct Node {
+        std::shared_ptr<JsonNode> n = std::make_shared<JsonNode>();
+        void Number(std::string_view text) { Set(JsonNode::Kind::Number, text); }
+        void String(std::string_view text) { Set(JsonNode::Kind::String, text); }
+        void Bool(bool flag) {
+            n->kind = JsonNode::Kind::Bool;
+            n->boolean = flag;
+        }
+        void Set(JsonNode::Kind kind, std::string_view text) {
+            n->kind = kind;
+            n->text = text;
+        }
+    } node;
+    WriteTyped(v, node);
+    return node.n;
 }
 
 }  // namespace
@@ -43,6 +60,17 @@ void AppendTyped(JsonObject& obj, const std::string& name, const Variant& v) {
 }
 
 void AddTypedAt(JsonArray& arr, int index, const Variant& v) { arr.AddNodeAt(index, TypedNode(v)); }
+
+void AppendTyped(JsonObjectWriter& obj, std::string_view name, const Variant& v) {
+    struct Member {
+        JsonObjectWriter& obj;
+        std::string_view name;
+        void Number(std::string_view text) { obj.AppendNumber(name, text); }
+        void String(std::string_view text) { obj.AppendString(name, text); }
+        void Bool(bool flag) { obj.AppendBool(name, flag); }
+    };
+    WriteTyped(v, Member{obj, name});
+}
 
 bool IsEOFMarkerAt(std::string_view text, std::size_t at) {
     constexpr std::size_t kLength = 5;
@@ -54,9 +82,9 @@ bool IsEOFMarkerAt(std::string_view text, std::size_t at) {
 }
 
 std::string BuildJSONString(const std::vector<Variant>& pairs) {
-    JsonObject obj;
+    JsonObjectWriter obj;
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) AppendTyped(obj, pairs[i].ToText(), pairs[i + 1]);
-    return obj.Emit() + EOFMarker;
+    return obj.Text() + EOFMarker;
 }
 
 }  // namespace orv

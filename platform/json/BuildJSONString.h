@@ -19,7 +19,9 @@ std::string BuildJSONString(const std::vector<Variant>& pairs);
 // Appends one value to an object by the answer builder's typing rules.
 class JsonObject;
 class JsonArray;
+class JsonObjectWriter;
 void AppendTyped(JsonObject& obj, const std::string& name, const Variant& value);
 void AddTypedAt(JsonArray& arr, int index, const Variant& value);
+void AppendTyped(JsonObjectWriter& obj, std::string_view name, const Variant& value);
 
 }  // namespace orv

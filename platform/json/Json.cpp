@@ -702,6 +702,15 @@ void JsonObjectWriter::AppendNumber(const JsonName& name, std::string_view digit
     Put(digits);
 }
 
+std::string JsonObjectWriter::Text() const {
+    std::string text;
+    text.reserve(used_ + 2);
+    text += '{';
+    text.append(text_.data(), used_);
+    text += '}';
+    return text;
+}
+
 std::string EscapeBeyond8Bit(const std::string& jsonText) {
     std::string out;
     out.reserve(jsonText.size());

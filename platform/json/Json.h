@@ -129,6 +129,8 @@ public:
     void AppendInt(std::string_view name, long long value) { AppendInt(JsonName(name), value); }
     void AppendBool(std::string_view name, bool value) { AppendBool(JsonName(name), value); }
     void AppendNumber(std::string_view name, std::string_view digits) { AppendNumber(JsonName(name), digits); }
+    // The object written so far, with its braces.
+    std::string Text() const;
 
 private:
     friend class JsonArray;

@@ -170,8 +170,9 @@ void ServerEngine::HoldRunLogForPass() {
 }
 
 void ServerEngine::DisplayEvent(const std::string& text) {
-    const std::string line = CutLogLine(text);  // a request's values may be megabytes long
-    emit EventDisplayed(QString::fromStdString(line));
+    std::string cut;
+    const std::string& line = CutLogLine(text, cut);  // a request's values may be megabytes long
+    emit EventDisplayed(line);
     setup_.AppendLog(line);
 }
 

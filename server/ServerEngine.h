@@ -98,7 +98,7 @@ public:
     std::string RelayLoginMessage(const std::string& mobileNo, const std::string& imeiNo) const;
 
 signals:
-    void EventDisplayed(const QString& text);
+    void EventDisplayed(const std::string& text);
     // The relay login run has gone through its mobiles.
     void RelayLoginFinished();
 

@@ -1,5 +1,5 @@
 #pragma once
-#include <map>
+#include <unordered_map>
 #include <string>
 
 #include "platform/table/XArray.h"
@@ -30,7 +30,7 @@ private:
     // The row of the pair as last found (checked before use): a request need not compare the
     // rows of a thousand mobiles.
     int HintedRow(const std::string& mobileNo, const std::string& imeiNo) const;
-    mutable std::map<std::string, std::map<std::string, int>> rowOf_;
+    mutable std::unordered_map<std::string, std::unordered_map<std::string, int>> rowOf_;
 };
 
 }  // namespace orv

@@ -295,8 +295,12 @@ void StreamSocket::CloseNow() {
     // notifier whose signal is being handled.
     if (reader_) reader_->setEnabled(false);
     if (writer_) writer_->setEnabled(false);
+    // A held packet leaves with an orderly end first: closing with unread input would reset
+    // the connection, and a reset drops what has not left yet.
+    if (fd_ >= 0 && holdLast_) ::shutdown(fd_, SHUT_WR);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    holdLast_ = false;
     state_ = QAbstractSocket::UnconnectedState;
     outbox_.clear();
     outbox_.shrink_to_fit();

@@ -12,13 +12,13 @@ constexpr size_t npos = std::string::npos;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-size_t SkipBlanks(const std::string& s, size_t i) {
+size_t SkipBlanks(std::string_view s, size_t i) {
     while (i < s.size() && IsBlank(s[i])) ++i;
     return i;
 }
 
 // i at an opening quote; the position after the closing quote, or npos.
-size_t SkipString(const std::string& s, size_t i) {
+size_t SkipString(std::string_view s, size_t i) {
     for (size_t j = i + 1; j < s.size(); ++j) {
         if (s[j] == '\\') ++j;
         else if (s[j] == '"') return j + 1;
@@ -27,7 +27,7 @@ size_t SkipString(const std::string& s, size_t i) {
 }
 
 // The position after the value that starts at i, or npos when the text breaks off.
-size_t SkipValue(const std::string& s, size_t i) {
+size_t SkipValue(std::string_view s, size_t i) {
     if (i >= s.size()) return npos;
     if (s[i] == '"') return SkipString(s, i);
     if (s[i] == '{' || s[i] == '[') {
@@ -51,7 +51,10 @@ size_t SkipValue(const std::string& s, size_t i) {
     return j == i ? npos : j;
 }
 
-bool IsPasswordKey(const std::string& literal) {
+// literal: a key with its quotes.
+bool IsPasswordKey(std::string_view literal) {
+    // Without an escape the key is the text between the quotes.
+    if (literal.find('\\') == std::string_view::npos) return literal == "\"Password\"";
     try {
         return nlohmann::json::parse(literal).get<std::string>() == "Password";
     } catch (const std::exception&) {
@@ -61,7 +64,7 @@ bool IsPasswordKey(const std::string& literal) {
 
 }  // namespace
 
-std::string MaskPassword(const std::string& text) {
+std::string MaskPassword(std::string_view text) {
     struct Span { size_t begin, end; };
     std::vector<Span> masked;
     size_t i = text.find('{');
@@ -82,15 +85,15 @@ std::string MaskPassword(const std::string& text) {
             i = SkipBlanks(text, i + 1);
         }
     }
-    if (masked.empty()) return text;
+    if (masked.empty()) return std::string(text);
     std::string out;
     size_t from = 0;
     for (auto& m : masked) {
-        out.append(text, from, m.begin - from);
+        out.append(text.substr(from, m.begin - from));
         out += kPasswordMask;
         from = m.end;
     }
-    out.append(text, from, npos);
+    out.append(text.substr(from));
     return out;
 }
 

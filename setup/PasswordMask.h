@@ -1,12 +1,13 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace orv {
 
 // The text of a request with the value of each top-level "Password" member replaced by a
 // mask; every other character stays as it was. A text that breaks off inside the password's
 // value is masked from there to its end.
-std::string MaskPassword(const std::string& requestText);
+std::string MaskPassword(std::string_view requestText);
 
 constexpr const char* kPasswordMask = "\"********\"";
 

@@ -77,6 +77,12 @@ std::string EncodeString(const std::string& text, bool hexOnly, std::int16_t shi
     return cp1252::ToUtf8(shifted);
 }
 
+const std::string& CutLogLine(const std::string& text, std::string& cut) {
+    if (text.size() <= kLogLineMax) return text;
+    cut = CutLogLine(std::string(text));
+    return cut;
+}
+
 std::string CutLogLine(std::string text) {
     if (text.size() <= kLogLineMax) return text;
     std::size_t characters = 0;  // UTF-8: every byte that does not continue a character

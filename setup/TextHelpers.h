@@ -24,5 +24,8 @@ std::string EncodeString(const std::string& text, bool hexOnly, std::int16_t shi
 // from outside cannot grow either by megabytes. A line already cut passes unchanged.
 constexpr std::size_t kLogLineMax = 1000;
 std::string CutLogLine(std::string text);
+// The same without a copy of a line that needs no cut: the text itself, or the cut line held
+// in `cut`.
+const std::string& CutLogLine(const std::string& text, std::string& cut);
 
 }  // namespace orv

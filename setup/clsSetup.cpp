@@ -50,9 +50,9 @@ std::vector<std::string> SplitAt(const std::string& text, const std::string& del
     }
 }
 
-std::string WithoutEndMarker(const std::string& text) {
-    const size_t n = std::char_traits<char>::length(kEndMarker);
-    if (text.size() >= n && text.compare(text.size() - n, n, kEndMarker) == 0) return text.substr(0, text.size() - n);
+std::string_view WithoutEndMarker(std::string_view text) {
+    const std::string_view marker = kEndMarker;
+    if (text.ends_with(marker)) text.remove_suffix(marker.size());
     return text;
 }
 
@@ -180,8 +180,13 @@ void clsSetup::LogEvents() {
 void clsSetup::AppendLog(const std::string& pText) {
     if (cLogFilePathName.empty()) return;
     try {
-        runLog_.Append(cLogFilePathName,
-                       Stamp(Now(), "%04d-%02d-%02d %02d:%02d:%02d") + "|" + CutLogLine(pText) + kCrLf);
+        const double now = Now();
+        if (!stampedAt_ || *stampedAt_ != now) {  // the clock gives whole seconds: once a second
+            stamp_ = Stamp(now, "%04d-%02d-%02d %02d:%02d:%02d") + "|";
+            stampedAt_ = now;
+        }
+        std::string cut;
+        runLog_.Append(cLogFilePathName, {stamp_, CutLogLine(pText, cut), kCrLf});
     } catch (const std::exception&) {
         // A line that cannot be written is lost; the caller goes on.
     }
@@ -496,7 +501,7 @@ void clsSetup::CopySystemLogData() {
 }
 
 RequestLogWriter& clsSetup::LogWriter() {
-    if (!requestLog_ || requestLog_->objectName() != QString::fromStdString(cLogDatabaseFilePathName)) {
+    if (!requestLog_ || requestLogFile_ != cLogDatabaseFilePathName) {
         requestLog_.reset();  // rows still waiting for the former file are written there first
         requestLog_ = std::make_unique<RequestLogWriter>(
             cLogDatabaseFilePathName, [this](RequestLogWriter::Failed failed, long number, const std::string& description) {
@@ -506,7 +511,7 @@ RequestLogWriter& clsSetup::LogWriter() {
                                                 : "Error while Updating Response in LogData. Error No.") +
                                 NumberSpacedDash(e));
             });
-        requestLog_->setObjectName(QString::fromStdString(cLogDatabaseFilePathName));
+        requestLogFile_ = cLogDatabaseFilePathName;
     }
     return *requestLog_;
 }
@@ -519,7 +524,6 @@ std::int32_t clsSetup::InsertRequest(const std::string& pIPAddress, const std::s
 
 std::int32_t clsSetup::InsertRequest(const std::string& pIPAddress, const std::string& pRequestJSON,
                                      const JsonObject& request) {
-    const std::string text = WithoutEndMarker(pRequestJSON);
     RequestLogWriter::Request row;
     row.action = request.StringOf("Action");
     row.mobileNo = request.StringOf("MobileNo");
@@ -527,12 +531,12 @@ std::int32_t clsSetup::InsertRequest(const std::string& pIPAddress, const std::s
     row.folderName = request.HasMember("FolderName") ? request.StringOf("FolderName") : std::string();
     row.time = WholeSeconds(Now());
     row.ipAddress = pIPAddress;
-    row.json = MaskPassword(text);
+    row.json = MaskPassword(WithoutEndMarker(pRequestJSON));
     return LogWriter().Insert(row);
 }
 
 void clsSetup::UpdateRequest(std::int32_t pRequestID, const std::string& pResponseJSON) {
-    LogWriter().Update(pRequestID, WholeSeconds(Now()), WithoutEndMarker(pResponseJSON));
+    LogWriter().Update(pRequestID, WholeSeconds(Now()), std::string(WithoutEndMarker(pResponseJSON)));
 }
 
 // ---- Request-log reading ----

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/fs/Fs.h"
@@ -189,11 +190,14 @@ private:
     struct Database;  // cnnDatabase and rsData
     std::unique_ptr<Database> db_;
     std::unique_ptr<RequestLogWriter> requestLog_;
+    std::string requestLogFile_;  // the file requestLog_ writes
     std::string companyListNamed_;  // before its letter case is looked up
     struct CompanyListCache;
     std::unique_ptr<CompanyListCache> companyList_;
     std::string cLogFilePathName;
     fs::AppendFile runLog_;  // kept open: a line is one write
+    std::optional<double> stampedAt_;  // the time stamp_ was made for
+    std::string stamp_;                // "yyyy-mm-dd hh:mm:ss|"
     int logBatches_ = 0;       // LogBatches alive
     std::uint64_t pass_ = 0;   // counts the times a first LogBatch began
     bool lMessageCancel = false;

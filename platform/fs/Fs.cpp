@@ -185,12 +185,15 @@ void AppendFile::Close() {
     path_.clear();
 }
 
-void AppendFile::Append(const std::string& path, const std::string& utf8) {
-    std::string bytes = cp1252::FromUtf8(utf8);
-    if (holds_ == 0) return Write(path, bytes);
+void AppendFile::Append(const std::string& path, std::initializer_list<std::string_view> utf8) {
+    if (holds_ == 0) {
+        std::string bytes;
+        for (const std::string_view piece : utf8) cp1252::AppendFromUtf8(bytes, piece);
+        return Write(path, bytes);
+    }
     if (!held_.empty() && path != heldPath_) Flush();
-    heldPath_ = path;
-    held_ += bytes;
+    if (path != heldPath_) heldPath_ = path;
+    for (const std::string_view piece : utf8) cp1252::AppendFromUtf8(held_, piece);
     if (held_.size() >= 64 * 1024) Flush();
 }
 
@@ -200,9 +203,12 @@ void AppendFile::Release() {
 
 void AppendFile::Flush() {
     if (held_.empty()) return;
-    std::string bytes;
-    bytes.swap(held_);
-    Write(heldPath_, bytes);
+    // Written or not, the lines are gone; the buffer stays for the next ones.
+    struct Emptied {
+        std::string& held;
+        ~Emptied() { held.clear(); }
+    } emptied{held_};
+    Write(heldPath_, held_);
 }
 
 void AppendFile::Write(const std::string& path, const std::string& bytes) {

@@ -1,7 +1,9 @@
 #pragma once
 #include <chrono>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace orv::fs {
 
@@ -59,7 +61,9 @@ public:
     ~AppendFile();
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
-    void Append(const std::string& path, const std::string& utf8);
+    void Append(const std::string& path, const std::string& utf8) { Append(path, {std::string_view(utf8)}); }
+    // One line given in pieces, joined as they are converted.
+    void Append(const std::string& path, std::initializer_list<std::string_view> utf8);
     // While held, lines gather in memory and reach the file in one write when the last hold
     // is released (or when they pass 64 KB): one event's lines cost one write. Release raises
     // RuntimeError as Append does; the gathered lines are then lost.

@@ -33,7 +33,7 @@ int ByteOf(std::uint32_t cp) {
 
 // Where the run of 7-bit characters from i ends: texts are mostly such runs, the same bytes
 // in both sets.
-size_t AsciiRun(const std::string& s, size_t i) {
+size_t AsciiRun(std::string_view s, size_t i) {
     while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
     return i;
 }
@@ -59,6 +59,11 @@ bool Holds(std::uint32_t codePoint) { return ByteOf(codePoint) >= 0; }
 std::string FromUtf8(const std::string& s) {
     std::string out;
     out.reserve(s.size());
+    AppendFromUtf8(out, s);
+    return out;
+}
+
+void AppendFromUtf8(std::string& out, std::string_view s) {
     size_t i = 0, n = s.size();
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(s[i]);
@@ -86,10 +91,15 @@ std::string FromUtf8(const std::string& s) {
         int b = ByteOf(cp);
         out += b < 0 ? '?' : static_cast<char>(b);
     }
-    return out;
 }
 
 std::string UCase(const std::string& utf8) {
+    if (AsciiRun(utf8, 0) == utf8.size()) {  // plain ASCII, the same in both sets
+        std::string upper = utf8;
+        for (auto& ch : upper)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 0x20);
+        return upper;
+    }
     std::string bytes = FromUtf8(utf8);
     for (auto& ch : bytes) {
         unsigned char b = static_cast<unsigned char>(ch);

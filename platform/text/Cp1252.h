@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orv::cp1252 {
 
@@ -11,6 +12,8 @@ std::string ToUtf8(const std::string& bytes);
 bool Holds(std::uint32_t codePoint);
 // UTF-8 -> Windows-1252 bytes; a character the code page cannot hold becomes "?".
 std::string FromUtf8(const std::string& utf8);
+// The same, appended to out.
+void AppendFromUtf8(std::string& out, std::string_view utf8);
 // Upper case as the 8-bit code page knows it (VB's UCase): ASCII and the accented letters
 // of the code page; a character the code page cannot hold becomes "?".
 std::string UCase(const std::string& utf8);

@@ -26,6 +26,8 @@ TEST(Cp1252, UpperCaseOfTheCodePage) {
     EXPECT_EQ(cp1252::UCase("abc xyz 019"), "ABC XYZ 019");
     EXPECT_EQ(cp1252::UCase("éàüšœžÿ"), "ÉÀÜŠŒŽŸ");
     EXPECT_EQ(cp1252::UCase("ß÷µ"), "ß÷µ");  // no one-letter upper case in the code page
+    EXPECT_EQ(cp1252::UCase("Login é"), "LOGIN É");
+    EXPECT_EQ(cp1252::UCase(std::string("a\0{~", 4)), std::string("A\0{~", 4));
 }
 
 TEST(Fs, FilesFoldersAndPaths) {
@@ -114,6 +116,25 @@ TEST(Fs, AppendFileHeldLinesGoOutTogether) {
     file.Hold();
     file.Append(f, "no folder\r\n");
     EXPECT_THROW(file.Release(), RuntimeError);
+}
+
+// A line may come in pieces; lines that could not be written are gone, not written again
+// with the next ones.
+TEST(Fs, AppendFileTakesALineInPiecesAndForgetsLinesItCouldNotWrite) {
+    auto dir = std::filesystem::temp_directory_path() / ("orv_pieces_" + std::to_string(::getpid()));
+    const std::string d = dir.string();
+    const std::string f = d + "/run.txt";
+    fs::AppendFile file;
+    file.Hold();
+    file.Append(f, "lost\r\n");
+    EXPECT_THROW(file.Release(), RuntimeError);  // no folder yet
+    fs::CreateFolder(d);
+    file.Append(f, {"unheld ", "\xC3\xA9", "\r\n"});
+    file.Hold();
+    file.Append(f, {"held", "", " \xE2\x82\xAC\r\n"});
+    file.Release();
+    EXPECT_EQ(fs::ReadBytes(f), "unheld \xE9\r\nheld \x80\r\n");
+    std::filesystem::remove_all(dir);
 }
 
 // Paths from the package or a request open whatever their letter case, one folder at a time.

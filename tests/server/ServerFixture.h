@@ -139,7 +139,7 @@ protected:
         setup_->lSettingFound = true;
         engine_ = std::make_unique<ServerEngine>(*setup_, clock_);
         QObject::connect(engine_.get(), &ServerEngine::EventDisplayed,
-                         [this](const QString& line) { lines_.push_back(line.toStdString()); });
+                         [this](const std::string& line) { lines_.push_back(line); });
         engine_->SetPrompt(&prompt_);
         engine_->cAndroidVersion = "2.4";
         engine_->ciOSVersion = "1.9";

@@ -100,6 +100,18 @@ TEST_F(Accepted, AFrameHeldForTheCloseLeavesWithItOrWithoutIt) {
     EXPECT_EQ(received, "one<EOF>two<EOF>");
 }
 
+// Closing with input not yet read resets the connection; a held frame still arrives first.
+TEST_F(Accepted, AFrameHeldForTheCloseSurvivesAClosingReset) {
+    Connect();
+    near->Write("answer<EOF>", true);
+    far.write("more input");
+    ASSERT_TRUE(far.flush());  // in the near side's buffer, unread
+    near->disconnectFromHost();
+    ASSERT_TRUE(RunUntil([&] { return far.state() == QAbstractSocket::UnconnectedState; }));
+    received += far.readAll().toStdString();
+    EXPECT_EQ(received, "answer<EOF>");
+}
+
 TEST_F(Accepted, ThePeersCloseComesAfterItsLastBytes) {
     Connect();
     far.write("last words");

@@ -26,6 +26,38 @@ TEST_F(RunLog, FileNameAndLines) {
     EXPECT_TRUE(events_.messages.empty());
 }
 
+// Each line has the second it was written in, also within a batch and when the clock is set
+// back; a batch's lines reach the file as it ends, and the next batch writes only its own.
+TEST_F(RunLog, EveryLineHasItsOwnSecond) {
+    auto s = MakeSetup();
+    s->LogEvents();
+    const std::string file = s->LogFilePathName();
+    {
+        clsSetup::LogBatch batch(*s);
+        s->AppendLog("a");
+        clock_->AddSeconds(1);
+        s->AppendLog("b");
+        s->AppendLog("c");
+        clock_->AddSeconds(-61);
+        s->AppendLog("d");
+        EXPECT_EQ(fs::ReadText(file), "2024-05-06 07:08:09|Start Logging\r\n");
+    }
+    {
+        clsSetup::LogBatch batch(*s);
+        clock_->AddSeconds(24 * 3600);
+        s->AppendLog("e");
+    }
+    s->AppendLog("f");
+    EXPECT_EQ(fs::ReadText(file),
+              "2024-05-06 07:08:09|Start Logging\r\n"
+              "2024-05-06 07:08:09|a\r\n"
+              "2024-05-06 07:08:10|b\r\n"
+              "2024-05-06 07:08:10|c\r\n"
+              "2024-05-06 07:07:09|d\r\n"
+              "2024-05-07 07:07:09|e\r\n"
+              "2024-05-07 07:07:09|f\r\n");
+}
+
 TEST_F(RunLog, MidnightStampHasItsTime) {
     clock_->Set(MakeDate({2024, 1, 2, 0, 0, 0}));
     auto s = MakeSetup();

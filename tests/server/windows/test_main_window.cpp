@@ -205,6 +205,29 @@ TEST_F(MainWindowTest, TheDisplayLaysOutInBatchesAndOnlyWhenSeen) {
     EXPECT_NE(log.find(" ...[cut, 5000064 characters]\r\n"), std::string::npos);
 }
 
+// A text of several lines counts each of its line breaks, and one line at most goes per text;
+// what is shown is what is kept.
+TEST(EventDisplayLines, ATextOfSeveralLinesCountsEachOfItsBreaks) {
+    EventDisplay display;
+    for (int i = 0; i < 100; ++i) display.DisplayEvent("L" + std::to_string(i));
+    display.DisplayEvent("A\r\nB\r\n");  // three line breaks with its own
+    display.DisplayEvent("C\rD");          // a carriage return alone breaks no line
+    QStringList lines = display.Lines().split("\r\n");
+    ASSERT_EQ(lines.takeLast(), "");
+    ASSERT_EQ(lines.size(), 103);
+    EXPECT_EQ(lines.front(), "L1");
+    EXPECT_EQ(lines.mid(99), (QStringList{"A", "B", "", "C\rD"}));
+    display.DisplayEvent("E");
+    EXPECT_TRUE(display.Lines().startsWith("L2\r\n"));
+    EXPECT_TRUE(display.Lines().endsWith("\r\nC\rD\r\nE\r\n"));
+
+    display.show();
+    ASSERT_TRUE(RunUntil([&] { return display.toPlainText().endsWith("E\n"); }));
+    QPlainTextEdit same;  // as the text edit reads a carriage return alone
+    same.setPlainText(QString(display.Lines()).replace("\r\n", "\n"));
+    EXPECT_EQ(display.toPlainText(), same.toPlainText());
+}
+
 TEST_F(MainWindowTest, ExitAsksThenStopsAndClosesWithTheReasonLine) {
     WriteSettings(true, true);
     Start();

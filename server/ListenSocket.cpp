@@ -38,8 +38,13 @@ bool ListenSocket::listen(const QHostAddress& address, quint16 port) {
 }
 
 void ListenSocket::close() {
-    delete notifier_;  // before its descriptor goes
-    notifier_ = nullptr;
+    if (notifier_) {
+        // Off before its descriptor goes, and deleted from the event loop: this may run while
+        // its own signal is being handled (a message box's loop inside a connection's work).
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
+        notifier_ = nullptr;
+    }
     rest_->stop();
     server_.close();
 }

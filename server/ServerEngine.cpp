@@ -346,7 +346,10 @@ void ServerEngine::FailDataArrival(std::int16_t index, long number, const std::s
 void ServerEngine::SendToClient(std::int16_t pIndex, const std::string& pText) {
     table_.SetSendStartTime(pIndex, false, Monotonic());
     std::string line = "Sending Data for Mobile No." + table_.Tag(pIndex) + " Client Index : " + Index(pIndex);
-    if (auto it = table_.oAction.find(pIndex); it != table_.oAction.end()) line += " Action : " + it->second;
+    const auto action = table_.oAction.find(pIndex);
+    if (action != table_.oAction.end()) line += " Action : " + action->second;
+    // The connection is closed once this has left (see TCPClient_SendComplete).
+    const bool closeFollows = setup_.lStaticIP || (action != table_.oAction.end() && action->second == "Close");
     DisplayEvent(line);
     ClientSlot* slot = table_.Slot(pIndex);
     if (!slot || slot->socket->state() != QAbstractSocket::ConnectedState)
@@ -357,11 +360,11 @@ void ServerEngine::SendToClient(std::int16_t pIndex, const std::string& pText) {
     // The row of a request is stored before its answer leaves, so that a crash cannot lose
     // the row of a request the mobile saw answered; frames after a held one wait behind it.
     if (!heldFrames_.empty() || (watchedLog_ && watchedLog_->Uncommitted())) {
-        heldFrames_.push_back(HeldFrame{pIndex, slot->socket, std::move(bytes)});
+        heldFrames_.push_back(HeldFrame{pIndex, slot->socket, std::move(bytes), closeFollows});
         pendingSends_[pIndex].push_back(size);
         return;
     }
-    const qint64 written = slot->socket->Write(std::move(bytes));
+    const qint64 written = slot->socket->Write(std::move(bytes), closeFollows);
     if (written != size) throw RuntimeError(kBadState, slot->socket->ErrorString());
     pendingSends_[pIndex].push_back(written);
 }
@@ -376,7 +379,7 @@ void ServerEngine::SendHeldFrames() {
         const ClientSlot* slot = table_.Slot(f.index);
         if (!slot || slot->socket != f.socket) continue;  // closed meanwhile
         const auto size = static_cast<qint64>(f.bytes.size());
-        if (f.socket->Write(std::move(f.bytes)) != size) FailDataArrival(f.index, kBadState, f.socket->ErrorString(), false);
+        if (f.socket->Write(std::move(f.bytes), f.closeFollows) != size) FailDataArrival(f.index, kBadState, f.socket->ErrorString(), false);
     }
 }
 

@@ -150,6 +150,7 @@ private:
         std::int16_t index;
         StreamSocket* socket;
         std::string bytes;
+        bool closeFollows;
     };
     std::vector<HeldFrame> heldFrames_;  // answers waiting for their rows, in order
     void SendHeldFrames();

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -182,13 +183,14 @@ std::string StreamSocket::ReadAll() {
     return taken;
 }
 
-std::int64_t StreamSocket::Write(std::string bytes) {
+std::int64_t StreamSocket::Write(std::string bytes, bool closeFollows) {
     if (fd_ < 0 || state_ != QAbstractSocket::ConnectedState) {
         error_ = "Socket is not connected";
         return -1;
     }
     const auto size = static_cast<std::int64_t>(bytes.size());
     if (size == 0) return 0;
+    holdLast_ = closeFollows;
     if (sent_ == outbox_.size()) {
         outbox_ = std::move(bytes);
         sent_ = 0;
@@ -207,7 +209,8 @@ std::int64_t StreamSocket::Write(std::string bytes) {
 
 int StreamSocket::Flush() {
     while (sent_ < outbox_.size()) {
-        const ssize_t n = ::send(fd_, outbox_.data() + sent_, outbox_.size() - sent_, MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd_, outbox_.data() + sent_, outbox_.size() - sent_, MSG_NOSIGNAL | (holdLast_ ? MSG_MORE : 0));
         if (n > 0) {
             sent_ += static_cast<std::size_t>(n);
             unreported_ += n;
@@ -252,6 +255,12 @@ void StreamSocket::ReportWritten() {
         emit bytesWritten(n);
         if (fd_ < 0) return;
     }
+    if (holdLast_ && !closing_) {
+        // No close after all: the held packet leaves now.
+        holdLast_ = false;
+        const int on = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
     if (!closing_ || sent_ != outbox_.size()) return;
     const bool peerClosed = peerClosed_;
     CloseNow();
@@ -286,8 +295,12 @@ void StreamSocket::CloseNow() {
     // notifier whose signal is being handled.
     if (reader_) reader_->setEnabled(false);
     if (writer_) writer_->setEnabled(false);
+    // A held packet leaves with an orderly end first: closing with unread input would reset
+    // the connection, and a reset drops what has not left yet.
+    if (fd_ >= 0 && holdLast_) ::shutdown(fd_, SHUT_WR);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    holdLast_ = false;
     state_ = QAbstractSocket::UnconnectedState;
     outbox_.clear();
     outbox_.shrink_to_fit();

@@ -45,7 +45,10 @@ public:
     std::string ReadAll();
     // Sends the bytes or keeps what the connection cannot take yet; the size on success, -1
     // when the socket is not connected. A send that fails later is reported by errorOccurred.
-    std::int64_t Write(std::string bytes);
+    // closeFollows: the owner closes the connection once the bytes have left, so their last
+    // packet may wait for the close and leave with it (the peer is woken once, for the answer
+    // and the end together); if bytesWritten is handled without closing, it leaves then.
+    std::int64_t Write(std::string bytes, bool closeFollows = false);
     std::int64_t BytesToWrite() const { return static_cast<std::int64_t>(outbox_.size() - sent_); }
 
     // Closes once every byte written has left; abort closes at once and drops them.
@@ -83,6 +86,7 @@ private:
     bool reportPosted_ = false;
     bool closing_ = false;     // close once the outbox is empty
     bool peerClosed_ = false;  // ... and then tell that the peer has gone
+    bool holdLast_ = false;    // the last packet waits for the close (MSG_MORE)
     std::string peerIP_;
     std::string error_;
     int lookupID_ = -1;

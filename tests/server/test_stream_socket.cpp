@@ -82,6 +82,36 @@ TEST_F(Accepted, ReadsTellsWhatLeftAndClosesOnlyOnceAllIsOut) {
     EXPECT_EQ(near->Write("late"), -1);
 }
 
+// A frame sent as the last before a close: it leaves with the close, or, when its completion
+// is handled without closing, then.
+TEST_F(Accepted, AFrameHeldForTheCloseLeavesWithItOrWithoutIt) {
+    Connect();
+    bool closeOnWritten = false;
+    QObject::connect(near.get(), &StreamSocket::bytesWritten, [&] {
+        if (closeOnWritten) near->disconnectFromHost();
+    });
+    near->Write("one<EOF>", true);
+    ASSERT_TRUE(RunUntil([&] { return received == "one<EOF>"; }));
+    EXPECT_EQ(far.state(), QAbstractSocket::ConnectedState);
+    closeOnWritten = true;
+    near->Write("two<EOF>", true);
+    ASSERT_TRUE(RunUntil([&] { return far.state() == QAbstractSocket::UnconnectedState; }));
+    received += far.readAll().toStdString();
+    EXPECT_EQ(received, "one<EOF>two<EOF>");
+}
+
+// Closing with input not yet read resets the connection; a held frame still arrives first.
+TEST_F(Accepted, AFrameHeldForTheCloseSurvivesAClosingReset) {
+    Connect();
+    near->Write("answer<EOF>", true);
+    far.write("more input");
+    ASSERT_TRUE(far.flush());  // in the near side's buffer, unread
+    near->disconnectFromHost();
+    ASSERT_TRUE(RunUntil([&] { return far.state() == QAbstractSocket::UnconnectedState; }));
+    received += far.readAll().toStdString();
+    EXPECT_EQ(received, "answer<EOF>");
+}
+
 TEST_F(Accepted, ThePeersCloseComesAfterItsLastBytes) {
     Connect();
     far.write("last words");

@@ -1,3 +1,4 @@
+#include <ctime>
 #include <filesystem>
 
 #include "SetupFixture.h"
@@ -56,6 +57,24 @@ TEST_F(RunLog, EveryLineHasItsOwnSecond) {
               "2024-05-06 07:07:09|d\r\n"
               "2024-05-07 07:07:09|e\r\n"
               "2024-05-07 07:07:09|f\r\n");
+}
+
+// The computer's local time to the second, also when asked for again within the second.
+TEST(SystemClock, LocalTimeToTheSecond) {
+    const SystemClock clock;
+    for (int tries = 0; tries < 5; ++tries) {
+        const std::time_t before = std::time(nullptr);
+        const double first = clock.Now(), second = clock.Now();
+        if (std::time(nullptr) != before) continue;  // a second went by meanwhile
+        std::tm local{};
+        localtime_r(&before, &local);
+        const double expected = MakeDate({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                          local.tm_min, local.tm_sec});
+        EXPECT_EQ(first, expected);
+        EXPECT_EQ(second, expected);
+        return;
+    }
+    FAIL() << "no second long enough to compare in";
 }
 
 TEST_F(RunLog, MidnightStampHasItsTime) {

@@ -135,15 +135,7 @@ TEST_F(Access, AllowedCompaniesOfAMobile) {
     AddMobile("98", "D:\\Data\\Old|D:\\Data2\\Beta");
     EXPECT_EQ(setup_->GetAllowedCompanies("98"), "D:\\Data\\Old|D:\\Data2\\Beta");
     EXPECT_EQ(setup_->GetAllowedCompanies("96"), "");
-}
-
-// The setup window edits the table in place: a lookup answers from the rows as they are now.
-TEST_F(Access, AllowedCompaniesFollowEditsMadeInPlace) {
-    AddMobile("98", "D:\\Data\\Acme");
-    AddMobile("97", "X");
-    AddMobile("98", "D:\\Data\\Old|D:\\Data2\\Beta");
-    EXPECT_EQ(setup_->GetAllowedCompanies("98"), "D:\\Data\\Old|D:\\Data2\\Beta");
-    EXPECT_EQ(setup_->GetAllowedCompanies("96"), "");
+    // The setup window edits the table in place: a lookup answers from the rows as they are now.
     setup_->xMobiles(2, MCol::AllowedCompanies) = "D:\\Data\\Acme";
     setup_->xMobiles(1, MCol::MobileNo) = "96";
     EXPECT_EQ(setup_->GetAllowedCompanies("98"), "D:\\Data\\Acme");

@@ -254,17 +254,17 @@ void RequestLogWriter::Commit() {
     emit Committed();
 }
 
-std::int32_t RequestLogWriter::Insert(const Request& request) {
+std::int32_t RequestLogWriter::Insert(Request request) {
     // Within a batch the file is looked at once, as its row is written.
     if (!(batches_ > 0 && connection_) && !EnsureOpen(Failed::Insert)) return -1;
     if (batches_ > 0) {
         WriteHeld();  // a second request within one batch: the first goes first
-        held_ = Row{Failed::Insert, nextID_++, request};
+        held_ = Row{Failed::Insert, nextID_++, std::move(request)};
         return held_->id;
     }
     if (!group_.empty()) Commit();  // the rows before it go first
     const std::int32_t id = nextID_;
-    Row row{Failed::Insert, id, request};
+    Row row{Failed::Insert, id, std::move(request)};
     // Behind rows that wait for a lock, in order.
     const Outcome outcome = queue_.empty() ? Write(row) : Outcome::Locked;
     if (outcome == Outcome::Refused) return -1;

@@ -61,7 +61,7 @@ public:
 
     // The new row's RequestID, or -1 when the database cannot be opened or the row was
     // refused (reported).
-    std::int32_t Insert(const Request& request);
+    std::int32_t Insert(Request request);
     void Update(std::int32_t requestID, double time, const std::string& json);
 
     // One request from its arrival to its answer: its row is held and written once, as the

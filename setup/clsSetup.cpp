@@ -532,7 +532,7 @@ std::int32_t clsSetup::InsertRequest(const std::string& pIPAddress, const std::s
     row.time = WholeSeconds(Now());
     row.ipAddress = pIPAddress;
     row.json = MaskPassword(WithoutEndMarker(pRequestJSON));
-    return LogWriter().Insert(row);
+    return LogWriter().Insert(std::move(row));
 }
 
 void clsSetup::UpdateRequest(std::int32_t pRequestID, const std::string& pResponseJSON) {

@@ -419,14 +419,16 @@ int JsonObject::LoadFile(const std::string& path) {
     return Load(fs::ReadText(path));
 }
 
-std::shared_ptr<JsonNode> JsonObject::Find(const std::string& name) const {
+// The member's node as the object holds it (no share taken); an empty pointer when none.
+const std::shared_ptr<JsonNode>& JsonObject::Find(const std::string& name) const {
+    static const std::shared_ptr<JsonNode> none;
     for (auto& m : node_->members)
         if (m.first == name) return m.second;
-    return nullptr;
+    return none;
 }
 
 std::string JsonObject::StringOf(const std::string& name) const {
-    auto n = Find(name);
+    const auto& n = Find(name);
     if (!n) return {};
     switch (n->kind) {
     case JsonNode::Kind::String: case JsonNode::Kind::Number: return n->text;
@@ -437,7 +439,7 @@ std::string JsonObject::StringOf(const std::string& name) const {
 }
 
 int JsonObject::IntOf(const std::string& name) const {
-    auto n = Find(name);
+    const auto& n = Find(name);
     if (!n) return 0;
     if (n->kind == JsonNode::Kind::Bool) return n->boolean ? 1 : 0;
     if (n->kind != JsonNode::Kind::Number && n->kind != JsonNode::Kind::String) return 0;
@@ -445,7 +447,7 @@ int JsonObject::IntOf(const std::string& name) const {
 }
 
 bool JsonObject::BoolOf(const std::string& name) const {
-    auto n = Find(name);
+    const auto& n = Find(name);
     if (!n) return false;
     if (n->kind == JsonNode::Kind::Bool) return n->boolean;
     if (n->kind == JsonNode::Kind::String) return n->text == "true" || n->text == "True" || n->text == "1";
@@ -457,13 +459,13 @@ bool JsonObject::BoolOf(const std::string& name) const {
 }
 
 JsonArray JsonObject::ArrayOf(const std::string& name) const {
-    auto n = Find(name);
+    const auto& n = Find(name);
     if (!n || n->kind != JsonNode::Kind::Array) NoSuchMember(name);
     return JsonArray(n);
 }
 
 JsonObject JsonObject::ObjectOf(const std::string& name) const {
-    auto n = Find(name);
+    const auto& n = Find(name);
     if (!n || n->kind != JsonNode::Kind::Object) NoSuchMember(name);
     return JsonObject(n);
 }

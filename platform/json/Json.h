@@ -68,7 +68,7 @@ public:
     const std::shared_ptr<JsonNode>& Node() const { return node_; }
 
 private:
-    std::shared_ptr<JsonNode> Find(const std::string& name) const;
+    const std::shared_ptr<JsonNode>& Find(const std::string& name) const;
     std::shared_ptr<JsonNode> node_;
 };
 

@@ -1,6 +1,7 @@
 #include "Cp1252.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace orv::cp1252 {
 
@@ -32,8 +33,12 @@ int ByteOf(std::uint32_t cp) {
 }
 
 // Where the run of 7-bit characters from i ends: texts are mostly such runs, the same bytes
-// in both sets.
+// in both sets. Eight bytes are looked at together while none has its high bit set.
 size_t AsciiRun(std::string_view s, size_t i) {
+    for (std::uint64_t w; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ull) break;
+    }
     while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
     return i;
 }

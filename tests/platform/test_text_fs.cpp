@@ -22,6 +22,16 @@ TEST(Cp1252, RoundTripOfEveryByte) {
     EXPECT_EQ(cp1252::ToUtf8(std::string("a\0b\x80z\xE9", 6)), std::string("a\0b€zé", 9));
 }
 
+// Runs of 7-bit characters of any length, with a character of the upper half at any place.
+TEST(Cp1252, RunsOfPlainCharactersEndWhereverTheUpperHalfBegins) {
+    for (std::size_t k = 0; k < 20; ++k) {
+        const std::string before(k, 'a'), after(19 - k, 'b');
+        EXPECT_EQ(cp1252::FromUtf8(before + "é€" + after), before + "\xE9\x80" + after) << k;
+        EXPECT_EQ(cp1252::ToUtf8(before + "\xE9" + after), before + "é" + after) << k;
+        EXPECT_EQ(cp1252::UCase(before + "é" + after), std::string(k, 'A') + "É" + std::string(19 - k, 'B')) << k;
+    }
+}
+
 TEST(Cp1252, UpperCaseOfTheCodePage) {
     EXPECT_EQ(cp1252::UCase("abc xyz 019"), "ABC XYZ 019");
     EXPECT_EQ(cp1252::UCase("éàüšœžÿ"), "ÉÀÜŠŒŽŸ");

@@ -62,10 +62,7 @@ std::string AddressText(const sockaddr_storage& address) {
 
 StreamSocket::StreamSocket(QObject* parent) : QObject(parent) {}
 
-StreamSocket::~StreamSocket() {
-    if (lookupID_ >= 0) QHostInfo::abortHostLookup(lookupID_);
-    CloseNow();
-}
+StreamSocket::~StreamSocket() { CloseNow(); }
 
 void StreamSocket::Attach(int fd) {
     fd_ = fd;
@@ -89,6 +86,7 @@ void StreamSocket::ConnectTo(const QString& host, std::uint16_t port) {
     state_ = QAbstractSocket::HostLookupState;
     lookupID_ = QHostInfo::lookupHost(host, this, [this, port](const QHostInfo& info) {
         lookupID_ = -1;
+        if (state_ != QAbstractSocket::HostLookupState) return;  // given up meanwhile
         state_ = QAbstractSocket::UnconnectedState;
         for (const QHostAddress& a : info.addresses())
             if (a.protocol() == QAbstractSocket::IPv4Protocol) {
@@ -291,6 +289,8 @@ void StreamSocket::disconnectFromHost() {
 void StreamSocket::abort() { CloseNow(); }
 
 void StreamSocket::CloseNow() {
+    if (lookupID_ >= 0) QHostInfo::abortHostLookup(lookupID_);
+    lookupID_ = -1;
     // The notifiers stay with the object until it goes, switched off: one may be the very
     // notifier whose signal is being handled.
     if (reader_) reader_->setEnabled(false);

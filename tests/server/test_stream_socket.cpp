@@ -187,6 +187,16 @@ TEST_F(Accepted, ConnectsByAddressOrNameAndTellsARefusal) {
         EXPECT_EQ(near->state(), QAbstractSocket::ConnectedState);
         EXPECT_EQ(near->PeerIP(), "127.0.0.1");
     }
+    // A connection given up while its name is looked up stays given up.
+    near = std::make_unique<StreamSocket>();
+    events.clear();
+    Watch();
+    near->ConnectTo("localhost", listener.serverPort());
+    near->abort();
+    RunFor(300);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(near->state(), QAbstractSocket::UnconnectedState);
+
     const quint16 closed = listener.serverPort();
     listener.close();
     near = std::make_unique<StreamSocket>();

@@ -147,33 +147,37 @@ std::string FormatDouble(double v, int significantDigits) {
     if (v == 0) return "0";
     // to_chars, unlike printf, never writes the locale's decimal comma.
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, significantDigits - 1);
-    // buf: [-]d.ddddde[+-]xx
-    std::string s(buf, res.ptr);
-    bool neg = s[0] == '-';
-    if (neg) s.erase(0, 1);
-    size_t epos = s.find('e');
-    int exp = std::atoi(s.c_str() + epos + 1);
-    std::string digits;
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, significantDigits - 1);
+    // buf: [-]d.ddddde[+-]xx; written out here without a text for each piece.
+    std::string_view s(buf, static_cast<size_t>(res.ptr - buf));
+    const bool neg = s.front() == '-';
+    if (neg) s.remove_prefix(1);
+    const size_t epos = s.find('e');
+    int exp = 0;
+    std::from_chars(s.data() + epos + 2, s.data() + s.size(), exp);
+    if (s[epos + 1] == '-') exp = -exp;
+    char digits[64];
+    size_t n = 0;
     for (size_t i = 0; i < epos; ++i)
-        if (s[i] != '.') digits += s[i];
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+        if (s[i] != '.') digits[n++] = s[i];
+    while (n > 1 && digits[n - 1] == '0') --n;
     std::string out;
+    out.reserve(n + 40);
+    if (neg) out += '-';
     if (exp >= 30 || exp <= -30) {
-        out = digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += "E" + std::string(exp < 0 ? "-" : "+") + std::to_string(std::abs(exp));
+        out += digits[0];
+        if (n > 1) out.append(1, '.').append(digits + 1, n - 1);
+        out += exp < 0 ? "E-" : "E+";
+        out += std::to_string(std::abs(exp));
     } else if (exp < 0) {
-        out = "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+        out += "0.";
+        out.append(static_cast<size_t>(-exp - 1), '0').append(digits, n);
+    } else if (const size_t intLen = static_cast<size_t>(exp) + 1; n <= intLen) {
+        out.append(digits, n).append(intLen - n, '0');
     } else {
-        size_t intLen = static_cast<size_t>(exp) + 1;
-        if (digits.size() <= intLen) {
-            out = digits + std::string(intLen - digits.size(), '0');
-        } else {
-            out = digits.substr(0, intLen) + "." + digits.substr(intLen);
-        }
+        out.append(digits, intLen).append(1, '.').append(digits + intLen, n - intLen);
     }
-    return neg ? "-" + out : out;
+    return out;
 }
 
 std::string FormatCurrency(Currency c) {

@@ -63,6 +63,16 @@ TEST(Variant, NumberTextForms) {
     for (const auto& c : cases) EXPECT_EQ(c.v.NumberText(), c.text);
 }
 
+// From 1E+30 and below 1E-29 a number is written with its exponent.
+TEST(Variant, NumberTextOfVeryLargeAndVerySmallNumbers) {
+    struct Case { double v; const char* text; };
+    const Case cases[] = {
+        {1e30, "1E+30"}, {-1.5e-31, "-1.5E-31"}, {1e-29, "0.00000000000000000000000000001"},
+        {1.5e29, "150000000000000000000000000000"}, {-2.5e-30, "-2.5E-30"}, {1.2345678901234567e300, "1.23456789012346E+300"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatDouble(c.v), c.text) << c.v;
+}
+
 // Found by fuzzing: the words nan and inf were read as numbers, and a member reading such a
 // text as an integer cast a value no integer holds.
 TEST(Variant, NumberTextsAreDigitsNotWords) {

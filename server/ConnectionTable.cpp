@@ -10,8 +10,10 @@ namespace orv {
 bool NoCaseLess::operator()(const std::string& a, const std::string& b) const {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const int x = std::toupper(static_cast<unsigned char>(a[i]));
-        const int y = std::toupper(static_cast<unsigned char>(b[i]));
+        const auto p = static_cast<unsigned char>(a[i]), q = static_cast<unsigned char>(b[i]);
+        if (p == q) continue;  // mobile numbers: digits, mostly the same
+        const int x = p < 0x80 ? (p >= 'a' && p <= 'z' ? p - 32 : p) : std::toupper(p);
+        const int y = q < 0x80 ? (q >= 'a' && q <= 'z' ? q - 32 : q) : std::toupper(q);
         if (x != y) return x < y;
     }
     return a.size() < b.size();

@@ -133,6 +133,7 @@ bool ServerEngine::IsHeld(std::int16_t index) const {
 }
 
 void ServerEngine::SaveThenAnswer() {
+    HoldRunLogForPass();  // the save's, sends' and sign-ins' lines go out together
     SaveSettingsQuietly();
     const std::vector<HeldAnswer> held = std::move(heldAnswers_);
     heldAnswers_.clear();

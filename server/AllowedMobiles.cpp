@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/text/Trim.h"
 #include "setup/clsSetup.h"
 
 namespace orv {
@@ -10,18 +11,12 @@ namespace {
 
 using Col = clsSetup::MobileCol;
 
-std::string_view TrimBlanks(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 // The row's bound IMEI number, read in place when the cell holds a text (kept in storage otherwise).
 std::string_view Bound(const XArray& xMobiles, int row, std::string& storage) {
     const Variant& cell = xMobiles(row, Col::IMEINo);
-    if (cell.Type() == VarType::String) return TrimBlanks(cell.RawString());
+    if (cell.Type() == VarType::String) return TrimView(cell.RawString());
     storage = cell.ToText();
-    return TrimBlanks(storage);
+    return TrimView(storage);
 }
 
 }  // namespace

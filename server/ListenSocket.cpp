@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <QSocketNotifier>
 #include <QTimer>

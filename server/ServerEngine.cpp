@@ -349,8 +349,7 @@ void ServerEngine::SendToClient(std::int16_t pIndex, const std::string& pText) {
     std::string line = "Sending Data for Mobile No." + table_.Tag(pIndex) + " Client Index : " + Index(pIndex);
     const auto action = table_.oAction.find(pIndex);
     if (action != table_.oAction.end()) line += " Action : " + action->second;
-    // The connection is closed once this has left (see TCPClient_SendComplete).
-    const bool closeFollows = setup_.lStaticIP || (action != table_.oAction.end() && action->second == "Close");
+    const bool closeFollows = ClosesAfterSend(action != table_.oAction.end() ? action->second : std::string());
     DisplayEvent(line);
     ClientSlot* slot = table_.Slot(pIndex);
     if (!slot || slot->socket->state() != QAbstractSocket::ConnectedState)
@@ -380,7 +379,8 @@ void ServerEngine::SendHeldFrames() {
         const ClientSlot* slot = table_.Slot(f.index);
         if (!slot || slot->socket != f.socket) continue;  // closed meanwhile
         const auto size = static_cast<qint64>(f.bytes.size());
-        if (f.socket->Write(std::move(f.bytes), f.closeFollows) != size) FailDataArrival(f.index, kBadState, f.socket->ErrorString(), false);
+        if (f.socket->Write(std::move(f.bytes), f.closeFollows) != size)
+            FailDataArrival(f.index, kBadState, f.socket->ErrorString(), false);
     }
 }
 
@@ -429,8 +429,11 @@ void ServerEngine::TCPClient_SendComplete(std::int16_t index) {
         ScheduleNextRequest(index);
         return;
     }
-    if (action == "Close" || setup_.lStaticIP) TCPClient_Close(index);
+    if (ClosesAfterSend(action)) TCPClient_Close(index);
 }
+
+// Direct mode answers once and closes; a relay connection closes only when told to.
+bool ServerEngine::ClosesAfterSend(const std::string& action) const { return action == "Close" || setup_.lStaticIP; }
 
 void ServerEngine::TCPClient_Close(std::int16_t index) {
     ClientSlot* slot = table_.Slot(index);

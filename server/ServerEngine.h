@@ -110,6 +110,8 @@ private:
     void TCPClient_SendComplete(std::int16_t index);
     void TCPClient_Error(std::int16_t index, int number, const std::string& description);
     void TCPClient_Connect(std::int16_t index);
+    // Whether a connection is closed once what it was sent (under the action) has left.
+    bool ClosesAfterSend(const std::string& action) const;
 
     StreamSocket* LoadSocket(std::int16_t index, StreamSocket* socket, const std::string& tag);
     void OnBytesWritten(std::int16_t index, qint64 bytes);

@@ -38,6 +38,8 @@ protected:
 private:
     bool CanBeSeen() const;
     void Keep(std::string_view line, bool dropOldest);
+    // The kept lines, each followed by lineEnd.
+    QString Joined(QStringView lineEnd) const;
 
     std::deque<std::string> lines_;  // one each line break of the text, without it
     mutable QString text_;           // Lines(), made when asked for

@@ -10,8 +10,7 @@
 int main(int argc, char** argv) {
     orv::KeepFreedMemoryForReuse();
     // Qt's own event loop rather than GLib's: GLib wakes its loop with a write for every change
-    // of the sockets it watches (four a connection) and for every posted event, where Qt's
-    // wakes once a pass. The server's window needs nothing of GLib.
+    // of the sockets it watches and for every posted event, where Qt's wakes once a pass. The server's window needs nothing of GLib.
     qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("OrvandelMobileClient");

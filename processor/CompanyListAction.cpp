@@ -20,7 +20,7 @@ std::string clsClient::GetCompanyList(const JsonObject& request) {
         const std::string companies = Setup->GetAllowedCompanies(h.MobileNo);
         h.Log(" Getting Company List from CompanyList.txt file");
         const auto lines = companylist::Lines(Setup->ReadFromTextFile(Setup->CompanyListFilePathName()));
-        const double today = DateOnly(Setup->Now());
+        const CompanyFilter filter{locations, companies, Setup->lCurrentYearOnly, DateOnly(Setup->Now())};
 
         h.Log(" Generating Main Data JSON Text");
         std::string header = BuildJSONString({"Action", h.Action, "MobileNo", h.MobileNo, "Status", 1, "Message", "Success"});
@@ -36,12 +36,9 @@ std::string clsClient::GetCompanyList(const JsonObject& request) {
             const std::string folder = line.FolderName();
             const std::string& database = line.Field(companylist::kDatabasePath);
             h.Log(" Checking Companies Parameter for " + folder);
-            // Entries are compared whole, as the server's folder check compares them.
-            const bool inLocation = locations.empty() || IsListEntry(locations, line.Field(companylist::kLocation));
-            const bool allowed = companies.empty() || IsListEntry(companies, folder);
+            // Every line's last date must read as a date, whether the line is kept or not.
             const double lastDate = ReadPackageDate(line.Field(companylist::kLastDate));
-            const bool open = !Setup->lCurrentYearOnly || lastDate > today;
-            if (!inLocation || !allowed || !open) continue;
+            if (!filter.Allows(line)) continue;
 
             h.Log(" Opening Database " + database);
             OpenConnection(database);

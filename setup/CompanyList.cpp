@@ -111,4 +111,10 @@ bool IsListEntry(const std::string& joinedList, const std::string& entry) {
     }
 }
 
+bool CompanyFilter::Allows(const companylist::Line& line) const {
+    if (!locations.empty() && !IsListEntry(locations, line.Field(companylist::kLocation))) return false;
+    if (!companies.empty() && !IsListEntry(companies, line.FolderName())) return false;
+    return !currentYearOnly || ReadPackageDate(line.Field(companylist::kLastDate)) > today;
+}
+
 }  // namespace orv

@@ -38,4 +38,18 @@ double ReadPackageDate(const std::string& text);
 // regard to case and a trailing path separator ignored on either side.
 bool IsListEntry(const std::string& joinedList, const std::string& entry);
 
+// Which companies of the list the settings let a mobile see. The company list answer, the
+// server's folder check and the setup window's company grid all ask this one rule, so that a
+// mobile is offered exactly the folders it may then use.
+struct CompanyFilter {
+    std::string locations;  // the selected locations joined by "|"; "" allows every location
+    std::string companies;  // the mobile's allowed company folders joined by "|"; "" allows all
+    bool currentYearOnly = false;
+    double today = 0;  // with currentYearOnly, a company's last date must lie after this day
+
+    // The company's location is field 4, as the package gives it; its folder is the one that
+    // holds the database of field 5. Field 2 is read only for the current-year rule.
+    bool Allows(const companylist::Line& line) const;
+};
+
 }  // namespace orv

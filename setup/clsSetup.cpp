@@ -251,12 +251,13 @@ bool clsSetup::GetLocations() {
 
 bool clsSetup::GetCompanyList() {
     try {
-        const std::string allowed = GetAllowedLocations();
+        // Every company of the allowed locations: no mobile's companies, whatever the year.
+        const CompanyFilter filter{GetAllowedLocations(), "", false, 0};
         const auto lines = companylist::Lines(ReadFromTextFile(CompanyListFilePathName()));
         xCompanies.Clear();
         for (const auto& text : lines) {
             companylist::Line line(text);
-            if (!allowed.empty() && !IsListEntry(allowed, line.Field(companylist::kLocation))) continue;
+            if (!filter.Allows(line)) continue;
             const std::string name = line.Field(companylist::kName);
             const double start = ReadPackageDate(line.Field(companylist::kStartDate));
             const double last = ReadPackageDate(line.Field(companylist::kLastDate));
@@ -459,20 +460,14 @@ bool clsSetup::IsIPBlocked(const std::string& pIPAddress) const {
 bool clsSetup::IsFolderAllowed(const JsonObject& pJSONObject) {
     const std::string mobileNo = pJSONObject.StringOf("MobileNo");
     const std::string folder = pJSONObject.StringOf("FolderName");
-    const std::string location = fs::ParentFolder(folder);
     AppendLog("Mobile No." + mobileNo + " Checking is Folder Allowed");
 
-    const std::string locations = GetAllowedLocations();
-    const std::string companies = GetAllowedCompanies(mobileNo);
-    // Lists are compared entry by entry: a piece of an entry is no entry.
-    if (!locations.empty() && !IsListEntry(locations, location)) return false;
-    if (!companies.empty() && !IsListEntry(companies, folder)) return false;
-
-    // Only a folder that the company list names may be opened, whatever the settings.
+    const CompanyFilter filter{GetAllowedLocations(), GetAllowedCompanies(mobileNo), lCurrentYearOnly, DateOnly(Now())};
+    // Only a folder that the company list names may be opened, whatever the settings, and
+    // only when the company list answer would offer it: a line naming it passes the filter.
     for (const CompanyListCache::Entry& entry : companyList_->Of(companyListNamed_, logBatches_ > 0 ? pass_ : 0)) {
         if (!IsListEntry(entry.folderName ? *entry.folderName : entry.line.FolderName(), folder)) continue;
-        if (!lCurrentYearOnly) return true;
-        return ReadPackageDate(entry.line.Field(companylist::kLastDate)) > DateOnly(Now());
+        if (filter.Allows(entry.line)) return true;
     }
     return false;
 }

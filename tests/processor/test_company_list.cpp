@@ -1,5 +1,6 @@
 // The company list: the package's list under the location, company and current-year rules,
 // each company's user check and flags.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -64,8 +65,10 @@ struct OwnPackage {
     }
 };
 
-std::string Line(const demo::DemoCompany& c, const std::string& lastDate = "31/03/2099") {
-    return c.name + "|" + FormatDateIso(c.startDate) + "|" + lastDate + "|X|" + c.location + "|" + c.databasePath;
+std::string Line(const demo::DemoCompany& c, const std::string& lastDate = "31/03/2099",
+                 const std::string& location = "") {
+    return c.name + "|" + FormatDateIso(c.startDate) + "|" + lastDate + "|X|" + (location.empty() ? c.location : location) +
+           "|" + c.databasePath;
 }
 
 }  // namespace
@@ -203,4 +206,62 @@ TEST_F(CompanyList, PathsInAnyLetterCase) {
     EXPECT_EQ(branches.IntOf("Status"), 1) << branches.StringOf("Message");
     EXPECT_EQ(Rows(branches), Rows(Ask({{"Action", "BranchList"}, {"FolderName", c.folder}})));
     std::filesystem::remove_all(dir);
+}
+
+// The list answer offers exactly the folders that the server's folder check then lets the
+// mobile use, in any letter case, and the setup window's grid the companies of the selected
+// locations: one rule, also where the list files a company under a location that does not
+// hold its folder, or names a folder twice.
+TEST_F(CompanyList, TheListTheFolderCheckAndTheGridAgree) {
+    const auto& current = Demo().Company(CompanyRole::Current);
+    const auto& closed = Demo().Company(CompanyRole::Closed);
+    const auto& second = Demo().Company(CompanyRole::SecondLocation);
+    ASSERT_EQ(fs::ParentFolder(current.folder), closed.location);
+    const std::string books = "L:\\Books";
+    const std::string yesterday = FormatDateIso(Demo().today - 1);
+    OwnPackage package({Line(current, "31/03/2099", books), Line(closed, yesterday), Line(closed), Line(second)});
+    const std::string cur = current.folder, clo = closed.folder, sec = second.folder;
+    struct Case {
+        const char* name;
+        Texts locations;
+        std::string companies;
+        bool currentYearOnly;
+        Texts listed;  // also the folders the check allows
+        Texts grid;
+    } cases[] = {
+        {"no rules", {}, "", false, {cur, clo, clo, sec}, {cur, clo, clo, sec}},
+        {"the location the list gives", {"l:\\books"}, "", false, {cur}, {cur}},
+        {"the location that holds the folder", {closed.location}, "", false, {clo, clo}, {clo, clo}},
+        {"the mobile's companies", {}, cp1252::UCase(cur) + "|" + sec, false, {cur, sec}, {cur, clo, clo, sec}},
+        {"current year: a folder listed again as open", {}, "", true, {cur, clo, sec}, {cur, clo, clo, sec}},
+        {"all three", {books, second.location}, cur + "|" + clo, true, {cur}, {cur, sec}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clsSetup own(package.programFolder, clsSetup::Build::Server, clock_);
+        for (const std::string& location : c.locations) {
+            const int r = own.xLocations.AppendRow();
+            own.xLocations(r, clsSetup::LocationCol::Selected) = true;
+            own.xLocations(r, clsSetup::LocationCol::Location) = location;
+        }
+        const int r = own.xMobiles.AppendRow();
+        own.xMobiles(r, clsSetup::MobileCol::MobileNo) = Demo().mobiles.at(0).mobileNo;
+        own.xMobiles(r, clsSetup::MobileCol::AllowedCompanies) = c.companies;
+        own.lCurrentYearOnly = c.currentYearOnly;
+
+        JsonObject answer = Ask({{"Action", "CompanyList"}}, &own);
+        EXPECT_EQ(Members(answer, "FldNm"), c.listed) << answer.StringOf("Message");
+        for (const std::string& folder : {cur, clo, sec})
+            for (const std::string& asked : {folder, cp1252::UCase(folder)}) {
+                JsonObject request;
+                request.AppendString("MobileNo", Demo().mobiles.at(0).mobileNo);
+                request.AppendString("FolderName", asked);
+                EXPECT_EQ(own.IsFolderAllowed(request), std::count(c.listed.begin(), c.listed.end(), folder) > 0) << asked;
+            }
+        ASSERT_TRUE(own.GetCompanyList());
+        Texts grid;
+        for (int row = 0; row <= own.xCompanies.UpperBound(1); ++row)
+            grid.push_back(own.xCompanies(row, clsSetup::CompanyCol::FolderName).ToText());
+        EXPECT_EQ(grid, c.grid);
+    }
 }

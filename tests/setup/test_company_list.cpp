@@ -43,3 +43,44 @@ TEST(CompanyList, ListEntriesAreWholeAndIgnoreCase) {
     };
     for (auto& c : cases) EXPECT_EQ(IsListEntry(c.list, c.entry), c.found) << c.list << " / " << c.entry;
 }
+
+// One company line against the settings: location x company x current year x letter case.
+// Today is 6 May 2024.
+TEST(CompanyList, WhichCompaniesAMobileMaySee) {
+    const double today = DateSerial(2024, 5, 6);
+    struct Case {
+        const char* name;
+        const char* locations;
+        const char* companies;
+        bool currentYearOnly;
+        const char* lastDate;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"no rules", "", "", false, "31/03/2024", true},
+        {"its location", "E:\\Books|D:\\Data", "", false, "31/03/2024", true},
+        {"its location in other letters", "d:\\DATA\\", "", false, "31/03/2024", true},
+        {"another location", "D:\\Data2", "", false, "31/03/2024", false},
+        {"a piece of its location", "D:\\Dat", "", false, "31/03/2024", false},
+        {"its folder", "", "D:\\Data\\Old|D:\\Data\\Acme", false, "31/03/2024", true},
+        {"its folder in other letters", "", "d:\\data\\ACME", false, "31/03/2024", true},
+        {"another folder", "", "D:\\Data\\Old", false, "31/03/2024", false},
+        {"a folder its own begins", "", "D:\\Data\\Acme1", false, "31/03/2024", false},
+        {"the folder that holds it", "", "D:\\Data", false, "31/03/2024", false},
+        {"current year, last date tomorrow", "", "", true, "07/05/2024", true},
+        {"current year, last date today", "", "", true, "06/05/2024", false},
+        {"current year, last date passed", "", "", true, "2024-03-31", false},
+        {"all three pass", "D:\\DATA", "d:\\data\\acme", true, "07/05/2024", true},
+        {"all but the year", "D:\\DATA", "d:\\data\\acme", true, "2024-05-06", false},
+        {"all but the location", "D:\\Data2", "D:\\Data\\Acme", true, "31/03/2025", false},
+        {"all but the folder", "D:\\Data", "D:\\Data\\Old", true, "31/03/2025", false},
+    };
+    for (const Case& c : cases) {
+        const companylist::Line line(std::string("Acme|01/04/2023|") + c.lastDate + "||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb");
+        EXPECT_EQ((CompanyFilter{c.locations, c.companies, c.currentYearOnly, today}.Allows(line)), c.allowed) << c.name;
+    }
+    // The last date is read for the current-year rule only.
+    const companylist::Line undated("Acme|01/04/2023|someday||D:\\Data|D:\\Data\\Acme\\Orvandel.mdb");
+    EXPECT_TRUE((CompanyFilter{"", "", false, today}.Allows(undated)));
+    EXPECT_THROW((CompanyFilter{"", "", true, today}.Allows(undated)), RuntimeError);
+}

@@ -19,6 +19,14 @@ struct StarColumn {
     VarType type = VarType::Empty;
 };
 
+// The binary operators of the dialect; Operators.h gives each its text, level, result and
+// written form.
+enum class BinaryOp {
+    Or, Xor, And,
+    Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, Like,
+    Concat, Add, Subtract, Mod, IntDivide, Multiply, Divide, Power,
+};
+
 // An expression node. `type` is the Variant kind Jet gives the value (Empty: decided by the
 // value itself, Null: the Null literal), set by the type pass.
 struct Expr {
@@ -32,7 +40,7 @@ struct Expr {
         Null,
         Parameter,  // ?
         Unary,      // op: "-", "NOT"
-        Binary,     // op: "+", "-", "*", "/", "\\", "MOD", "^", "&", "=", "<>", "<", "<=", ">", ">=", "AND", "OR", "XOR", "LIKE"
+        Binary,     // binary: the operator; negated for NOT LIKE
         Function,   // name in capitals, args
         InList,     // args[0] IN (args[1..]); negated for NOT IN
         InQuery,    // args[0] IN (query)
@@ -43,7 +51,8 @@ struct Expr {
     };
 
     Kind kind;
-    std::string op;         // operator or function name (capitals)
+    std::string op;         // Unary: "-" or "NOT"; Function: the name in capitals
+    BinaryOp binary = BinaryOp::Or;  // Binary
     std::string qualifier;  // Column, Star
     std::string name;       // Column
     std::string text;       // Number, Text

@@ -6,15 +6,12 @@
 
 #include "Functions.h"
 #include "Kinds.h"
+#include "Operators.h"
 #include "platform/db/SqliteExtensions.h"
 
 namespace orv::db::jet {
 
 namespace {
-
-bool IsComparison(const std::string& op) {
-    return op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=";
-}
 
 // Whether Yes/No operands must take Jet's numbers: when one is compared with a number, or two
 // are ordered (True < False), or they meet numbers in a list or a range. Operands of unknown
@@ -29,13 +26,12 @@ bool AsNumbers(const std::vector<const Expr*>& operands, bool ordered) {
     return yesNo && !text && (number || ordered);
 }
 
-// The operator SQLite is given for a binary node, "" where it is written as a call.
+// What SQLite is given for a binary node: its operator, or the name of our function. A + of
+// two texts joins them.
 std::string_view SqlOperator(const Expr& e) {
-    const std::string& op = e.op;
-    if (op == "+" && e.args[0]->type == VarType::String && e.args[1]->type == VarType::String) return "||";
-    if (op == "+" || op == "-" || op == "*" || op == "AND" || op == "OR" || op == "LIKE" || IsComparison(op))
-        return op;
-    return "";
+    if (e.binary == BinaryOp::Add && e.args[0]->type == VarType::String && e.args[1]->type == VarType::String)
+        return "||";
+    return SpecOf(e.binary).sql;
 }
 
 int BindingOf(const Expr& e) {
@@ -44,17 +40,8 @@ int BindingOf(const Expr& e) {
         return e.op == "NOT" ? Generator::kNot : Generator::kSign;
     case Expr::Kind::Date:
         return e.number < 0 ? Generator::kSign : Generator::kPrimary;
-    case Expr::Kind::Binary: {
-        std::string_view op = SqlOperator(e);
-        if (op == "OR") return Generator::kOr;
-        if (op == "AND") return Generator::kAnd;
-        if (op == "=" || op == "<>" || op == "LIKE") return Generator::kEquality;
-        if (op == "<" || op == "<=" || op == ">" || op == ">=") return Generator::kRelation;
-        if (op == "+" || op == "-") return Generator::kSum;
-        if (op == "*") return Generator::kProduct;
-        if (op == "||") return Generator::kJoin;
-        return Generator::kPrimary;
-    }
+    case Expr::Kind::Binary:
+        return SqlOperator(e) == "||" ? Generator::kJoin : SpecOf(e.binary).binding;
     default:
         return Generator::kPrimary;
     }
@@ -80,7 +67,7 @@ std::vector<const Expr*> ConcatTerms(const Expr& e) {
     while (!stack.empty()) {
         const Expr* node = stack.back();
         stack.pop_back();
-        if (node->kind == Expr::Kind::Binary && node->op == "&") {
+        if (node->kind == Expr::Kind::Binary && node->binary == BinaryOp::Concat) {
             stack.push_back(node->args[1].get());
             stack.push_back(node->args[0].get());
         } else {
@@ -409,60 +396,58 @@ void Generator::Expression(const Expr& e, int place) {
 }
 
 void Generator::Binary(const Expr& e) {
-    const std::string& op = e.op;
+    const OperatorSpec& spec = SpecOf(e.binary);
     const Expr& a = *e.args[0];
     const Expr& b = *e.args[1];
-    if (op == "&") return Concat(e);
-    if (op == "/" || op == "\\" || op == "MOD" || op == "^") {
-        Write(op == "/" ? "jet_div(" : op == "\\" ? "jet_idiv(" : op == "MOD" ? "jet_mod(" : "jet_pow(");
+    const int binding = BindingOf(e);
+    const std::string_view sqlOp = SqlOperator(e);
+    switch (spec.form) {
+    case OperatorForm::Concat:
+        return Concat(e);
+    case OperatorForm::Call:
+        Write(spec.sql);
+        Write("(");
         Number(a);
         Write(", ");
         Number(b);
         Write(")");
         return;
-    }
-    if (op == "XOR") {
+    case OperatorForm::Xor:
         Write("((");
         Expression(a, kRelation);
         Write(" <> 0) <> (");
         Expression(b, kRelation);
         Write(" <> 0))");
         return;
-    }
-    int binding = BindingOf(e);
-    if (op == "LIKE") {
+    case OperatorForm::Like:
         AsText(a, binding);
         Write(e.negated ? " NOT LIKE " : " LIKE ");
         AsText(b, binding + 1);
         return;
+    case OperatorForm::Chain: {
+        std::vector<const Expr*> terms = ChainTerms(e, sqlOp);
+        std::string spaced = " " + std::string(sqlOp) + " ";
+        return Chain(terms, 0, terms.size(), spaced.c_str(), binding,
+                     spec.result == OperatorResult::Arithmetic && sqlOp != "||");
     }
-    std::string_view sqlOp = SqlOperator(e);
-    if (IsComparison(op)) {
-        if (AsNumbers({&a, &b}, op != "=" && op != "<>")) {
-            Number(a, binding);
+    case OperatorForm::Comparison:
+        if (!AsNumbers({&a, &b}, e.binary != BinaryOp::Equal && e.binary != BinaryOp::NotEqual)) {
+            Expression(a, binding);
             Write(" ");
             Write(sqlOp);
             Write(" ");
-            Number(b, binding + 1);
+            Collated(b, a.type == VarType::String || b.type == VarType::String, binding + 1);
             return;
         }
-        Expression(a, binding);
+        [[fallthrough]];  // Yes/No among numbers: compared as the numbers Jet takes them for
+    case OperatorForm::Infix:
+        Number(a, binding);
         Write(" ");
         Write(sqlOp);
         Write(" ");
-        Collated(b, a.type == VarType::String || b.type == VarType::String, binding + 1);
+        Number(b, binding + 1);
         return;
     }
-    if (sqlOp == "+" || sqlOp == "*" || sqlOp == "||" || sqlOp == "AND" || sqlOp == "OR") {
-        std::vector<const Expr*> terms = ChainTerms(e, sqlOp);
-        std::string spaced = " " + std::string(sqlOp) + " ";
-        return Chain(terms, 0, terms.size(), spaced.c_str(), binding, sqlOp == "+" || sqlOp == "*");
-    }
-    Number(a, binding);  // a - b
-    Write(" ");
-    Write(sqlOp);
-    Write(" ");
-    Number(b, binding + 1);
 }
 
 // Terms [first, last) of a chain: flat up to kRun terms, else in bracketed runs, so that

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Operators.h"
 #include "platform/db/SqliteExtensions.h"
 
 namespace orv::db::jet {
@@ -66,8 +67,8 @@ bool IsColumnOf(const Expr& e, const Names& names) {
 // Null: one of its AND terms compares such a column or asks that it be not Null.
 bool RejectsNulls(const Expr& e, const Names& names) {
     if (e.kind == Expr::Kind::Binary) {
-        if (e.op == "AND") return RejectsNulls(*e.args[0], names) || RejectsNulls(*e.args[1], names);
-        if (e.op == "=" || e.op == "<>" || e.op == "<" || e.op == "<=" || e.op == ">" || e.op == ">=")
+        if (e.binary == BinaryOp::And) return RejectsNulls(*e.args[0], names) || RejectsNulls(*e.args[1], names);
+        if (SpecOf(e.binary).form == OperatorForm::Comparison)
             return IsColumnOf(*e.args[0], names) || IsColumnOf(*e.args[1], names);
         return false;
     }

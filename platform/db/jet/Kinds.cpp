@@ -38,13 +38,13 @@ VarType CombineKinds(VarType a, VarType b) {
     return WiderNumber(a, b);
 }
 
-VarType ArithmeticKind(std::string_view op, VarType a, VarType b) {
+VarType ArithmeticKind(BinaryOp op, VarType a, VarType b) {
     if (a == VarType::Null) a = b;
     if (b == VarType::Null) b = a;
-    if (op == "+" || op == "-") {
-        if (a == VarType::Date && b == VarType::Date) return op == "-" ? VarType::Double : VarType::Date;
+    if (op == BinaryOp::Add || op == BinaryOp::Subtract) {
+        if (a == VarType::Date && b == VarType::Date) return op == BinaryOp::Subtract ? VarType::Double : VarType::Date;
         if (a == VarType::Date && IsNumeric(b)) return VarType::Date;
-        if (b == VarType::Date && IsNumeric(a) && op == "+") return VarType::Date;
+        if (b == VarType::Date && IsNumeric(a) && op == BinaryOp::Add) return VarType::Date;
     }
     if (a == VarType::Date) a = VarType::Double;
     if (b == VarType::Date) b = VarType::Double;

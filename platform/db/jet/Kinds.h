@@ -1,6 +1,5 @@
 #pragma once
-#include <string_view>
-
+#include "Ast.h"
 #include "platform/Variant.h"
 
 namespace orv::db::jet {
@@ -11,7 +10,7 @@ bool IsNumeric(VarType t);
 // The kind both branches of IIF, or the members of a union, fit in.
 VarType CombineKinds(VarType a, VarType b);
 // The kind of a + b, a - b, a * b (op is the operator).
-VarType ArithmeticKind(std::string_view op, VarType a, VarType b);
+VarType ArithmeticKind(BinaryOp op, VarType a, VarType b);
 // The kind a sum of values of kind t has.
 VarType SumKind(VarType t);
 // One letter naming a kind for the text conversion of '&' (see JetFunctions).

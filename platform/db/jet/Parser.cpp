@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "DateLiteral.h"
+#include "Operators.h"
 #include "Token.h"
 #include "platform/db/DbError.h"
 
@@ -345,9 +346,9 @@ private:
         e->offset = offset;
         return e;
     }
-    ExprPtr Binary(std::string op, ExprPtr a, ExprPtr b) {
+    ExprPtr Binary(BinaryOp op, ExprPtr a, ExprPtr b) {
         auto e = Make(Expr::Kind::Binary, a->offset);
-        e->op = std::move(op);
+        e->binary = op;
         e->args.push_back(std::move(a));
         e->args.push_back(std::move(b));
         return Finish(std::move(e));
@@ -355,24 +356,27 @@ private:
 
     ExprPtr ParseExpr() {
         Nested nested(*this);
-        return ParseOr();
+        return ParseLevel(kOrLevel);
     }
 
-    ExprPtr ParseOr() {
-        ExprPtr e = ParseXor();
-        while (AcceptWord("OR")) e = Binary("OR", std::move(e), ParseXor());
+    // One level of the operator table: its operators chain to the left over the next level
+    // down. NOT, the comparisons, the sign and the power have steps of their own.
+    ExprPtr ParseLevel(int level) {
+        switch (level) {
+        case kNotLevel: return ParseNot();
+        case kComparisonLevel: return ParseComparison();
+        case kSignLevel: return ParseUnary();
+        case kPowerLevel: return ParsePower();
+        default: break;
+        }
+        ExprPtr e = ParseLevel(level + 1);
+        while (const OperatorSpec* spec = OperatorAt(Peek(), level)) {
+            Next();
+            e = Binary(spec->op, std::move(e), ParseLevel(level + 1));
+        }
         return e;
     }
-    ExprPtr ParseXor() {
-        ExprPtr e = ParseAnd();
-        while (AcceptWord("XOR")) e = Binary("XOR", std::move(e), ParseAnd());
-        return e;
-    }
-    ExprPtr ParseAnd() {
-        ExprPtr e = ParseNot();
-        while (AcceptWord("AND")) e = Binary("AND", std::move(e), ParseNot());
-        return e;
-    }
+
     ExprPtr ParseNot() {
         if (Peek().IsWord("NOT")) {
             Nested nested(*this);
@@ -385,13 +389,11 @@ private:
     }
 
     ExprPtr ParseComparison() {
-        ExprPtr left = ParseConcat();
-        static constexpr std::string_view kOps[] = {"=", "<>", "!=", "<", "<=", ">", ">="};
-        for (auto op : kOps)
-            if (Peek().IsSymbol(op)) {
-                Next();
-                return Binary(op == "!=" ? "<>" : std::string(op), std::move(left), ParseConcat());
-            }
+        ExprPtr left = ParseLevel(kComparisonLevel + 1);
+        if (const OperatorSpec* spec = OperatorAt(Peek(), kComparisonLevel); spec && spec->op != BinaryOp::Like) {
+            Next();
+            return Binary(spec->op, std::move(left), ParseLevel(kComparisonLevel + 1));
+        }
         if (Peek().IsWord("IS")) {
             Next();
             auto e = Make(Expr::Kind::IsNull, left->offset);
@@ -407,7 +409,7 @@ private:
             negated = true;
         }
         if (AcceptWord("LIKE")) {
-            ExprPtr e = Binary("LIKE", std::move(left), ParseConcat());
+            ExprPtr e = Binary(BinaryOp::Like, std::move(left), ParseLevel(kComparisonLevel + 1));
             e->negated = negated;
             return e;
         }
@@ -415,9 +417,9 @@ private:
             auto e = Make(Expr::Kind::Between, left->offset);
             e->negated = negated;
             e->args.push_back(std::move(left));
-            e->args.push_back(ParseConcat());
+            e->args.push_back(ParseLevel(kComparisonLevel + 1));
             ExpectWord("AND");
-            e->args.push_back(ParseConcat());
+            e->args.push_back(ParseLevel(kComparisonLevel + 1));
             return Finish(std::move(e));
         }
         if (AcceptWord("IN")) {
@@ -441,37 +443,6 @@ private:
         return left;
     }
 
-    ExprPtr ParseConcat() {
-        ExprPtr e = ParseAdditive();
-        while (AcceptSymbol("&")) e = Binary("&", std::move(e), ParseAdditive());
-        return e;
-    }
-    ExprPtr ParseAdditive() {
-        ExprPtr e = ParseMod();
-        for (;;) {
-            if (AcceptSymbol("+")) e = Binary("+", std::move(e), ParseMod());
-            else if (AcceptSymbol("-")) e = Binary("-", std::move(e), ParseMod());
-            else return e;
-        }
-    }
-    ExprPtr ParseMod() {
-        ExprPtr e = ParseIntDiv();
-        while (AcceptWord("MOD")) e = Binary("MOD", std::move(e), ParseIntDiv());
-        return e;
-    }
-    ExprPtr ParseIntDiv() {
-        ExprPtr e = ParseMultiplicative();
-        while (AcceptSymbol("\\")) e = Binary("\\", std::move(e), ParseMultiplicative());
-        return e;
-    }
-    ExprPtr ParseMultiplicative() {
-        ExprPtr e = ParseUnary();
-        for (;;) {
-            if (AcceptSymbol("*")) e = Binary("*", std::move(e), ParseUnary());
-            else if (AcceptSymbol("/")) e = Binary("/", std::move(e), ParseUnary());
-            else return e;
-        }
-    }
     ExprPtr ParseUnary() {
         if (Peek().IsSymbol("-")) {
             Nested nested(*this);
@@ -486,9 +457,11 @@ private:
         }
         return ParsePower();
     }
+    // The power binds tighter than a sign, yet its right side may carry one: 2 ^ -1.
     ExprPtr ParsePower() {
         ExprPtr e = ParsePrimary();
-        while (AcceptSymbol("^")) {
+        while (const OperatorSpec* spec = OperatorAt(Peek(), kPowerLevel)) {
+            Next();
             ExprPtr right;
             if (Peek().IsSymbol("-")) {
                 right = Make(Expr::Kind::Unary, Next().offset);
@@ -498,7 +471,7 @@ private:
             } else {
                 right = ParsePrimary();
             }
-            e = Binary("^", std::move(e), std::move(right));
+            e = Binary(spec->op, std::move(e), std::move(right));
         }
         return e;
     }

@@ -4,6 +4,7 @@
 
 #include "Functions.h"
 #include "Kinds.h"
+#include "Operators.h"
 #include "platform/db/DbError.h"
 #include "platform/db/SqliteExtensions.h"
 
@@ -210,16 +211,16 @@ private:
     }
 
     static VarType BinaryKind(const Expr& e) {
-        const std::string& op = e.op;
         VarType a = e.args[0]->type, b = e.args[1]->type;
-        if (op == "&") return VarType::String;
-        if (op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=" || op == "AND" ||
-            op == "OR" || op == "XOR" || op == "LIKE")
-            return VarType::Boolean;
-        if (op == "/" || op == "^") return VarType::Double;
-        if (op == "\\" || op == "MOD") return VarType::Long;
-        if (op == "+" && a == VarType::String && b == VarType::String) return VarType::String;
-        return ArithmeticKind(op, a, b);
+        switch (SpecOf(e.binary).result) {
+        case OperatorResult::Boolean: return VarType::Boolean;
+        case OperatorResult::Text: return VarType::String;
+        case OperatorResult::Double: return VarType::Double;
+        case OperatorResult::Long: return VarType::Long;
+        case OperatorResult::Arithmetic: break;
+        }
+        if (e.binary == BinaryOp::Add && a == VarType::String && b == VarType::String) return VarType::String;
+        return ArithmeticKind(e.binary, a, b);
     }
 
     static VarType FunctionKind(const Expr& e) {

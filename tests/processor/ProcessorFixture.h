@@ -38,6 +38,8 @@ protected:
     static void ExpectFailure(const JsonObject& answer, const std::string& message, const std::string& what);
     // A fresh copy of a demo company's data folder, for a test that changes its data.
     static std::string CopyOf(demo::CompanyRole role = demo::CompanyRole::Current);
+    // A copy of the test-mode company with only the few books listed in HandBooks.cpp.
+    static const std::string& HandBooks();
     // Runs Jet statements on the database of a company folder.
     static void Change(const std::string& folder, const std::vector<std::string>& jetStatements);
     // A Jet query's rows on a company folder's database, each row's fields joined by "|".

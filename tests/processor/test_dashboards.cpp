@@ -358,6 +358,23 @@ TEST_F(Dashboards, EveryTileAgreesWithTheLines) {
     }
 }
 
+// The hand-written books' tiles, worked by hand from their lines, in the tiles' own order:
+// sales before purchases, then cash, bank, debtors and creditors.
+TEST_F(Dashboards, HandWrittenBooks) {
+    JsonObject answer = Ask({{"Action", "DashBoard"}, {"FolderName", HandBooks()}, {"StartDate", "2004-04-05"},
+                             {"LastDate", "2004-04-20"}},
+                            &DemoDay(), true);
+    ASSERT_EQ(answer.IntOf("Status"), 1) << answer.StringOf("Message");
+    const char* s = "2004-04-05";
+    const char* l = "2004-04-20";
+    EXPECT_EQ(TileRows(answer), (std::vector<Row>{{s, l, "Sales", "SA", 69000},
+                                                  {s, l, "Purchase", "PU", 8000},
+                                                  {s, l, "Cash Balance", "CH", 27000},
+                                                  {s, l, "Bank Balance", "BK", 23000},
+                                                  {s, l, "Debtors", "SD", 36000},
+                                                  {s, l, "Creditors", "SC", 8500}}));
+}
+
 // Each account summary list adds up to the dashboard tile it breaks down, the item
 // summaries to the stock tiles.
 TEST_F(Dashboards, SummariesAddUpToTheirTiles) {

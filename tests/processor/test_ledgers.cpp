@@ -297,6 +297,37 @@ TEST_F(Ledgers, AccountLedgerOfEveryKind) {
     EXPECT_EQ(answer.StringOf("IsLoc"), "false");
 }
 
+// The hand-written books, each row written out as worked by hand from the lines. Within a day
+// the debtor's own-side lines come first, then its receipts and the JOV of class 07; then
+// branch, type, series and number (a text: "10" before "9"); a line of 0 is left out. For
+// cash, the other lines of each of its documents, in their line order.
+TEST_F(Ledgers, HandWrittenBooks) {
+    auto rows = [](const char* account, const char* group) {
+        return RowTexts(Ask({{"Action", "AccountLedger"}, {"FolderName", HandBooks()}, {"AccountCode", account},
+                             {"GroupType", group}, {"StartDate", "2004-04-01"}, {"LastDate", "2004-04-30"}}));
+    };
+    const std::string opening = "DocYr=0|BrnCd=|DocTy=|SerCd=|DocNo=|DocDt=|LocNm=|ChqNo=|Narr=Opening Balance|Amt=";
+    const std::string closing = "DocYr=0|BrnCd=|DocTy=|SerCd=|DocNo=|DocDt=|LocNm=|ChqNo=|Narr=Closing Balance|Amt=";
+    EXPECT_EQ(rows("HAND01", "SD"),
+              (Texts{opening + "100",
+                     "DocYr=2004|BrnCd=02|DocTy=BRE|SerCd=A|DocNo=4|DocDt=2004-04-09|LocNm=|ChqNo=|Narr=|Amt=-30",
+                     "DocYr=2004|BrnCd=01|DocTy=SAL|SerCd=B|DocNo=1|DocDt=2004-04-10|LocNm=|ChqNo=|Narr=|Amt=100",
+                     "DocYr=2004|BrnCd=02|DocTy=SAL|SerCd=A|DocNo=7|DocDt=2004-04-10|LocNm=|ChqNo=|Narr=|Amt=500",
+                     "DocYr=2004|BrnCd=01|DocTy=BRE|SerCd=A|DocNo=3|DocDt=2004-04-10|LocNm=|ChqNo=|Narr=|Amt=-200",
+                     "DocYr=2004|BrnCd=01|DocTy=JOV|SerCd=A|DocNo=1|DocDt=2004-04-10|LocNm=|ChqNo=|Narr=|Amt=50",
+                     "DocYr=2004|BrnCd=01|DocTy=SAL|SerCd=A|DocNo=10|DocDt=2004-04-11|LocNm=|ChqNo=|Narr=|Amt=70",
+                     "DocYr=2004|BrnCd=01|DocTy=SAL|SerCd=A|DocNo=9|DocDt=2004-04-11|LocNm=|ChqNo=|Narr=|Amt=20",
+                     "DocYr=2004|BrnCd=01|DocTy=CRE|SerCd=A|DocNo=5|DocDt=2004-04-12|LocNm=|ChqNo=|Narr=Bill 12|Amt=-250",
+                     closing + "360"}));
+    EXPECT_EQ(rows("HANDCASH", "CH"),
+              (Texts{opening + "10",
+                     "DocYr=2004|BrnCd=01|DocTy=CPA|SerCd=A|DocNo=2|DocDt=2004-04-10|LocNm=|ChqNo=|Narr=Hand Discount|Amt=-40",
+                     "DocYr=2004|BrnCd=01|DocTy=CRE|SerCd=A|DocNo=5|DocDt=2004-04-12|LocNm=|ChqNo=|Narr=Hand Discount|Amt=50",
+                     "DocYr=2004|BrnCd=01|DocTy=CRE|SerCd=A|DocNo=5|DocDt=2004-04-12|LocNm=|ChqNo=|"
+                     "Narr=Hand Debtor\r\nBill 12|Amt=250",
+                     closing + "270"}));
+}
+
 namespace {
 
 // ---- outstanding, worked out from FaOSReg ----

@@ -1,9 +1,10 @@
 #include "JetSchema.h"
 
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/db/SqliteExtensions.h"
+#include "platform/text/Split.h"
+#include "platform/text/Trim.h"
 
 namespace orv::demo {
 
@@ -53,13 +54,9 @@ JetType TypeOf(const std::string& code) {
 
 std::vector<ColumnDef> Columns(const std::string& list) {
     std::vector<ColumnDef> out;
-    std::stringstream in(list);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        size_t b = item.find_first_not_of(' ');
-        size_t e = item.find_last_not_of(' ');
-        if (b == std::string::npos) continue;
-        item = item.substr(b, e - b + 1);
+    for (const std::string& part : SplitAt(list, ",")) {
+        const std::string item = Trim(part);
+        if (item.empty()) continue;
         size_t colon = item.find(':');
         out.push_back({item.substr(0, colon), TypeOf(item.substr(colon + 1))});
     }
@@ -68,13 +65,8 @@ std::vector<ColumnDef> Columns(const std::string& list) {
 
 std::vector<std::string> Names(const std::string& list) {
     std::vector<std::string> out;
-    std::stringstream in(list);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        size_t b = item.find_first_not_of(' ');
-        size_t e = item.find_last_not_of(' ');
-        if (b != std::string::npos) out.push_back(item.substr(b, e - b + 1));
-    }
+    for (const std::string& part : SplitAt(list, ","))
+        if (std::string item = Trim(part); !item.empty()) out.push_back(std::move(item));
     return out;
 }
 

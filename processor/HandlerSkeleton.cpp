@@ -124,10 +124,9 @@ void HandlerSkeleton::StartHeader(const std::vector<Variant>& headerPairs) {
     Log(" Generating Main Data for JSON Text");
     std::vector<Variant> pairs{"Action", Action, "MobileNo", MobileNo, "Status", 1, "Message", "Success"};
     pairs.insert(pairs.end(), headerPairs.begin(), headerPairs.end());
-    std::string header = BuildJSONString(pairs);
-    header.resize(header.size() - 5);  // the end marker
+    const std::string header = BuildJSONString(pairs);
     Log(" Loading Main Data to JSON Object");
-    Answer.Load(header);
+    Answer.Load(std::string(WithoutEOFMarker(header)));
 }
 
 JsonArray HandlerSkeleton::StartAnswer(const std::vector<Variant>& headerPairs) {

@@ -1,5 +1,6 @@
 #include "processor/RightsFilter.h"
 
+#include "platform/text/Split.h"
 #include "platform/text/Trim.h"
 #include "setup/TextHelpers.h"
 
@@ -14,14 +15,9 @@ bool Restricted(const UserFacts& user, const std::string& list) { return !user.I
 std::string SqlCodeList(const std::string& stored) {
     if (Trim(stored).empty()) return {};
     std::string out;
-    size_t start = 0;
-    while (true) {
-        size_t comma = stored.find(',', start);
-        std::string code = Trim(stored.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    for (const std::string& code : SplitAt(stored, ",")) {
         if (!out.empty()) out += ",";
-        out += "'" + FixSQLQuote(code) + "'";
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+        out += "'" + FixSQLQuote(Trim(code)) + "'";
     }
     return out;
 }

@@ -13,18 +13,13 @@
 #include "platform/Variant.h"
 #include "platform/fs/Fs.h"
 #include "platform/text/Cp1252.h"
+#include "platform/text/Trim.h"
 
 namespace orv {
 
 namespace {
 
 constexpr long kHttpRequestFailed = 1100;  // plus the network error code
-
-std::string TrimBlanks(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 std::string Upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -49,7 +44,7 @@ std::string MobileAppVersion::CacheFile(const std::string& programFolder) {
 
 void MobileAppVersion::ApplyVersionText(const std::string& text) {
     // Lines end in CR LF; a file written with bare line feeds is read the same way.
-    const std::string whole = TrimBlanks(text);
+    const std::string whole = Trim(text);
     std::size_t start = 0;
     while (start <= whole.size()) {
         std::size_t end = whole.find('\n', start);
@@ -57,15 +52,15 @@ void MobileAppVersion::ApplyVersionText(const std::string& text) {
         std::string line = whole.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         start = end + 1;
-        line = TrimBlanks(line);
+        line = Trim(line);
         if (line.empty()) continue;
         const auto eq = line.find('=');
-        const std::string key = Upper(TrimBlanks(line.substr(0, eq)));
+        const std::string key = Upper(Trim(line.substr(0, eq)));
         std::string* target = key == "ANDROIDVERSION" ? &cAndroidVersion : key == "IOSVERSION" ? &ciOSVersion : nullptr;
         if (!target) continue;
         if (eq == std::string::npos) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
         const auto eq2 = line.find('=', eq + 1);
-        *target = TrimBlanks(line.substr(eq + 1, eq2 == std::string::npos ? std::string::npos : eq2 - eq - 1));
+        *target = Trim(line.substr(eq + 1, eq2 == std::string::npos ? std::string::npos : eq2 - eq - 1));
     }
 }
 

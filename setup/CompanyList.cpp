@@ -7,6 +7,8 @@
 #include "platform/Variant.h"
 #include "platform/db/SqliteExtensions.h"
 #include "platform/fs/Fs.h"
+#include "platform/text/Split.h"
+#include "platform/text/Trim.h"
 
 namespace orv {
 
@@ -24,18 +26,7 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-Line::Line(const std::string& text) {
-    size_t start = 0;
-    for (;;) {
-        size_t bar = text.find('|', start);
-        if (bar == std::string::npos) {
-            fields_.push_back(text.substr(start));
-            break;
-        }
-        fields_.push_back(text.substr(start, bar - start));
-        start = bar + 1;
-    }
-}
+Line::Line(const std::string& text) : fields_(SplitAt(text, "|")) {}
 
 const std::string& Line::Field(int index) const {
     if (index < 0 || index >= FieldCount()) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
@@ -58,12 +49,6 @@ bool ReadNumber(const std::string& s, size_t& pos, int maxDigits, int& out) {
     return pos > start;
 }
 
-std::string TrimBlanks(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 std::string_view WithoutTrailingSeparator(std::string_view s) {
     if (!s.empty() && (s.back() == '\\' || s.back() == '/')) s.remove_suffix(1);
     return s;
@@ -72,7 +57,7 @@ std::string_view WithoutTrailingSeparator(std::string_view s) {
 }  // namespace
 
 double ReadPackageDate(const std::string& text) {
-    const std::string t = TrimBlanks(text);
+    const std::string t = Trim(text);
     int a = 0, b = 0, c = 0;
     size_t pos = 0;
     bool ok = false;

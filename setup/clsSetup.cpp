@@ -11,6 +11,9 @@
 #include "platform/db/Database.h"
 #include "platform/db/SqliteExtensions.h"
 #include "platform/fs/Fs.h"
+#include "platform/json/BuildJSONString.h"
+#include "platform/text/Split.h"
+#include "platform/text/Trim.h"
 #include "setup/CompanyList.h"
 #include "setup/PasswordMask.h"
 #include "setup/RequestLogWriter.h"
@@ -22,39 +25,12 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 constexpr const char* kMessageSource = "MobileClientSetup";
-constexpr const char* kEndMarker = "<EOF>";
 constexpr int kLogColumns = 9;
 
 // "number-description": the error part of the object's message boxes.
 std::string NumberDash(const ErrorInfo& e) { return std::to_string(e.number) + "-" + e.description; }
 // "number - description": the error part of its display lines.
 std::string NumberSpacedDash(const ErrorInfo& e) { return std::to_string(e.number) + " - " + e.description; }
-
-std::string TrimBlanks(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-std::vector<std::string> SplitAt(const std::string& text, const std::string& delimiter) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t at = delimiter.empty() ? std::string::npos : text.find(delimiter, start);
-        if (at == std::string::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + delimiter.size();
-    }
-}
-
-std::string_view WithoutEndMarker(std::string_view text) {
-    const std::string_view marker = kEndMarker;
-    if (text.ends_with(marker)) text.remove_suffix(marker.size());
-    return text;
-}
 
 // A text read as a flag: true or false in any letter case, or a number (0 is False).
 bool TextToFlag(const std::string& text) { return Variant(text).ToBool(); }
@@ -366,7 +342,7 @@ bool clsSetup::SaveSettings(bool pAnnounce) {
         settings.AppendBool("CurrentYearOnly", lCurrentYearOnly);
         if (build_ == Build::Server) {
             settings.AppendBool("AutoStart", lAutoStart);
-            settings.AppendString("BlockIPs", TrimBlanks(cBlockIPs));
+            settings.AppendString("BlockIPs", Trim(cBlockIPs));
         }
         settings.AddArrayCopyAt(settings.Size(), "Locations", SelectedLocations());
         settings.AddArrayCopyAt(settings.Size(), "Mobiles", AllowedMobiles());
@@ -446,11 +422,11 @@ void clsSetup::AppendStringTockArray(const std::string& pString, const std::stri
 // ---- Access rules ----
 
 bool clsSetup::IsIPBlocked(const std::string& pIPAddress) const {
-    const std::string list = TrimBlanks(cBlockIPs);
+    const std::string list = Trim(cBlockIPs);
     if (list.empty()) return false;
     for (const auto& raw : SplitAt(list, ",")) {
         // Entries may be written with blanks after the comma; an empty entry blocks nothing.
-        const std::string entry = TrimBlanks(raw);
+        const std::string entry = Trim(raw);
         if (entry.empty()) continue;
         if (pIPAddress.compare(0, entry.size(), entry) == 0) return true;
     }
@@ -526,12 +502,12 @@ std::int32_t clsSetup::InsertRequest(const std::string& pIPAddress, const std::s
     row.folderName = request.HasMember("FolderName") ? request.StringOf("FolderName") : std::string();
     row.time = WholeSeconds(Now());
     row.ipAddress = pIPAddress;
-    row.json = MaskPassword(WithoutEndMarker(pRequestJSON));
+    row.json = MaskPassword(WithoutEOFMarker(pRequestJSON));
     return LogWriter().Insert(std::move(row));
 }
 
 void clsSetup::UpdateRequest(std::int32_t pRequestID, const std::string& pResponseJSON) {
-    LogWriter().Update(pRequestID, WholeSeconds(Now()), std::string(WithoutEndMarker(pResponseJSON)));
+    LogWriter().Update(pRequestID, WholeSeconds(Now()), std::string(WithoutEOFMarker(pResponseJSON)));
 }
 
 // ---- Request-log reading ----

@@ -73,12 +73,17 @@ void AppendTyped(JsonObjectWriter& obj, std::string_view name, const Variant& v)
 }
 
 bool IsEOFMarkerAt(std::string_view text, std::size_t at) {
-    constexpr std::size_t kLength = 5;
+    constexpr std::size_t kLength = std::string_view(EOFMarker).size();
     if (at + kLength > text.size()) return false;
     for (std::size_t i = 0; i < kLength; ++i)
         if (std::toupper(static_cast<unsigned char>(text[at + i])) != static_cast<unsigned char>(EOFMarker[i]))
             return false;
     return true;
+}
+
+std::string_view WithoutEOFMarker(std::string_view text) {
+    if (text.ends_with(EOFMarker)) text.remove_suffix(std::string_view(EOFMarker).size());
+    return text;
 }
 
 std::string BuildJSONString(const std::vector<Variant>& pairs) {

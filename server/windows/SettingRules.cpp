@@ -2,25 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <vector>
 
+#include "platform/text/Split.h"
 #include "platform/text/Trim.h"
 #include "setup/clsSetup.h"
 
 namespace orv {
-
-namespace {
-std::vector<std::string> SplitAtDots(const std::string& text) {
-    std::vector<std::string> parts(1);
-    for (char c : text) {
-        if (c == '.')
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
-}
-}  // namespace
 
 std::string SettingRules::PortError(const std::string& text) {
     // Digits only: a number text such as "1E10" or a port above 65535 would pass the general
@@ -36,7 +23,7 @@ std::string SettingRules::PortError(const std::string& text) {
 }
 
 std::string SettingRules::IPAddressError(const std::string& text) {
-    const auto parts = SplitAtDots(text);
+    const auto parts = SplitAt(text, ".");
     if (parts.size() != 4) return "IP Address must be in 999.999.999.999 format.";
     for (const auto& part : parts) {
         if (!Variant(part).IsNumeric() || Trim(part).size() != part.size())

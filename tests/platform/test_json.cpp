@@ -72,6 +72,14 @@ TEST(Json, TheEndMarkerInsideATextIsEscaped) {
     EXPECT_EQ(o.StringOf("<eof>x"), "a<EOFb <EO <<EoF>>");
 }
 
+TEST(Json, TheEndMarkerIsCutOnlyFromTheEnd) {
+    EXPECT_EQ(WithoutEOFMarker(BuildJSONString({"Status", 1})), R"({"Status":1})");
+    EXPECT_EQ(WithoutEOFMarker("<EOF>{}"), "<EOF>{}");
+    EXPECT_EQ(WithoutEOFMarker("{}"), "{}");
+    EXPECT_EQ(WithoutEOFMarker("EOF>"), "EOF>");
+    EXPECT_EQ(WithoutEOFMarker(""), "");
+}
+
 TEST(Json, BuildAndEmitKeepsOrder) {
     JsonObject o;
     o.AppendString("Z", "last?");

@@ -6,6 +6,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/fs/Fs.h"
 #include "platform/text/Cp1252.h"
+#include "platform/text/Split.h"
 
 using namespace orv;
 
@@ -38,6 +39,21 @@ TEST(Cp1252, UpperCaseOfTheCodePage) {
     EXPECT_EQ(cp1252::UCase("ß÷µ"), "ß÷µ");  // no one-letter upper case in the code page
     EXPECT_EQ(cp1252::UCase("Login é"), "LOGIN É");
     EXPECT_EQ(cp1252::UCase(std::string("a\0{~", 4)), std::string("A\0{~", 4));
+}
+
+TEST(Text, SplitAtEveryDelimiter) {
+    using Parts = std::vector<std::string>;
+    struct Case { const char* text; const char* delimiter; Parts parts; };
+    const Case cases[] = {
+        {"a|b|c", "|", {"a", "b", "c"}},
+        {"", "|", {""}},
+        {"abc", "|", {"abc"}},
+        {"|a||", "|", {"", "a", "", ""}},
+        {"1.2.3.4", ".", {"1", "2", "3", "4"}},
+        {"a\r\nb\r\n", "\r\n", {"a", "b", ""}},
+        {"a|b", "", {"a|b"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitAt(c.text, c.delimiter), c.parts) << c.text;
 }
 
 TEST(Fs, FilesFoldersAndPaths) {

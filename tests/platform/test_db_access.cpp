@@ -309,7 +309,7 @@ TEST_F(AccessTest, AFileReplacedDuringItsImportIsImportedAgain) {
             std::error_code ec;
             for (const auto& e : fsys::directory_iterator(dir.File("mirrors"), ec))
                 if (e.path().string().find(".tmp") != std::string::npos) {
-                    fsys::rename(next, file);
+                    fsys::rename(next, file, ec);
                     replaced = true;
                     break;
                 }
@@ -317,9 +317,15 @@ TEST_F(AccessTest, AFileReplacedDuringItsImportIsImportedAgain) {
         }
     });
     Connection cn;
-    cn.Open(file);
+    std::string error;
+    try {
+        cn.Open(file);
+    } catch (const RuntimeError& e) {
+        error = e.Description();
+    }
     replacer.join();
     ASSERT_TRUE(replaced);
+    ASSERT_EQ(error, "");
     Recordset rs;
     rs.Open("SELECT COUNT(*) AS N FROM DateTest", cn);
     EXPECT_EQ(rs["N"].RawInt(), 6);
@@ -340,15 +346,19 @@ TEST_F(AccessTest, AFileThatKeepsChangingIsServedFromTheLastCopy) {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
-    {
-        Connection cn;
+    Connection cn;
+    std::string error;
+    try {
         cn.Open(file);
-        done = true;
-        writer.join();
-        Recordset rs;
-        rs.Open("SELECT COUNT(*) AS N FROM DateTest", cn);
-        EXPECT_EQ(rs["N"].RawInt(), 6);
+    } catch (const RuntimeError& e) {
+        error = e.Description();
     }
+    done = true;
+    writer.join();
+    ASSERT_EQ(error, "");
+    Recordset rs;
+    rs.Open("SELECT COUNT(*) AS N FROM DateTest", cn);
+    EXPECT_EQ(rs["N"].RawInt(), 6);
     AccessMirror::ClearLogSink(this);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("changed during each of 3 imports"), std::string::npos) << lines[0];

@@ -227,14 +227,19 @@ void AccessMirror::Build(const std::string& accessPath, const std::string& targe
                                                        "' in the folder for database copies '" +
                                                        fsys::path(target).parent_path().string() + "'.");
     };
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> guard(db, sqlite3_close);
-    if (rc != SQLITE_OK) throw unwritable();
-    RegisterSqliteExtensions(db);
-    sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> guard(nullptr, sqlite3_close);
+    // The copy is begun once the Access file is open: its state from then on is what is copied.
+    const auto open = [&] {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        guard.reset(db);
+        if (rc != SQLITE_OK) throw unwritable();
+        RegisterSqliteExtensions(db);
+        sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        return db;
+    };
     try {
-        MdbImporter::Import(accessPath, db);
+        MdbImporter::Import(accessPath, open);
     } catch (const RuntimeError& e) {
         if (e.Number() == dberr::CannotOpenFile || e.Number() == dberr::ReadOnly) throw unwritable();
         throw;

@@ -234,7 +234,7 @@ void CheckTail(MdbHandle* mdb, const std::string& path) {
 
 }  // namespace
 
-void MdbImporter::Import(const std::string& accessPath, sqlite3* target) {
+void MdbImporter::Import(const std::string& accessPath, const std::function<sqlite3*()>& openTarget) {
     Handle h;
     h.mdb = mdb_open(accessPath.c_str(), MDB_NOFLAGS);
     if (!h.mdb) Damaged(accessPath);
@@ -245,6 +245,7 @@ void MdbImporter::Import(const std::string& accessPath, sqlite3* target) {
                            "The Access file '" + accessPath + "' is encrypted with a password and cannot be read.");
     CheckTail(h.mdb, accessPath);
     mdb_set_bind_size(h.mdb, MDB_BIND_SIZE);
+    sqlite3* target = openTarget();
     if (!mdb_read_catalog(h.mdb, MDB_TABLE)) Damaged(accessPath);
     CheckCatalog(h.mdb, accessPath);
     Exec(target, "BEGIN");

@@ -26,13 +26,18 @@ std::string FixturePath(int index) {
     return std::string(ORVANDEL_FIXTURES_DIR) + "/access/" + kFixtures[index];
 }
 
+// The copies' folders (made by the import) below one folder of this run, removed at its end.
+struct Scratch {
+    const fsys::path root = fsys::temp_directory_path() / ("orv_bench_access_" + std::to_string(::getpid()));
+    ~Scratch() {
+        std::error_code ec;
+        fsys::remove_all(root, ec);
+    }
+};
+
 fsys::path TempRoot() {
-    static fsys::path root = [] {
-        fsys::path p = fsys::temp_directory_path() / ("orv_bench_access_" + std::to_string(::getpid()));
-        fsys::create_directories(p);
-        return p;
-    }();
-    return root;
+    static const Scratch scratch;
+    return scratch.root;
 }
 
 // Rows of every table of the file, counted on its copy.

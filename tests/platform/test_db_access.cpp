@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -50,6 +51,22 @@ struct AccessTest : ::testing::Test {
     std::string Write(const std::string& name, const std::string& bytes) const {
         std::ofstream(dir.File(name), std::ios::binary) << bytes;
         return dir.File(name);
+    }
+    // Opens file on cn while another thread does what a writer of the file would, until the
+    // open ends; the open's error, "" when none.
+    static std::string OpenWhile(Connection& cn, const std::string& file,
+                                 const std::function<void(const std::atomic<bool>& stop)>& writer) {
+        std::atomic<bool> stop{false};
+        std::thread other([&] { writer(stop); });
+        std::string error;
+        try {
+            cn.Open(file);
+        } catch (const RuntimeError& e) {
+            error = e.Description();
+        }
+        stop = true;
+        other.join();
+        return error;
     }
     long OpenError(const std::string& path, std::string* description = nullptr) {
         try {
@@ -303,63 +320,47 @@ TEST_F(AccessTest, AFileReplacedDuringItsImportIsImportedAgain) {
     const std::string file = Write("Orvandel.accdb", Bytes("ASampleDatabase.accdb"));
     const std::string next = Write("next.mdb", Bytes("DateTestDatabase.mdb"));
     std::atomic<bool> replaced{false};
-    std::thread replacer([&] {
-        // The copy's temporary file shows that the import has begun.
-        for (int i = 0; i < 20000 && !replaced; ++i) {
-            std::error_code ec;
-            for (const auto& e : fsys::directory_iterator(dir.File("mirrors"), ec))
-                if (e.path().string().find(".tmp") != std::string::npos) {
-                    fsys::rename(next, file, ec);
-                    replaced = true;
-                    break;
-                }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
     Connection cn;
-    std::string error;
-    try {
-        cn.Open(file);
-    } catch (const RuntimeError& e) {
-        error = e.Description();
-    }
-    replacer.join();
+    ASSERT_EQ(OpenWhile(cn, file, [&](const std::atomic<bool>& stop) {
+                  // The copy's temporary file shows that the import has begun.
+                  while (!stop && !replaced) {
+                      std::error_code ec;
+                      for (const auto& e : fsys::directory_iterator(dir.File("mirrors"), ec))
+                          if (e.path().string().find(".tmp") != std::string::npos) {
+                              fsys::rename(next, file, ec);
+                              replaced = true;
+                              break;
+                          }
+                      std::this_thread::sleep_for(std::chrono::microseconds(200));
+                  }
+              }),
+              "");
     ASSERT_TRUE(replaced);
-    ASSERT_EQ(error, "");
     Recordset rs;
     rs.Open("SELECT COUNT(*) AS N FROM DateTest", cn);
     EXPECT_EQ(rs["N"].RawInt(), 6);
 }
 
 // A file that changes during every import is served from the last complete copy, with a line
-// for the run log; the next open imports it again.
+// for the run log.
 TEST_F(AccessTest, AFileThatKeepsChangingIsServedFromTheLastCopy) {
     const std::string file = Write("Orvandel.mdb", Bytes("DateTestDatabase.mdb"));
     std::vector<std::string> lines;
     AccessMirror::SetLogSink(this, [&](const std::string& line) { lines.push_back(line); });
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
+    Connection cn;
+    const std::string error = OpenWhile(cn, file, [&](const std::atomic<bool>& stop) {
         auto time = fsys::last_write_time(file);
-        while (!done) {  // as a writer would, without opening the file here
+        while (!stop) {  // as a writer would, without opening the file here
             time += std::chrono::milliseconds(1);
             fsys::last_write_time(file, time);
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
-    Connection cn;
-    std::string error;
-    try {
-        cn.Open(file);
-    } catch (const RuntimeError& e) {
-        error = e.Description();
-    }
-    done = true;
-    writer.join();
+    AccessMirror::ClearLogSink(this);
     ASSERT_EQ(error, "");
     Recordset rs;
     rs.Open("SELECT COUNT(*) AS N FROM DateTest", cn);
     EXPECT_EQ(rs["N"].RawInt(), 6);
-    AccessMirror::ClearLogSink(this);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("changed during each of 3 imports"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(file), std::string::npos) << lines[0];

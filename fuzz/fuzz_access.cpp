@@ -86,7 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Fixture* fixture = nullptr;
     const std::string file = Damage(data, size, fixture);
     const bool ace = fixture == &place.fixtures[1];
-    const fsys::path path = place.dir / (ace ? "Damaged.accdb" : "Damaged.mdb");
+    // A name of its own for each input: the failure of an import is remembered by the file.
+    static unsigned long inputs = 0;
+    const std::string name = "Damaged" + std::to_string(++inputs);
+    const fsys::path path = place.dir / (name + (ace ? ".accdb" : ".mdb"));
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(file.data(), static_cast<std::streamsize>(file.size()));
@@ -102,12 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::error_code ec;
     fsys::remove_all(mirrors, ec);
+    fsys::remove(path, ec);
 #else
     try {
         orv::db::AccessMirror::Build(path.string(), ":memory:");
     } catch (const orv::RuntimeError& e) {
         CheckError(e);
     }
+    std::error_code ec;
+    fsys::remove(path, ec);
 #endif
     return 0;
 }

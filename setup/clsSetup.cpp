@@ -10,6 +10,7 @@
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
 #include "platform/db/SqliteExtensions.h"
+#include "platform/db/access/AccessMirror.h"
 #include "platform/fs/Fs.h"
 #include "platform/json/BuildJSONString.h"
 #include "platform/text/Split.h"
@@ -114,9 +115,11 @@ clsSetup::clsSetup(std::string programFolder, Build build, std::shared_ptr<const
     cLogDatabaseFilePathName = fs::Join(fs::Join(programFolder_, "Data"), "LogData.mdb");
     // Copies of the package's Access files are kept with the system's own data.
     db::Connection::SetMirrorFolder(fs::Join(fs::Join(programFolder_, "Data"), "Mirrors"));
+    // What the copying of a company's Access file has to say goes into the run log.
+    db::AccessMirror::SetLogSink(this, [this](const std::string& line) { AppendLog(line); });
 }
 
-clsSetup::~clsSetup() = default;
+clsSetup::~clsSetup() { db::AccessMirror::ClearLogSink(this); }
 
 double clsSetup::Now() const { return clock_->Now(); }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -514,7 +515,14 @@ void Connection::SetMirrorFolder(const std::string& folder) { MirrorFolderSettin
 std::string Connection::MirrorFolder() {
     const std::string& set = MirrorFolderSetting();
     if (!set.empty()) return set;
-    return (std::filesystem::temp_directory_path() / "orvandel-mirrors").string();
+    std::error_code ec;
+    const auto temp = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        const char* named = std::getenv("TMPDIR");
+        throw RuntimeError(dberr::CannotOpenFile, "Cannot create the folder for database copies: the temporary folder '" +
+                                                      std::string(named ? named : "") + "' does not exist.");
+    }
+    return (temp / "orvandel-mirrors").string();
 }
 
 }  // namespace orv::db

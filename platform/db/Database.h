@@ -70,7 +70,8 @@ public:
     void RollbackWrite();
 
     // Where Access mirrors are kept (a folder of the system's own data; the temporary
-    // folder's "orvandel-mirrors" until the program sets one).
+    // folder's "orvandel-mirrors" until the program sets one; error 3051 when the temporary
+    // folder does not exist).
     static void SetMirrorFolder(const std::string& folder);
     static std::string MirrorFolder();
 

@@ -15,6 +15,7 @@ constexpr long NoCurrentRecord = 3021;
 constexpr long DuplicateKey = 3022;
 constexpr long FileNotFound = 3024;
 constexpr long ReadOnly = 3027;
+constexpr long NotValidPassword = 3031;  // an encrypted (password-protected) file
 constexpr long CannotOpen = 3049;        // damaged or unreadable database
 constexpr long FileLocked = 3050;
 constexpr long CannotOpenFile = 3051;    // no permission

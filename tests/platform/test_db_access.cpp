@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "DbFixture.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/Database.h"
+#include "platform/db/access/AccessMirror.h"
 
 using namespace orv;
 using namespace orv::db;
@@ -16,10 +24,60 @@ namespace {
 
 const std::string kAccess = std::string(ORVANDEL_FIXTURES_DIR) + "/access/";
 
+std::string Bytes(const std::string& fixture) {
+    std::ifstream in(kAccess + fixture, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The Jet fixture cut to its first 21 pages, with a table definition's map pointer spoilt.
+std::string MapCutOff() {
+    std::string bytes = Bytes("DateTestDatabase.mdb").substr(0, 21 * 4096);
+    bytes[18 * 4096 + 0x37] = 0x0c;
+    return bytes;
+}
+
+// The ACE fixture as a password would leave it: a key on the first page (stored under the
+// header's fixed mask, so flipping stored bits flips the key's), the pages unreadable with it.
+std::string Encrypted() {
+    std::string bytes = Bytes("ASampleDatabase.accdb");
+    for (size_t i = 0x3e; i < 0x42; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+    return bytes;
+}
+
 struct AccessTest : ::testing::Test {
     dbtest::TempFolder dir;
     void SetUp() override { Connection::SetMirrorFolder(dir.File("mirrors")); }
     void TearDown() override { Connection::SetMirrorFolder(""); }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(dir.File(name), std::ios::binary) << bytes;
+        return dir.File(name);
+    }
+    // Opens file on cn while another thread does what a writer of the file would, until the
+    // open ends; the open's error, "" when none.
+    static std::string OpenWhile(Connection& cn, const std::string& file,
+                                 const std::function<void(const std::atomic<bool>& stop)>& writer) {
+        std::atomic<bool> stop{false};
+        std::thread other([&] { writer(stop); });
+        std::string error;
+        try {
+            cn.Open(file);
+        } catch (const RuntimeError& e) {
+            error = e.Description();
+        }
+        stop = true;
+        other.join();
+        return error;
+    }
+    long OpenError(const std::string& path, std::string* description = nullptr) {
+        try {
+            Connection cn;
+            cn.Open(path);
+        } catch (const RuntimeError& e) {
+            if (description) *description = e.Description();
+            return e.Number();
+        }
+        return 0;
+    }
     size_t MirrorCount() const {
         size_t n = 0;
         for (const auto& e : fsys::directory_iterator(dir.File("mirrors"))) n += e.is_regular_file() ? 1 : 0;
@@ -78,6 +136,36 @@ TEST_F(AccessTest, AceTextCurrencyNumberAndDate) {
     EXPECT_EQ(rs["N"].RawInt(), 65);
 }
 
+// Rows written before columns were added or deleted keep the layout of their time; each is
+// read by the table's layout, and a column the row does not carry shows as Access shows it.
+TEST_F(AccessTest, RowsOfAnOlderLayoutAreReadByTheTablesLayout) {
+    struct Case { std::string file, query; std::vector<std::vector<std::string>> rows; };
+    const Case cases[] = {
+        {"InsertedColumn.accdb", "SELECT col1, col2, col3 FROM Table1", {{"True", "True", "False"}}},
+        {"InsertedColumn.accdb", "SELECT COUNT(*) AS N FROM Table1 WHERE col3 = False", {{"1"}}},
+        {"DeletedColumns.accdb", "SELECT col2, col3, col5, col6, col7, col8, col1 FROM Table1",
+         {{"1", "2", "4", "5", "6", "7", "0"}}},
+        {"DeletedColumns.accdb", "SELECT col3, col1 FROM [~TMPCLP517911] ORDER BY col3", {{"1", "1"}, {"2", "2"}}},
+        {"DeletedColumns.accdb", "SELECT col3, col1, col6, col7, col10 FROM [~TMPCLP236321] ORDER BY col1",
+         {{"3", "1", "6", "7", "10"}, {"9", "7", "12", "13", "16"}}},
+    };
+    for (const auto& c : cases) {
+        Connection cn;
+        cn.Open(kAccess + c.file);
+        Recordset rs;
+        rs.Open(c.query, cn);
+        for (const auto& row : c.rows) {
+            ASSERT_FALSE(rs.Eof()) << c.query;
+            for (size_t i = 0; i < row.size(); ++i) {
+                EXPECT_FALSE(rs.FieldValue(static_cast<int>(i)).IsNull()) << c.query << " #" << i;
+                EXPECT_EQ(rs.FieldValue(static_cast<int>(i)).ToString(), row[i]) << c.query << " #" << i;
+            }
+            rs.MoveNext();
+        }
+        EXPECT_TRUE(rs.Eof()) << c.query;
+    }
+}
+
 TEST_F(AccessTest, WritingIsRefused) {
     Connection cn;
     cn.Open(kAccess + "DateTestDatabase.mdb");
@@ -117,14 +205,8 @@ TEST_F(AccessTest, TheCopyFollowsTheFile) {
 }
 
 TEST_F(AccessTest, BadFilesGiveClearErrors) {
-    std::string access = [&] {
-        std::ifstream in(kAccess + "DateTestDatabase.mdb", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
-    auto write = [&](const std::string& name, const std::string& bytes) {
-        std::ofstream(dir.File(name), std::ios::binary) << bytes;
-        return dir.File(name);
-    };
+    const std::string access = Bytes("DateTestDatabase.mdb");
+    auto write = [&](const std::string& name, const std::string& bytes) { return Write(name, bytes); };
     std::string garbage(access.substr(0, 4096));
     for (size_t i = 4096; i < 16 * 4096; ++i) garbage += static_cast<char>((i * 7919) % 251);
     std::string lockedFile = dir.File("locked.db");
@@ -133,11 +215,13 @@ TEST_F(AccessTest, BadFilesGiveClearErrors) {
     sqlite3_open(lockedFile.c_str(), &holder);
     sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
 
-    struct Case { std::string what, path; long number; };
+    struct Case { std::string what, path; long number; std::string says = ""; };
     const Case cases[] = {
-        {"cut inside a page", write("cut.mdb", access.substr(0, 100000)), 3049},
+        {"cut inside a page", write("cut.mdb", access.substr(0, 100000)), 3049, "damaged"},
         {"cut at a page end", write("short.mdb", access.substr(0, 8 * 4096)), 3049},
         {"a header over noise", write("noise.mdb", garbage), 3049},
+        {"a table's page map cut off", write("map.mdb", MapCutOff()), 3049, "damaged"},
+        {"encrypted with a password", write("secret.accdb", Encrypted()), 3031, "encrypted"},
         {"empty", write("empty.mdb", ""), 3343},
         {"neither database", write("text.mdb", "Standard Jet DB? no, just text"), 3343},
         {"missing", dir.File("missing.mdb"), 3024},
@@ -153,10 +237,133 @@ TEST_F(AccessTest, BadFilesGiveClearErrors) {
         } catch (const RuntimeError& e) {
             EXPECT_EQ(e.Number(), c.number) << c.what << ": " << e.Description();
             EXPECT_FALSE(e.Description().empty());
+            EXPECT_NE(e.Description().find(c.says), std::string::npos) << c.what << ": " << e.Description();
         }
     }
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
+}
+
+TEST_F(AccessTest, BytesAfterTheLastWholePageAreNoCut) {
+    const std::string access = Bytes("DateTestDatabase.mdb");
+    for (const std::string& tail : {std::string("\r\n\x1a", 3), std::string(300, '\0')}) {
+        Connection cn;
+        cn.Open(Write("tail.mdb", access + tail));
+        Recordset rs;
+        rs.Open("SELECT COUNT(*) AS N FROM DateTest WHERE LongTextCol IS NOT NULL", cn);
+        EXPECT_EQ(rs["N"].RawInt(), 6) << tail.size();
+    }
+}
+
+// In this process, as the fuzzer runs it: the reader must not walk a table without its map.
+TEST_F(AccessTest, ATableWithoutItsPageMapIsDamagedNotACrash) {
+    try {
+        AccessMirror::Build(Write("map.mdb", MapCutOff()), ":memory:");
+        FAIL();
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), 3049) << e.Description();
+    }
+}
+
+// A reader that goes in circles over a damaged catalogue is ended at the import's memory bound,
+// long before the time limit would end it.
+TEST_F(AccessTest, TheImportStopsAtItsMemoryBound) {
+    const std::string cut = Bytes("ASampleDatabase.accdb").substr(0, (133 - 26) * 4096);
+    std::string description;
+    EXPECT_EQ(OpenError(Write("loop.accdb", cut), &description), 3049) << description;
+    rusage children{};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    rusage self{};
+    ::getrusage(RUSAGE_SELF, &self);
+    EXPECT_LT(children.ru_maxrss, self.ru_maxrss + 320L * 1024) << "KB";
+}
+
+// A failed import is not tried again while the file stays as it was; a changed file is.
+TEST_F(AccessTest, AFailedImportIsRememberedUntilTheFileChanges) {
+    const std::string good = Bytes("DateTestDatabase.mdb");
+    std::string spoilt = good;
+    spoilt.replace(2 * 4096, 4096, 4096, '\0');  // the catalogue's table definition
+    const std::string file = Write("Orvandel.mdb", spoilt);
+    EXPECT_EQ(OpenError(file), 3049);
+    const auto time = fsys::last_write_time(file);
+    {
+        std::fstream inPlace(file, std::ios::binary | std::ios::in | std::ios::out);
+        inPlace.write(good.data(), static_cast<std::streamsize>(good.size()));
+    }
+    fsys::last_write_time(file, time);  // the same file, size and time: the same answer
+    EXPECT_EQ(OpenError(file), 3049);
+    fsys::last_write_time(file, time + std::chrono::seconds(2));
+    EXPECT_EQ(OpenError(file), 0);
+}
+
+TEST_F(AccessTest, AFolderForCopiesThatCannotBeMadeIsAnError) {
+    const std::string blocker = Write("blocker", "a file where a folder should be");
+    struct Case { std::string what, folder, temp; };
+    const Case cases[] = {
+        {"inside a file", blocker + "/Mirrors", ""},
+        {"no temporary folder", "", dir.File("gone")},
+    };
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    for (const auto& c : cases) {
+        Connection::SetMirrorFolder(c.folder);
+        if (!c.temp.empty()) ::setenv("TMPDIR", c.temp.c_str(), 1);
+        std::string description;
+        EXPECT_EQ(OpenError(kAccess + "DateTestDatabase.mdb", &description), 3051) << c.what;
+        EXPECT_NE(description.find("folder for database copies"), std::string::npos) << c.what << ": " << description;
+        if (before) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+    }
+}
+
+// The file is replaced while its first import runs: the copy served is of the new file.
+TEST_F(AccessTest, AFileReplacedDuringItsImportIsImportedAgain) {
+    const std::string file = Write("Orvandel.accdb", Bytes("ASampleDatabase.accdb"));
+    const std::string next = Write("next.mdb", Bytes("DateTestDatabase.mdb"));
+    std::atomic<bool> replaced{false};
+    Connection cn;
+    ASSERT_EQ(OpenWhile(cn, file, [&](const std::atomic<bool>& stop) {
+                  // The copy's temporary file shows that the import has begun.
+                  while (!stop && !replaced) {
+                      std::error_code ec;
+                      for (const auto& e : fsys::directory_iterator(dir.File("mirrors"), ec))
+                          if (e.path().string().find(".tmp") != std::string::npos) {
+                              fsys::rename(next, file, ec);
+                              replaced = true;
+                              break;
+                          }
+                      std::this_thread::sleep_for(std::chrono::microseconds(200));
+                  }
+              }),
+              "");
+    ASSERT_TRUE(replaced);
+    Recordset rs;
+    rs.Open("SELECT COUNT(*) AS N FROM DateTest", cn);
+    EXPECT_EQ(rs["N"].RawInt(), 6);
+}
+
+// A file that changes during every import is served from the last complete copy, with a line
+// for the run log.
+TEST_F(AccessTest, AFileThatKeepsChangingIsServedFromTheLastCopy) {
+    const std::string file = Write("Orvandel.mdb", Bytes("DateTestDatabase.mdb"));
+    std::vector<std::string> lines;
+    AccessMirror::SetLogSink(this, [&](const std::string& line) { lines.push_back(line); });
+    Connection cn;
+    const std::string error = OpenWhile(cn, file, [&](const std::atomic<bool>& stop) {
+        auto time = fsys::last_write_time(file);
+        while (!stop) {  // as a writer would, without opening the file here
+            time += std::chrono::milliseconds(1);
+            fsys::last_write_time(file, time);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    AccessMirror::ClearLogSink(this);
+    ASSERT_EQ(error, "");
+    Recordset rs;
+    rs.Open("SELECT COUNT(*) AS N FROM DateTest", cn);
+    EXPECT_EQ(rs["N"].RawInt(), 6);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("changed during each of 3 imports"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(file), std::string::npos) << lines[0];
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,7 @@ struct Column {
     int mdbType = 0;
     const char* declared = "";
     int scale = 0, precision = 0;
+    int rowIndex = 0;  // the column's place among the columns a row stores, deleted ones included
 };
 
 const char* DeclaredType(const MdbColumn& c) {
@@ -52,6 +55,12 @@ std::string Quoted(const std::string& name) {
 
 [[noreturn]] void Damaged(const std::string& path) {
     throw RuntimeError(dberr::CannotOpen, "The Access file '" + path + "' is damaged and cannot be read.");
+}
+
+// A table's rows are found through its page map: a table without one cannot be walked (the
+// reader would follow a null map).
+void CheckPageMap(const MdbTableDef& t, const std::string& path) {
+    if (!t.usage_map || t.map_sz == 0) Damaged(path);
 }
 
 void Exec(sqlite3* db, const std::string& sql) {
@@ -136,7 +145,7 @@ void ImportTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* target, const 
     std::string insert = "INSERT INTO " + Quoted(t->name) + " VALUES (";
     for (unsigned i = 0; i < t->num_cols; ++i) {
         auto* c = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
-        Column col{c->name, c->col_type, DeclaredType(*c), c->col_scale, c->col_prec};
+        Column col{c->name, c->col_type, DeclaredType(*c), c->col_scale, c->col_prec, c->col_num};
         if (i) {
             create += ", ";
             insert += ", ";
@@ -151,8 +160,9 @@ void ImportTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* target, const 
     if (rc != SQLITE_OK) throw SqliteError(target, rc);
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(stmt, sqlite3_finalize);
 
-    std::vector<MdbField> fields(static_cast<size_t>(t->num_cols) + 256);
+    std::vector<MdbField> fields(static_cast<size_t>(t->num_cols));
     unsigned fetched = 0;
+    CheckPageMap(*t, path);
     mdb_rewind_table(t);
     while (mdb_fetch_row(t)) {
         // The row just fetched lies on the current page; crack it again for the null flags
@@ -161,12 +171,24 @@ void ImportTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* target, const 
         size_t rowSize = 0;
         if (mdb_find_row(mdb, static_cast<int>(t->cur_row) - 1, &rowStart, &rowSize) != 0) Damaged(path);
         rowStart &= 0x1FFF;
-        int n = mdb_crack_row(t, rowStart, rowSize, fields.data());
-        if (n <= 0) Damaged(path);
-        for (int k = 0; k < n; ++k) {
-            const MdbField& f = fields[static_cast<size_t>(k)];
-            if (f.colnum < 0 || f.colnum >= static_cast<int>(columns.size())) Damaged(path);
-            rc = BindField(mdb, stmt, f.colnum + 1, columns[static_cast<size_t>(f.colnum)], f);
+        // A row keeps the layout the table had when it was written: it stores fewer columns
+        // than the table when columns were added since, more when some were deleted. The
+        // cracked fields follow the table's columns; the count is the row's own.
+        const int stored = mdb_crack_row(t, rowStart, rowSize, fields.data());
+        if (stored <= 0) Damaged(path);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const Column& col = columns[i];
+            const MdbField& f = fields[i];
+            const int index = static_cast<int>(i) + 1;
+            if (col.rowIndex >= stored) {
+                // Added after the row was written: the value Access shows for it.
+                rc = col.mdbType == MDB_BOOL ? sqlite3_bind_int(stmt, index, 0) : sqlite3_bind_null(stmt, index);
+            } else {
+                if (!f.is_null && col.mdbType != MDB_BOOL &&
+                    (f.start < rowStart || f.siz < 0 || static_cast<size_t>(f.start + f.siz) > rowStart + rowSize))
+                    Damaged(path);
+                rc = BindField(mdb, stmt, index, col, f);
+            }
             if (rc == SQLITE_CORRUPT) Damaged(path);
             if (rc != SQLITE_OK) throw SqliteError(target, rc);
         }
@@ -188,19 +210,42 @@ void CheckCatalog(MdbHandle* mdb, const std::string& path) {
     Table table;
     table.def = mdb_read_table(objects);
     if (!table.def || !mdb_read_columns(table.def)) Damaged(path);
+    CheckPageMap(*table.def, path);
     unsigned fetched = 0;
     mdb_rewind_table(table.def);
     while (mdb_fetch_row(table.def)) ++fetched;
     if (fetched != table.def->num_rows) Damaged(path);
 }
 
+// A file is made of whole pages. Bytes past the last whole page are a cut page when they begin
+// like a page in use (its type, then 1), which the reader would miss without a word; other
+// trailing bytes are no part of the database.
+void CheckTail(MdbHandle* mdb, const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    const auto page = static_cast<std::uintmax_t>(mdb->fmt->pg_size);
+    if (ec || page == 0 || size % page < 2) return;
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(size - size % page));
+    char head[2] = {};
+    if (!in.read(head, 2)) Damaged(path);
+    if (head[0] >= 0x01 && head[0] <= 0x09 && head[1] == 0x01) Damaged(path);
+}
+
 }  // namespace
 
-void MdbImporter::Import(const std::string& accessPath, sqlite3* target) {
+void MdbImporter::Import(const std::string& accessPath, const std::function<sqlite3*()>& openTarget) {
     Handle h;
     h.mdb = mdb_open(accessPath.c_str(), MDB_NOFLAGS);
     if (!h.mdb) Damaged(accessPath);
+    // An ACE file with a key on its first page has its pages encrypted (a database password),
+    // which the reader cannot undo: it would read noise.
+    if (h.mdb->f->jet_version >= MDB_VER_ACCDB_2007 && h.mdb->f->db_key != 0)
+        throw RuntimeError(dberr::NotValidPassword,
+                           "The Access file '" + accessPath + "' is encrypted with a password and cannot be read.");
+    CheckTail(h.mdb, accessPath);
     mdb_set_bind_size(h.mdb, MDB_BIND_SIZE);
+    sqlite3* target = openTarget();
     if (!mdb_read_catalog(h.mdb, MDB_TABLE)) Damaged(accessPath);
     CheckCatalog(h.mdb, accessPath);
     Exec(target, "BEGIN");

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 struct sqlite3;
@@ -10,9 +11,10 @@ namespace orv::db {
 // day numbers of the file, Currency from its exact scaled integer, Yes/No as 1/0, texts
 // and memos whole in UTF-8. OLE objects and attachment fields are not copied (their
 // columns stay, empty). Throws RuntimeError when the file cannot be read.
+// openTarget gives the database to copy into; it is called once the Access file is open.
 class MdbImporter {
 public:
-    static void Import(const std::string& accessPath, sqlite3* target);
+    static void Import(const std::string& accessPath, const std::function<sqlite3*()>& openTarget);
 };
 
 }  // namespace orv::db

@@ -78,6 +78,9 @@ double MakeDate(const DateParts& p) {
 }
 
 DateParts SplitDate(double serial) {
+    // The calendar's arithmetic holds the years an int holds, some 7.8e11 days either way.
+    constexpr double kDaysOfIntYears = 7.8e11;
+    if (!(std::fabs(serial) < kDaysOfIntYears)) OverflowError();
     double whole = std::trunc(serial);
     long long secs = std::llround(std::fabs(serial - whole) * 86400.0);
     long long days = static_cast<long long>(whole);
@@ -91,6 +94,18 @@ DateParts SplitDate(double serial) {
     p.minute = static_cast<int>((secs / 60) % 60);
     p.second = static_cast<int>(secs % 60);
     return p;
+}
+
+bool IsJetDate(double serial) {
+    // A negative serial's fraction is a time of that day, so the first day runs down to -657434.99...
+    constexpr double kBeforeFirst = -657435.0;  // 31 Dec 99
+    constexpr double kAfterLast = 2958466.0;    // 1 Jan 10000
+    return serial > kBeforeFirst && serial < kAfterLast;
+}
+
+double JetDate(double serial) {
+    if (!IsJetDate(serial)) OverflowError();
+    return serial;
 }
 
 double DateOnly(double serial) { return std::trunc(serial); }
@@ -298,6 +313,12 @@ std::int16_t Variant::ToInteger() const {
     return static_cast<std::int16_t>(d);
 }
 
+float Variant::ToSingle() const {
+    const double d = ToDouble();
+    if (std::fabs(d) > std::numeric_limits<float>::max()) OverflowError();
+    return static_cast<float>(d);
+}
+
 bool Variant::ToBool() const {
     switch (type_) {
     case VarType::Null: InvalidNull();
@@ -333,14 +354,14 @@ double Variant::ToDate() const {
             if (!rest.empty() && std::sscanf(rest.c_str(), "%2d:%2d:%2d", &hh, &mm, &ss) < 2) TypeMismatch();
         } else {
             double v;
-            if (ParseNumber(t, v)) return v;
+            if (ParseNumber(t, v)) return JetDate(v);
             TypeMismatch();
         }
         if (!IsValidCalendarDate(y, m, d) || y < 100 || y > 9999 || hh > 23 || mm > 59 || ss > 59) TypeMismatch();
         return MakeDate(DateParts{y, m, d, hh, mm, ss});
     }
     default:
-        return ToDouble();
+        return JetDate(ToDouble());
     }
 }
 

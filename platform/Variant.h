@@ -18,7 +18,12 @@ struct DateParts {
 double DateSerial(int year, int month, int day);
 double TimeSerial(int hour, int minute, int second);
 double MakeDate(const DateParts& p);
+// Error 6 (Overflow) for a serial whose year no int holds, or no number.
 DateParts SplitDate(double serial);
+// Jet's and VB's dates: 1 Jan 100 to 31 Dec 9999, the time of day included.
+bool IsJetDate(double serial);
+// The serial itself when it is one of Jet's dates; error 6 (Overflow) otherwise.
+double JetDate(double serial);
 bool IsValidCalendarDate(int year, int month, int day);
 // "yyyy-mm-dd", or "yyyy-mm-dd hh:mm:ss" when the time of day is not exactly midnight.
 std::string FormatDateIso(double serial);
@@ -67,6 +72,7 @@ public:
     double ToDouble() const;          // CDbl
     std::int32_t ToLong() const;      // CLng (rounds half to even)
     std::int16_t ToInteger() const;   // CInt
+    float ToSingle() const;           // CSng
     bool ToBool() const;              // CBool
     double ToDate() const;            // CDate, as serial
     Currency ToCurrency() const;      // CCur

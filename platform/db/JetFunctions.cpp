@@ -67,15 +67,16 @@ bool Operands(sqlite3_context* ctx, sqlite3_value** argv, double& a, double& b) 
 
 // ---- text ----
 
+// A value of the kind as text; error 6 (Overflow) for a number the kind cannot hold.
 std::string ValueText(sqlite3_value* v, char kind) {
     int type = sqlite3_value_type(v);
     if (type == SQLITE_TEXT || type == SQLITE_BLOB) return std::string(TextOf(v));
     double d = sqlite3_value_double(v);
     switch (kind) {
-    case 'D': return Variant::Date(d).ToString();
+    case 'D': return Variant::Date(JetDate(d)).ToString();
     case 'B': return d != 0 ? "-1" : "0";
     case 'C': return FormatCurrency(Currency::FromDouble(d));
-    case 'S': return FormatDouble(static_cast<double>(static_cast<float>(d)), 7);
+    case 'S': return FormatDouble(static_cast<double>(Variant(d).ToSingle()), 7);
     default:
         if (type == SQLITE_INTEGER) return std::to_string(sqlite3_value_int64(v));
         return FormatDouble(d, 15);
@@ -85,7 +86,11 @@ std::string ValueText(sqlite3_value* v, char kind) {
 void JetStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     std::string_view kind = TextOf(argv[1]);
-    ResultText(ctx, ValueText(argv[0], kind.empty() ? 'V' : kind[0]));
+    try {  // nothing may be thrown through SQLite
+        ResultText(ctx, ValueText(argv[0], kind.empty() ? 'V' : kind[0]));
+    } catch (const RuntimeError& e) {
+        Fail(ctx, e.Number(), e.Description());
+    }
 }
 
 void JetConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -106,8 +111,8 @@ void JetChr(sqlite3_context* ctx, int, sqlite3_value** argv) {
     bool failed = false;
     NumberOf(ctx, argv[0], code, failed);
     if (failed) return;
+    if (!(code > -0.5 && code < 255.5)) return FailArgument(ctx);  // what lround takes to 0 .. 255
     long n = std::lround(code);
-    if (n < 0 || n > 255) return FailArgument(ctx);
     ResultText(ctx, cp1252::ToUtf8(std::string(1, static_cast<char>(n))));
 }
 
@@ -166,8 +171,9 @@ void JetRound(sqlite3_context* ctx, int, sqlite3_value** argv) {
         if (!failed) Fail(ctx, err::InvalidUseOfNull, "Invalid use of Null");
         return;
     }
-    int n = static_cast<int>(std::nearbyint(digits));
-    if (n < 0 || n > 15) return FailArgument(ctx);
+    const double whole = std::nearbyint(digits);
+    if (!(whole >= 0 && whole <= 15)) return FailArgument(ctx);
+    const int n = static_cast<int>(whole);
     if (type == SQLITE_INTEGER) return sqlite3_result_value(ctx, argv[0]);
     double x = 0;
     if (!NumberOf(ctx, argv[0], x, failed)) return;
@@ -215,12 +221,9 @@ bool DateOf(sqlite3_context* ctx, sqlite3_value* v, double& serial, bool& failed
     failed = false;
     int type = sqlite3_value_type(v);
     if (type == SQLITE_NULL) return false;
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        serial = sqlite3_value_double(v);
-        return true;
-    }
-    try {
-        serial = Variant(std::string(TextOf(v))).ToDate();
+    try {  // a number or a text outside Jet's dates is an overflow
+        serial = type == SQLITE_INTEGER || type == SQLITE_FLOAT ? JetDate(sqlite3_value_double(v))
+                                                                : Variant(std::string(TextOf(v))).ToDate();
         return true;
     } catch (const RuntimeError& e) {
         Fail(ctx, e.Number(), e.Description());
@@ -236,7 +239,7 @@ void JetDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
     bool failed = false;
     if (!NumberOf(ctx, argv[1], count, failed)) return failed ? void() : sqlite3_result_null(ctx);
     if (!DateOf(ctx, argv[2], serial, failed)) return failed ? void() : sqlite3_result_null(ctx);
-    if (std::fabs(count) > 1e8) return FailArgument(ctx);
+    if (!(std::fabs(count) <= 1e8)) return FailArgument(ctx);
     long long n = static_cast<long long>(std::nearbyint(count));
     double result = 0;
     if (interval == Interval::Year || interval == Interval::Quarter || interval == Interval::Month) {

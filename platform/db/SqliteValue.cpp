@@ -98,8 +98,8 @@ ColumnValue ReadColumnValue(sqlite3_stmt* stmt, int col, VarType kind) {
     switch (kind) {
     case VarType::String:
         return String(stmt, col);
-    case VarType::Date:
-        if (number) return Number(VarType::Date, sqlite3_column_double(stmt, col));
+    case VarType::Date:  // Jet's overflow for a number outside its dates, as for a Currency
+        if (number) return Number(VarType::Date, JetDate(sqlite3_column_double(stmt, col)));
         break;
     case VarType::Boolean:
         if (number) return Whole(VarType::Boolean, sqlite3_column_double(stmt, col) != 0);
@@ -111,7 +111,7 @@ ColumnValue ReadColumnValue(sqlite3_stmt* stmt, int col, VarType kind) {
         if (number) return Number(VarType::Double, sqlite3_column_double(stmt, col));
         break;
     case VarType::Single:
-        if (number) return Number(VarType::Single, static_cast<float>(sqlite3_column_double(stmt, col)));
+        if (number) return Number(VarType::Single, Variant(sqlite3_column_double(stmt, col)).ToSingle());
         break;
     case VarType::Byte: case VarType::Integer: case VarType::Long: {
         if (!number) break;

@@ -136,13 +136,23 @@ private:
 
 // Appends the string literal of s, copying runs that need no escape in one piece. The end
 // marker inside a text is written with its "<" escaped: a frame's only marker is its end.
-// The bytes that may need an escape: control characters, the quote, the backslash and the
-// "<" that may start an end marker.
+// The control characters U+0080 to U+009F are escaped as well: five of them stand for the
+// bytes that Windows-1252 leaves without a character, which no strict reader of the answer
+// could read. The bytes that may need an escape: control characters, the quote, the
+// backslash, the "<" that may start an end marker and the first byte of U+0080 to U+00BF.
+constexpr unsigned char kLatinLead = 0xC2;
 constexpr std::array<bool, 256> kMayEscape = [] {
     std::array<bool, 256> may{};
-    for (int c = 0; c < 256; ++c) may[static_cast<size_t>(c)] = c < 0x20 || c == '"' || c == '\\' || c == '<';
+    for (int c = 0; c < 256; ++c)
+        may[static_cast<size_t>(c)] = c < 0x20 || c == '"' || c == '\\' || c == '<' || c == kLatinLead;
     return may;
 }();
+
+// Whether the UTF-8 text holds a C1 control character at i (its lead byte there).
+bool IsC1ControlAt(std::string_view s, size_t i) {
+    return static_cast<unsigned char>(s[i]) == kLatinLead && i + 1 < s.size() &&
+           static_cast<unsigned char>(s[i + 1]) >= 0x80 && static_cast<unsigned char>(s[i + 1]) <= 0x9F;
+}
 
 // The characters JSON escapes with a letter after the backslash, and their letters.
 constexpr std::pair<char, char> kLetterEscapes[] = {
@@ -160,7 +170,7 @@ inline bool AnyMayEscape(std::uint64_t w) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
     auto zeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
     return (((w - kOnes * 0x20) & ~w & kHigh) | zeroByte(w ^ (kOnes * '"')) | zeroByte(w ^ (kOnes * '\\')) |
-            zeroByte(w ^ (kOnes * '<'))) != 0;
+            zeroByte(w ^ (kOnes * '<')) | zeroByte(w ^ (kOnes * kLatinLead))) != 0;
 }
 
 // The first byte at or after i that may need an escape, or s.size(); eight bytes at a time,
@@ -185,20 +195,27 @@ size_t NextMayEscape(std::string_view s, size_t i) {
 // need no escape in one piece.
 template <class Sink>
 void PutQuoted(Sink& out, std::string_view s) {
+    auto putCode = [&out](unsigned char code) {  // the six-character escape of a code below 0x100
+        constexpr char kHex[] = "0123456789abcdef";
+        const char escaped[6] = {'\\', 'u', '0', '0', kHex[code >> 4], kHex[code & 15]};
+        out.Put(std::string_view(escaped, 6));
+    };
     out.Put('"');
     size_t run = 0;
     for (size_t i = NextMayEscape(s, 0); i < s.size(); i = NextMayEscape(s, i + 1)) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == '<' && !IsEOFMarkerAt(s, i)) continue;
+        const bool c1 = c == kLatinLead;
+        if (c1 && !IsC1ControlAt(s, i)) continue;
         out.Put(s.substr(run, i - run));
-        run = i + 1;
-        if (const char letter = EscapeLetter(static_cast<char>(c))) {
+        run = i + (c1 ? 2 : 1);
+        if (c1) {
+            putCode(static_cast<unsigned char>(s[i + 1]));
+        } else if (const char letter = EscapeLetter(static_cast<char>(c))) {
             const char escaped[2] = {'\\', letter};
             out.Put(std::string_view(escaped, 2));
         } else {
-            constexpr char kHex[] = "0123456789abcdef";
-            const char escaped[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-            out.Put(std::string_view(escaped, 6));
+            putCode(c);
         }
     }
     out.Put(s.substr(run));
@@ -251,8 +268,10 @@ std::string ReadQuoted(const std::string& text, size_t& at) {
         }
         const char e = text[at + 1];
         at += 2;
-        if (e == 'u') {  // only for bytes below 0x80
-            out += static_cast<char>(std::stoi(text.substr(at, 4), nullptr, 16));
+        if (e == 'u') {  // only for characters below U+00A0
+            const int code = std::stoi(text.substr(at, 4), nullptr, 16);
+            if (code >= 0x80) out += static_cast<char>(kLatinLead);
+            out += static_cast<char>(code >= 0x80 ? 0x80 | (code & 0x3F) : code);
             at += 4;
             continue;
         }

@@ -25,6 +25,7 @@ struct SummaryRun {
     const PeriodValues& p;
     const RequestRights& rights;
     const std::string& groupType;  // one whole entry of the builder's list
+    const std::string& sentGroupType;  // as the request holds it, for the rows' GrpTy
 };
 
 // The builder's own progress words: "Generating SQL Query for <W> Account Summary" ...
@@ -46,7 +47,7 @@ void AccountRows(const SummaryRun& run, const Words& w, const std::string& inner
                     "FaAccountAddressMaster.AddressSno) AS Place, "
                   : "'' AS Place, ";
     const std::string sql = "SELECT AccountSummary.AccountCode, FaAccountMaster.AccountName, '" +
-                            FixSQLQuote(run.groupType) + "' AS GroupType, " + place +
+                            FixSQLQuote(run.sentGroupType) + "' AS GroupType, " + place +
                             "AccountSummary.Amount, False AS IsLocation FROM (" + inner +
                             ") AS AccountSummary LEFT JOIN FaAccountMaster ON "
                             "AccountSummary.AccountCode = FaAccountMaster.AccountCode ORDER BY FaAccountMaster.AccountName ";
@@ -139,13 +140,14 @@ std::string clsClient::GetAccountSummary(const JsonObject& request) {
     const std::string startText = request.StringOf("StartDate");
     const std::string lastText = request.StringOf("LastDate");
     const std::string branchCode = request.StringOf("BranchCode");
-    const std::string groupType = NormalizeCode(request.StringOf("GroupType"));
+    const std::string sentGroupType = request.StringOf("GroupType");
+    const std::string groupType = NormalizeCode(sentGroupType);
     return RunHandler(request, "Error while getting Account Summary.", [&](HandlerSkeleton& h) {
         const PeriodValues p = SummaryPeriod(h, startText, lastText, "Account Summary");
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(p.StartDate), "LtDt", FormatDateIso(p.LastDate)});
         // The order builders take no store of the request: only the user's stores narrow them.
         const RequestRights rights{branchCode, "", h.User};
-        const SummaryRun run{h, data, p, rights, groupType};
+        const SummaryRun run{h, data, p, rights, groupType, sentGroupType};
         for (const AccountGroup& group : Groups()) {
             if (!IsCodeIn(groupType, group.list)) continue;
             const std::string words = group.words;

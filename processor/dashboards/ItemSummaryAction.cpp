@@ -23,7 +23,8 @@ struct ItemRun {
     JsonArray& data;
     const PeriodValues& p;
     const RequestRights& rights;
-    const std::string& groupType;
+    const std::string& groupType;      // one whole entry of the builder's list
+    const std::string& sentGroupType;  // as the request holds it, for the rows' GrpTy
 };
 
 // Wraps the inner query (ItemCode, Quantity) with the item's name and unit and adds a row per
@@ -31,7 +32,7 @@ struct ItemRun {
 void ItemRows(const ItemRun& run, const std::string& nameLine, const std::string& summary, const std::string& inner) {
     run.h.Log(nameLine);
     const std::string sql = "SELECT ItemSummary.ItemCode, FaItemMaster.ItemName, FaItemMaster.Unit, '" +
-                            FixSQLQuote(run.groupType) + "' AS GroupType, ItemSummary.Quantity FROM (" + inner +
+                            FixSQLQuote(run.sentGroupType) + "' AS GroupType, ItemSummary.Quantity FROM (" + inner +
                             ") AS ItemSummary LEFT JOIN FaItemMaster ON ItemSummary.ItemCode = FaItemMaster.ItemCode "
                             "ORDER BY FaItemMaster.ItemName ";
     run.h.Log(" Getting Records for " + summary);
@@ -66,12 +67,13 @@ std::string clsClient::GetItemSummary(const JsonObject& request) {
     const std::string startText = request.StringOf("StartDate");
     const std::string lastText = request.StringOf("LastDate");
     const std::string storeCode = request.StringOf("StoreCode");
-    const std::string groupType = NormalizeCode(request.StringOf("GroupType"));
+    const std::string sentGroupType = request.StringOf("GroupType");
+    const std::string groupType = NormalizeCode(sentGroupType);
     return RunHandler(request, "Error while getting Item Summary.", [&](HandlerSkeleton& h) {
         const PeriodValues p = SummaryPeriod(h, startText, lastText, "Item Summary");
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(p.StartDate), "LtDt", FormatDateIso(p.LastDate)});
         const RequestRights rights{"", storeCode, h.User};
-        const ItemRun run{h, data, p, rights, groupType};
+        const ItemRun run{h, data, p, rights, groupType, sentGroupType};
         if (IsCodeIn(groupType, "ST"))
             RunBuilder(h, " Getting Stock Balance Items Summary Data", "Unable to get Stock Balance Item Summary Data.",
                        [&] { StockBalance(run); });

@@ -53,8 +53,6 @@ void AddRow(JsonArray& calculation, const CalculationRow& r) {
     row.AppendBool("Bold", r.Bold);
 }
 
-float Single(const Variant& v) { return static_cast<float>(v.ToDouble()); }
-
 }  // namespace
 
 bool DocumentBuilders::AddCalculationRows(JsonArray& calculation) {
@@ -93,7 +91,7 @@ bool DocumentBuilders::AddCalculationRows(JsonArray& calculation) {
             // Read only where a kind asks for it: a Null flag fails only those definitions.
             auto itemWise = [&] { return definitions.Field("ItemWiseGST").ToBool(); };
             auto set = [&](const char* perc, const char* amt) {
-                if (perc) r.Perc = Single(reg.Field(perc));
+                if (perc) r.Perc = reg.Field(perc).ToSingle();
                 r.Amt = reg.Field(amt).ToDouble();
             };
             if (amountNo != 0) {
@@ -156,7 +154,7 @@ void DocumentBuilders::AddGSTRateRows(const std::string& nickName, JsonArray& ca
         r.Descr = gst.Field("GSTDescription").ToText();
         const Variant perc = gst.Field("GSTPercentage");
         const Variant amt = gst.Field("GSTAmount");
-        r.Perc = perc.IsNull() ? 0.0f : Single(perc);
+        r.Perc = perc.IsNull() ? 0.0f : perc.ToSingle();
         r.Amt = amt.IsNull() ? 0.0 : amt.ToDouble();
         AddRow(calculation, r);
     }

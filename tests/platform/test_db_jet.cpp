@@ -238,6 +238,44 @@ TEST_F(JetTest, ErrorsHaveNumbersAndNeverQuoteTheStatement) {
     }
 }
 
+// Found by fuzzing: a date beyond Jet's calendar (1 Jan 100 to 31 Dec 9999) was turned into
+// days and parts unchecked. Jet's answer is its overflow error, wherever the date is read or
+// written as text; a number beyond what a function's argument can be is an invalid argument.
+TEST_F(JetTest, DatesAndNumbersBeyondTheirKindAreJetsErrors) {
+    struct ErrorCase { const char* sql; long number; };
+    const ErrorCase cases[] = {
+        {"SELECT #5/1/2# + 6E88 & 6 AS T", err::Overflow},
+        {"SELECT #5/1/2# + 6E88 AS D", err::Overflow},
+        {"SELECT #5/1/2# - 6E88 & '' AS T", err::Overflow},
+        {"SELECT #12/31/9999# + 1 & '' AS T", err::Overflow},
+        {"SELECT #1/1/100# - 1 AS D", err::Overflow},
+        {"SELECT DocumentDate + 1E300 AS D FROM FaAccountLedger", err::Overflow},
+        {"SELECT DateAdd('d', 1, 6E88) AS D", err::Overflow},
+        {"SELECT DateAdd('m', 1, -1E300) AS D", err::Overflow},
+        {"SELECT DateDiff('d', #1/1/2024#, 1E300) AS N", err::Overflow},
+        {"SELECT DateValue(6E88) AS D", err::Overflow},
+        {"SELECT DateValue('1E300') AS D", err::Overflow},
+        {"SELECT DateAdd('d', 1E300, #1/1/2024#) AS D", err::InvalidProcedureCall},
+        {"SELECT ROUND(1.5, 1E300) AS R", err::InvalidProcedureCall},
+        {"SELECT ROUND(1.5, -1E300) AS R", err::InvalidProcedureCall},
+        {"SELECT Chr(1E300) AS C", err::InvalidProcedureCall},
+        {"SELECT Chr(-1E300) AS C", err::InvalidProcedureCall},
+    };
+    for (const auto& c : cases) {
+        try {
+            const auto rows = Run(c.sql);
+            ADD_FAILURE() << c.sql << " gave " << (rows.empty() ? "no row" : rows[0]);
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.Number(), c.number) << c.sql << ": " << e.Description();
+        }
+    }
+    // The ends of the calendar themselves are dates.
+    EXPECT_EQ(Run("SELECT #12/31/9999 23:59:59# & '' AS T, #1/1/100# + 0 AS D"),
+              std::vector<std::string>{"T='9999-12-31 23:59:59', D=#0100-01-01#"});
+    EXPECT_EQ(Run("SELECT DateAdd('d', -1, #1/2/100#) AS D, DateValue(2958465.5) AS E"),
+              std::vector<std::string>{"D=#0100-01-01#, E=#9999-12-31#"});
+}
+
 TEST_F(JetTest, TheAliasedColumnWinsOverASameNamedOne) {
     Recordset rs;
     rs.Open("SELECT Register.*, 'X' AS DocumentNo FROM FaSalesOrderRegister AS Register WHERE Register.DocumentNo = 'O1'",

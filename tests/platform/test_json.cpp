@@ -184,7 +184,8 @@ TEST(Json, WrittenRowsReadAndEmitAsBuiltRows) {
 
 // Texts are scanned eight bytes at a time for bytes that need an escape: each such byte at
 // every place of texts on both sides of the word and length bounds, among bytes of the 8-bit
-// range, against a byte-by-byte escaping written here.
+// range and C1 control characters (U+0080 to U+009F, escaped too), against a byte-by-byte
+// escaping written here.
 TEST(Json, EveryByteThatNeedsAnEscapeIsFoundWhereverItStands) {
     auto expected = [](const std::string& s) {
         std::string out = "\"";
@@ -195,16 +196,22 @@ TEST(Json, EveryByteThatNeedsAnEscapeIsFoundWhereverItStands) {
                                                                 {'\t', "\\t"}};
             std::string upper = s.substr(i, 5);
             for (char& u : upper) u = static_cast<char>(std::toupper(static_cast<unsigned char>(u)));
+            const unsigned char next = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
             if (letters.count(static_cast<char>(c))) out += letters.at(static_cast<char>(c));
             else if (c < 0x20 || (c == '<' && upper == "<EOF>")) {
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "\\u%04x", c);
                 out += buf;
+            } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // a C1 control character
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", next);
+                out += buf;
+                ++i;
             } else out += static_cast<char>(c);
         }
         return out + "\"";
     };
-    const std::string fillers[] = {"abcdefgh", "\x80\xff\xa0\x9f\xc3\xa9\x7f ", "<<EO<EOF"};
+    const std::string fillers[] = {"abcdefgh", "\x80\xff\xa0\x9f\xc3\xa9\x7f ", "<<EO<EOF", "\xc2\x81\xc2\xa0\xc2\x9d\xc2"};
     const char specials[] = {'"', '\\', '\n', '\x01', '\x1f', '<'};
     JsonName name("T");
     for (const std::string& filler : fillers)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 
 #include "platform/RuntimeError.h"
 #include "platform/Variant.h"
@@ -48,6 +49,31 @@ TEST(Variant, IsoDatesAcrossTheCalendar) {
     for (const Case& c : cases) EXPECT_EQ(FormatDateIso(MakeDate(c.p)), c.text);
     EXPECT_EQ(FormatDateIso(DateSerial(-5, 3, 1)), "-005-03-01");
     EXPECT_EQ(FormatDateIso(DateSerial(12000, 1, 2)), "12000-01-02");
+}
+
+// A date beyond VB's and Jet's calendar is an overflow, not a garbage date; so is a number
+// that no Single holds, and a serial whose year no int holds even for the plain formatter.
+TEST(Variant, DatesAndSinglesBeyondTheirRangeOverflow) {
+    auto overflows = [](const auto& convert, const std::string& what) {
+        try {
+            convert();
+            ADD_FAILURE() << what << " converted";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.Number(), err::Overflow) << what;
+        }
+    };
+    for (const Variant& v : {Variant("1E300"), Variant(" -657435 "), Variant("2958466"), Variant(6e88),
+                             Variant(-1e300), Variant(std::numeric_limits<double>::infinity())})
+        overflows([&] { (void)v.ToDate(); }, "CDate(" + v.ToText() + ")");
+    for (double serial : {1e300, -1e300, 7.9e11, std::numeric_limits<double>::quiet_NaN()})
+        overflows([&] { (void)SplitDate(serial); }, "the parts of " + std::to_string(serial));
+    overflows([] { (void)Variant::Date(6e88).ToString(); }, "a Date of 6E88 as text");
+    for (double d : {1e39, -3.5e38, 1e300}) overflows([&] { (void)Variant(d).ToSingle(); }, std::to_string(d));
+
+    EXPECT_EQ(Variant(" -657434.5 ").ToDate(), -657434.5);  // noon of 1 Jan 100
+    EXPECT_EQ(Variant(2958465.75).ToDate(), 2958465.75);    // 31 Dec 9999 18:00
+    EXPECT_EQ(Variant(3e38).ToSingle(), 3e38f);
+    EXPECT_TRUE(IsJetDate(-657434.99) && IsJetDate(2958465.99) && !IsJetDate(-657435) && !IsJetDate(2958466));
 }
 
 TEST(Variant, NumberTextForms) {

@@ -442,7 +442,8 @@ TEST_F(Dashboards, AsAtSummariesCountTheWholeLastMonth) {
     EXPECT_EQ(Sum(Ask(With(period, {{"Action", "ItemSummary"}, {"GroupType", "ST"}})), "Qty", true), stock);
 }
 
-// The group code is trimmed and upper-cased once and picks a list only as one whole entry.
+// The group code is trimmed and upper-cased once and picks a list only as one whole entry;
+// the rows echo it as it was sent.
 TEST_F(Dashboards, GroupCodesPickABuilderOnlyAsAWholeEntry) {
     const Fields period{{"FolderName", Folder(CompanyRole::TestMode)}, {"StartDate", "2005-01-01"},
                         {"LastDate", "2005-03-31"}};
@@ -454,12 +455,18 @@ TEST_F(Dashboards, GroupCodesPickABuilderOnlyAsAWholeEntry) {
         const char* asked;
         const char* meant;
     } same[] = {{"AccountSummary", "tr", "TR"},  {"AccountSummary", " sd ", "SD"}, {"AccountSummary", "rt", "RT"},
-                {"ItemSummary", "iq", "IQ"},     {"ItemSummary", "St", "ST"}};
+                {"AccountSummary", "Pu ", "PU"}, {"ItemSummary", "iq", "IQ"},     {"ItemSummary", "  St", "ST"}};
     for (const Same& s : same) {
-        SCOPED_TRACE(s.asked);
-        JsonObject asked = summary(s.action, s.asked);
-        EXPECT_NE(Rows(asked).size(), 0u);
-        EXPECT_EQ(asked.ArrayOf("Data").Emit(), summary(s.action, s.meant).ArrayOf("Data").Emit());
+        SCOPED_TRACE(std::string("'") + s.asked + "'");
+        std::vector<std::string> asked = Rows(summary(s.action, s.asked));
+        EXPECT_NE(asked.size(), 0u);
+        const std::string sent = "\"GrpTy\":" + JsonQuote(s.asked), meant = "\"GrpTy\":" + JsonQuote(s.meant);
+        for (std::string& row : asked) {
+            const size_t at = row.find(sent);
+            ASSERT_NE(at, std::string::npos) << row;
+            row.replace(at, sent.size(), meant);
+        }
+        EXPECT_EQ(asked, Rows(summary(s.action, s.meant)));
     }
     // "tr" lists debtors, not the creditors of "TP"; "iq" sums issues as positive quantities.
     EXPECT_NE(summary("AccountSummary", "tr").ArrayOf("Data").Emit(), summary("AccountSummary", "TP").ArrayOf("Data").Emit());

@@ -113,3 +113,97 @@ TEST_F(ProcessorTest, AnEchoedEndMarkerLeavesTheAnswerOneFrame) {
         EXPECT_EQ(answer.StringOf("MobileNo"), "98<eof>");
     }
 }
+
+// Codes that begin with "@", as a placeholder does, name their rows as any code does: a
+// document, a voucher, an account, an item, a store and a GST code renamed to such a text is
+// answered as it was under its old code, in every action that takes it from the request.
+TEST_F(ProcessorTest, CodesThatBeginWithAnAtSignAreFound) {
+    const std::string folder = CopyOf();
+    const std::string dates = Query(folder, "SELECT StartDate, LastDate FROM Company").at(0);  // "start|last"
+    const std::vector<std::string> company = {dates.substr(0, dates.find('|')), dates.substr(dates.find('|') + 1)};
+    const Fields year{{"FolderName", folder}, {"StartDate", company.at(0)}, {"LastDate", company.at(1)}};
+    // OLD and NEW stand for the code before and after the renaming.
+    std::vector<std::string> document, documentBranch, voucher, voucherBranch, account, item, store;
+    for (const char* table : {"FaSalesInvoiceRegister", "FaSalesInvoiceProducts", "FaGSTRegister"}) {
+        document.push_back(std::string("UPDATE ") + table +
+                           " SET DocumentNo = 'NEW' WHERE DocumentType = 'INV' AND DocumentNo = 'OLD'");
+        documentBranch.push_back(std::string("UPDATE ") + table +
+                                 " SET BranchCode = 'NEW' WHERE DocumentType = 'INV' AND DocumentNo = '1' AND "
+                                 "BranchCode = 'OLD'");
+    }
+    documentBranch.push_back("UPDATE FaBranchMaster SET BranchCode = 'NEW' WHERE BranchCode = 'OLD'");
+    for (const char* table : {"FaAccountLedger", "FaOSReg"}) {
+        voucher.push_back(std::string("UPDATE ") + table +
+                          " SET DocumentNo = 'NEW' WHERE DocumentType = 'PTY' AND DocumentNo = 'OLD'");
+        voucherBranch.push_back(std::string("UPDATE ") + table +
+                                " SET BranchCode = 'NEW' WHERE DocumentType = 'PTY' AND DocumentNo = '1' AND "
+                                "BranchCode = 'OLD'");
+    }
+    for (const char* table : {"FaAccountMaster", "FaAccountLedger", "FaAccountBalanceMaster", "FaAccountAddressMaster",
+                              "FaOSReg", "FaAccountBranchRights"})
+        account.push_back(std::string("UPDATE ") + table + " SET AccountCode = 'NEW' WHERE AccountCode = 'OLD'");
+    for (const char* table : {"FaItemMaster", "FaItemLedger", "FaStockMaster", "FaItemStoreRights", "FaPriceListMaster"})
+        item.push_back(std::string("UPDATE ") + table + " SET ItemCode = 'NEW' WHERE ItemCode = 'OLD'");
+    for (const char* table : {"FaStoreMaster", "FaItemLedger", "FaStockMaster", "FaItemStoreRights"})
+        store.push_back(std::string("UPDATE ") + table + " SET StoreCode = 'NEW' WHERE StoreCode = 'OLD'");
+    const std::vector<std::string> gst = {"UPDATE FaGSTMaster SET GSTCode = 'NEW' WHERE GSTCode = 'OLD'"};
+    auto with = [](Fields a, const Fields& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Fields voucherKey{{"Action", "Voucher"}, {"DocumentYear", company.at(0).substr(0, 4)},
+                            {"DocumentType", "PTY"}, {"SeriesCode", "A"}};
+    const Fields invoiceKey{{"Action", "Document"}, {"DocumentYear", company.at(0).substr(0, 4)},
+                            {"DocumentType", "INV"}, {"SeriesCode", "A"}};
+    struct Case {
+        Fields request;   // the code's member is added
+        const char* member;
+        const char* code;  // the old code
+        const std::vector<std::string>& rename;
+        const char* echo = ":";  // what the code's value follows in the answer
+    } cases[] = {
+        {with(invoiceKey, {{"BranchCode", "01"}}), "DocumentNo", "1", document, R"("Document No.","FldVl":)"},
+        {with(invoiceKey, {{"DocumentNo", "1"}}), "BranchCode", "01", documentBranch},
+        {with(voucherKey, {{"BranchCode", "01"}}), "DocumentNo", "1", voucher},
+        {with(voucherKey, {{"DocumentNo", "1"}}), "BranchCode", "01", voucherBranch},
+        {with(year, {{"Action", "AccountLedger"}, {"GroupType", "SD"}, {"BranchCode", ""}}), "AccountCode", "D0001", account},
+        {with(year, {{"Action", "Outstanding"}, {"GroupType", "SD"}, {"BranchCode", ""}}), "AccountCode", "D0001", account},
+        {{{"Action", "PartyDetail"}}, "AccountCode", "D0001", account},
+        {{{"Action", "SupplyTypes"}}, "AccountCode", "D0001", account},
+        {{{"Action", "ItemDetail"}, {"ItemCode", "I0001"}}, "AccountCode", "D0002", account},
+        {{{"Action", "ItemDetail"}, {"AccountCode", "D0002"}}, "ItemCode", "I0001", item},
+        {with(year, {{"Action", "ItemLedger"}, {"GroupType", "ST"}, {"StoreCode", ""}}), "ItemCode", "I0001", item},
+        {with(year, {{"Action", "ItemStoreSummary"}, {"GroupType", "ST"}, {"StoreCode", ""}}), "ItemCode", "I0001", item},
+        {with(year, {{"Action", "ItemLedger"}, {"GroupType", "ST"}, {"ItemCode", "I0001"}}), "StoreCode", "S01", store},
+        {{{"Action", "GSTDetail"}}, "GSTCode", "CG025", gst},
+    };
+    auto renamed = [](const std::vector<std::string>& statements, const std::string& from, const std::string& to) {
+        std::vector<std::string> out;
+        for (std::string s : statements) {
+            for (auto [mark, value] : {std::pair{"'OLD'", from}, std::pair{"'NEW'", to}})
+                for (size_t at; (at = s.find(mark)) != std::string::npos;) s.replace(at, 5, "'" + value + "'");
+            out.push_back(s);
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        Fields request = with(c.request, {{"FolderName", folder}});
+        request.emplace_back(c.member, c.code);
+        const std::string before = Raw(request);
+        ASSERT_NE(before.find("\"Status\":1"), std::string::npos) << c.request[0].second << ": " << before.substr(0, 300);
+        for (const std::string& code :
+             {"@" + std::string(c.code), "@p" + std::string(c.code), std::string("@@"), std::string("@pTableName")}) {
+            SCOPED_TRACE(c.request[0].second + " " + c.member + " " + code);
+            Change(folder, renamed(c.rename, c.code, code));
+            request.back().second = code;
+            const std::string after = Raw(request);
+            Change(folder, renamed(c.rename, code, c.code));
+            // The old answer with the code's value (a whole text) renamed.
+            std::string expected = before;
+            const std::string from = c.echo + JsonQuote(c.code), to = c.echo + JsonQuote(code);
+            for (size_t at = 0; (at = expected.find(from, at)) != std::string::npos; at += to.size())
+                expected.replace(at, from.size(), to);
+            EXPECT_EQ(after, expected);
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include "platform/fs/Fs.h"
 
 #include "platform/json/Json.h"
+#include "platform/text/Cp1252.h"
 #include "server/AllowedMobiles.h"
 #include "server/ConnectionTable.h"
 #include "server/SignInTable.h"
@@ -308,6 +309,19 @@ TEST_F(SignIn, RequestsNeedASignInYoungerThanTwelveClockHours) {
               "{\"Action\":\"Ping\",\"MobileNo\":\"9800000002\",\"Status\":0,\"Message\":\"" +
                   std::string(kExpired) + "\"}");
     EXPECT_EQ(Message(AnswerTo(Request("Ping", "9800000001", ""))), kExpired);
+}
+
+// The bytes that Windows-1252 leaves without a character, sent in a member, come back as
+// \u escapes: every byte of the answer is a character of the set, and the member reads back.
+TEST_F(SignIn, BytesWithoutACharacterComeBackEscaped) {
+    EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
+    const std::string answer = AnswerTo(Request("P\x81i\x8dn\x8fg\x90!\x9d", "9800000002", "IMEI-2"));
+    EXPECT_EQ(answer, "{\"Action\":\"P\\u0081i\\u008dn\\u008fg\\u0090!\\u009d\",\"MobileNo\":\"9800000002\","
+                      "\"Status\":0,\"Message\":\"Improper Action.\"}");
+    for (const unsigned char b : answer) EXPECT_TRUE(b < 0x80) << int(b);
+    JsonObject read;
+    ASSERT_EQ(read.Load(cp1252::ToUtf8(answer)), 1);
+    EXPECT_EQ(cp1252::FromUtf8(read.StringOf("Action")), "P\x81i\x8dn\x8fg\x90!\x9d");
 }
 
 TEST_F(SignIn, LockingASignedInMobileRefusesItAtOnce) {

@@ -7,6 +7,10 @@ namespace orv {
 
 std::string NormalizeCode(const std::string& code) { return cp1252::UCase(Trim(code)); }
 
+std::string EchoedCode(const std::string& sent, const std::string& normalized) {
+    return sent.size() <= kEchoedCodeLimit ? sent : normalized;
+}
+
 bool IsCodeIn(std::string_view code, std::string_view list) {
     if (code.empty()) return false;
     size_t pos = 0;

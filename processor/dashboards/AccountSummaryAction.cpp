@@ -140,8 +140,9 @@ std::string clsClient::GetAccountSummary(const JsonObject& request) {
     const std::string startText = request.StringOf("StartDate");
     const std::string lastText = request.StringOf("LastDate");
     const std::string branchCode = request.StringOf("BranchCode");
-    const std::string sentGroupType = request.StringOf("GroupType");
-    const std::string groupType = NormalizeCode(sentGroupType);
+    const std::string sent = request.StringOf("GroupType");
+    const std::string groupType = NormalizeCode(sent);
+    const std::string sentGroupType = EchoedCode(sent, groupType);
     return RunHandler(request, "Error while getting Account Summary.", [&](HandlerSkeleton& h) {
         const PeriodValues p = SummaryPeriod(h, startText, lastText, "Account Summary");
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(p.StartDate), "LtDt", FormatDateIso(p.LastDate)});

@@ -67,8 +67,9 @@ std::string clsClient::GetItemSummary(const JsonObject& request) {
     const std::string startText = request.StringOf("StartDate");
     const std::string lastText = request.StringOf("LastDate");
     const std::string storeCode = request.StringOf("StoreCode");
-    const std::string sentGroupType = request.StringOf("GroupType");
-    const std::string groupType = NormalizeCode(sentGroupType);
+    const std::string sent = request.StringOf("GroupType");
+    const std::string groupType = NormalizeCode(sent);
+    const std::string sentGroupType = EchoedCode(sent, groupType);
     return RunHandler(request, "Error while getting Item Summary.", [&](HandlerSkeleton& h) {
         const PeriodValues p = SummaryPeriod(h, startText, lastText, "Item Summary");
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(p.StartDate), "LtDt", FormatDateIso(p.LastDate)});

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "ProcessorFixture.h"
+#include "processor/GroupCodes.h"
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
 #include "setup/Clock.h"
@@ -468,6 +469,12 @@ TEST_F(Dashboards, GroupCodesPickABuilderOnlyAsAWholeEntry) {
         }
         EXPECT_EQ(asked, Rows(summary(s.action, s.meant)));
     }
+    // A code padded past any a phone sends is echoed as its code: the rows do not repeat the padding.
+    const std::string padded = std::string(kEchoedCodeLimit, ' ') + "sd";
+    EXPECT_EQ(summary("AccountSummary", padded).ArrayOf("Data").Emit(), summary("AccountSummary", "SD").ArrayOf("Data").Emit());
+    EXPECT_NE(summary("AccountSummary", padded.substr(2)).ArrayOf("Data").Emit(),
+              summary("AccountSummary", "SD").ArrayOf("Data").Emit());
+
     // "tr" lists debtors, not the creditors of "TP"; "iq" sums issues as positive quantities.
     EXPECT_NE(summary("AccountSummary", "tr").ArrayOf("Data").Emit(), summary("AccountSummary", "TP").ArrayOf("Data").Emit());
     for (const std::string& q : Members(summary("ItemSummary", "iq"), "Qty")) EXPECT_GT(std::stod(q), 0) << q;

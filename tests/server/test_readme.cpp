@@ -10,8 +10,6 @@
 // the demo's folders); "[...]" for rows left out.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include <map>
 #include <optional>
 #include <string>
@@ -19,8 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ServerFixture.h"
-#include "TestHttp.h"
+#include "ServedDemo.h"
 #include "demo/Installation.h"
 #include "platform/Variant.h"
 #include "platform/fs/Fs.h"
@@ -193,23 +190,15 @@ std::string Mismatch(const Json& shown, const Json& actual, const std::string& p
     return shown == actual ? "" : differ();
 }
 
-// A fresh clone after `bash scripts/run.sh`: the demo under $PWD/build/release/demo, its
-// server started on its own settings (on a free port here), its app versions served.
-class ReadmeExamples : public QtApp, public ::testing::Test {
+// A fresh clone after `bash scripts/run.sh`, the temporary folder standing for the clone: the
+// demo under $PWD/build/release/demo, its server started on its own settings (on a free port
+// here), its app versions served.
+class ReadmeExamples : public ServedDemo {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(clone_.isValid());
         demo::DemoOptions options;
         options.today = PageDay();
-        info_ = demo::WriteInstallation(clone_.path().toStdString() + "/build/release/demo", options);
-        JsonObject settings;
-        ASSERT_EQ(settings.LoadFile(info_.settingsFilePath), 1);
-        settings.UpdateString("LocalPort", "0");
-        settings.EmitCompact = false;
-        fs::WriteText(info_.settingsFilePath, settings.Emit());
-        fs::AppendText(fs::Join(info_.programFolder, "OrvandelMobileClient.ini"),
-                       "AppVersionBaseUrl=" + http_.BaseUrl().toStdString() + "\n");
-        http_.body = fs::ReadText(fs::Join(info_.programFolder, "MobileAppVersion.txt"));
+        WriteDemo(options, "/build/release/demo");
         clock_ = std::make_shared<ManualClock>(PageDay() + 10.0 / 24);
     }
 
@@ -218,17 +207,13 @@ protected:
     void Check(const std::vector<std::string>& pages) {
         ServerController server(info_.programFolder, clock_);
         TestPrompt prompt;
-        server.SetPrompt(&prompt);
-        bool activated = false;
-        QObject::connect(&server, &ServerController::Activated, [&] { activated = true; });
-        server.Activate();
-        ASSERT_TRUE(RunUntil([&] { return activated; }));
-        ASSERT_TRUE(server.Engine().IsListening());
+        Activate(server, prompt);
+        if (HasFatalFailure()) return;
         const quint16 port = server.Engine().ListeningPort();
 
         std::vector<Example> examples;
         for (const std::string& page : pages) {
-            const std::vector<Example> shown = Examples(page, {{"PWD", clone_.path().toStdString()}});
+            const std::vector<Example> shown = Examples(page, {{"PWD", dir_.path().toStdString()}});
             EXPECT_FALSE(shown.empty()) << page;
             examples.insert(examples.end(), shown.begin(), shown.end());
         }
@@ -266,9 +251,6 @@ protected:
         EXPECT_TRUE(prompt.boxes.empty());
     }
 
-    QTemporaryDir clone_;
-    demo::InstallationInfo info_;
-    TestHttp http_;
     std::shared_ptr<ManualClock> clock_;
 };
 

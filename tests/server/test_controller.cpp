@@ -1,4 +1,5 @@
 #include "ServerFixture.h"
+#include "ServedDemo.h"
 #include "ServedInstallation.h"
 #include "TestHttp.h"
 
@@ -325,20 +326,12 @@ TEST(ControllerSwitch, TestModeAnywhereInAnyCase) {
 namespace {
 
 // The program's own demo installation, served end to end through the real request processor.
-class DemoServer : public QtApp, public ::testing::Test {
+class DemoServer : public ServedDemo {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        info_ = demo::WriteInstallation(dir_.path().toStdString(), 1, 7);
-        // A free port instead of the demo's, and the download from the loopback web server.
-        JsonObject settings;
-        ASSERT_EQ(settings.LoadFile(info_.settingsFilePath), 1);
-        settings.UpdateString("LocalPort", "0");
-        settings.EmitCompact = false;
-        fs::WriteText(info_.settingsFilePath, settings.Emit());
-        fs::AppendText(fs::Join(info_.programFolder, "OrvandelMobileClient.ini"),
-                       "AppVersionBaseUrl=" + http_.BaseUrl().toStdString() + "\n");
-        http_.body = fs::ReadText(fs::Join(info_.programFolder, "MobileAppVersion.txt"));
+        demo::DemoOptions options;
+        options.seed = 7;
+        WriteDemo(options);
     }
     JsonObject Ask(quint16 port, const std::string& frame) {
         TestClient client;
@@ -354,20 +347,13 @@ protected:
         }
         return answer;
     }
-    QTemporaryDir dir_;
-    demo::InstallationInfo info_;
-    TestHttp http_;
 };
 
 TEST_F(DemoServer, SignsInAndAnswersThroughTheRequestProcessor) {
     ServerController c(info_.programFolder);
     TestPrompt prompt;
-    c.SetPrompt(&prompt);
-    bool activated = false;
-    QObject::connect(&c, &ServerController::Activated, [&] { activated = true; });
-    c.Activate();
-    ASSERT_TRUE(RunUntil([&] { return activated; }));
-    ASSERT_TRUE(c.Engine().IsListening());  // the demo starts by itself
+    Activate(c, prompt);  // the demo starts by itself
+    if (HasFatalFailure()) return;
     const quint16 port = c.Engine().ListeningPort();
     const demo::DemoMobile& mobile = info_.mobiles[0];
     const std::string who = "\"MobileNo\":\"" + mobile.mobileNo + "\",\"IMEINo\":\"" + mobile.imeiNo + "\"";

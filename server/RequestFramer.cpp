@@ -30,6 +30,11 @@ bool RequestFramer::HasRequest() const {
     return marker_.has_value();
 }
 
+bool RequestFramer::TooLarge() const {
+    if (!HasRequest()) return data_.size() > kMaxRequestBytes;
+    return *marker_ > kMaxRequestBytes || data_.size() - (*marker_ + kMarkerLength) > kMaxRequestBytes;
+}
+
 std::optional<std::string> RequestFramer::TakeRequest() {
     if (!HasRequest()) return std::nullopt;
     const std::size_t end = *marker_ + kMarkerLength;

@@ -18,7 +18,9 @@ public:
     // The first complete request, marker included, cut from the buffer.
     std::optional<std::string> TakeRequest();
     bool HasRequest() const;
-    bool TooLarge() const { return !HasRequest() && data_.size() > kMaxRequestBytes; }
+    // More than the limit before the first marker, or more than the limit waiting behind the
+    // first request (a peer that sends on while its answer waits may not grow the buffer either).
+    bool TooLarge() const;
     std::size_t Size() const { return data_.size(); }
     bool Empty() const { return data_.empty(); }
     void Clear();

@@ -143,11 +143,16 @@ void StreamSocket::OnReadable() {
     bool ended = false;
     int err = 0;
     char chunk[64 * 1024];
-    for (;;) {
+    // One pass takes at most this much: a peer that sends as fast as we read is handed on in
+    // pieces (the notifier fires again), so its buffer is checked between them and the other
+    // connections get their turn.
+    constexpr std::size_t kPassBudget = 1u << 20;
+    for (std::size_t taken = 0;;) {
         const ssize_t n = ::read(fd_, chunk, sizeof chunk);
         if (n > 0) {
             inbox_.append(chunk, static_cast<std::size_t>(n));
-            if (static_cast<std::size_t>(n) < sizeof chunk) break;  // all there was, most likely
+            taken += static_cast<std::size_t>(n);
+            if (static_cast<std::size_t>(n) < sizeof chunk || taken >= kPassBudget) break;  // all there was, most likely
             continue;
         }
         if (n == 0) ended = true;

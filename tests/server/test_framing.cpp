@@ -50,6 +50,24 @@ TEST(RequestFramer, TooLargeOnlyWithoutAMarker) {
     EXPECT_FALSE(g.TooLarge());
 }
 
+TEST(RequestFramer, TooLargeWhenTheMarkerComesLateOrTooMuchWaitsBehindIt) {
+    const std::size_t limit = RequestFramer::kMaxRequestBytes;
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool tooLarge;
+    } cases[] = {
+        {"marker just past the limit", std::string(limit + 1, 'x') + "<EOF>", true},
+        {"small request, the limit waiting behind it", "{}<EOF>" + std::string(limit, 'y'), false},
+        {"small request, more than the limit behind it", "{}<EOF>" + std::string(limit + 1, 'y'), true},
+    };
+    for (const auto& c : cases) {
+        RequestFramer f;
+        f.Append(c.bytes);
+        EXPECT_EQ(f.TooLarge(), c.tooLarge) << c.name;
+    }
+}
+
 class Framing : public ServerFixture {
 protected:
     void SetUp() override {
@@ -137,6 +155,20 @@ TEST_F(Framing, BufferBeyondTheLimitIsRefusedAndClosed) {
     EXPECT_TRUE(RunUntil([&] { return !engine_->HasConnections(); }));
     // Still serving.
     EXPECT_EQ(Ask("{}<EOF>").size(), 1u);
+}
+
+// Refused however the bytes are grouped into reads: here the whole request, marker and all, is
+// written at once.
+TEST_F(Framing, ARequestPastTheLimitIsRefusedEvenWithItsMarker) {
+    TestClient client;
+    ASSERT_TRUE(client.Connect(engine_->ListeningPort()));
+    client.Send("{\"Action\":\"" + std::string(RequestFramer::kMaxRequestBytes + 1, 'a') + "\"}<EOF>");
+    ASSERT_TRUE(client.WaitClosed(60000));
+    const auto frames = client.Frames();
+    ASSERT_EQ(frames.size(), 1u);
+    JsonObject answer;
+    ASSERT_EQ(answer.Load(frames[0]), 1);
+    EXPECT_EQ(answer.StringOf("Message").rfind("Data Receiving Error.\r\nErr No.1201", 0), 0u) << answer.StringOf("Message");
 }
 
 TEST_F(Framing, BadInputIsAnsweredAndTheServerGoesOn) {

@@ -149,15 +149,18 @@ void DocumentBuilders::AddHeaderPairs(const XArray& fields, JsonArray& data) {
     std::unordered_set<std::string> upperColumns;
     for (const std::string& column : columns) upperColumns.insert(cp1252::UCase(column));
     Log(" Getting Fields data of Document Detail for " + key_.Label + " to JSON ");
+    // Each pair written as text, as the rows of the lists are: the same text as an object's emitted.
+    static const JsonName kFldNm("FldNm"), kFldVl("FldVl");
+    JsonObjectWriter pair;
     for (int row = 0; row <= fields.UpperBound(1); ++row) {
         const std::string fieldName = fields(row, 0).ToString();
         const std::string caption = fields(row, 1).ToString();
         if (!upperColumns.count(cp1252::UCase(fieldName))) continue;
         const std::string text = FieldValueToText(rs.Field(fieldName));
         if (text.empty()) continue;
-        JsonObject pair = data.AddObjectAt(data.Size());
-        pair.AppendString("FldNm", caption);
-        pair.AppendString("FldVl", text);
+        pair.AppendString(kFldNm, caption);
+        pair.AppendString(kFldVl, text);
+        data.AddWrittenObject(pair);
     }
 }
 

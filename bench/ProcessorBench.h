@@ -71,9 +71,11 @@ private:
     std::string error_;
 };
 
-// One case of an action: GetData and its SQL alternated in every iteration. The time
-// shown is GetData's; the counters give the medians of both sides and their ratio, the
-// answer's rows and bytes and the statements.
+// One case of an action: GetData and its SQL alternated in every iteration, each side first
+// in every other one. The time shown is GetData's mean; the counters give the medians of
+// both sides (getdata_us, sqlite_us) and their ratio, the answer's rows and bytes and the
+// statements. On a busy machine the medians still move from run to run: instruction counts
+// (bench/callgrind.sh) are the steadier measure of one side against the other.
 void RunAction(benchmark::State& state, const Fields& fields);
 // Requests for several documents asked one after the other, the same way.
 void RunActionsInTurn(benchmark::State& state, const std::vector<Fields>& requests);

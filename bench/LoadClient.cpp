@@ -6,7 +6,8 @@
 //   bench_load_client PORT MOBILES REQUESTS ACTION FOLDER PASSWORD [THREADS]
 //
 // ACTION is the request's action ("Ping", "BranchList"); every request carries the user
-// ADMIN with PASSWORD on FOLDER. Prints one line:
+// ADMIN with PASSWORD on FOLDER; THREADS are half the machine's, at most four, unless given.
+// Prints one line:
 //   requests=N seconds=S req_per_s=R p50_ms=A p99_ms=B lost=L malformed=M
 // lost: no answer (refused, reset, or nothing for 30 seconds); malformed: not one frame
 // holding a Status.
@@ -177,7 +178,10 @@ int main(int argc, char** argv) {
     o.action = argv[4];
     o.folder = argv[5];
     o.password = argv[6];
-    const int threads = std::clamp(argc > 7 ? std::atoi(argv[7]) : 2, 1, std::max(1, o.mobiles));
+    // By default half the machine's threads, at most four: a client that is not what limits
+    // a one-thread server, leaving the server its own core.
+    const int byDefault = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
+    const int threads = std::clamp(argc > 7 ? std::atoi(argv[7]) : byDefault, 1, std::max(1, o.mobiles));
 
     std::vector<Tally> tallies(static_cast<std::size_t>(threads));
     std::vector<std::thread> workers;

@@ -8,8 +8,8 @@
 // the medians over the rounds of requests per second, the program's worst p99 wait, lost
 // and malformed answers, the program's request-log rows, the program's rate as a share of
 // the epoll server's (program_vs_epoll) and the client's headroom (epoll's rate over the
-// program's: the client is not what limits the program while it stays well above 1), with
-// the load average before and after. A last run measures what one sign-in with a mobile
+// program's: at 2 or more the client is not what limits the program), with the load
+// average before and after. A last run measures what one sign-in with a mobile
 // number of five million digits does to the requests after it.
 //
 // Run (Release build; a busy machine shows in the load average and the round-to-round spread):

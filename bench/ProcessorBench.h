@@ -1,6 +1,19 @@
 #pragma once
-// What the request-processor benchmarks share: the scale-100 demo installation, requests
-// through GetData, and the statements a request hands to SQLite replayed directly.
+// What the request-processor benchmarks share: a demo installation, requests through
+// GetData, and the SQL statements a request hands to SQLite, captured and run again
+// directly with the reuse GetData has.
+//
+// The two sides of each action, alternated in every iteration (Action/<case>):
+// - GetData: a new request processor answering the parsed request, as the server asks it:
+//   the company database taken from the handles kept open, the user checked, the queries
+//   translated from Jet (or taken kept by the shape of their text) and run, every value
+//   read into the answer, the answer text written. The run log is not written (no log file
+//   is open), nor the request log (the server's part).
+// - SQLite: the same statements as GetData handed them to SQLite (parameters written in),
+//   prepared once on connections kept open, each run from a reset, every row GetData read
+//   stepped and every column of it read in its stored type. Nothing is translated or
+//   written. The rows must be the ones GetData read, statement by statement, or the case
+//   fails.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,17 +22,23 @@
 
 #include "platform/json/Json.h"
 
+struct sqlite3_stmt;
+
 namespace orv::bench {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
-using Statements = std::vector<std::pair<std::string, std::string>>;  // database, SQL
 
-constexpr int kScale = 100;
+// One statement a request ran: its database, its text and the rows the request read of it.
+struct Step {
+    std::string database, sql;
+    long rows = 0;
+};
+using Steps = std::vector<Step>;
 
 // Where the installation lies: the program folder and the companies' databases in the order
-// of the package's company list (the current company first). Written once into a temporary
-// folder and kept for later runs. The first call also sets the process's memory as the
-// program sets its own (KeepFreedMemoryForReuse).
+// of the package's company list (the current company first). Scale 100 (1 in a smoke
+// run), written once into a temporary folder and kept for later runs. The first call also
+// sets the process's memory as the program sets its own (KeepFreedMemoryForReuse).
 struct Layout {
     std::string programFolder;
     std::vector<std::string> databases;
@@ -32,18 +51,34 @@ JsonObject Request(const Fields& fields);
 // The answer text of a fresh request processor.
 std::string Ask(const JsonObject& request);
 // The statements the layer hands to SQLite while the request runs, without its schema reads.
-Statements CapturedStatements(const JsonObject& request);
-// Runs the statements on SQLite directly, reading every column of every row; with keepOpen
-// the connections opened stay for the next call, as the processor keeps its company's.
-void RunDirect(const Statements& steps, benchmark::State& state, bool keepOpen = false);
+Steps CapturedSteps(const JsonObject& request);
 
-// One request through GetData per iteration, with the answer's rows (of Data, or of a
-// document's Products or a voucher's Accounts) and bytes; and the
-// statements it hands to SQLite run directly, on a new connection each time and on
-// connections kept open.
-void RunGetData(benchmark::State& state, const Fields& fields);
-void RunDirectSQLite(benchmark::State& state, const Fields& fields);
-void RunDirectSQLiteOpen(benchmark::State& state, const Fields& fields);
+// The steps prepared once, on connections that stay open for the whole run.
+class PreparedSteps {
+public:
+    explicit PreparedSteps(const Steps& steps);
+    ~PreparedSteps();
+    PreparedSteps(const PreparedSteps&) = delete;
+    PreparedSteps& operator=(const PreparedSteps&) = delete;
+
+    // Empty when every statement prepared.
+    const std::string& Error() const { return error_; }
+    // Runs every statement once; false when the rows are not the ones the request read.
+    bool Run();
+
+private:
+    std::vector<std::pair<sqlite3_stmt*, long>> statements_;
+    std::string error_;
+};
+
+// One case of an action: GetData and its SQL alternated in every iteration, each side first
+// in every other one. The time shown is GetData's mean; the counters give the medians of
+// both sides (getdata_us, sqlite_us) and their ratio, the answer's rows and bytes and the
+// statements. On a busy machine the medians still move from run to run: instruction counts
+// (bench/callgrind.sh) are the steadier measure of one side against the other.
+void RunAction(benchmark::State& state, const Fields& fields);
+// Requests for several documents asked one after the other, the same way.
+void RunActionsInTurn(benchmark::State& state, const std::vector<Fields>& requests);
 
 // A day of the current demo company's year (April to March) as "yyyy-mm-dd".
 std::string DayOfYear(int month, int day);

@@ -2,6 +2,8 @@
 // opening a cached copy, translating a large query, a join-and-sum through the layer
 // against the same SQLite SQL run directly, and the pairing of a day's cash lines with the
 // other lines of their documents.
+//
+// Run (Release build; what it writes goes with it):  build/release/bench/bench_db
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "demo/Installation.h"
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
@@ -43,7 +46,7 @@ fsys::path TempRoot() {
 // A demo company of some size, written once per run.
 const std::string& CompanyDatabase() {
     static std::string path = [] {
-        auto info = demo::WriteInstallation((TempRoot() / "demo").string(), 5);
+        auto info = demo::WriteInstallation((TempRoot() / "demo").string(), bench::Sized(5, 1));
         return info.Company(demo::CompanyRole::Current).databasePath;
     }();
     return path;
@@ -69,7 +72,6 @@ void BM_ImportAccessFile(benchmark::State& state) {
         benchmark::DoNotOptimize(db::AccessMirror::Ensure(kAccessFile, db::FileKind::Ace, folder.string()));
     }
 }
-BENCHMARK(BM_ImportAccessFile)->Unit(benchmark::kMillisecond);
 
 void BM_MdbExportEveryTable(benchmark::State& state) {
     std::vector<std::string> tables = AccessTables(kAccessFile);
@@ -92,7 +94,6 @@ void BM_MdbExportEveryTable(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_MdbExportEveryTable)->Unit(benchmark::kMillisecond);
 
 void BM_OpenCachedAccessCopy(benchmark::State& state) {
     db::Connection::SetMirrorFolder((TempRoot() / "mirrors").string());
@@ -103,7 +104,6 @@ void BM_OpenCachedAccessCopy(benchmark::State& state) {
         benchmark::DoNotOptimize(cn.IsOpen());
     }
 }
-BENCHMARK(BM_OpenCachedAccessCopy)->Unit(benchmark::kMicrosecond);
 
 // A query the size of the Parts' largest: outstanding bills with the adjustment subquery,
 // due dates, overdue days and ordering by the credit-entry condition.
@@ -146,7 +146,6 @@ void BM_TranslateLargeQuery(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(sql.size());
     for (auto _ : state) benchmark::DoNotOptimize(db::jet::Translator::TranslateUncached(sql, *schema, raw.h));
 }
-BENCHMARK(BM_TranslateLargeQuery)->Unit(benchmark::kMicrosecond);
 
 void BM_TranslateLargeQueryCached(benchmark::State& state) {
     RawDb raw(CompanyDatabase());
@@ -154,7 +153,6 @@ void BM_TranslateLargeQueryCached(benchmark::State& state) {
     std::string sql = LargeQuery();
     for (auto _ : state) benchmark::DoNotOptimize(db::jet::Translator::Translate(sql, *schema, raw.h));
 }
-BENCHMARK(BM_TranslateLargeQueryCached)->Unit(benchmark::kMicrosecond);
 
 const char* kJoinSum =
     "SELECT FaAccountGroupMaster.GroupType, ROUND(SUM(FaAccountLedger.Amount), 2) AS Amount FROM FaAccountLedger "
@@ -178,7 +176,6 @@ void BM_JoinSumThroughLayer(benchmark::State& state) {
         rs.Close();
     }
 }
-BENCHMARK(BM_JoinSumThroughLayer)->Unit(benchmark::kMillisecond);
 
 void BM_JoinSumDirect(benchmark::State& state) {
     RawDb raw(CompanyDatabase());
@@ -196,7 +193,6 @@ void BM_JoinSumDirect(benchmark::State& state) {
         sqlite3_finalize(s);
     }
 }
-BENCHMARK(BM_JoinSumDirect)->Unit(benchmark::kMillisecond);
 
 // Each cash or bank line of the latest day paired with the other lines of its document,
 // through a bracketed join chain on the right of a LEFT JOIN.
@@ -233,9 +229,8 @@ void BM_ReceiptsPaymentsPairing(benchmark::State& state) {
         rs.Close();
     }
 }
-BENCHMARK(BM_ReceiptsPaymentsPairing)->Unit(benchmark::kMillisecond);
 
-// ORDER BY a text column of 100,000 names: the text collation against the code-point
+// ORDER BY a text column of 100,000 names (100 in a smoke run): the text collation against the code-point
 // collation it replaced (case folded, then code points: CompareNoCase) and SQLite's NOCASE;
 // plain ASCII names and names that each hold an accented letter.
 sqlite3* NamesDatabase(bool accented) {
@@ -253,7 +248,7 @@ sqlite3* NamesDatabase(bool accented) {
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(h, "INSERT INTO Names VALUES (?)", -1, &ins, nullptr);
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0, n = bench::Sized(100000, 100); i < n; ++i) {
         std::string name;
         int parts = 2 + static_cast<int>(next() % 3);
         for (int p = 0; p < parts; ++p) {
@@ -285,15 +280,26 @@ void BM_OrderNames(benchmark::State& state) {
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(BM_OrderNames)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fsys::remove_all(TempRoot(), ec);
-    return 0;
+void orv::bench::RegisterBenchmarks() {
+    // What the run wrote goes with the process (the folder's name made first, so that it
+    // outlives the cleanup).
+    TempRoot();
+    static struct Cleanup {
+        ~Cleanup() {
+            std::error_code ec;
+            fsys::remove_all(TempRoot(), ec);
+        }
+    } cleanup;
+    benchmark::RegisterBenchmark("BM_ImportAccessFile", BM_ImportAccessFile)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_MdbExportEveryTable", BM_MdbExportEveryTable)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OpenCachedAccessCopy", BM_OpenCachedAccessCopy)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_TranslateLargeQuery", BM_TranslateLargeQuery)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_TranslateLargeQueryCached", BM_TranslateLargeQueryCached)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_JoinSumThroughLayer", BM_JoinSumThroughLayer)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_JoinSumDirect", BM_JoinSumDirect)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ReceiptsPaymentsPairing", BM_ReceiptsPaymentsPairing)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OrderNames", BM_OrderNames)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 }

@@ -1,5 +1,7 @@
 // Writing the demo installation: the whole installation at scale N (the main company has
-// about N x 10 000 account ledger lines). Run with --benchmark_filter=/100 for the large one.
+// about N x 10 000 account ledger lines).
+//
+// Run (Release build):  build/release/bench/bench_demo   (--benchmark_filter=/100 for the large one)
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -8,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include "BenchMain.h"
 #include "demo/Installation.h"
 
 static void WriteDemoInstallation(benchmark::State& state) {
@@ -26,6 +29,15 @@ static void WriteDemoInstallation(benchmark::State& state) {
     state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(WriteDemoInstallation)->Arg(1)->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(WriteDemoInstallation)->Arg(100)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-BENCHMARK_MAIN();
+
+void orv::bench::RegisterBenchmarks() {
+    auto* small = benchmark::RegisterBenchmark("WriteDemoInstallation", WriteDemoInstallation)->Arg(1);
+    small->UseRealTime()->Unit(benchmark::kMillisecond);
+    if (Smoke()) return;
+    small->Arg(10);
+    benchmark::RegisterBenchmark("WriteDemoInstallation", WriteDemoInstallation)
+        ->Arg(100)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kSecond);
+}

@@ -1,13 +1,21 @@
 // The ledger actions on the scale-100 demo company, each for its largest answer: the busiest
 // cash account's ledger, the debtor with most bills, the party with most pending order lines
-// and the busiest item. Each request through GetData, beside the same SQL run directly on
-// SQLite (on a new connection, and on connections kept open as GetData keeps its company's),
-// and beside the bare building of its answer's rows as JSON (the share of the answer
-// text). A quarter of the cash ledger shows that the time per row stays the same.
+// and the busiest item (its ledger and its stock per store: as at a day in a month not yet
+// whole, and received and issued on its busiest day). Each request through GetData beside
+// its own SQL on SQLite with the same reuse (ProcessorBench.h says what each side
+// includes), alternated in every iteration; and the bare building of its answer's rows as
+// JSON (the share of the answer text). A quarter of the cash ledger shows that the time per
+// row stays the same.
+//
+// Run (Release build, the company written once into the temporary folder and kept):
+//   build/release/bench/bench_ledgers --benchmark_repetitions=3
+// Instruction counts of both sides of one case (see bench/callgrind.sh):
+//   bash bench/callgrind.sh build/release/bench/bench_ledgers 'ItemStoreSummary/ST'
 #include <map>
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "ProcessorBench.h"
 #include "demo/Installation.h"
 #include "platform/Variant.h"
@@ -49,6 +57,11 @@ const std::vector<LedgerCase>& Cases() {
                "P.DocumentYear = R.DocumentYear AND P.BranchCode = R.BranchCode AND P.DocumentType = R.DocumentType "
                "AND P.SeriesCode = R.SeriesCode AND P.DocumentNo = R.DocumentNo WHERE P.PendingQuantity > 0");
         const std::string item = Busiest(c, "SELECT ItemCode FROM FaItemLedger");
+        db::Recordset days;
+        days.Open("SELECT TOP 1 DocumentDate FROM FaItemLedger WHERE ItemCode = '" + item +
+                      "' GROUP BY DocumentDate ORDER BY COUNT(*) DESC, DocumentDate",
+                  c);
+        const std::string busiestDay = FormatDateIso(days.Field("DocumentDate").ToDate());
         const std::string today = FormatDateIso(demo::TodaysDate());
         const Fields year{{"StartDate", DayOfYear(4, 1)}, {"LastDate", DayOfYear(3, 31)}};
         auto with = [](Fields f, const Fields& more) {
@@ -67,16 +80,21 @@ const std::vector<LedgerCase>& Cases() {
             {"Order/OP-year/" + buyer, with({{"Action", "Order"}, {"AccountCode", buyer}, {"GroupType", "OP"}}, year)},
             {"ItemLedger/ST-year/" + item,
              with({{"Action", "ItemLedger"}, {"ItemCode", item}, {"GroupType", "ST"}, {"StoreCode", ""}}, year)},
+            {"ItemStoreSummary/ST/" + item,
+             {{"Action", "ItemStoreSummary"}, {"ItemCode", item}, {"GroupType", "ST"}, {"StoreCode", ""},
+              {"StartDate", DayOfYear(4, 1)}, {"LastDate", DayOfYear(2, 20)}}},
+            {"ItemStoreSummary/RQ/" + item,
+             {{"Action", "ItemStoreSummary"}, {"ItemCode", item}, {"GroupType", "RQ"}, {"StoreCode", ""},
+              {"StartDate", busiestDay}, {"LastDate", busiestDay}}},
+            {"ItemStoreSummary/IQ/" + item,
+             {{"Action", "ItemStoreSummary"}, {"ItemCode", item}, {"GroupType", "IQ"}, {"StoreCode", ""},
+              {"StartDate", busiestDay}, {"LastDate", busiestDay}}},
         };
     }();
     return cases;
 }
 
-void BM_GetData(benchmark::State& state, const LedgerCase* c) { RunGetData(state, c->fields); }
-
-void BM_DirectSQLite(benchmark::State& state, const LedgerCase* c) { RunDirectSQLite(state, c->fields); }
-
-void BM_DirectSQLiteOpen(benchmark::State& state, const LedgerCase* c) { RunDirectSQLiteOpen(state, c->fields); }
+void BM_Action(benchmark::State& state, const LedgerCase* c) { RunAction(state, c->fields); }
 
 // One row's members handed to a row of a new answer, as the handlers hand theirs.
 template <class Row>
@@ -116,19 +134,14 @@ void BM_JsonRows(benchmark::State& state, const LedgerCase* c) { RunJsonRows(sta
 
 void BM_JsonWrittenRows(benchmark::State& state, const LedgerCase* c) { RunJsonRows(state, c, true); }
 
-[[maybe_unused]] const bool registered = [] {
+}  // namespace
+
+void orv::bench::RegisterBenchmarks() {
+    Installation();  // before any connection opens: it watches every connection
     for (const LedgerCase& c : Cases()) {
-        benchmark::RegisterBenchmark(("GetData/" + c.name).c_str(), BM_GetData, &c)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("DirectSQLite/" + c.name).c_str(), BM_DirectSQLite, &c)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("DirectSQLiteOpen/" + c.name).c_str(), BM_DirectSQLiteOpen, &c)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(c.name.c_str(), BM_Action, &c)->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("JsonRows/" + c.name).c_str(), BM_JsonRows, &c)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("JsonWrittenRows/" + c.name).c_str(), BM_JsonWrittenRows, &c)
             ->Unit(benchmark::kMillisecond);
     }
-    return true;
-}();
-
-}  // namespace
-BENCHMARK_MAIN();
+}

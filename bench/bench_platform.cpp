@@ -1,5 +1,9 @@
+// The JSON pieces every request passes: the answer builder and the request's reading.
+//
+// Run (Release build):  build/release/bench/bench_platform
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
 #include "platform/Variant.h"
 #include "platform/json/BuildJSONString.h"
 #include "platform/json/Json.h"
@@ -11,7 +15,6 @@ void BM_BuildJSONString(benchmark::State& state) {
                                     "Message", "Success", "Amt", 1234.5, "Dt", orv::Variant::Date(45383.5)};
     for (auto _ : state) benchmark::DoNotOptimize(orv::BuildJSONString(pairs));
 }
-BENCHMARK(BM_BuildJSONString);
 
 void BM_JsonLoad(benchmark::State& state) {
     std::string text =
@@ -22,8 +25,10 @@ void BM_JsonLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(o.Load(text));
     }
 }
-BENCHMARK(BM_JsonLoad);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+void orv::bench::RegisterBenchmarks() {
+    benchmark::RegisterBenchmark("BM_BuildJSONString", BM_BuildJSONString);
+    benchmark::RegisterBenchmark("BM_JsonLoad", BM_JsonLoad);
+}

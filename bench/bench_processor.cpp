@@ -1,17 +1,21 @@
-// Each action of the request processor on a demo company of scale 100: one request through
-// GetData (database opened, user checked, queries run, answer built), beside the same SQL
-// statements run directly on SQLite (connection opened, every row's columns read), and
-// beside them on connections kept open (DirectSQLiteOpen), as GetData keeps its company's.
-// The document cases look their document up in the company: the invoice with the most lines,
+// Each action of the request processor on the demo company of scale 100, through GetData
+// beside its own SQL on SQLite with the same reuse (ProcessorBench.h says what each side
+// includes), alternated in every iteration; the ledger actions are in bench_ledgers. The
+// document cases look their document up in the company: the invoice with the most lines,
 // the sales order with the most scheduled lines and the voucher with the most adjustments;
 // the "in turn" cases ask for sixteen such documents one after another.
 //
-// The company is written once into a temporary folder and kept for later runs (ProcessorBench).
+// Run (Release build, the company written once into the temporary folder and kept):
+//   build/release/bench/bench_processor --benchmark_repetitions=3
+// and compare the counters getdata_us and sqlite_us (ratio: their quotient). Instruction
+// counts of both sides of one case, steadier than times on a busy machine:
+//   bash bench/callgrind.sh build/release/bench/bench_processor 'Document/invoice-most-lines$'
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "ProcessorBench.h"
 #include "demo/Installation.h"
 #include "platform/Variant.h"
@@ -129,12 +133,7 @@ const std::vector<ActionCase>& Cases() {
     return cases;
 }
 
-void BM_GetData(benchmark::State& state, const ActionCase* c) { RunGetData(state, FieldsOf(c)); }
-
-void BM_DirectSQLite(benchmark::State& state, const ActionCase* c) { RunDirectSQLite(state, FieldsOf(c)); }
-
-// The same statements on connections that stay open, the way GetData finds its company's.
-void BM_DirectSQLiteOpen(benchmark::State& state, const ActionCase* c) { RunDirectSQLiteOpen(state, FieldsOf(c)); }
+void BM_Action(benchmark::State& state, const ActionCase* c) { RunAction(state, FieldsOf(c)); }
 
 // Requests for one document after another, as a company's users ask them: the texts differ
 // in the documents' keys, so only what the layer keeps by the shape of a text is reused.
@@ -154,57 +153,21 @@ const std::vector<InTurnCase>& InTurnCases() {
     return cases;
 }
 
-std::vector<JsonObject> InTurnRequests(const InTurnCase* c) {
-    std::vector<JsonObject> requests;
+void BM_ActionsInTurn(benchmark::State& state, const InTurnCase* c) {
+    std::vector<Fields> requests;
     for (Fields key : Documents(c->query)) {
         key.emplace(key.begin(), "Action", c->action);
-        requests.push_back(Request(key));
+        requests.push_back(std::move(key));
     }
-    return requests;
+    RunActionsInTurn(state, requests);
 }
-
-void BM_GetDataInTurn(benchmark::State& state, const InTurnCase* c) {
-    const auto requests = InTurnRequests(c);
-    if (requests.empty()) {
-        state.SkipWithError("no documents");
-        return;
-    }
-    size_t next = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(Ask(requests[next++ % requests.size()]));
-    state.counters["documents"] = static_cast<double>(requests.size());
-}
-
-void BM_DirectSQLiteOpenInTurn(benchmark::State& state, const InTurnCase* c) {
-    std::vector<Statements> steps;
-    for (const JsonObject& request : InTurnRequests(c)) steps.push_back(CapturedStatements(request));
-    if (steps.empty()) {
-        state.SkipWithError("no documents");
-        return;
-    }
-    for (const auto& s : steps) RunDirect(s, state, true);
-    size_t next = 0;
-    for (auto _ : state) RunDirect(steps[next++ % steps.size()], state, true);
-    state.counters["documents"] = static_cast<double>(steps.size());
-}
-
-[[maybe_unused]] const bool registered = [] {
-    Installation();  // before any connection opens: it installs the statement trace
-    for (const ActionCase& c : Cases()) {
-        benchmark::RegisterBenchmark((std::string("GetData/") + c.name).c_str(), BM_GetData, &c)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("DirectSQLite/") + c.name).c_str(), BM_DirectSQLite, &c)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("DirectSQLiteOpen/") + c.name).c_str(), BM_DirectSQLiteOpen, &c)
-            ->Unit(benchmark::kMicrosecond);
-    }
-    for (const InTurnCase& c : InTurnCases()) {
-        benchmark::RegisterBenchmark((std::string("GetData/") + c.name).c_str(), BM_GetDataInTurn, &c)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("DirectSQLiteOpen/") + c.name).c_str(), BM_DirectSQLiteOpenInTurn, &c)
-            ->Unit(benchmark::kMicrosecond);
-    }
-    return true;
-}();
 
 }  // namespace
-BENCHMARK_MAIN();
+
+void orv::bench::RegisterBenchmarks() {
+    Installation();  // before any connection opens: it watches every connection
+    for (const ActionCase& c : Cases())
+        benchmark::RegisterBenchmark(c.name, BM_Action, &c)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    for (const InTurnCase& c : InTurnCases())
+        benchmark::RegisterBenchmark(c.name, BM_ActionsInTurn, &c)->UseManualTime()->Unit(benchmark::kMicrosecond);
+}

@@ -1,42 +1,64 @@
 // The real OrvandelMobileClient program (its window and event display included, offscreen,
-// the request log and run log on disk) beside a bare Qt TCP server that reads one frame and
-// answers a fixed one, loaded by the same client in the same run: many mobiles at once, each
-// signing in and then sending its requests one connection each, as the app does. Reported:
-// requests per second, the median and 99th-percentile wait, lost and malformed answers, and
-// for the program the rows of its request log. A last run measures what one sign-in with a
-// mobile number of five million digits does to the requests after it.
+// the request log and run log on disk) beside two bare servers that read one frame and
+// answer a fixed one: one on the very sockets the program uses (its ListenSocket and
+// StreamSocket on a Qt event loop of its own thread), and a one-thread epoll server, the
+// floor of loopback. The load comes from bench_load_client, a process of its own: many
+// mobiles at once, each signing in and then sending its requests one connection each, as
+// the app does. The three servers take turns, in another order each round; reported are
+// the medians over the rounds of requests per second, the program's worst p99 wait, lost
+// and malformed answers, the program's request-log rows, the program's rate as a share of
+// the epoll server's (program_vs_epoll) and the client's headroom (epoll's rate over the
+// program's: at 2 or more the client is not what limits the program), with the load
+// average before and after. A last run measures what one sign-in with a mobile
+// number of five million digits does to the requests after it.
+//
+// Run (Release build; a busy machine shows in the load average and the round-to-round spread):
+//   build/release/bench/bench_program
+// ORVANDEL_CLIENT_PROGRAM in the environment names another build of the program to measure.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "BenchMain.h"
 #include "demo/Installation.h"
 #include "platform/db/Database.h"
 #include "platform/fs/Fs.h"
 #include "platform/json/Json.h"
 #include "platform/text/Cp1252.h"
+#include "server/ListenSocket.h"
+#include "server/StreamSocket.h"
 #include "tests/server/BlockingClient.h"
 
 namespace {
 
 using namespace orv;
+using orv::bench::Sized;
 using orv::test::Exchange;
 using orv::test::OneFrame;
 
@@ -57,73 +79,161 @@ double Percentile(std::vector<double> v, int p) {
     return v[std::min(v.size() - 1, v.size() * static_cast<std::size_t>(p) / 100)];
 }
 
-// A bare Qt server on its own thread and event loop, as single-threaded as the program: per
-// connection it reads until the end marker, answers a fixed frame and closes once it is sent.
-// It also answers the program's app-version download.
-class BareServers {
+const std::string kAnswer = R"({"Action":"Ping","MobileNo":"","Status":1,"Message":"Success"}<EOF>)";
+
+// A bare server on one thread and epoll: per connection it reads until the marker, answers
+// the fixed bytes and closes once they are sent.
+class EpollServer {
 public:
-    BareServers() {
+    EpollServer(std::string marker, std::string answer) : marker_(std::move(marker)), answer_(std::move(answer)) {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&address), size);
+        ::listen(listen_, SOMAXCONN);
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        ep_ = ::epoll_create1(EPOLL_CLOEXEC);
+        Watch(listen_, EPOLLIN, EPOLL_CTL_ADD);
+        Watch(wake_, EPOLLIN, EPOLL_CTL_ADD);
+        thread_ = std::thread([this] { Loop(); });
+    }
+    ~EpollServer() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
+        thread_.join();
+        for (auto& [fd, c] : open_) ::close(fd);
+        ::close(ep_);
+        ::close(wake_);
+        ::close(listen_);
+    }
+    std::uint16_t Port() const { return port_; }
+
+private:
+    struct Peer {
+        std::string in;
+        std::size_t sent = 0;
+        bool answering = false;
+    };
+    void Watch(int fd, std::uint32_t events, int op) {
+        epoll_event ev{};
+        ev.events = events;
+        ev.data.fd = fd;
+        ::epoll_ctl(ep_, op, fd, &ev);
+    }
+    void Close(int fd) {
+        ::close(fd);
+        open_.erase(fd);
+    }
+    void Loop() {
+        std::vector<epoll_event> events(1024);
+        char buffer[65536];
+        for (;;) {
+            const int n = ::epoll_wait(ep_, events.data(), static_cast<int>(events.size()), -1);
+            for (int e = 0; e < n; ++e) {
+                const int fd = events[static_cast<std::size_t>(e)].data.fd;
+                if (fd == wake_) return;
+                if (fd == listen_) {
+                    for (int peer; (peer = ::accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
+                        open_[peer];
+                        Watch(peer, EPOLLIN, EPOLL_CTL_ADD);
+                    }
+                    continue;
+                }
+                auto it = open_.find(fd);
+                if (it == open_.end()) continue;
+                Peer& p = it->second;
+                if (!p.answering) {
+                    ssize_t r;
+                    while ((r = ::recv(fd, buffer, sizeof buffer, 0)) > 0) p.in.append(buffer, static_cast<std::size_t>(r));
+                    if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                        Close(fd);
+                        continue;
+                    }
+                    if (p.in.find(marker_) == std::string::npos) continue;
+                    p.answering = true;
+                }
+                const ssize_t w = ::send(fd, answer_.data() + p.sent, answer_.size() - p.sent, MSG_NOSIGNAL);
+                if (w > 0) p.sent += static_cast<std::size_t>(w);
+                if (p.sent == answer_.size() || (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) Close(fd);
+                else Watch(fd, EPOLLOUT, EPOLL_CTL_MOD);
+            }
+        }
+    }
+
+    std::string marker_, answer_;
+    int listen_ = -1, wake_ = -1, ep_ = -1;
+    std::uint16_t port_ = 0;
+    std::unordered_map<int, Peer> open_;
+    std::thread thread_;
+};
+
+// A bare server on the program's own sockets, on a Qt event loop of its own thread, as
+// single-threaded as the program: per connection it reads until the end marker, answers a
+// fixed frame with the close following, and lets go of the socket once it is sent.
+class StreamSocketServer {
+public:
+    StreamSocketServer() {
         context_.moveToThread(&thread_);
         thread_.start();
         QMetaObject::invokeMethod(
             &context_,
             [this] {
-                frames_ = std::make_unique<QTcpServer>();
-                frames_->setListenBacklogSize(SOMAXCONN);
-                QObject::connect(frames_.get(), &QTcpServer::newConnection, [this] {
-                    while (QTcpSocket* peer = frames_->nextPendingConnection()) Serve(peer, false);
+                listener_ = std::make_unique<ListenSocket>();
+                listener_->setListenBacklogSize(SOMAXCONN);
+                QObject::connect(listener_.get(), &ListenSocket::ConnectionRequest, [this](qintptr descriptor) {
+                    auto* peer = new StreamSocket(&context_);
+                    peer->AdoptAccepted(descriptor, listener_->OfferedIP());
+                    Serve(peer);
                 });
-                frames_->listen(QHostAddress::LocalHost, 0);
-                web_ = std::make_unique<QTcpServer>();
-                QObject::connect(web_.get(), &QTcpServer::newConnection, [this] {
-                    while (QTcpSocket* peer = web_->nextPendingConnection()) Serve(peer, true);
-                });
-                web_->listen(QHostAddress::LocalHost, 0);
-                framePort_ = frames_->serverPort();
-                webPort_ = web_->serverPort();
+                listener_->listen(QHostAddress::LocalHost, 0);
+                port_ = listener_->serverPort();
             },
             Qt::BlockingQueuedConnection);
     }
-    ~BareServers() {
+    ~StreamSocketServer() {
         QMetaObject::invokeMethod(
             &context_,
             [this] {
-                frames_.reset();
-                web_.reset();
+                listener_.reset();
+                qDeleteAll(context_.children());
             },
             Qt::BlockingQueuedConnection);
         thread_.quit();
         thread_.wait();
     }
-    quint16 FramePort() const { return framePort_; }
-    QString WebAddress() const { return "http://127.0.0.1:" + QString::number(webPort_); }
+    std::uint16_t Port() const { return port_; }
 
 private:
-    static void Serve(QTcpSocket* peer, bool web) {
-        QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-        auto buffer = std::make_shared<QByteArray>();
-        QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, web, buffer] {
-            *buffer += peer->readAll();
-            if (!buffer->contains(web ? "\r\n\r\n" : "<EOF>")) return;
-            static const QByteArray answer = R"({"Action":"Ping","MobileNo":"","Status":1,"Message":"Success"}<EOF>)";
-            static const QByteArray page = "HTTP/1.1 200 OK\r\nContent-Length: 40\r\nConnection: close\r\n\r\n"
-                                           "AndroidVersion=2.4.0\r\niOSVersion=2.4.0\r\n";
-            peer->write(web ? page : answer);
+    static void Serve(StreamSocket* peer) {
+        auto buffer = std::make_shared<std::string>();
+        QObject::connect(peer, &StreamSocket::readyRead, peer, [peer, buffer] {
+            *buffer += peer->ReadAll();
+            if (buffer->find("<EOF>") != std::string::npos) peer->Write(kAnswer, true);
         });
-        QObject::connect(peer, &QTcpSocket::bytesWritten, peer, [peer] {
-            if (peer->bytesToWrite() == 0) peer->disconnectFromHost();
+        QObject::connect(peer, &StreamSocket::bytesWritten, peer, [peer] {
+            if (peer->BytesToWrite() > 0) return;
+            peer->disconnectFromHost();
+            peer->deleteLater();
         });
+        QObject::connect(peer, &StreamSocket::disconnected, peer, &QObject::deleteLater);
     }
 
     QThread thread_;
     QObject context_;
-    std::unique_ptr<QTcpServer> frames_, web_;
-    quint16 framePort_ = 0, webPort_ = 0;
+    std::unique_ptr<ListenSocket> listener_;
+    std::uint16_t port_ = 0;
 };
 
-BareServers& Bare() {
-    static BareServers servers;
-    return servers;
+// The program's app-version download.
+EpollServer& Web() {
+    static EpollServer web("\r\n\r\n",
+                           "HTTP/1.1 200 OK\r\nContent-Length: 40\r\nConnection: close\r\n\r\n"
+                           "AndroidVersion=2.4.0\r\niOSVersion=2.4.0\r\n");
+    return web;
 }
 
 // The program in a demo installation on disk with one allowed mobile per client, started
@@ -138,7 +248,7 @@ public:
         const QString built = qEnvironmentVariable("ORVANDEL_CLIENT_PROGRAM", ORVANDEL_CLIENT_PROGRAM);
         QFile::copy(built, program);
         fs::WriteText(info_.programFolder + "/OrvandelMobileClient.ini",
-                      "[General]\nAppVersionBaseUrl=" + Bare().WebAddress().toStdString() + "\n");
+                      "[General]\nAppVersionBaseUrl=http://127.0.0.1:" + std::to_string(Web().Port()) + "\n");
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         port_ = probe.serverPort();
@@ -190,79 +300,102 @@ private:
     quint16 port_ = 0;
 };
 
+using Figures = std::map<std::string, double>;
+
+// One run of bench_load_client against a port; its figures by name.
+Figures Load(std::uint16_t port, int mobiles, int requests, const std::string& action, const std::string& folder,
+             const std::string& password) {
+    QProcess client;
+    client.setStandardErrorFile(QProcess::nullDevice());
+    client.start(qEnvironmentVariable("ORVANDEL_LOAD_CLIENT", ORVANDEL_LOAD_CLIENT),
+                 {QString::number(port), QString::number(mobiles), QString::number(requests),
+                  QString::fromStdString(action), QString::fromStdString(folder), QString::fromStdString(password)});
+    client.waitForFinished(-1);
+    Figures figures;
+    for (const QByteArray& pair : client.readAllStandardOutput().trimmed().split(' ')) {
+        const auto parts = pair.split('=');
+        if (parts.size() == 2) figures[parts[0].toStdString()] = parts[1].toDouble();
+    }
+    return figures;
+}
+
+double LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double one = 0;
+    in >> one;
+    return one;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// args: mobiles, requests per mobile, 0 Ping (the server's own path: sign-in check, request
+// log, an action the processor does not know) or 1 BranchList (a company database query).
+void BM_Servers(benchmark::State& state) {
+    const int mobiles = static_cast<int>(state.range(0));
+    const int requests = static_cast<int>(state.range(1));
+    const std::string action = state.range(2) == 1 ? "BranchList" : "Ping";
+    const int rounds = Sized(3, 1);
+    Program program(mobiles);
+    const std::string folder = program.Info().Company(demo::CompanyRole::Current).folder;
+    const std::string password = program.Info().User("ADMIN").password;
+    EpollServer epoll("<EOF>", kAnswer);
+    StreamSocketServer streams;
+    const std::vector<std::pair<std::string, std::uint16_t>> servers{
+        {"epoll", epoll.Port()}, {"streamsocket", streams.Port()}, {"program", program.Port()}};
+    const long rowsBefore = program.LogRows();
+    state.counters["load_before"] = LoadAverage();
+    for (auto _ : state) {
+        std::map<std::string, std::vector<double>> rates, p50, p99, seconds;
+        double lost = 0, malformed = 0, programRequests = 0;
+        for (int round = 0; round < rounds; ++round) {
+            for (std::size_t turn = 0; turn < servers.size(); ++turn) {
+                const auto& [name, port] = servers[(turn + static_cast<std::size_t>(round)) % servers.size()];
+                Figures f = Load(port, mobiles, requests, action, folder, password);
+                if (!f.count("requests")) {
+                    state.SkipWithError("the load client did not report");
+                    return;
+                }
+                rates[name].push_back(f["req_per_s"]);
+                p50[name].push_back(f["p50_ms"]);
+                p99[name].push_back(f["p99_ms"]);
+                seconds[name].push_back(f["seconds"]);
+                lost += f["lost"];
+                malformed += f["malformed"];
+                if (name == "program") programRequests += f["requests"];
+            }
+        }
+        state.SetIterationTime(Median(seconds["program"]));
+        for (const auto& [name, port] : servers) state.counters[name + "_req_per_s"] = Median(rates[name]);
+        state.counters["program_p50_ms"] = Median(p50["program"]);
+        state.counters["program_p99_ms"] = *std::max_element(p99["program"].begin(), p99["program"].end());
+        state.counters["program_vs_epoll"] = Median(rates["program"]) / Median(rates["epoll"]);
+        state.counters["streamsocket_vs_epoll"] = Median(rates["streamsocket"]) / Median(rates["epoll"]);
+        state.counters["client_headroom"] = Median(rates["epoll"]) / Median(rates["program"]);
+        state.counters["lost"] = lost;
+        state.counters["malformed"] = malformed;
+        state.counters["program_requests"] = programRequests;
+        state.counters["log_rows"] = static_cast<double>(program.LogRows() - rowsBefore);
+        if (lost || malformed) state.SkipWithError("requests lost or malformed");
+    }
+    state.counters["load_after"] = LoadAverage();
+}
+
 struct Frames {
     std::string login, request;
 };
 
-// The client of every run: one thread per mobile; each signs in, then sends its requests
-// one connection each.
-void RunClients(benchmark::State& state, quint16 port, int clients, int perClient,
-                const std::function<Frames(int)>& framesOf) {
-    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
-    std::atomic<long> lost{0}, malformed{0};
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> threads;
-    for (int c = 0; c < clients; ++c)
-        threads.emplace_back([&, c] {
-            const Frames frames = framesOf(c);
-            std::string answer;
-            if (!Exchange(port, frames.login, answer)) ++lost;
-            else if (!WellFormed(answer)) ++malformed;
-            for (int i = 0; i < perClient; ++i) {
-                const auto t0 = std::chrono::steady_clock::now();
-                const bool ok = Exchange(port, frames.request, answer);
-                latencies[static_cast<std::size_t>(c)].push_back(Ms(std::chrono::steady_clock::now() - t0));
-                if (!ok) ++lost;
-                else if (!WellFormed(answer)) ++malformed;
-            }
-        });
-    for (auto& t : threads) t.join();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    std::vector<double> all;
-    for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-    const double total = static_cast<double>(all.size() + static_cast<std::size_t>(clients));  // with the sign-ins
-    state.counters["requests"] = total;
-    state.counters["req_per_s"] = total / seconds;
-    state.counters["p50_ms"] = Percentile(all, 50);
-    state.counters["p99_ms"] = Percentile(all, 99);
-    state.counters["lost"] = static_cast<double>(lost.load());
-    state.counters["malformed"] = static_cast<double>(malformed.load());
-    if (lost || malformed) state.SkipWithError("requests lost or malformed");
-}
-
-Frames FramesOf(int c, bool branchList, const std::string& folder, const std::string& password) {
-    const std::string who =
-        "\"MobileNo\":\"" + Mobile(c) + "\",\"IMEINo\":\"IMEI" + std::to_string(c) + "\"";
+Frames FramesOf(int c, const std::string& folder, const std::string& password) {
+    const std::string who = "\"MobileNo\":\"" + Mobile(c) + "\",\"IMEINo\":\"IMEI" + std::to_string(c) + "\"";
     JsonObject request;
-    request.Load("{\"Action\":\"" + std::string(branchList ? "BranchList" : "Ping") + "\"," + who +
-                 ",\"UserID\":\"ADMIN\"}");
+    request.Load("{\"Action\":\"Ping\"," + who + ",\"UserID\":\"ADMIN\"}");
     request.AppendString("Password", password);
     request.AppendString("FolderName", folder);
     return {"{\"Action\":\"Login\"," + who + "}<EOF>", request.Emit() + "<EOF>"};
-}
-
-// args: clients, requests per client, 0 Ping (the server's own path: sign-in check, request
-// log, an action the processor does not know) or 1 BranchList (a company database query).
-void BM_Program(benchmark::State& state) {
-    const int clients = static_cast<int>(state.range(0));
-    const bool branchList = state.range(2) == 1;
-    Program program(clients);
-    const std::string folder = program.Info().Company(demo::CompanyRole::Current).folder;
-    const std::string password = program.Info().User("ADMIN").password;
-    const long rowsBefore = program.LogRows();
-    for (auto _ : state)
-        RunClients(state, program.Port(), clients, static_cast<int>(state.range(1)),
-                   [&](int c) { return FramesOf(c, branchList, folder, password); });
-    state.counters["log_rows"] = static_cast<double>(program.LogRows() - rowsBefore);
-}
-
-// The same client, the same frames, against the bare server.
-void BM_BareQtServer(benchmark::State& state) {
-    const int clients = static_cast<int>(state.range(0));
-    for (auto _ : state)
-        RunClients(state, Bare().FramePort(), clients, static_cast<int>(state.range(1)),
-                   [&](int c) { return FramesOf(c, state.range(2) == 1, "D:\\Data\\A", "x"); });
 }
 
 // One mobile's requests, one after the other, before and after a sign-in whose mobile number
@@ -271,7 +404,7 @@ void BM_BareQtServer(benchmark::State& state) {
 void BM_HugeMobileNoThenNext(benchmark::State& state) {
     Program program(1);
     const std::string folder = program.Info().Company(demo::CompanyRole::Current).folder;
-    const Frames frames = FramesOf(0, false, folder, program.Info().User("ADMIN").password);
+    const Frames frames = FramesOf(0, folder, program.Info().User("ADMIN").password);
     std::string answer;
     Exchange(program.Port(), frames.login, answer);
     auto timed = [&] {
@@ -279,16 +412,16 @@ void BM_HugeMobileNoThenNext(benchmark::State& state) {
         const bool ok = Exchange(program.Port(), frames.request, answer) && WellFormed(answer);
         return ok ? Ms(std::chrono::steady_clock::now() - t0) : -1.0;
     };
-    const std::string huge = "{\"Action\":\"Login\",\"MobileNo\":\"" + std::string(5'000'000, '7') +
+    const std::string huge = "{\"Action\":\"Login\",\"MobileNo\":\"" + std::string(static_cast<std::size_t>(Sized(5'000'000, 100'000)), '7') +
                              "\",\"IMEINo\":\"X\"}<EOF>";
     for (auto _ : state) {
         std::vector<double> before, after;
-        for (int i = 0; i < 100; ++i) before.push_back(timed());
+        for (int i = 0; i < Sized(100, 2); ++i) before.push_back(timed());
         const auto t0 = std::chrono::steady_clock::now();
         const bool hugeAnswered = Exchange(program.Port(), huge, answer, 120) && WellFormed(answer);
         const double hugeMs = Ms(std::chrono::steady_clock::now() - t0);
         const double next = timed();
-        for (int i = 0; i < 100; ++i) after.push_back(timed());
+        for (int i = 0; i < Sized(100, 2); ++i) after.push_back(timed());
         state.SetIterationTime(hugeMs / 1000);
         state.counters["huge_ms"] = hugeMs;
         state.counters["before_p50_ms"] = Percentile(before, 50);
@@ -301,15 +434,23 @@ void BM_HugeMobileNoThenNext(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_BareQtServer)->Args({100, 100, 0})->Args({1000, 10, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Program)
-    ->Args({100, 100, 0})
-    ->Args({1000, 10, 0})
-    ->Args({100, 100, 1})
-    ->Args({1000, 10, 1})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HugeMobileNoThenNext)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 }  // namespace
+
+void orv::bench::RegisterBenchmarks() {
+    // A thousand mobiles at once take a thousand descriptors in the program and the client.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    auto* servers = benchmark::RegisterBenchmark("BM_Servers", BM_Servers);
+    for (int action : {0, 1}) {
+        servers->Args({Sized(100, 3), Sized(100, 2), action});
+        if (!Smoke()) servers->Args({1000, 10, action});
+    }
+    servers->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_HugeMobileNoThenNext", BM_HugeMobileNoThenNext)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}

@@ -3,6 +3,8 @@
 // thread with its own event loop, exactly as in the program; the clients are plain blocking
 // sockets on threads of their own. Reported: requests per second, the 99th-percentile
 // latency, and the requests lost or answered with anything but one well-formed frame.
+//
+// Run (Release build):  build/release/bench/bench_server
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "demo/Installation.h"
 #include "platform/json/Json.h"
 #include "platform/text/Cp1252.h"
@@ -158,15 +161,16 @@ void BM_DirectModeClients(benchmark::State& state) {
         if (lost || malformed || refused) state.SkipWithError("requests lost, malformed or refused");
     }
 }
-BENCHMARK(BM_DirectModeClients)
-    ->Args({16, 50, 0, 0})
-    ->Args({64, 50, 0, 0})
-    ->Args({64, 20, 1, 0})
-    ->Args({16, 50, 0, 1})
-    ->Args({64, 50, 0, 1})
-    ->Args({64, 20, 1, 1})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+void orv::bench::RegisterBenchmarks() {
+    auto* b = benchmark::RegisterBenchmark("BM_DirectModeClients", BM_DirectModeClients);
+    const int many = Sized(64, 3), few = Sized(16, 2), requests = Sized(50, 2), branchLists = Sized(20, 2);
+    for (int inMemory : {0, 1}) {
+        b->Args({few, requests, 0, inMemory});
+        b->Args({many, requests, 0, inMemory});
+        b->Args({many, branchLists, 1, inMemory});
+    }
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}

@@ -190,4 +190,8 @@ std::string HandlerSkeleton::Finish(const std::string& returnLine) {
 
 void HandlerSkeleton::AppendMember(JsonObject& row, const RowMember& m, const Variant& v) { AppendTo(row, m.member, m, v); }
 
+void HandlerSkeleton::AppendMember(JsonObjectWriter& row, const RowMember& m, const Variant& v) {
+    AppendTo(row, std::string_view(m.member), m, v);
+}
+
 }  // namespace orv

@@ -104,6 +104,7 @@ public:
 
     // Appends one member to a row from its column's value.
     static void AppendMember(JsonObject& row, const RowMember& member, const Variant& value);
+    static void AppendMember(JsonObjectWriter& row, const RowMember& member, const Variant& value);
     // Whether an amount is 0 or has no value.
     static bool IsZeroOrNull(const Variant& value);
 

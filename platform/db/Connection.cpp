@@ -197,7 +197,10 @@ std::optional<KeptStatement> SqliteHandle::TakeStatement(const std::string& key,
 
 void SqliteHandle::KeepStatement(const std::string& key, KeptStatement kept) {
     if (auto same = kept_.find(key); same != kept_.end()) Drop(same->second);
-    kept.bytes = static_cast<std::size_t>(sqlite3_stmt_status(kept.stmt, SQLITE_STMTSTATUS_MEMUSED, 0));
+    // Measured once for a statement as prepared (the measure walks the whole statement),
+    // again after SQLite prepared it anew.
+    if (!kept.bytes)
+        kept.bytes = static_cast<std::size_t>(sqlite3_stmt_status(kept.stmt, SQLITE_STMTSTATUS_MEMUSED, 0));
     while (!order_.empty() && (kept_.size() >= kMaxKept || keptBytes + kept.bytes > kKeptBudget))
         Drop(std::prev(order_.end()));
     if (keptBytes + kept.bytes > kKeptBudget) {
@@ -223,7 +226,8 @@ Statement::Statement(std::shared_ptr<SqliteHandle> handle, std::string key, Kept
       schemaId_(kept.schemaId),
       slots_(std::move(kept.slots)),
       values_(std::move(values)),
-      prepared_(Preparations(stmt_)) {}
+      prepared_(Preparations(stmt_)),
+      bytes_(kept.bytes) {}
 
 Statement::~Statement() {
     if (!translation_ || failed_) {
@@ -232,7 +236,7 @@ Statement::~Statement() {
     }
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
-    handle_->KeepStatement(key_, {stmt_, std::move(translation_), std::move(columns_), schemaId_, std::move(slots_), 0});
+    handle_->KeepStatement(key_, {stmt_, std::move(translation_), std::move(columns_), schemaId_, std::move(slots_), bytes_});
 }
 
 std::vector<ColumnInfo> ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation) {
@@ -271,6 +275,7 @@ bool Statement::Step() {
     if (translation_ && Preparations(stmt_) != prepared_) {
         prepared_ = Preparations(stmt_);
         columns_ = ColumnsOf(stmt_, *translation_);
+        bytes_ = 0;
     }
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;

@@ -107,6 +107,7 @@ private:
     std::vector<int> slots_;
     std::vector<std::string> values_;
     int prepared_ = 0;  // SQLite's count of preparations when the columns were typed
+    std::size_t bytes_ = 0;  // the statement's memory as kept, 0 when not measured since prepared
     bool failed_ = false;
 };
 

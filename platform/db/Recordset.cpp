@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "ConnectionImpl.h"
 #include "DbError.h"
@@ -114,6 +117,18 @@ struct Recordset::Impl {
     // Where two columns share the name, the one named with AS wins.
     size_t IndexOf(const std::string& name) const {
         RequireOpen();
+        // A record of many columns read field by field (a document's header has a hundred
+        // and more) finds its names in a table once it has asked for a second one, when every
+        // name is plain ASCII (then CompareNoCase is ASCII's and a table by lower case serves).
+        if (columns >= kColumnsForIndex && ++lookups >= 2 && IsAscii(name) && UseNameIndex()) {
+            for (size_t slot = HashLower(name) & mask;; slot = (slot + 1) & mask) {
+                if (!byName[slot]) break;
+                const size_t i = byName[slot] - 1;
+                if (SameAsciiNoCase(columnInfo[i].name, name)) return i;
+            }
+            throw RuntimeError(dberr::ItemNotFound,
+                               "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+        }
         size_t found = columns;
         for (size_t i = 0; i < columns; ++i) {
             const std::string& n = columnInfo[i].name;
@@ -125,6 +140,56 @@ struct Recordset::Impl {
         if (found < columns) return found;
         throw RuntimeError(dberr::ItemNotFound,
                            "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    }
+
+    static constexpr size_t kColumnsForIndex = 16;
+    mutable int lookups = 0;
+    mutable std::optional<bool> indexed;  // whether byName serves, once it is built
+    // Open addressing by the hash of the name in lower case: a column's index + 1, 0 free.
+    mutable std::vector<std::uint32_t> byName;
+    mutable size_t mask = 0;
+
+    static bool IsAscii(std::string_view s) {
+        for (char c : s)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        return true;
+    }
+    static unsigned char LowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+    static size_t HashLower(std::string_view s) {
+        std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+        for (char c : s) h = (h ^ LowerAscii(static_cast<unsigned char>(c))) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
+    static bool SameAsciiNoCase(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (LowerAscii(static_cast<unsigned char>(a[i])) != LowerAscii(static_cast<unsigned char>(b[i]))) return false;
+        return true;
+    }
+    bool UseNameIndex() const {
+        if (indexed) return *indexed;
+        indexed = false;
+        for (size_t i = 0; i < columns; ++i)
+            if (!IsAscii(columnInfo[i].name)) return false;
+        size_t size = 16;
+        while (size < 2 * columns) size *= 2;
+        byName.assign(size, 0);
+        mask = size - 1;
+        for (size_t i = 0; i < columns; ++i) {
+            for (size_t slot = HashLower(columnInfo[i].name) & mask;; slot = (slot + 1) & mask) {
+                if (!byName[slot]) {
+                    byName[slot] = static_cast<std::uint32_t>(i + 1);
+                    break;
+                }
+                const size_t other = byName[slot] - 1;
+                if (!SameAsciiNoCase(columnInfo[other].name, columnInfo[i].name)) continue;
+                // The same name again: the first one named with AS wins, else the first.
+                if (columnInfo[i].aliased && !columnInfo[other].aliased) byName[slot] = static_cast<std::uint32_t>(i + 1);
+                break;
+            }
+        }
+        indexed = true;
+        return true;
     }
 };
 

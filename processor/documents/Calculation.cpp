@@ -46,11 +46,14 @@ struct CalculationRow {
 
 void AddRow(JsonArray& calculation, const CalculationRow& r) {
     if (r.Amt == 0 && !OccursIn(r.NickName, kGSTNickNames)) return;
-    JsonObject row = calculation.AddObjectAt(calculation.Size());
-    row.AppendString("Descr", r.Descr);
-    row.AppendNumber("Perc", PercentageText(r.Perc));
-    row.AppendNumber("Amt", Variant(r.Amt).NumberText());
-    row.AppendBool("Bold", r.Bold);
+    // Written as text, as the rows of the lists are: the same text as an object's emitted.
+    static const JsonName kDescr("Descr"), kPerc("Perc"), kAmt("Amt"), kBold("Bold");
+    JsonObjectWriter row;
+    row.AppendString(kDescr, r.Descr);
+    row.AppendNumber(kPerc, PercentageText(r.Perc));
+    row.AppendNumber(kAmt, Variant(r.Amt).NumberText());
+    row.AppendBool(kBold, r.Bold);
+    calculation.AddWrittenObject(row);
 }
 
 }  // namespace

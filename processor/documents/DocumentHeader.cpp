@@ -1,6 +1,9 @@
 // The header of a document or voucher: its register record, joined to the name masters,
 // sent as one caption/value pair for each field of the type's list that shows something.
+#include <unordered_set>
+
 #include "platform/db/Database.h"
+#include "platform/text/Cp1252.h"
 #include "processor/GroupCodes.h"
 #include "processor/documents/DocumentBuilders.h"
 #include "processor/documents/DocumentTables.h"
@@ -141,16 +144,23 @@ void DocumentBuilders::AddHeaderPairs(const XArray& fields, JsonArray& data) {
     const db::Recordset& rs = Records();
     Log(" Getting Record Fields of Document Detail for " + key_.Label);
     const std::vector<std::string> columns = GetFieldNames(rs);
+    // IsValueInArray(columns, name) for every field: whether UCase(name) is the UCase of a
+    // column, looked up among the columns' upper cases made once.
+    std::unordered_set<std::string> upperColumns;
+    for (const std::string& column : columns) upperColumns.insert(cp1252::UCase(column));
     Log(" Getting Fields data of Document Detail for " + key_.Label + " to JSON ");
+    // Each pair written as text, as the rows of the lists are: the same text as an object's emitted.
+    static const JsonName kFldNm("FldNm"), kFldVl("FldVl");
+    JsonObjectWriter pair;
     for (int row = 0; row <= fields.UpperBound(1); ++row) {
         const std::string fieldName = fields(row, 0).ToString();
         const std::string caption = fields(row, 1).ToString();
-        if (!IsValueInArray(columns, fieldName)) continue;
+        if (!upperColumns.count(cp1252::UCase(fieldName))) continue;
         const std::string text = FieldValueToText(rs.Field(fieldName));
         if (text.empty()) continue;
-        JsonObject pair = data.AddObjectAt(data.Size());
-        pair.AppendString("FldNm", caption);
-        pair.AppendString("FldVl", text);
+        pair.AppendString(kFldNm, caption);
+        pair.AppendString(kFldVl, text);
+        data.AddWrittenObject(pair);
     }
 }
 

@@ -115,10 +115,11 @@ void DocumentBuilders::AddScheduleRows(const std::string& itemCode, std::int16_t
     Log(" Getting Records of Schedule Detail for " + key_.Label + item);
     Open(schedule, sql);
     Log(" Getting data of Product Detail for " + key_.Label + item + " to JSON ");
+    JsonObjectWriter row;  // each row written as text, as the list rows are
     for (; !schedule.Eof(); schedule.MoveNext()) {
-        JsonObject row = schs.AddObjectAt(schs.Size());
         row.AppendString("DlyDt", FormatDateIso(DateOnly(schedule.Field("DeliveryDate").ToDate())));
         HandlerSkeleton::AppendMember(row, {"Qty", "Quantity", As::Number}, schedule.Field("Quantity"));
+        schs.AddWrittenObject(row);
     }
 }
 
@@ -168,8 +169,8 @@ void DocumentBuilders::AddAdjustmentRows(const std::string& accountCode, std::in
     Log(" Getting Records of Adjustment Detail for " + key_.Label + line);
     Open(adjustments, sql);
     Log(" Getting data of Account Detail for " + key_.Label + line + " to JSON ");
+    JsonObjectWriter row;  // each row written as text, as the list rows are
     for (; !adjustments.Eof(); adjustments.MoveNext()) {
-        JsonObject row = adjs.AddObjectAt(adjs.Size());
         row.AppendString("BrnCd", adjustments.Field("RBranchCode").ToString());
         row.AppendString("DocTy", Reference(adjustments.Field("RDocumentType"), "On"));
         row.AppendString("SerCd", adjustments.Field("RSeriesCode").ToString());
@@ -178,6 +179,7 @@ void DocumentBuilders::AddAdjustmentRows(const std::string& accountCode, std::in
         HandlerSkeleton::AppendMember(row, {"AdAmt", "AdjustedAmount", As::Number}, adjustments.Field("AdjustedAmount"));
         HandlerSkeleton::AppendMember(row, {"AtAmt", "AdjustmentAmount", As::Number},
                                       adjustments.Field("AdjustmentAmount"));
+        adjs.AddWrittenObject(row);
     }
 }
 

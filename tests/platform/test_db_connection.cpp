@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "DbFixture.h"
@@ -306,6 +308,41 @@ TEST_F(DbTest, AForwardWalkReadsWhatTheWholeReadReads) {
     forward.MoveNext();
     ASSERT_TRUE(forward.Eof());
     EXPECT_EQ(writer.Execute("UPDATE Register SET Code = 'c3' WHERE ID = 2"), 1);
+}
+
+// A record of many columns read by name again and again: every name, in any case, finds the
+// column it finds on the first read (the one named with AS where two share a name), with
+// ASCII names and with a name beyond ASCII among them; an unknown name is error 3265.
+TEST_F(DbTest, ManyColumnsAreFoundByNameAsOnTheFirstRead) {
+    Connection cn;
+    cn.Open(file);
+    const std::string many = "SELECT *, Code AS Name, Qty AS C1, Qty AS C2, Qty AS C3, Qty AS C4, Big AS C5";
+    const struct {
+        std::string sql;
+        std::vector<std::pair<std::string, std::string>> found;  // name, value as text
+    } cases[] = {
+        {many + " FROM Register WHERE ID = 1",
+         {{"Name", "A1"}, {"name", "A1"}, {"CODE", "A1"}, {"id", "1"}, {"c5", "100000"}, {"Big", "100000"}, {"NAME", "A1"}}},
+        {many + ", Name AS [Ärger] FROM Register WHERE ID = 1",
+         {{"Name", "A1"}, {"ärger", "Müller"}, {"ÄRGER", "Müller"}, {"c1", "2.25"}, {"NAME", "A1"}}},
+    };
+    for (const auto& c : cases) {
+        Recordset rs;
+        rs.Open(c.sql, cn);
+        ASSERT_GE(rs.FieldCount(), 16);
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& [name, text] : c.found) {
+                EXPECT_EQ(rs.Field(name).ToText(), text) << c.sql << " / " << name;
+                EXPECT_EQ(rs.FieldValue(rs.FieldIndex(name)).ToText(), text) << name;
+            }
+            try {
+                rs.Field("Missing");
+                ADD_FAILURE() << "an unknown name was found";
+            } catch (const RuntimeError& e) {
+                EXPECT_EQ(e.Number(), dberr::ItemNotFound);
+            }
+        }
+    }
 }
 
 TEST_F(DbTest, ErrorsCarryANumberAndNeverTheSqlText) {

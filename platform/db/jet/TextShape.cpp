@@ -1,5 +1,6 @@
 #include "TextShape.h"
 
+#include <array>
 #include <string_view>
 
 namespace orv::db::jet {
@@ -13,15 +14,22 @@ constexpr char kMark = '\x01';
 // The quotes, names and dates are scanned as the tokenizer reads them. Plain runs between
 // them are copied whole: the texts are long and built for every request.
 std::optional<TextShape> ShapeOf(const std::string& jet) {
-    static constexpr std::string_view kSpecial("'\"[`#?\x01\0", 8);
+    // The characters that end a plain run, looked up by byte: a search for any of a set
+    // calls the library once per character, and the texts run to kilobytes.
+    static constexpr auto kSpecial = [] {
+        std::array<bool, 256> special{};
+        for (unsigned char c : std::string_view("'\"[`#?\x01\0", 8)) special[c] = true;
+        return special;
+    }();
     TextShape shape;
     shape.text.reserve(jet.size());
     const std::string_view all(jet);
     const size_t n = all.size();
     size_t i = 0;
     while (i < n) {
-        const size_t at = all.find_first_of(kSpecial, i);
-        if (at == std::string_view::npos) {
+        size_t at = i;
+        while (at < n && !kSpecial[static_cast<unsigned char>(all[at])]) ++at;
+        if (at == n) {
             shape.text.append(all.substr(i));
             break;
         }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchMain.h"
 #include "platform/db/Database.h"
 #include "platform/db/FileKind.h"
 #include "platform/db/access/AccessMirror.h"
@@ -99,7 +100,6 @@ void BM_OpenImportingAccessFile(benchmark::State& state) {
     db::Connection::SetMirrorFolder("");
     SetCounters(state, file);
 }
-BENCHMARK(BM_OpenImportingAccessFile)->DenseRange(0, 3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The bare baseline: the reader alone, every row of every user table, nothing written.
 void BM_ReaderWalksEveryRow(benchmark::State& state) {
@@ -127,8 +127,16 @@ void BM_ReaderWalksEveryRow(benchmark::State& state) {
     }
     SetCounters(state, file);
 }
-BENCHMARK(BM_ReaderWalksEveryRow)->DenseRange(0, 3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+void orv::bench::RegisterBenchmarks() {
+    benchmark::RegisterBenchmark("BM_OpenImportingAccessFile", BM_OpenImportingAccessFile)
+        ->DenseRange(0, 3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ReaderWalksEveryRow", BM_ReaderWalksEveryRow)
+        ->DenseRange(0, 3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -322,17 +328,30 @@ TEST_F(AccessTest, AFileReplacedDuringItsImportIsImportedAgain) {
     std::atomic<bool> replaced{false};
     Connection cn;
     ASSERT_EQ(OpenWhile(cn, file, [&](const std::atomic<bool>& stop) {
-                  // The copy's temporary file shows that the import has begun.
+                  // The copy's temporary file shows that the import has begun. Nothing here
+                  // allocates: the import forks, and a child forked while this thread holds the
+                  // allocator's lock would wait for it for ever.
+                  const std::string mirrors = dir.File("mirrors");
+                  int fd = -1;
+                  alignas(8) char entries[8192];
                   while (!stop && !replaced) {
-                      std::error_code ec;
-                      for (const auto& e : fsys::directory_iterator(dir.File("mirrors"), ec))
-                          if (e.path().string().find(".tmp") != std::string::npos) {
-                              fsys::rename(next, file, ec);
-                              replaced = true;
-                              break;
+                      if (fd < 0) fd = ::open(mirrors.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                      if (fd >= 0) {
+                          ::lseek(fd, 0, SEEK_SET);
+                          const long n = ::syscall(SYS_getdents64, fd, entries, sizeof entries);
+                          for (long at = 0; at < n;) {
+                              const auto* e = reinterpret_cast<const dirent64*>(entries + at);
+                              if (std::strstr(e->d_name, ".tmp") != nullptr) {
+                                  ::rename(next.c_str(), file.c_str());
+                                  replaced = true;
+                                  break;
+                              }
+                              at += e->d_reclen;
                           }
+                      }
                       std::this_thread::sleep_for(std::chrono::microseconds(200));
                   }
+                  if (fd >= 0) ::close(fd);
               }),
               "");
     ASSERT_TRUE(replaced);
@@ -349,11 +368,13 @@ TEST_F(AccessTest, AFileThatKeepsChangingIsServedFromTheLastCopy) {
     AccessMirror::SetLogSink(this, [&](const std::string& line) { lines.push_back(line); });
     Connection cn;
     const std::string error = OpenWhile(cn, file, [&](const std::atomic<bool>& stop) {
-        auto time = fsys::last_write_time(file);
+        const fsys::path path(file);  // nothing in the loop allocates: see the test above
+        auto time = fsys::last_write_time(path);
         while (!stop) {  // as a writer would, without opening the file here
             time += std::chrono::milliseconds(1);
-            fsys::last_write_time(file, time);
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            std::error_code ec;
+            fsys::last_write_time(path, time, ec);
+            std::this_thread::yield();  // no sleep: on a busy machine a sleeper can miss a whole import
         }
     });
     AccessMirror::ClearLogSink(this);

@@ -6,6 +6,8 @@ class QPlainTextEdit;
 
 namespace orv {
 
+class LongTextView;
+
 // A modal window for one long text, with a caption of the caller's.
 class frmMemo : public QDialog {
     Q_OBJECT
@@ -18,12 +20,18 @@ public:
     static QString GetMemo(QWidget* parent, const QString& pMemoText, const QString& pMemoFieldName = QString(),
                            bool pAllowedEdit = false, bool pFontBold = false);
 
-    QPlainTextEdit* txtMemo() const { return txtMemo_; }
+    // The text box: a view that lays out only the lines in sight, so that an answer of
+    // millions of lines opens at once.
+    LongTextView* txtMemo() const { return txtMemo_; }
+    // The box that takes the text's place when editing is allowed; null otherwise.
+    QPlainTextEdit* txtEdit() const { return txtEdit_; }
 
 private:
     void SetFormCaption(const QString& text);
+    void AllowEdit(const QString& text);
 
-    QPlainTextEdit* txtMemo_;
+    LongTextView* txtMemo_;
+    QPlainTextEdit* txtEdit_ = nullptr;
 };
 
 }  // namespace orv

@@ -250,8 +250,8 @@ void BM_Bare_ScanTexts(benchmark::State& state) {
 }
 
 // An indented whole-year ledger answer of about 27 MB, as the viewer shows it.
-const QString& LedgerText() {
-    static const QString text = [] {
+const std::string& LedgerText() {
+    static const std::string text = [] {
         std::string t = "Request : \n=========\n{\n  \"Action\": \"AccountLedger\"\n}\n\nResponse : \n==========\n{\n"
                         "  \"Action\": \"AccountLedger\",\n  \"Status\": 1,\n  \"Data\": [\n";
         for (int i = 0; t.size() < 27u * 1000 * 1000; ++i) {
@@ -263,17 +263,20 @@ const QString& LedgerText() {
                  std::to_string(i) + "\"\n    },\n";
         }
         t += "  ]\n}";
-        return QString::fromStdString(t);
+        return t;
     }();
     return text;
 }
 
-// GetMemo until the window has drawn itself, closed at once; the memory it holds while open.
+// GetMemo with the text as the viewer hands it over (UTF-8), until the window has drawn
+// itself, closed at once; the memory it holds while open.
 void BM_Viewer_TextWindow27MB(benchmark::State& state) {
-    const QString& text = LedgerText();
     long long held = 0;
     int lines = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        std::string text = LedgerText();
+        state.ResumeTiming();
         const long long before = HeapInUse();
         QTimer::singleShot(0, [&] {
             auto* memo = qobject_cast<frmMemo*>(QApplication::activeModalWidget());
@@ -283,9 +286,9 @@ void BM_Viewer_TextWindow27MB(benchmark::State& state) {
             held = HeapInUse() - before;
             memo->close();
         });
-        frmMemo::GetMemo(nullptr, text, QStringLiteral("Request and Response Text"), false, false);
+        frmMemo::GetMemo(nullptr, std::move(text), QStringLiteral("Request and Response Text"), false, false);
     }
-    state.counters["text_MB"] = text.toUtf8().size() / 1e6;
+    state.counters["text_MB"] = static_cast<double>(LedgerText().size()) / 1e6;
     state.counters["held_MB"] = held / 1e6;
     state.counters["lines"] = lines;
 }
@@ -328,9 +331,9 @@ void BM_Setup_GetRequestAndResponse(benchmark::State& state) {
 
 // A bare window of the same size shown and drawn, with a copy of the text made.
 void BM_Bare_WindowAndTextCopy(benchmark::State& state) {
-    const QString& text = LedgerText();
+    const std::string& text = LedgerText();
     for (auto _ : state) {
-        QString copy(text.constData(), text.size());
+        std::string copy = text;
         QWidget window;
         window.resize(790, 549);
         window.show();

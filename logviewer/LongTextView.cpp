@@ -23,20 +23,24 @@ LongTextView::LongTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     changeEvent(nullptr);
 }
 
-void LongTextView::setPlainText(const QString& text) {
-    text_ = text;
+void LongTextView::setPlainText(const QString& text) { SetUtf8Text(text.toStdString()); }
+
+void LongTextView::SetUtf8Text(std::string text) {
+    text_ = std::move(text);
     starts_.assign(1, 0);
     widestLine_ = 0;
-    const QChar* data = text_.constData();
-    const qsizetype size = text_.size();
-    qsizetype begin = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] != QLatin1Char('\n')) continue;
-        widestLine_ = std::max(widestLine_, static_cast<int>(i - begin));
-        begin = i + 1;
-        starts_.push_back(static_cast<std::uint32_t>(begin));
+    int characters = 0;
+    for (size_t i = 0; i < text_.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text_[i]);
+        if (byte == '\n') {
+            widestLine_ = std::max(widestLine_, characters);
+            characters = 0;
+            starts_.push_back(static_cast<std::uint32_t>(i + 1));
+        } else if ((byte & 0xC0) != 0x80) {
+            characters += byte >= 0xF0 ? 2 : 1;  // a character beyond 16 bits takes two columns' text
+        }
     }
-    widestLine_ = std::max(widestLine_, static_cast<int>(size - begin));
+    widestLine_ = std::max(widestLine_, characters);
     starts_.shrink_to_fit();
     anchor_ = cursor_ = 0;
     verticalScrollBar()->setValue(0);
@@ -45,28 +49,39 @@ void LongTextView::setPlainText(const QString& text) {
     viewport()->update();
 }
 
-int LongTextView::LineLength(int line) const {
-    const qsizetype end = line + 1 < LineCount() ? LineStart(line + 1) - 1 : text_.size();
-    qsizetype length = end - LineStart(line);
-    if (length > 0 && text_[LineStart(line) + length - 1] == QLatin1Char('\r')) --length;
-    return static_cast<int>(length);
+qsizetype LongTextView::LineEnd(int line) const {
+    qsizetype end = line + 1 < LineCount() ? LineStart(line + 1) - 1 : static_cast<qsizetype>(text_.size());
+    if (end > LineStart(line) && text_[static_cast<size_t>(end - 1)] == '\r') --end;
+    return end;
 }
 
-QString LongTextView::Line(int line) const { return text_.mid(LineStart(line), LineLength(line)); }
+QString LongTextView::Line(int line) const {
+    return QString::fromUtf8(text_.data() + LineStart(line), LineEnd(line) - LineStart(line));
+}
 
 int LongTextView::LineOf(qsizetype position) const {
     const auto it = std::upper_bound(starts_.begin(), starts_.end(), static_cast<std::uint32_t>(position));
     return static_cast<int>(it - starts_.begin()) - 1;
 }
 
+int LongTextView::ColumnOf(qsizetype position) const {
+    const qsizetype start = LineStart(LineOf(position));
+    return static_cast<int>(QString::fromUtf8(text_.data() + start, position - start).size());
+}
+
+qsizetype LongTextView::PositionOf(int line, int column) const {
+    const QString text = Line(line);
+    return LineStart(line) + QStringView(text).left(std::clamp(column, 0, static_cast<int>(text.size()))).toUtf8().size();
+}
+
 QString LongTextView::SelectedText() const {
     const qsizetype from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
-    return text_.mid(from, to - from);
+    return QString::fromUtf8(text_.data() + from, to - from);
 }
 
 void LongTextView::SelectAll() {
     anchor_ = 0;
-    cursor_ = text_.size();
+    cursor_ = static_cast<qsizetype>(text_.size());
     viewport()->update();
 }
 
@@ -115,50 +130,48 @@ void LongTextView::paintEvent(QPaintEvent*) {
     const int chars = viewport()->width() / charWidth_ + 2;
     const qsizetype selFrom = std::min(anchor_, cursor_), selTo = std::max(anchor_, cursor_);
     const QPalette& pal = palette();
+    auto xOf = [&](int column) { return kMargin + column * charWidth_ - scrolled; };
     for (int line = first; line <= last; ++line) {
         const int y = (line - first) * lineHeight_;
-        const qsizetype start = LineStart(line);
-        const int length = LineLength(line);
-        const int shown = std::clamp(length - firstChar, 0, chars);
-        const int x = kMargin + firstChar * charWidth_ - scrolled;
-        // The selection on this line, its line break counted as one character.
-        const qsizetype from = std::max(selFrom, start), to = std::min(selTo, start + length + 1);
-        if (from < to) {
-            const int left = kMargin + static_cast<int>(from - start) * charWidth_ - scrolled;
-            painter.fillRect(left, y, static_cast<int>(to - from) * charWidth_, lineHeight_, pal.highlight());
+        const QString text = Line(line);
+        const int length = static_cast<int>(text.size());
+        // The selection on this line in columns, its line break counted as one more.
+        int a = 0, b = 0;
+        if (selFrom < selTo && selFrom <= LineEnd(line) && selTo > LineStart(line)) {
+            a = selFrom <= LineStart(line) ? 0 : ColumnOf(selFrom);
+            b = selTo > LineEnd(line) ? length + 1 : ColumnOf(selTo);
+            painter.fillRect(xOf(a), y, (b - a) * charWidth_, lineHeight_, pal.highlight());
         }
-        if (shown > 0) {
+        if (length > firstChar) {
             painter.setPen(pal.text().color());
-            painter.drawText(x, y + metrics.ascent(), text_.mid(start + firstChar, shown));
+            painter.drawText(xOf(firstChar), y + metrics.ascent(), text.mid(firstChar, chars));
+            // The selected characters again, in the highlight's text colour.
+            const int from = std::max(a, firstChar), to = std::min({b, length, firstChar + chars});
             if (from < to) {
-                // The selected characters again, in the highlight's text colour.
-                const int a = std::max(firstChar, static_cast<int>(from - start));
-                const int b = std::min(firstChar + shown, static_cast<int>(to - start));
-                if (a < b) {
-                    painter.setPen(pal.highlightedText().color());
-                    painter.drawText(kMargin + a * charWidth_ - scrolled, y + metrics.ascent(), text_.mid(start + a, b - a));
-                }
+                painter.setPen(pal.highlightedText().color());
+                painter.drawText(xOf(from), y + metrics.ascent(), text.mid(from, to - from));
             }
         }
     }
     if (hasFocus()) {
         const int line = LineOf(cursor_);
-        if (line >= first && line <= last) {
-            const int x = kMargin + static_cast<int>(cursor_ - LineStart(line)) * charWidth_ - scrolled;
-            painter.fillRect(x, (line - first) * lineHeight_, 1, lineHeight_, pal.text());
-        }
+        if (line >= first && line <= last)
+            painter.fillRect(xOf(ColumnOf(cursor_)), (line - first) * lineHeight_, 1, lineHeight_, pal.text());
     }
 }
 
 qsizetype LongTextView::PositionAt(const QPoint& point) const {
     const int line = std::clamp(verticalScrollBar()->value() + point.y() / lineHeight_, 0, LineCount() - 1);
     const int x = point.x() + horizontalScrollBar()->value() - kMargin;
-    const int column = std::clamp((x + charWidth_ / 2) / charWidth_, 0, LineLength(line));
-    return LineStart(line) + column;
+    return PositionOf(line, (x + charWidth_ / 2) / charWidth_);
 }
 
 void LongTextView::MoveCursor(qsizetype position, bool keepAnchor) {
-    cursor_ = std::clamp<qsizetype>(position, 0, text_.size());
+    cursor_ = std::clamp<qsizetype>(position, 0, static_cast<qsizetype>(text_.size()));
+    // Never inside a character's bytes.
+    while (cursor_ > 0 && cursor_ < static_cast<qsizetype>(text_.size()) &&
+           (static_cast<unsigned char>(text_[static_cast<size_t>(cursor_)]) & 0xC0) == 0x80)
+        --cursor_;
     if (!keepAnchor) anchor_ = cursor_;
     EnsureCursorVisible();
     viewport()->update();
@@ -170,7 +183,7 @@ void LongTextView::EnsureCursorVisible() {
     if (line < v->value()) v->setValue(line);
     else if (line >= v->value() + LinesInSight()) v->setValue(line - LinesInSight() + 1);
     QScrollBar* h = horizontalScrollBar();
-    const int x = kMargin + static_cast<int>(cursor_ - LineStart(line)) * charWidth_;
+    const int x = kMargin + ColumnOf(cursor_) * charWidth_;
     if (x < h->value()) h->setValue(std::max(0, x - kMargin));
     else if (x + charWidth_ > h->value() + viewport()->width()) h->setValue(x + charWidth_ - viewport()->width());
 }
@@ -187,20 +200,28 @@ void LongTextView::keyPressEvent(QKeyEvent* event) {
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     const bool control = event->modifiers() & Qt::ControlModifier;
     const int line = LineOf(cursor_);
-    const int column = static_cast<int>(cursor_ - LineStart(line));
     auto toLine = [&](int target) {
-        target = std::clamp(target, 0, LineCount() - 1);
-        MoveCursor(LineStart(target) + std::min(column, LineLength(target)), extend);
+        MoveCursor(PositionOf(std::clamp(target, 0, LineCount() - 1), ColumnOf(cursor_)), extend);
+    };
+    auto step = [&](int direction) {
+        qsizetype at = cursor_ + direction;
+        // Over a character's bytes, and over a line break's return and feed as one.
+        while (at > 0 && at < static_cast<qsizetype>(text_.size()) &&
+               (static_cast<unsigned char>(text_[static_cast<size_t>(at)]) & 0xC0) == 0x80)
+            at += direction;
+        if (direction > 0 && cursor_ == LineEnd(line) && line + 1 < LineCount()) at = LineStart(line + 1);
+        if (direction < 0 && cursor_ == LineStart(line) && line > 0) at = LineEnd(line - 1);
+        MoveCursor(at, extend);
     };
     switch (event->key()) {
-    case Qt::Key_Left: MoveCursor(cursor_ - 1, extend); break;
-    case Qt::Key_Right: MoveCursor(cursor_ + 1, extend); break;
+    case Qt::Key_Left: step(-1); break;
+    case Qt::Key_Right: step(1); break;
     case Qt::Key_Up: toLine(line - 1); break;
     case Qt::Key_Down: toLine(line + 1); break;
     case Qt::Key_PageUp: toLine(line - LinesInSight()); break;
     case Qt::Key_PageDown: toLine(line + LinesInSight()); break;
     case Qt::Key_Home: MoveCursor(control ? 0 : LineStart(line), extend); break;
-    case Qt::Key_End: MoveCursor(control ? text_.size() : LineStart(line) + LineLength(line), extend); break;
+    case Qt::Key_End: MoveCursor(control ? static_cast<qsizetype>(text_.size()) : LineEnd(line), extend); break;
     default: QAbstractScrollArea::keyPressEvent(event); return;
     }
 }
@@ -219,13 +240,13 @@ void LongTextView::mouseDoubleClickEvent(QMouseEvent* event) {
     // The word under the pointer.
     const qsizetype at = PositionAt(event->position().toPoint());
     const int line = LineOf(at);
-    const qsizetype begin = LineStart(line), end = begin + LineLength(line);
-    auto inWord = [this](qsizetype i) { return text_[i].isLetterOrNumber() || text_[i] == QLatin1Char('_'); };
-    qsizetype from = at, to = at;
-    while (from > begin && inWord(from - 1)) --from;
-    while (to < end && inWord(to)) ++to;
-    anchor_ = from;
-    MoveCursor(to, true);
+    const QString text = Line(line);
+    auto inWord = [&](int i) { return text[i].isLetterOrNumber() || text[i] == QLatin1Char('_'); };
+    int from = ColumnOf(at), to = from;
+    while (from > 0 && inWord(from - 1)) --from;
+    while (to < text.size() && inWord(to)) ++to;
+    anchor_ = PositionOf(line, from);
+    MoveCursor(PositionOf(line, to), true);
 }
 
 void LongTextView::contextMenuEvent(QContextMenuEvent* event) {

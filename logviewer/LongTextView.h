@@ -3,13 +3,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orv {
 
-// A read-only view of one long text in a fixed-pitch font. It keeps the text once, with the
-// start of every line, and draws only the lines in sight, so that a text of millions of lines
-// opens at once and takes little more memory than the text itself. The text can be selected
+// A read-only view of one long text in a fixed-pitch font. It keeps the text once, as UTF-8,
+// with the start of every line, and makes and draws only the lines in sight, so that a text of
+// millions of lines opens at once and takes little more memory than the text itself. The text can be selected
 // with the mouse or the keyboard and copied (Ctrl+C, the context menu).
 class LongTextView : public QAbstractScrollArea {
     Q_OBJECT
@@ -17,7 +18,9 @@ public:
     explicit LongTextView(QWidget* parent = nullptr);
 
     void setPlainText(const QString& text);
-    const QString& toPlainText() const { return text_; }
+    // Takes the text as it is, UTF-8, without a copy.
+    void SetUtf8Text(std::string text);
+    QString toPlainText() const { return QString::fromStdString(text_); }
     bool isReadOnly() const { return true; }
 
     int LineCount() const { return static_cast<int>(starts_.size()); }
@@ -26,8 +29,6 @@ public:
     QString SelectedText() const;
     void SelectAll();
     void Copy() const;
-    // The position of the keyboard cursor in the text.
-    qsizetype CursorPosition() const { return cursor_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,18 +43,21 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Positions are byte offsets into the text; columns count characters within a line.
     qsizetype LineStart(int line) const { return starts_[static_cast<size_t>(line)]; }
-    int LineLength(int line) const;
+    qsizetype LineEnd(int line) const;
     int LineOf(qsizetype position) const;
+    int ColumnOf(qsizetype position) const;
+    qsizetype PositionOf(int line, int column) const;
     qsizetype PositionAt(const QPoint& point) const;
     void MoveCursor(qsizetype position, bool keepAnchor);
     void EnsureCursorVisible();
     void UpdateScrollBars();
     int LinesInSight() const;
 
-    QString text_;
-    std::vector<std::uint32_t> starts_{0};  // where each line begins in text_ (a text holds under 4G characters)
-    int widestLine_ = 0;                // characters of the longest line
+    std::string text_;
+    std::vector<std::uint32_t> starts_{0};  // where each line begins in text_ (a text holds under 4 GB)
+    int widestLine_ = 0;                    // characters of the longest line
     qsizetype anchor_ = 0, cursor_ = 0;
     int charWidth_ = 1, lineHeight_ = 1;
 };

@@ -58,21 +58,32 @@ void frmMemo::AllowEdit(const QString& text) {
 QString frmMemo::GetMemo(QWidget* parent, const QString& pMemoText, const QString& pMemoFieldName, bool pAllowedEdit,
                          bool pFontBold) {
     frmMemo memo(parent);
-    QAbstractScrollArea* box = memo.txtMemo_;
-    if (pAllowedEdit) {
+    if (pAllowedEdit)
         memo.AllowEdit(pMemoText);
-        box = memo.txtEdit_;
-    } else {
+    else
         memo.txtMemo_->setPlainText(pMemoText);
-        // Can still be clicked into, to select and copy; Tab passes it by.
-        memo.txtMemo_->setFocusPolicy(Qt::ClickFocus);
-    }
-    memo.SetFormCaption(pMemoFieldName);
+    return memo.Show(pMemoFieldName, pFontBold);
+}
+
+QString frmMemo::GetMemo(QWidget* parent, std::string pMemoText, const QString& pMemoFieldName, bool pAllowedEdit,
+                         bool pFontBold) {
+    if (pAllowedEdit) return GetMemo(parent, QString::fromStdString(pMemoText), pMemoFieldName, true, pFontBold);
+    frmMemo memo(parent);
+    memo.txtMemo_->SetUtf8Text(std::move(pMemoText));
+    return memo.Show(pMemoFieldName, pFontBold);
+}
+
+// Shows the window modally; the text as it stands when it closes.
+QString frmMemo::Show(const QString& pMemoFieldName, bool pFontBold) {
+    QAbstractScrollArea* box = txtEdit_ ? static_cast<QAbstractScrollArea*>(txtEdit_) : txtMemo_;
+    // Read-only, it can still be clicked into, to select and copy; Tab passes it by.
+    if (!txtEdit_) txtMemo_->setFocusPolicy(Qt::ClickFocus);
+    SetFormCaption(pMemoFieldName);
     QFont font = box->font();
     font.setBold(pFontBold);
     box->setFont(font);
-    memo.exec();
-    return memo.txtEdit_ ? memo.txtEdit_->toPlainText() : pMemoText;
+    exec();
+    return txtEdit_ ? txtEdit_->toPlainText() : txtMemo_->toPlainText();
 }
 
 }  // namespace orv

@@ -2,6 +2,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <string>
+
 class QPlainTextEdit;
 
 namespace orv {
@@ -19,6 +21,10 @@ public:
     // stands when the window closes.
     static QString GetMemo(QWidget* parent, const QString& pMemoText, const QString& pMemoFieldName = QString(),
                            bool pAllowedEdit = false, bool pFontBold = false);
+    // The same for a text in UTF-8, which a read-only window keeps as it is: no copy of a text
+    // of many megabytes is made.
+    static QString GetMemo(QWidget* parent, std::string pMemoText, const QString& pMemoFieldName = QString(),
+                           bool pAllowedEdit = false, bool pFontBold = false);
 
     // The text box: a view that lays out only the lines in sight, so that an answer of
     // millions of lines opens at once.
@@ -29,6 +35,7 @@ public:
 private:
     void SetFormCaption(const QString& text);
     void AllowEdit(const QString& text);
+    QString Show(const QString& pMemoFieldName, bool pFontBold);
 
     LongTextView* txtMemo_;
     QPlainTextEdit* txtEdit_ = nullptr;

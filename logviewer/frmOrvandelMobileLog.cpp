@@ -435,18 +435,22 @@ void frmOrvandelMobileLog::TDBGrid_HeadClick(int ColIndex) {
 
 void frmOrvandelMobileLog::TDBGrid_ButtonClick(const QModelIndex& index) {
     if (!Setup_ || !index.isValid() || std::string(kColumns[index.column()].dataField) != kButtonField) return;
-    QString text;
+    std::string text;
     try {
         TDBGrid_->setCurrentIndex(index);
         const std::int32_t requestID =
             Setup_->xLogData(gridModel_->TableRow(index.row()), clsSetup::LogCol::RequestID).ToLong();
-        text = QString::fromStdString(Setup_->GetRequestAndResponse(requestID));
+        text = Setup_->GetRequestAndResponse(requestID);
     } catch (const std::exception& e) {
         ShowError(e);
         return;
     }
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    frmMemo::GetMemo(this, text, QStringLiteral("Request and Response Text"), false, false);
+    // Lines end in a line feed alone, closed up in place.
+    size_t kept = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') text[kept++] = text[i];
+    text.resize(kept);
+    frmMemo::GetMemo(this, std::move(text), QStringLiteral("Request and Response Text"), false, false);
 }
 
 void frmOrvandelMobileLog::TDBGrid_FilterChange() {

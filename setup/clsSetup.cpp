@@ -585,8 +585,10 @@ std::string clsSetup::GetRequestAndResponse(std::int32_t pRequestID) {
                      IndentFirstObject(db_->rsData.Field("RequestJSON").ToText());
             // A request that got no answer shows its request and an empty answer.
             const std::string response = db_->rsData.Field("ResponseJSON").ToText();
-            result += std::string(kCrLf) + kCrLf + "Response : " + kCrLf + "==========" + kCrLf +
-                      (response.empty() ? std::string() : IndentFirstObject(response));
+            const std::string responseText = response.empty() ? std::string() : IndentFirstObject(response);
+            result.reserve(result.size() + responseText.size() + 32);
+            result += std::string(kCrLf) + kCrLf + "Response : " + kCrLf + "==========" + kCrLf;
+            result += responseText;
         }
     } catch (const std::exception& e) {
         result.clear();

@@ -503,7 +503,8 @@ std::string IndentFirstObject(const std::string& text) {
     const size_t start = text.find('{');
     if (start != std::string::npos) {
         std::string out;
-        out.reserve(text.size() - start + (text.size() - start) / 2);
+        // Room for the indenting of a text of short members; pages never written cost nothing.
+        out.reserve(2 * (text.size() - start) + 64);
         IndentWriter writer(out);
         bool ok = false;
         try {

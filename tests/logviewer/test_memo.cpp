@@ -47,7 +47,8 @@ TEST(frmMemo, CaptionWidensTheWindowOnlyWhenItNeedsTo) {
 // An answer of a quarter of a million lines is there whole: every line, the last one in sight
 // at the end of the scroll, and all of it selected and copied.
 TEST(frmMemo, ALongAnswerIsThereWhole) {
-    QString text = QStringLiteral("Request : \n=========\n{\n  \"Action\": \"AccountLedger\"\n}\n\nResponse : \n==========\n{\n");
+    QString text = QStringLiteral("Request : \n=========\n{\n  \"Action\": \"AccountLedger\",\n  \"Note\": \"") +
+                   QString::fromUtf8("\u20b9 \u00e9t\u00e9 \U0001F600") + QStringLiteral("\"\n}\n\nResponse : \n==========\n{\n");
     constexpr int kEntries = 50000;
     for (int i = 0; i < kEntries; ++i)
         text += QStringLiteral("    {\n      \"VNo\": \"CR/%1\",\n      \"Dr\": %2.50\n    },\n").arg(i).arg(i % 9000);

@@ -310,14 +310,14 @@ void BM_Viewer_OpenAnswerFromTheGrid(benchmark::State& state) {
             auto* memo = qobject_cast<frmMemo*>(QApplication::activeModalWidget());
             if (!memo) return;
             memo->repaint();
-            textSize = memo->txtMemo()->toPlainText().size();
+            textSize = memo->txtMemo()->LineCount();
             held = HeapInUse() - before;
             memo->close();
         });
         grid->scrollTo(button);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(button).center());
     }
-    state.counters["text_Mchars"] = textSize / 1e6;
+    state.counters["lines"] = static_cast<double>(textSize);
     state.counters["held_MB"] = held / 1e6;
 }
 

@@ -73,7 +73,7 @@ QString frmMemo::GetMemo(QWidget* parent, std::string pMemoText, const QString& 
     return memo.Show(pMemoFieldName, pFontBold);
 }
 
-// Shows the window modally; the text as it stands when it closes.
+// Shows the window modally; the edited text as it stands when it closes.
 QString frmMemo::Show(const QString& pMemoFieldName, bool pFontBold) {
     QAbstractScrollArea* box = txtEdit_ ? static_cast<QAbstractScrollArea*>(txtEdit_) : txtMemo_;
     // Read-only, it can still be clicked into, to select and copy; Tab passes it by.
@@ -83,7 +83,7 @@ QString frmMemo::Show(const QString& pMemoFieldName, bool pFontBold) {
     font.setBold(pFontBold);
     box->setFont(font);
     exec();
-    return txtEdit_ ? txtEdit_->toPlainText() : txtMemo_->toPlainText();
+    return txtEdit_ ? txtEdit_->toPlainText() : QString();
 }
 
 }  // namespace orv

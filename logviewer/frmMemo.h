@@ -17,8 +17,8 @@ public:
     explicit frmMemo(QWidget* parent = nullptr);
 
     // Shows pMemoText modally and returns when the user closes the window. The text is
-    // read-only (and out of the tab order) unless pAllowedEdit; the result is the text as it
-    // stands when the window closes.
+    // read-only (and out of the tab order) unless pAllowedEdit; the result is the edited text as
+    // it stands when the window closes, and the empty text for a read-only one.
     static QString GetMemo(QWidget* parent, const QString& pMemoText, const QString& pMemoFieldName = QString(),
                            bool pAllowedEdit = false, bool pFontBold = false);
     // The same for a text in UTF-8, which a read-only window keeps as it is: no copy of a text

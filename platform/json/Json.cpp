@@ -300,6 +300,16 @@ private:
     bool rootDone_ = false;
 };
 
+// Hands the events of the first value from start on to the handler; what follows is ignored.
+bool ParseFirstValue(const std::string& text, size_t start, nlohmann::json_sax<nlohmann::json>& handler) {
+    try {
+        return nlohmann::json::sax_parse(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), &handler,
+                                         nlohmann::json::input_format_t::json, false);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // An array's Written items split into one item per object, so that items and positions
 // agree again.
 void Split(JsonNode& array) {
@@ -487,13 +497,7 @@ int JsonObject::Load(const std::string& text) {
     size_t start = text.find('{');
     if (start == std::string::npos) return 0;
     TreeBuilder builder;
-    bool ok = false;
-    try {
-        ok = nlohmann::json::sax_parse(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), &builder,
-                                       nlohmann::json::input_format_t::json, false);
-    } catch (const std::exception&) {
-        ok = false;
-    }
+    const bool ok = ParseFirstValue(text, start, builder);
     if (!ok || builder.failed || !builder.root || builder.root->kind != JsonNode::Kind::Object) return 0;
     node_->members = std::move(builder.root->members);
     return 1;
@@ -506,14 +510,7 @@ std::string IndentFirstObject(const std::string& text) {
         // Room for the indenting of a text of short members; pages never written cost nothing.
         out.reserve(2 * (text.size() - start) + 64);
         IndentWriter writer(out);
-        bool ok = false;
-        try {
-            ok = nlohmann::json::sax_parse(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), &writer,
-                                           nlohmann::json::input_format_t::json, false);
-        } catch (const std::exception&) {
-            ok = false;
-        }
-        if (ok) return out;
+        if (ParseFirstValue(text, start, writer)) return out;
     }
     JsonObject tree;
     tree.EmitCompact = false;

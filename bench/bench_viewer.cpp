@@ -268,15 +268,13 @@ const std::string& LedgerText() {
     return text;
 }
 
-// GetMemo with the text as the viewer hands it over (UTF-8), until the window has drawn
-// itself, closed at once; the memory it holds while open.
-void BM_Viewer_TextWindow27MB(benchmark::State& state) {
+// Runs open (which opens the text window modally) and, once the window is up, draws it,
+// notes its lines and the heap it holds above what was held before, and closes it.
+struct OpenWindow {
     long long held = 0;
     int lines = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::string text = LedgerText();
-        state.ResumeTiming();
+    template <typename Open>
+    void Measure(Open open) {
         const long long before = HeapInUse();
         QTimer::singleShot(0, [&] {
             auto* memo = qobject_cast<frmMemo*>(QApplication::activeModalWidget());
@@ -286,16 +284,33 @@ void BM_Viewer_TextWindow27MB(benchmark::State& state) {
             held = HeapInUse() - before;
             memo->close();
         });
-        frmMemo::GetMemo(nullptr, std::move(text), QStringLiteral("Request and Response Text"), false, false);
+        open();
     }
+    void Report(benchmark::State& state) const {
+        state.counters["held_MB"] = static_cast<double>(held) / 1e6;
+        state.counters["lines"] = lines;
+    }
+};
+
+// GetMemo with the text as the viewer hands it over (UTF-8), until the window has drawn
+// itself, closed at once; the memory it holds while open.
+void BM_Viewer_TextWindow27MB(benchmark::State& state) {
+    OpenWindow window;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string text = LedgerText();
+        state.ResumeTiming();
+        window.Measure([&] {
+            frmMemo::GetMemo(nullptr, std::move(text), QStringLiteral("Request and Response Text"), false, false);
+        });
+    }
+    window.Report(state);
     state.counters["text_MB"] = static_cast<double>(LedgerText().size()) / 1e6;
-    state.counters["held_MB"] = held / 1e6;
-    state.counters["lines"] = lines;
 }
 
 // The user's way to the same text: the button of the row clicked, the entry read and its texts
-// indented, the text window opened and drawn, then closed. Reported: the most the heap held
-// above what it held before the click, while the window was open, and the text's size.
+// indented, the text window opened and drawn, then closed. Reported: what the heap held above
+// what it held before the click, while the window was open, and the text's lines.
 void BM_Viewer_OpenAnswerFromTheGrid(benchmark::State& state) {
     auto form = OpenViewer();
     if (!form) return state.SkipWithError("the viewer did not start");
@@ -303,22 +318,12 @@ void BM_Viewer_OpenAnswerFromTheGrid(benchmark::State& state) {
     Settle();
     QTableView* grid = form->TDBGrid();
     const QModelIndex button = form->GridModel()->index(0, 8);  // the newest: the ledger
-    long long held = 0, textSize = 0;
+    OpenWindow window;
     for (auto _ : state) {
-        const long long before = HeapInUse();
-        QTimer::singleShot(0, [&] {
-            auto* memo = qobject_cast<frmMemo*>(QApplication::activeModalWidget());
-            if (!memo) return;
-            memo->repaint();
-            textSize = memo->txtMemo()->LineCount();
-            held = HeapInUse() - before;
-            memo->close();
-        });
         grid->scrollTo(button);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(button).center());
+        window.Measure([&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(button).center()); });
     }
-    state.counters["lines"] = static_cast<double>(textSize);
-    state.counters["held_MB"] = held / 1e6;
+    window.Report(state);
 }
 
 // The reading alone: the entry's texts from the request log, indented.

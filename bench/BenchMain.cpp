@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-#ifdef ORVANDEL_BENCH_QT
+#if defined(ORVANDEL_BENCH_WIDGETS)
+#include <QApplication>
+#include <QWidget>
+#elif defined(ORVANDEL_BENCH_QT)
 #include <QCoreApplication>
 #endif
 
@@ -35,7 +38,16 @@ int main(int argc, char** argv) {
     }
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
-#ifdef ORVANDEL_BENCH_QT
+#if defined(ORVANDEL_BENCH_WIDGETS)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(count, args.data());
+    {
+        // Qt's first window pays for the fonts and the platform once, before any measurement.
+        QWidget first;
+        first.show();
+        first.repaint();
+    }
+#elif defined(ORVANDEL_BENCH_QT)
     // The event loop the server program runs on (Qt's own), so that a server measured here
     // is not held back by a loop the program does not use.
     qputenv("QT_NO_GLIB", "1");

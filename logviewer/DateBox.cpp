@@ -174,9 +174,18 @@ void DateBox::keyPressEvent(QKeyEvent* event) {
 void DateBox::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     const Qt::FocusReason reason = event->reason();
-    // The calendar drop-down and a switch to another window keep the typing as it is.
-    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return;
+    // The calendar drop-down keeps the typing as it is: the focus comes back with the choice.
+    if (reason == Qt::PopupFocusReason) return;
     const std::optional<QDate> typed = ReadTyped(displayText());
+    if (reason == Qt::ActiveWindowFocusReason) {
+        // Another window (a message, another program) takes the focus: the box is not left, so
+        // nothing is checked, but a whole date shows in its written form meanwhile.
+        if (typed) {
+            date_ = *typed;
+            ShowForReading();
+        }
+        return;
+    }
     const bool byUser = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                         reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
     if (!typed) {

@@ -4,22 +4,32 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "logviewer/LongTextView.h"
 #include "widgets/Twips.h"
 
 namespace orv {
 
-frmMemo::frmMemo(QWidget* parent) : QDialog(parent), txtMemo_(new QPlainTextEdit(this)) {
+namespace {
+QFont MemoFont() {
+    QFont fixed(QStringLiteral("Courier New"), 12);
+    fixed.setStyleHint(QFont::Monospace);
+    fixed.setFixedPitch(true);
+    return fixed;
+}
+
+void SetUpBox(QAbstractScrollArea* box) {
+    box->setFont(MemoFont());
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+}  // namespace
+
+frmMemo::frmMemo(QWidget* parent) : QDialog(parent), txtMemo_(new LongTextView(this)) {
     setWindowTitle(QStringLiteral("Memo Writer"));
     setFont(QFont(QStringLiteral("Tahoma"), 9));
     resize(TwipsToPixels(11850, this), TwipsToPixels(8235, this));
     setSizeGripEnabled(true);
-
-    QFont fixed(QStringLiteral("Courier New"), 12);
-    fixed.setStyleHint(QFont::Monospace);
-    txtMemo_->setFont(fixed);
-    txtMemo_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    txtMemo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtMemo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SetUpBox(txtMemo_);
 
     // The text box fills the window but for a thin margin.
     auto* layout = new QVBoxLayout(this);
@@ -35,22 +45,45 @@ void frmMemo::SetFormCaption(const QString& text) {
     if (wanted > width()) resize(wanted, height());
 }
 
+// An editable text is laid out whole by an editor of its own.
+void frmMemo::AllowEdit(const QString& text) {
+    txtEdit_ = new QPlainTextEdit(this);
+    SetUpBox(txtEdit_);
+    txtEdit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtEdit_->setPlainText(text);
+    layout()->replaceWidget(txtMemo_, txtEdit_);
+    txtMemo_->hide();
+}
+
 QString frmMemo::GetMemo(QWidget* parent, const QString& pMemoText, const QString& pMemoFieldName, bool pAllowedEdit,
                          bool pFontBold) {
     frmMemo memo(parent);
-    memo.txtMemo_->setPlainText(pMemoText);
-    memo.SetFormCaption(pMemoFieldName);
-    if (!pAllowedEdit) {
-        memo.txtMemo_->setReadOnly(true);
-        memo.txtMemo_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        // Can still be clicked into, to select and copy; Tab passes it by.
-        memo.txtMemo_->setFocusPolicy(Qt::ClickFocus);
-    }
-    QFont font = memo.txtMemo_->font();
+    if (pAllowedEdit)
+        memo.AllowEdit(pMemoText);
+    else
+        memo.txtMemo_->setPlainText(pMemoText);
+    return memo.Show(pMemoFieldName, pFontBold);
+}
+
+QString frmMemo::GetMemo(QWidget* parent, std::string pMemoText, const QString& pMemoFieldName, bool pAllowedEdit,
+                         bool pFontBold) {
+    if (pAllowedEdit) return GetMemo(parent, QString::fromStdString(pMemoText), pMemoFieldName, true, pFontBold);
+    frmMemo memo(parent);
+    memo.txtMemo_->SetUtf8Text(std::move(pMemoText));
+    return memo.Show(pMemoFieldName, pFontBold);
+}
+
+// Shows the window modally; the edited text as it stands when it closes.
+QString frmMemo::Show(const QString& pMemoFieldName, bool pFontBold) {
+    QAbstractScrollArea* box = txtEdit_ ? static_cast<QAbstractScrollArea*>(txtEdit_) : txtMemo_;
+    // Read-only, it can still be clicked into, to select and copy; Tab passes it by.
+    if (!txtEdit_) txtMemo_->setFocusPolicy(Qt::ClickFocus);
+    SetFormCaption(pMemoFieldName);
+    QFont font = box->font();
     font.setBold(pFontBold);
-    memo.txtMemo_->setFont(font);
-    memo.exec();
-    return memo.txtMemo_->toPlainText();
+    box->setFont(font);
+    exec();
+    return txtEdit_ ? txtEdit_->toPlainText() : QString();
 }
 
 }  // namespace orv

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -140,6 +141,7 @@ void frmOrvandelMobileLog::BuildWindow() {
         cmdCommand_[i]->setToolTip(QString::fromLatin1(tips[i]));
         cmdCommand_[i]->setMinimumSize(TwipsToPixels(i == 0 ? 2340 : 1785, this), TwipsToPixels(375, this));
         connect(cmdCommand_[i], &QPushButton::clicked, this, [this, i] { cmdCommand_Click(i); });
+        cmdCommand_[i]->installEventFilter(this);
     }
     cmdCommand_[0]->setFont(font());
     parameters->addWidget(cmdCommand_[1]);
@@ -157,11 +159,13 @@ void frmOrvandelMobileLog::BuildWindow() {
     bottom->addWidget(cmdCommand_[0]);
     outer->addLayout(bottom);
 
-    setTabOrder(TDBDate_[0], TDBDate_[1]);
-    setTabOrder(TDBDate_[1], cmdCommand_[1]);
-    setTabOrder(cmdCommand_[1], cmdCommand_[2]);
-    setTabOrder(cmdCommand_[2], TDBGrid_);
-    setTabOrder(TDBGrid_, cmdCommand_[0]);
+    // The written order; inside the grid the filter bar's cells come before its rows, as they
+    // stand on the screen.
+    QList<QWidget*> order = {TDBDate_[0], TDBDate_[1], cmdCommand_[1], cmdCommand_[2]};
+    for (int c = 0; c < kColumnCount; ++c)
+        if (filterBar_->FilterBox(c)->focusPolicy() & Qt::TabFocus) order << filterBar_->FilterBox(c);
+    order << TDBGrid_ << cmdCommand_[0];
+    for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
     tmrTimer_ = new QTimer(this);
     tmrTimer_->setInterval(500);
@@ -208,6 +212,7 @@ void frmOrvandelMobileLog::BuildGrid(QWidget* frame) {
     TDBGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     TDBGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
     TDBGrid_->setWordWrap(false);
+    TDBGrid_->setTabKeyNavigation(false);  // Tab goes on to the next control; the arrows move in the grid
     TDBGrid_->setAlternatingRowColors(true);
     TDBGrid_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     TDBGrid_->verticalHeader()->setDefaultSectionSize(TDBGrid_->fontMetrics().height() + 8);
@@ -245,6 +250,20 @@ void frmOrvandelMobileLog::showEvent(QShowEvent* event) {
     }
     // The first activation's work runs once the window is on the screen.
     QTimer::singleShot(0, this, &frmOrvandelMobileLog::Form_Activate);
+}
+
+// Enter presses the button that has the focus, as Space does.
+bool frmOrvandelMobileLog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmOrvandelMobileLog::closeEvent(QCloseEvent* event) {
@@ -416,18 +435,22 @@ void frmOrvandelMobileLog::TDBGrid_HeadClick(int ColIndex) {
 
 void frmOrvandelMobileLog::TDBGrid_ButtonClick(const QModelIndex& index) {
     if (!Setup_ || !index.isValid() || std::string(kColumns[index.column()].dataField) != kButtonField) return;
-    QString text;
+    std::string text;
     try {
         TDBGrid_->setCurrentIndex(index);
         const std::int32_t requestID =
             Setup_->xLogData(gridModel_->TableRow(index.row()), clsSetup::LogCol::RequestID).ToLong();
-        text = QString::fromStdString(Setup_->GetRequestAndResponse(requestID));
+        text = Setup_->GetRequestAndResponse(requestID);
     } catch (const std::exception& e) {
         ShowError(e);
         return;
     }
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    frmMemo::GetMemo(this, text, QStringLiteral("Request and Response Text"), false, false);
+    // Lines end in a line feed alone, closed up in place.
+    size_t kept = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') text[kept++] = text[i];
+    text.resize(kept);
+    frmMemo::GetMemo(this, std::move(text), QStringLiteral("Request and Response Text"), false, false);
 }
 
 void frmOrvandelMobileLog::TDBGrid_FilterChange() {

@@ -554,19 +554,15 @@ std::string clsSetup::GetRequestAndResponse(std::int32_t pRequestID) {
                              std::to_string(pRequestID),
                          db_->cnnDatabase);
         if (!db_->rsData.Eof()) {
-            JsonObject json;
-            json.EmitCompact = false;
-            json.Load(db_->rsData.Field("RequestJSON").ToText());
-            result = std::string("Request : ") + kCrLf + "=========" + kCrLf + json.Emit();
+            // Indented as they are read: an answer of many megabytes is no tree of nodes first.
+            result = std::string("Request : ") + kCrLf + "=========" + kCrLf +
+                     IndentFirstObject(db_->rsData.Field("RequestJSON").ToText());
             // A request that got no answer shows its request and an empty answer.
             const std::string response = db_->rsData.Field("ResponseJSON").ToText();
-            std::string responseText;
-            if (!response.empty()) {
-                json.Clear();
-                json.Load(response);
-                responseText = json.Emit();
-            }
-            result += std::string(kCrLf) + kCrLf + "Response : " + kCrLf + "==========" + kCrLf + responseText;
+            const std::string responseText = response.empty() ? std::string() : IndentFirstObject(response);
+            result.reserve(result.size() + responseText.size() + 32);
+            result += std::string(kCrLf) + kCrLf + "Response : " + kCrLf + "==========" + kCrLf;
+            result += responseText;
         }
     } catch (const std::exception& e) {
         result.clear();
@@ -603,14 +599,38 @@ void clsSetup::SetFilter(const std::string& pFilterText) {
             std::vector<std::string> parts = SplitAt(pFilterText, "|");
             // A part past the last column has no column to filter.
             if (parts.size() > static_cast<size_t>(xLogData.Count(2))) parts.resize(static_cast<size_t>(xLogData.Count(2)));
-            int row = 0;
-            while (row <= xLogData.UpperBound(1)) {
-                if (IsRowMatchingFilter(row, parts)) {
-                    ++row;
-                } else {
-                    xAryCopy(xLogData, xFilteredLogData, row, 1);
-                    xLogData.DeleteRows(row, 1);
+            for (std::string& part : parts) part = db::FoldCase(part);
+            // The rows that do not match go to the end of the hidden table in their order, and
+            // the shown ones close up behind them in one pass: each row is moved once.
+            const int first = xLogData.LowerBound(1);
+            std::vector<int> hidden;
+            for (int row = first; row <= xLogData.UpperBound(1); ++row)
+                if (!IsRowMatchingFilter(row, parts)) hidden.push_back(row);
+            if (!hidden.empty()) {
+                const int columns = xLogData.Count(2), col0 = xLogData.LowerBound(2);
+                int target = xFilteredLogData.UpperBound(1) + 1;
+                xFilteredLogData.ReDim(xFilteredLogData.LowerBound(1),
+                                       xFilteredLogData.UpperBound(1) + static_cast<int>(hidden.size()),
+                                       xFilteredLogData.LowerBound(2), xFilteredLogData.UpperBound(2));
+                int kept = first;
+                size_t next = 0;
+                for (int row = first; row <= xLogData.UpperBound(1); ++row) {
+                    const bool hide = next < hidden.size() && hidden[next] == row;
+                    for (int c = 0; c < columns; ++c) {
+                        Variant& cell = xLogData(row, col0 + c);
+                        if (hide)
+                            xFilteredLogData(target, xFilteredLogData.LowerBound(2) + c) = std::move(cell);
+                        else if (kept != row)
+                            xLogData(kept, col0 + c) = std::move(cell);
+                    }
+                    if (hide) {
+                        ++target;
+                        ++next;
+                    } else {
+                        ++kept;
+                    }
                 }
+                xLogData.ReDim(first, kept - 1, col0, xLogData.UpperBound(2));
             }
         }
     } catch (const std::exception& e) {
@@ -623,12 +643,13 @@ void clsSetup::SetFilter(const std::string& pFilterText) {
     emit RebindGrid();
 }
 
+// pParts are already case-folded.
 bool clsSetup::IsRowMatchingFilter(int pRow, const std::vector<std::string>& pParts) const {
     for (size_t j = 0; j < pParts.size(); ++j) {
         if (pParts[j].empty()) continue;
         const Variant& cell = xLogData(pRow, static_cast<int>(j));
         if (cell.IsNull() || cell.IsEmpty()) continue;  // a cell without a value yields no result
-        if (db::FoldCase(cell.ToString()).find(db::FoldCase(pParts[j])) == std::string::npos) return false;
+        if (db::FoldCase(cell.ToString()).find(pParts[j]) == std::string::npos) return false;
     }
     return true;
 }

@@ -163,5 +163,9 @@ std::string EmitJson(const JsonNode& node, bool compact);
 std::string EscapeBeyond8Bit(const std::string& jsonText);
 // A JSON string literal with its quotes.
 std::string JsonQuote(const std::string& text);
+// The first object of a text indented, exactly as JsonObject::Load and then Emit with
+// EmitCompact false give it, but written while it is read, without a tree: a text of many
+// megabytes is indented in one pass over it.
+std::string IndentFirstObject(const std::string& text);
 
 }  // namespace orv

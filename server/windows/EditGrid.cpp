@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QHeaderView>
 
+#include <algorithm>
+
 #include "widgets/CellTips.h"
 
 namespace orv {
@@ -55,13 +57,48 @@ bool EditGrid::viewportEvent(QEvent* event) {
     return result;
 }
 
+// The columns take their kept widths and the growing column the room left, at least its
+// heading. When the kept widths leave no such room, the widest columns give it up first, none
+// narrower than its heading, so that every heading stays in sight; what is cut is elided and
+// shown whole in the cell's tip.
 void EditGrid::FitGrowingColumn() {
     if (growing_ < 0 || growing_ >= widths_.size()) return;
+    const int columns = static_cast<int>(widths_.size());
+    QVector<int> least(columns);
+    for (int c = 0; c < columns; ++c) least[c] = std::min(horizontalHeader()->sectionSizeHint(c), widths_[c]);
+    least[growing_] = horizontalHeader()->sectionSizeHint(growing_);
+    QVector<int> fitted = widths_;
     int others = 0;
-    for (int c = 0; c < widths_.size(); ++c)
+    for (int c = 0; c < columns; ++c)
         if (c != growing_) others += widths_[c];
+    const int room = viewport()->width() - least[growing_];
+    if (others > room) {
+        // The least cap at which the other columns fit in the room, found by halving.
+        int low = 0, high = *std::max_element(widths_.begin(), widths_.end());
+        auto total = [&](int cap) {
+            int sum = 0;
+            for (int c = 0; c < columns; ++c)
+                if (c != growing_) sum += std::max(least[c], std::min(widths_[c], cap));
+            return sum;
+        };
+        while (low < high) {
+            const int cap = (low + high + 1) / 2;
+            if (total(cap) <= room)
+                low = cap;
+            else
+                high = cap - 1;
+        }
+        others = 0;
+        for (int c = 0; c < columns; ++c) {
+            if (c == growing_) continue;
+            fitted[c] = std::max(least[c], std::min(widths_[c], low));
+            others += fitted[c];
+        }
+    }
+    fitted[growing_] = std::max(least[growing_], viewport()->width() - others);
     fitting_ = true;
-    setColumnWidth(growing_, std::max(widths_[growing_], viewport()->width() - others));
+    for (int c = 0; c < columns; ++c)
+        if (columnWidth(c) != fitted[c]) setColumnWidth(c, fitted[c]);
     fitting_ = false;
 }
 

@@ -17,9 +17,9 @@ public:
     bool Holds(const QWidget* widget) const;
 
     // The column that takes the room a wider grid gains (a path column); the others keep the
-    // widths KeepColumnWidths took.
+    // widths KeepColumnWidths took while the grid has room for them and every heading.
     void SetGrowingColumn(int column);
-    // Takes the columns' present widths as their starting widths; the growing column's is its least.
+    // Takes the columns' present widths as their starting widths.
     void KeepColumnWidths();
 
 protected:

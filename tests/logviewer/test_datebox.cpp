@@ -178,6 +178,26 @@ TEST_F(DateBoxTest, PartialAndImpossibleDatesAreRefusedWithTheMessage) {
     EXPECT_EQ(box_->date(), QDate(2024, 1, 1));
 }
 
+// Another window taking the focus does not leave the box: nothing is checked or refused, but
+// a whole date shows in its written form meanwhile.
+TEST_F(DateBoxTest, AnotherWindowTakingTheFocusShowsTheWrittenForm) {
+    struct Case { const char* keys; const char* shown; QDate date; };
+    const Case cases[] = {
+        {"311224", "31/12/2024", QDate(2024, 12, 31)},
+        {"0112", "01/12/__", QDate(2024, 5, 6)},
+    };
+    for (const auto& c : cases) {
+        box_->setDate(QDate(2024, 5, 6));
+        TypeAll(QString::fromLatin1(c.keys));
+        QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(box_, &away);
+        Settle();
+        EXPECT_EQ(box_->displayText(), c.shown) << c.keys;
+        EXPECT_EQ(box_->date(), c.date) << c.keys;
+        EXPECT_TRUE(shown_.empty()) << c.keys;
+    }
+}
+
 TEST_F(DateBoxTest, ArrowKeysStepTheSectionAndTheCalendarDropsDown) {
     box_->setDate(QDate(2024, 5, 31));
     box_->setFocus(Qt::TabFocusReason);

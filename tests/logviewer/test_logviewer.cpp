@@ -6,6 +6,7 @@
 #include "ViewerFixture.h"
 #include "logviewer/DateRangeCheck.h"
 #include "demo/Installation.h"
+#include "logviewer/LongTextView.h"
 #include "logviewer/frmMemo.h"
 #include "widgets/Twips.h"
 
@@ -348,6 +349,53 @@ TEST_F(LoadedViewer, TypedDatesChooseTheRange) {
     GetLogData();
     EXPECT_EQ(Shown(2), (QStringList{"DashBoard", "Login", "Before"}));
     EXPECT_TRUE(boxes_.empty());
+}
+
+// The keyboard alone: Tab walks the controls in their order and on out of the grid (the
+// filter bar's cells before its rows), an incomplete date is refused as it is left, and Enter
+// presses the button that has the focus.
+TEST_F(LoadedViewer, TheKeyboardReachesEveryControlAndEnterPresses) {
+    DateBox* start = form_->TDBDate(0);
+    DateBox* last = form_->TDBDate(1);
+    QList<QWidget*> expected = {last, form_->cmdCommand(1), form_->cmdCommand(2)};
+    for (int c = 0; c < 8; ++c) expected << Bar()->FilterBox(c);  // not the button column's
+    expected << Grid() << form_->cmdCommand(0) << start;
+    start->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> reached;
+    for (int i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        reached << QApplication::focusWidget();
+    }
+    EXPECT_EQ(reached, expected);
+    EXPECT_EQ(start->displayText(), "05/05/24");  // typing form while it has the focus
+    EXPECT_EQ(last->displayText(), "06/05/2024");  // the written form once left
+
+    // An incomplete date is refused as soon as it is left, and the focus stays.
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(last, "0105");
+    QTest::keyClick(last, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Enter a valid date as dd/mm/yy.");
+    EXPECT_TRUE(last->hasFocus());
+    EXPECT_EQ(last->displayText(), "01/05/__");
+    QTest::keyClicks(last, "060524");  // over the whole text, selected again
+    QTest::keyClick(last, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form_->cmdCommand(1)->hasFocus());
+    EXPECT_EQ(last->displayText(), "06/05/2024");
+
+    // Enter on "Get Log Data" loads the range (every request stored), on "Exit" ends the program.
+    SetRange(QDate(2024, 5, 1), QDate(2024, 5, 6));
+    QTest::keyClick(form_->cmdCommand(1), Qt::Key_Return);
+    EXPECT_EQ(Model()->rowCount(), 5);
+    form_->cmdCommand(0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form_->cmdCommand(0), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(form_->IsUnloaded());
+    EXPECT_EQ(boxes_.size(), 1u);
 }
 
 // The desktop's opener on the PATH, a script that notes the folder it was asked to show and

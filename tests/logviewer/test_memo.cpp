@@ -1,8 +1,11 @@
 #include <QFontMetrics>
+#include <QClipboard>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "ViewerFixture.h"
+#include "logviewer/LongTextView.h"
 #include "logviewer/frmMemo.h"
 
 using namespace orv;
@@ -39,6 +42,44 @@ TEST(frmMemo, CaptionWidensTheWindowOnlyWhenItNeedsTo) {
     const Seen widened = ShowMemo("x", wide);
     QFont tahoma(QStringLiteral("Tahoma"), 9);
     EXPECT_EQ(widened.width, static_cast<int>(1.4 * QFontMetrics(tahoma).horizontalAdvance(wide)));
+}
+
+// An answer of a quarter of a million lines is there whole: every line, the last one in sight
+// at the end of the scroll, and all of it selected and copied.
+TEST(frmMemo, ALongAnswerIsThereWhole) {
+    QString text = QStringLiteral("Request : \n=========\n{\n  \"Action\": \"AccountLedger\",\n  \"Note\": \"") +
+                   QString::fromUtf8("\u20b9 \u00e9t\u00e9 \U0001F600") + QStringLiteral("\"\n}\n\nResponse : \n==========\n{\n");
+    constexpr int kEntries = 50000;
+    for (int i = 0; i < kEntries; ++i)
+        text += QStringLiteral("    {\n      \"VNo\": \"CR/%1\",\n      \"Dr\": %2.50\n    },\n").arg(i).arg(i % 9000);
+    text += QStringLiteral("  ]\n}");
+    const int lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
+
+    QString shown, copied, lastInSight;
+    int lineCount = 0;
+    QTimer::singleShot(0, [&] {
+        auto* memo = qobject_cast<frmMemo*>(QApplication::activeModalWidget());
+        ASSERT_NE(memo, nullptr);
+        LongTextView* view = memo->txtMemo();
+        shown = view->toPlainText();
+        lineCount = view->LineCount();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QScrollBar* bar = view->verticalScrollBar();
+        EXPECT_EQ(bar->value(), bar->maximum());
+        const int inSight = view->viewport()->height() / view->fontMetrics().lineSpacing();
+        lastInSight = view->Line(bar->value() + inSight - 1);
+        view->repaint();
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        copied = QApplication::clipboard()->text();
+        memo->close();
+    });
+    frmMemo::GetMemo(nullptr, text, QStringLiteral("Request and Response Text"));
+    EXPECT_TRUE(shown == text);
+    EXPECT_EQ(lineCount, lines);
+    EXPECT_EQ(lastInSight, "}");
+    EXPECT_TRUE(copied == text);
 }
 
 }  // namespace

@@ -10,6 +10,33 @@
 
 using namespace orv;
 
+// Indenting while reading gives the very text of reading into a tree and emitting it indented,
+// whatever the text: nesting, empty members, escapes, number digits, repeated names (first
+// place, last value), hostile depth, no JSON at all, text around the first object.
+TEST(Json, IndentingWhileReadingGivesTheTreesText) {
+    const std::string deep = std::string(600, '[') + std::string(600, ']');
+    const std::string cases[] = {
+        R"({"Action":"Login","MobileNo":"98","N":12.50,"B":true,"Z":null}<EOF>)",
+        R"({"Data":[{"VNo":"CR/1","Dr":-0.5,"Big":123456789012345678901234},{},[],[[1,2],[]]],"E":{}})",
+        R"({"T":"tab\there \"quoted\" back\\slash <EOF> \u00e9\u20ac \ud83d\ude00","\u0001":"\u001f"})",
+        R"({"a":1,"b":{"c":2},"a":{"d":[3]}})",
+        R"({"x":{"y":1,"y":2},"z":[{"k":1,"k":2}]})",
+        R"(noise before {"first":1} {"second":2})",
+        "{\"deep\":" + deep + "}",
+        R"({"cut":[1,2)",
+        R"({})",
+        "",
+        "5",
+        "[1,2]",
+    };
+    for (const std::string& text : cases) {
+        JsonObject tree;
+        tree.EmitCompact = false;
+        tree.Load(text);
+        EXPECT_EQ(IndentFirstObject(text), tree.Emit()) << text.substr(0, 80);
+    }
+}
+
 TEST(Json, LoadReadsFirstObjectAndIgnoresTheRest) {
     JsonObject o;
     EXPECT_EQ(o.Load(R"({"Action":"Login","MobileNo":"98","N":12.50,"B":true}<EOF>)"), 1);

@@ -179,6 +179,62 @@ TEST_F(LogView, Filtering) {
     }
 }
 
+// A month of requests: each filter shows exactly the rows whose cells contain every part of
+// their column, without regard to case, re-sorted on the sort column; the others are hidden in
+// the order they were shown; an empty filter brings every row back.
+TEST_F(LogView, FilteringAMonthOfRequests) {
+    constexpr int kRows = 40000;
+    XArray& x = setup_->xLogData;
+    x.Clear();
+    const char* actions[] = {"Login", "DashBoard", "AccountLedger", "itemSummary", "ACCOUNTSUMMARY", "Document"};
+    const double start = MakeDate({2024, 4, 1, 0, 0, 0});
+    for (int i = 0; i < kRows; ++i) {
+        // Ids in a mixed order, so that the sort on the date column is seen to run.
+        const int id = (i * 7919) % kRows + 1;
+        Add(id, start + id / 4000.0, actions[id % 6], ("98" + std::to_string(id % 997)).c_str(),
+            id % 3 ? "D:\\Data\\Acme" : "D:\\Data\\Beta",
+            id % 5 ? Variant::Date(start + id / 4000.0 + 1e-5) : Variant::Null());
+    }
+    // The rule written plainly: a part is found in its cell's text, letters folded.
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    auto matches = [&](int id, const std::vector<std::string>& parts) {
+        const std::string cells[] = {std::to_string(id), "", actions[id % 6], "98" + std::to_string(id % 997), "u",
+                                     id % 3 ? "D:\\Data\\Acme" : "D:\\Data\\Beta"};
+        for (size_t j = 0; j < parts.size(); ++j)
+            if (!parts[j].empty() && lower(cells[j]).find(lower(parts[j])) == std::string::npos) return false;
+        return true;
+    };
+    struct Case { const char* filter; std::vector<std::string> parts; };
+    const Case cases[] = {
+        {"||ledger", {"", "", "ledger"}},
+        {"||ACCOUNT|98|U|beta", {"", "", "account", "98", "u", "beta"}},
+        {"7||summary", {"7", "", "summary"}},
+        {"||no such action", {"", "", "no such action"}},
+    };
+    // Rows are examined in the order shown, then those hidden before (they come back at the end).
+    std::vector<int> examined = Ids(x);
+    for (const auto& c : cases) {
+        setup_->SetFilter(c.filter);
+        std::vector<int> shown, hidden;
+        for (int id = kRows; id >= 1; --id)
+            if (matches(id, c.parts)) shown.push_back(id);  // the newest first: column 1, descending
+        for (int id : examined)
+            if (!matches(id, c.parts)) hidden.push_back(id);
+        EXPECT_EQ(Ids(x), shown) << c.filter;
+        EXPECT_EQ(Ids(setup_->xFilteredLogData), hidden) << c.filter;
+        examined = shown;
+        examined.insert(examined.end(), hidden.begin(), hidden.end());
+    }
+    setup_->SetFilter("");
+    std::vector<int> all(kRows);
+    for (int i = 0; i < kRows; ++i) all[static_cast<size_t>(i)] = kRows - i;
+    EXPECT_EQ(Ids(x), all);
+    EXPECT_TRUE(setup_->xFilteredLogData.Empty());
+}
+
 TEST_F(LogView, CopyingRows) {
     XArray target(0, -1, 0, 8);
     EXPECT_EQ(clsSetup::xAryCopy(setup_->xLogData, target, 1, 5), 2);  // only the rows left

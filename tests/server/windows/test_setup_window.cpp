@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -483,3 +485,71 @@ TEST_F(SetupWindowTest, PathColumnsGrowAndShowWholeInTheirTips) {
     QToolTip::hideText();
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
 }
+
+namespace {
+
+// Long folder paths, company names and lists at the window's default size: every heading stays
+// in sight, nothing runs past a grid's edge, and each cell whose text is cut shows it whole as
+// a tip.
+TEST_F(SetupWindowTest, AtTheDefaultSizeEveryHeadingShowsAndCutCellsHaveTheirTips) {
+    const std::string location = "D:\\Accounts\\Orvandel4\\Company Data Folders\\Head Office\\Current Years";
+    const std::string folder = location + "\\NORTHERN-REGION-WHOLESALE-DISTRIBUTORS-2024";
+    WriteLocations({location, kBranch});
+    WriteCompanyList("Northern Region Wholesale Distributors and Commission Agents Private Limited|01/04/2024|"
+                     "31/03/2025||" + location + "|" + folder + "\\Orvandel.mdb\r\n" +
+                     "Beta Stores|01/04/2024|31/03/2025||" + location + "|" + location + "\\BETA\\Orvandel.mdb\r\n");
+    JsonObject settings;
+    settings.Load(R"({"StaticIP":true,"LocalPort":"1175","RemoteIP":"192.168.1.200","RemotePort":"3175",)"
+                  R"("DongleNo":"D-7","CurrentYearOnly":false,"AutoStart":false,"BlockIPs":"","Locations":[],)"
+                  R"("Mobiles":[]})");
+    JsonArray locations = settings.ArrayOf("Locations");
+    locations.AddStringAt(-1, location);
+    JsonArray mobiles = settings.ArrayOf("Mobiles");
+    mobiles.AddArrayAt(-1);
+    JsonArray mobile = mobiles.ArrayAt(0);
+    mobile.AddStringAt(-1, "9800000001");
+    mobile.AddStringAt(-1, "IMEI-350000000000001");
+    mobile.AddArrayAt(-1);
+    JsonArray allowed = mobile.ArrayAt(2);
+    allowed.AddStringAt(-1, folder);
+    allowed.AddStringAt(-1, location + "\\BETA");
+    mobile.AddIntAt(-1, 0);
+    mobile.AddStringAt(-1, "Signed in from a device that is not the bound one, refused at 10:42 on 06/05/2024");
+    fs::WriteText(SettingsFile(), settings.Emit());
+    Open();
+    ASSERT_EQ(window_->size(), QSize(980, 680));
+
+    for (const char* name : {"TDBGrid0", "TDBGCompany", "TDBGMobile"}) {
+        EditGrid* grid = Grid(name);
+        SCOPED_TRACE(name);
+        const int columns = grid->model()->columnCount();
+        int total = 0, cut = 0;
+        for (int c = 0; c < columns; ++c) {
+            total += grid->columnWidth(c);
+            const QString heading = grid->model()->headerData(c, Qt::Horizontal).toString();
+            EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->fontMetrics().horizontalAdvance(heading))
+                << heading.toStdString();
+        }
+        EXPECT_LE(total, grid->viewport()->width());
+        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            for (int c = 0; c < columns; ++c) {
+                const QModelIndex cell = grid->model()->index(r, c);
+                const QString text = cell.data().toString();
+                if (text.isEmpty() || grid->fontMetrics().horizontalAdvance(text) + 8 <= grid->columnWidth(c)) continue;
+                ++cut;
+                const QRect rect = grid->visualRect(cell);
+                QToolTip::hideText();
+                ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+                QHelpEvent help(QEvent::ToolTip, rect.center(), grid->viewport()->mapToGlobal(rect.center()));
+                QCoreApplication::sendEvent(grid->viewport(), &help);
+                ASSERT_TRUE(QToolTip::isVisible()) << text.toStdString();
+                EXPECT_EQ(QToolTip::text(), text);
+            }
+        }
+        EXPECT_GT(cut, 0);  // the long texts are cut, not run past the edge
+    }
+    QToolTip::hideText();
+}
+
+}  // namespace

@@ -345,6 +345,20 @@ void ServerEngine::FailDataArrival(std::int16_t index, long number, const std::s
 }
 
 void ServerEngine::SendToClient(std::int16_t pIndex, const std::string& pText) {
+    SendToClient(pIndex, std::make_shared<std::string>(pText));
+}
+
+namespace {
+
+// The bytes to hand to a socket: taken from the text when no one else holds it, else copied.
+std::string Take(std::shared_ptr<std::string> bytes) {
+    if (bytes.use_count() == 1) return std::move(*bytes);
+    return *bytes;
+}
+
+}  // namespace
+
+void ServerEngine::SendToClient(std::int16_t pIndex, std::shared_ptr<std::string> pText) {
     table_.SetSendStartTime(pIndex, false, Monotonic());
     std::string line = "Sending Data for Mobile No." + table_.Tag(pIndex) + " Client Index : " + Index(pIndex);
     const auto action = table_.oAction.find(pIndex);
@@ -354,9 +368,12 @@ void ServerEngine::SendToClient(std::int16_t pIndex, const std::string& pText) {
     ClientSlot* slot = table_.Slot(pIndex);
     if (!slot || slot->socket->state() != QAbstractSocket::ConnectedState)
         throw RuntimeError(kBadState, "Wrong protocol or connection state for the requested transaction or request");
-    std::string bytes = cp1252::FromUtf8(pText);
-    if (bytes.empty()) return;
-    const auto size = static_cast<qint64>(bytes.size());
+    // An answer in ASCII alone (the usual) is its own 8-bit text: the frame shares it.
+    std::shared_ptr<std::string> bytes = cp1252::SameInBoth(*pText)
+                                             ? std::move(pText)
+                                             : std::make_shared<std::string>(cp1252::FromUtf8(*pText));
+    if (bytes->empty()) return;
+    const auto size = static_cast<qint64>(bytes->size());
     // The row of a request is stored before its answer leaves, so that a crash cannot lose
     // the row of a request the mobile saw answered; frames after a held one wait behind it.
     if (!heldFrames_.empty() || (watchedLog_ && watchedLog_->Uncommitted())) {
@@ -364,7 +381,7 @@ void ServerEngine::SendToClient(std::int16_t pIndex, const std::string& pText) {
         pendingSends_[pIndex].push_back(size);
         return;
     }
-    const qint64 written = slot->socket->Write(std::move(bytes), closeFollows);
+    const qint64 written = slot->socket->Write(Take(std::move(bytes)), closeFollows);
     if (written != size) throw RuntimeError(kBadState, slot->socket->ErrorString());
     pendingSends_[pIndex].push_back(written);
 }
@@ -378,8 +395,8 @@ void ServerEngine::SendHeldFrames() {
     for (HeldFrame& f : frames) {
         const ClientSlot* slot = table_.Slot(f.index);
         if (!slot || slot->socket != f.socket) continue;  // closed meanwhile
-        const auto size = static_cast<qint64>(f.bytes.size());
-        if (f.socket->Write(std::move(f.bytes), f.closeFollows) != size)
+        const auto size = static_cast<qint64>(f.bytes->size());
+        if (f.socket->Write(Take(std::move(f.bytes)), f.closeFollows) != size)
             FailDataArrival(f.index, kBadState, f.socket->ErrorString(), false);
     }
 }

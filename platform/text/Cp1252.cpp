@@ -45,6 +45,8 @@ size_t AsciiRun(std::string_view s, size_t i) {
 
 }  // namespace
 
+bool SameInBoth(std::string_view text) { return AsciiRun(text, 0) == text.size(); }
+
 std::string ToUtf8(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());

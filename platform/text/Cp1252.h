@@ -14,6 +14,8 @@ bool Holds(std::uint32_t codePoint);
 std::string FromUtf8(const std::string& utf8);
 // The same, appended to out.
 void AppendFromUtf8(std::string& out, std::string_view utf8);
+// Whether the text is ASCII alone, the same bytes in both sets (it needs no conversion).
+bool SameInBoth(std::string_view text);
 // Upper case as the 8-bit code page knows it (VB's UCase): ASCII and the accented letters
 // of the code page; a character the code page cannot hold becomes "?".
 std::string UCase(const std::string& utf8);

@@ -121,7 +121,10 @@ TEST_F(RequestLog, PasswordMaskCases) {
         {R"({"A":{"Password":"inner"},"Password":"x"})", R"({"A":{"Password":"inner"},"Password":"********"})"},
         {R"({"Pass\u0077ord":"abc"})", R"({"Pass\u0077ord":"********"})"},
         {R"({"Password":"a","Password":"b"})", R"({"Password":"********","Password":"********"})"},
-        {R"({"password":"abc"})", R"({"password":"abc"})"},
+        {R"({"password":"abc"})", R"({"password":"********"})"},
+        {R"({"PASSWORD":"abc","PassWord":"d"})", R"({"PASSWORD":"********","PassWord":"********"})"},
+        {R"({"pass\u0057ORD":"abc"})", R"({"pass\u0057ORD":"********"})"},
+        {R"({"Passwords":"abc","Passwor":"d"})", R"({"Passwords":"abc","Passwor":"d"})"},
         {R"({"Password":"unterminated)", R"({"Password":"********")"},
         {"no json at all", "no json at all"},
         {R"({"A":"Password","B":"x"})", R"({"A":"Password","B":"x"})"},
@@ -258,6 +261,38 @@ TEST_F(RequestLog, ALockHeldElsewhereDelaysTheRowsNotTheRequests) {
     EXPECT_EQ(Row(second)["Action"].ToText(), "B");
     EXPECT_EQ(Row(second)["ResponseJSON"].ToText(), R"({"Answer":"B"})");
     EXPECT_EQ(Row(third)["Action"].ToText(), "C");
+    EXPECT_TRUE(events_.lines.empty());
+}
+
+// A lock another program took before the first row (the file as the template left it, not
+// yet read): the rows wait as well, take their numbers after the rows there, and each answer
+// reaches its own request.
+TEST_F(RequestLog, ALockFromBeforeTheFirstRowDelaysTheRowsNotTheRequests) {
+    EnsureCoreApp();
+    OtherWriter earlier(server_->cLogDatabaseFilePathName);
+    earlier.Run("INSERT INTO LogData (RequestDateTime, [Action]) VALUES (1, 'Earlier');");
+    auto other = std::make_unique<OtherWriter>(server_->cLogDatabaseFilePathName);
+    other->Run("BEGIN EXCLUSIVE;");
+    const std::int32_t first = server_->InsertRequest("10.1.2.3", R"({"Action":"A","MobileNo":"98"}<EOF>)");
+    const std::int32_t second = server_->InsertRequest("10.1.2.3", R"({"Action":"B","MobileNo":"98"}<EOF>)");
+    server_->UpdateRequest(second, R"({"Answer":"B"}<EOF>)");
+    server_->UpdateRequest(first, R"({"Answer":"A"}<EOF>)");
+    EXPECT_GE(first, 1);
+    EXPECT_GE(second, 1);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(server_->LogWriter().Waiting(), 4u);
+    EXPECT_TRUE(events_.lines.empty());
+
+    other->Run("COMMIT;");
+    other.reset();
+    ASSERT_TRUE(RunUntil([&] { return server_->LogWriter().Waiting() == 0; }));
+    db::Connection c;
+    c.Open(server_->cLogDatabaseFilePathName);
+    db::Recordset rs;
+    rs.Open("SELECT [Action], ResponseJSON FROM LogData ORDER BY RequestID", c);
+    std::vector<std::string> rows;
+    for (; !rs.Eof(); rs.MoveNext()) rows.push_back(rs["Action"].ToText() + " " + rs["ResponseJSON"].ToText());
+    EXPECT_EQ(rows, (std::vector<std::string>{"Earlier ", R"(A {"Answer":"A"})", R"(B {"Answer":"B"})"}));
     EXPECT_TRUE(events_.lines.empty());
 }
 

@@ -287,7 +287,8 @@ TEST_F(RequestLogProgram, AnswersOnACompanyFileAnotherProgramWritesAreWholeState
     std::atomic<bool> writing{true};
     std::thread writer([&] {
         db::Connection company;
-        company.Open(file, 10000);
+        company.Open(file);
+        company.SetLockWait(10000);
         for (int v = 1; v <= kWrites; ++v) {
             company.BeginWrite();
             company.Execute("UPDATE FaBranchMaster SET BranchName = 'V" + std::to_string(v) + " ' & BranchCode");

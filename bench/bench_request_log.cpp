@@ -80,6 +80,50 @@ void ResetPeak(qint64 pid) {
     out << "5";
 }
 
+// The app-version download the program makes as it starts, served from a thread of its own.
+class VersionServer {
+public:
+    VersionServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd_, 16);
+        socklen_t size = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] {
+            for (int peer; (peer = ::accept(fd_, nullptr, nullptr)) >= 0;) {
+                std::string request;
+                char buf[4096];
+                for (ssize_t n; request.find("\r\n\r\n") == std::string::npos && (n = ::recv(peer, buf, sizeof buf, 0)) > 0;)
+                    request.append(buf, static_cast<std::size_t>(n));
+                const std::string page = "HTTP/1.1 200 OK\r\nContent-Length: 40\r\nConnection: close\r\n\r\n"
+                                         "AndroidVersion=2.4.0\r\niOSVersion=2.4.0\r\n";
+                ::send(peer, page.data(), page.size(), MSG_NOSIGNAL);
+                ::close(peer);
+            }
+        });
+    }
+    ~VersionServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+VersionServer& Versions() {
+    static VersionServer server;
+    return server;
+}
+
 // A demo installation: its program folder takes the program and a settings file that allows
 // `mobiles` mobiles on a free port.
 struct Installation {
@@ -99,8 +143,8 @@ Installation Prepare(const std::string& name, int scale, int mobiles) {
     const std::string program = in.info.programFolder + "/OrvandelMobileClient";
     QFile::remove(QString::fromStdString(program));
     QFile::copy(qEnvironmentVariable("ORVANDEL_CLIENT_PROGRAM", ORVANDEL_CLIENT_PROGRAM), QString::fromStdString(program));
-    // No app-version server: the program takes the copy it keeps in its folder.
-    fs::WriteText(in.info.programFolder + "/OrvandelMobileClient.ini", "[General]\nAppVersionBaseUrl=http://127.0.0.1:9\n");
+    fs::WriteText(in.info.programFolder + "/OrvandelMobileClient.ini",
+                  "[General]\nAppVersionBaseUrl=" + Versions().BaseUrl() + "\n");
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     in.port = probe.serverPort();

@@ -326,27 +326,27 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share,
     // handle (see FileKind.h): a stream of our own on a file that a connection of this process
     // holds would drop the connection's locks as it closed.
     struct ::stat st {};
-    if (::stat(local.c_str(), &st) != 0) throw RuntimeError(dberr::FileNotFound, "Could not find file '" + source + "'.");
-    auto unrecognized = [&] {
-        return RuntimeError(dberr::UnrecognizedFormat, "Unrecognized database format '" + source + "'.");
-    };
-    if (!S_ISREG(st.st_mode)) throw unrecognized();
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(local.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    auto opened = std::make_shared<SqliteHandle>(raw);
-    if (rc != SQLITE_OK) {
-        if (sqlite3_system_errno(raw) == ENOENT)
-            throw RuntimeError(dberr::FileNotFound, "Could not find file '" + source + "'.");
-        throw RuntimeError(dberr::CannotOpenFile, "No permission to read the database file '" + source + "'.");
+    std::shared_ptr<SqliteHandle> opened;
+    int rc = SQLITE_OK;
+    FileKind kind = FileKind::Unknown;
+    if (::stat(local.c_str(), &st) != 0) {
+        kind = FileKind::Missing;
+    } else if (S_ISREG(st.st_mode)) {
+        rc = sqlite3_open_v2(local.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        opened = std::make_shared<SqliteHandle>(raw);
+        kind = rc == SQLITE_OK                         ? KindOfOpenFile(raw)
+               : sqlite3_system_errno(raw) == ENOENT ? FileKind::Missing
+                                                     : FileKind::Unreadable;
     }
-    const FileKind kind = KindOfOpenFile(raw);
     switch (kind) {
     case FileKind::Missing:
+        throw RuntimeError(dberr::FileNotFound, "Could not find file '" + source + "'.");
     case FileKind::Unreadable:
         throw RuntimeError(dberr::CannotOpenFile, "No permission to read the database file '" + source + "'.");
     case FileKind::Empty:
     case FileKind::Unknown:
-        throw unrecognized();
+        throw RuntimeError(dberr::UnrecognizedFormat, "Unrecognized database format '" + source + "'.");
     case FileKind::Jet3: case FileKind::Jet4: case FileKind::Ace:
     case FileKind::Sqlite:
         break;

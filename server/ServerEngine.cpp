@@ -350,10 +350,12 @@ void ServerEngine::SendToClient(std::int16_t pIndex, const std::string& pText) {
 
 namespace {
 
-// The bytes to hand to a socket: taken from the text when no one else holds it, else copied.
-std::string Take(std::shared_ptr<std::string> bytes) {
-    if (bytes.use_count() == 1) return std::move(*bytes);
-    return *bytes;
+// The 8-bit bytes of a text to hand to a socket: the text itself when no one else holds it
+// (converted where it lies), else a copy.
+std::string BytesOf(std::shared_ptr<std::string> text, bool convert) {
+    std::string bytes = text.use_count() == 1 ? std::move(*text) : *text;
+    if (convert) cp1252::FromUtf8InPlace(bytes);
+    return bytes;
 }
 
 }  // namespace
@@ -368,20 +370,19 @@ void ServerEngine::SendToClient(std::int16_t pIndex, std::shared_ptr<std::string
     ClientSlot* slot = table_.Slot(pIndex);
     if (!slot || slot->socket->state() != QAbstractSocket::ConnectedState)
         throw RuntimeError(kBadState, "Wrong protocol or connection state for the requested transaction or request");
-    // An answer in ASCII alone (the usual) is its own 8-bit text: the frame shares it.
-    std::shared_ptr<std::string> bytes = cp1252::SameInBoth(*pText)
-                                             ? std::move(pText)
-                                             : std::make_shared<std::string>(cp1252::FromUtf8(*pText));
-    if (bytes->empty()) return;
-    const auto size = static_cast<qint64>(bytes->size());
+    // The text shares its memory with the request log's row until that is stored, and only
+    // then becomes its 8-bit bytes, in place: no copy of a large answer waits beside it.
+    const bool convert = !cp1252::SameInBoth(*pText);
+    const auto size = static_cast<qint64>(convert ? cp1252::SizeFromUtf8(*pText) : pText->size());
+    if (size == 0) return;
     // The row of a request is stored before its answer leaves, so that a crash cannot lose
     // the row of a request the mobile saw answered; frames after a held one wait behind it.
     if (!heldFrames_.empty() || (watchedLog_ && watchedLog_->Uncommitted())) {
-        heldFrames_.push_back(HeldFrame{pIndex, slot->socket, std::move(bytes), closeFollows});
+        heldFrames_.push_back(HeldFrame{pIndex, slot->socket, std::move(pText), convert, closeFollows});
         pendingSends_[pIndex].push_back(size);
         return;
     }
-    const qint64 written = slot->socket->Write(Take(std::move(bytes)), closeFollows);
+    const qint64 written = slot->socket->Write(BytesOf(std::move(pText), convert), closeFollows);
     if (written != size) throw RuntimeError(kBadState, slot->socket->ErrorString());
     pendingSends_[pIndex].push_back(written);
 }
@@ -395,8 +396,9 @@ void ServerEngine::SendHeldFrames() {
     for (HeldFrame& f : frames) {
         const ClientSlot* slot = table_.Slot(f.index);
         if (!slot || slot->socket != f.socket) continue;  // closed meanwhile
-        const auto size = static_cast<qint64>(f.bytes->size());
-        if (f.socket->Write(Take(std::move(f.bytes)), f.closeFollows) != size)
+        std::string bytes = BytesOf(std::move(f.text), f.convert);
+        const auto size = static_cast<qint64>(bytes.size());
+        if (f.socket->Write(std::move(bytes), f.closeFollows) != size)
             FailDataArrival(f.index, kBadState, f.socket->ErrorString(), false);
     }
 }

@@ -86,7 +86,7 @@ public:
     // Puts one frame on a connection; RuntimeError when the connection cannot take it.
     void SendToClient(std::int16_t pIndex, const std::string& pText);
     // The same for a text that others hold too (an answer and its request-log row): sent
-    // without a copy of its own where it needs no conversion and no one holds it any more.
+    // without a copy of its own once no one else holds it.
     void SendToClient(std::int16_t pIndex, std::shared_ptr<std::string> pText);
 
     // Closes a connection and forgets its state (also the handler of the peer's close).
@@ -154,7 +154,8 @@ private:
     struct HeldFrame {
         std::int16_t index;
         StreamSocket* socket;
-        std::shared_ptr<std::string> bytes;  // may be the answer's text itself, shared with its row
+        std::shared_ptr<std::string> text;  // the answer's text itself, shared with its row
+        bool convert;                        // to the 8-bit set as it leaves (not ASCII alone)
         bool closeFollows;
     };
     std::vector<HeldFrame> heldFrames_;  // answers waiting for their rows, in order

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include <QCoreApplication>
@@ -273,13 +274,13 @@ TEST_F(RequestLog, ALockFromBeforeTheFirstRowDelaysTheRowsNotTheRequests) {
     earlier.Run("INSERT INTO LogData (RequestDateTime, [Action]) VALUES (1, 'Earlier');");
     auto other = std::make_unique<OtherWriter>(server_->cLogDatabaseFilePathName);
     other->Run("BEGIN EXCLUSIVE;");
-    const std::int32_t first = server_->InsertRequest("10.1.2.3", R"({"Action":"A","MobileNo":"98"}<EOF>)");
-    const std::int32_t second = server_->InsertRequest("10.1.2.3", R"({"Action":"B","MobileNo":"98"}<EOF>)");
-    server_->UpdateRequest(second, R"({"Answer":"B"}<EOF>)");
-    server_->UpdateRequest(first, R"({"Answer":"A"}<EOF>)");
-    EXPECT_GE(first, 1);
-    EXPECT_GE(second, 1);
-    EXPECT_NE(first, second);
+    std::map<std::string, std::int32_t> ids;
+    for (const std::string action : {"A", "B"})
+        ids[action] = server_->InsertRequest("10.1.2.3", R"({"Action":")" + action + R"(","MobileNo":"98"}<EOF>)");
+    for (const std::string action : {"B", "A"}) server_->UpdateRequest(ids[action], R"({"Answer":")" + action + R"("}<EOF>)");
+    EXPECT_GE(ids["A"], 1);
+    EXPECT_GE(ids["B"], 1);
+    EXPECT_NE(ids["A"], ids["B"]);
     EXPECT_EQ(server_->LogWriter().Waiting(), 4u);
     EXPECT_TRUE(events_.lines.empty());
 

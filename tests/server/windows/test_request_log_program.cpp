@@ -19,6 +19,7 @@
 #include "logviewer/frmOrvandelMobileLog.h"
 #include "platform/db/Database.h"
 #include "setup/Clock.h"
+#include "setup/RequestLogWriter.h"
 #include "tests/server/BlockingClient.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/XArrayModel.h"
@@ -235,37 +236,27 @@ TEST_F(RequestLogProgram, PastTheBoundOfWaitingRowsAcceptingPausesAndResumes) {
     ASSERT_TRUE(Ask(Request("Login", ""), answer));
 
     // An action the server does not know comes back in its answer: 2 MB in the request, the
-    // action column and the answer make some 6 MB a row, eleven rows past the 64 MB bound.
-    constexpr int kRequests = 20, kMinimumBeforePause = 10;
+    // action column and the answer make some 6 MB a row, so the rows of eleven requests pass
+    // the bound; the eleventh is still answered, the twelfth is not taken.
+    constexpr int kRequests = 20;
     const std::string big(2u << 20, 'x');
+    const int answeredBeforePause = static_cast<int>(RequestLogWriter::kWaitingBound / (3 * big.size())) + 1;
     std::atomic<int> answered{0};
     std::atomic<bool> wellFormed{true};
     std::thread client([&] {
         std::string reply;
         for (int n = 0; n < kRequests; ++n) {
             const std::string action = big + std::to_string(n);
-            if (!Ask(Request(action, "G" + std::to_string(n)), reply, 120) ||
+            if (!Ask(Request(action, "G" + std::to_string(n)), reply, 300) ||
                 reply.find("Improper Action.") == std::string::npos || reply.find(action) == std::string::npos)
                 wellFormed = false;
             ++answered;
         }
     });
-    // Stalled: no answer for five seconds while the lock holds.
-    int last = -1;
-    auto since = Steady::now();
-    const auto until = Steady::now() + std::chrono::seconds(150);
-    while (Steady::now() < until && answered < kRequests) {
-        if (answered != last) {
-            last = answered;
-            since = Steady::now();
-        } else if (Steady::now() - since > std::chrono::seconds(5)) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    const int beforeRelease = answered;
-    EXPECT_GE(beforeRelease, kMinimumBeforePause);
-    EXPECT_LT(beforeRelease, kRequests) << "accepting never paused";
+    EXPECT_TRUE(RunUntil([&] { return answered >= answeredBeforePause; }, 150000));
+    // Paused: however long one waits, nothing more is answered while the lock holds.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    EXPECT_EQ(answered.load(), answeredBeforePause) << "accepting did not pause at the bound";
     ASSERT_EQ(holder.Exec("COMMIT"), SQLITE_OK);
     client.join();
     EXPECT_EQ(answered.load(), kRequests);

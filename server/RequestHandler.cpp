@@ -52,7 +52,8 @@ void RequestHandler::ProcessRequest(std::int16_t index, const std::string& text)
         const ClientSlot* slot = table.Slot(index);
         const std::int32_t requestID = setup.InsertRequest(slot ? slot->RemoteHostIP : std::string(), text, request);
 
-        std::string answer;
+        // Shared by the frame that sends it and the request-log row that keeps it: no copies.
+        auto answer = std::make_shared<std::string>();
         if (SameNoCase(action, "Login")) {
             if (setup.lStaticIP)
                 ProcessLogin(index, request);
@@ -64,7 +65,8 @@ void RequestHandler::ProcessRequest(std::int16_t index, const std::string& text)
             if (!setup.lStaticIP && !CheckRelayMobile(index, request)) return;
             table.oAction[index] = action;
             std::unique_ptr<RequestProcessor> processor = factory_(setup, engine_.lTestingMode);
-            answer = processor->GetData(request);
+            *answer = processor->GetData(request);
+            processor.reset();  // what it held for the answer is not needed while the answer waits
             engine_.SendToClient(index, answer);
         }
         if (requestID >= 1) setup.UpdateRequest(requestID, answer);

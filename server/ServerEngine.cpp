@@ -345,6 +345,22 @@ void ServerEngine::FailDataArrival(std::int16_t index, long number, const std::s
 }
 
 void ServerEngine::SendToClient(std::int16_t pIndex, const std::string& pText) {
+    SendToClient(pIndex, std::make_shared<std::string>(pText));
+}
+
+namespace {
+
+// The 8-bit bytes of a text to hand to a socket: the text itself when no one else holds it
+// (converted where it lies), else a copy.
+std::string BytesOf(std::shared_ptr<std::string> text, bool convert) {
+    std::string bytes = text.use_count() == 1 ? std::move(*text) : *text;
+    if (convert) cp1252::FromUtf8InPlace(bytes);
+    return bytes;
+}
+
+}  // namespace
+
+void ServerEngine::SendToClient(std::int16_t pIndex, std::shared_ptr<std::string> pText) {
     table_.SetSendStartTime(pIndex, false, Monotonic());
     std::string line = "Sending Data for Mobile No." + table_.Tag(pIndex) + " Client Index : " + Index(pIndex);
     const auto action = table_.oAction.find(pIndex);
@@ -354,17 +370,19 @@ void ServerEngine::SendToClient(std::int16_t pIndex, const std::string& pText) {
     ClientSlot* slot = table_.Slot(pIndex);
     if (!slot || slot->socket->state() != QAbstractSocket::ConnectedState)
         throw RuntimeError(kBadState, "Wrong protocol or connection state for the requested transaction or request");
-    std::string bytes = cp1252::FromUtf8(pText);
-    if (bytes.empty()) return;
-    const auto size = static_cast<qint64>(bytes.size());
+    // The text shares its memory with the request log's row until that is stored, and only
+    // then becomes its 8-bit bytes, in place: no copy of a large answer waits beside it.
+    const bool convert = !cp1252::SameInBoth(*pText);
+    const auto size = static_cast<qint64>(convert ? cp1252::SizeFromUtf8(*pText) : pText->size());
+    if (size == 0) return;
     // The row of a request is stored before its answer leaves, so that a crash cannot lose
     // the row of a request the mobile saw answered; frames after a held one wait behind it.
     if (!heldFrames_.empty() || (watchedLog_ && watchedLog_->Uncommitted())) {
-        heldFrames_.push_back(HeldFrame{pIndex, slot->socket, std::move(bytes), closeFollows});
+        heldFrames_.push_back(HeldFrame{pIndex, slot->socket, std::move(pText), convert, closeFollows});
         pendingSends_[pIndex].push_back(size);
         return;
     }
-    const qint64 written = slot->socket->Write(std::move(bytes), closeFollows);
+    const qint64 written = slot->socket->Write(BytesOf(std::move(pText), convert), closeFollows);
     if (written != size) throw RuntimeError(kBadState, slot->socket->ErrorString());
     pendingSends_[pIndex].push_back(written);
 }
@@ -378,8 +396,9 @@ void ServerEngine::SendHeldFrames() {
     for (HeldFrame& f : frames) {
         const ClientSlot* slot = table_.Slot(f.index);
         if (!slot || slot->socket != f.socket) continue;  // closed meanwhile
-        const auto size = static_cast<qint64>(f.bytes.size());
-        if (f.socket->Write(std::move(f.bytes), f.closeFollows) != size)
+        std::string bytes = BytesOf(std::move(f.text), f.convert);
+        const auto size = static_cast<qint64>(bytes.size());
+        if (f.socket->Write(std::move(bytes), f.closeFollows) != size)
             FailDataArrival(f.index, kBadState, f.socket->ErrorString(), false);
     }
 }

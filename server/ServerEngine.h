@@ -85,6 +85,9 @@ public:
 
     // Puts one frame on a connection; RuntimeError when the connection cannot take it.
     void SendToClient(std::int16_t pIndex, const std::string& pText);
+    // The same for a text that others hold too (an answer and its request-log row): sent
+    // without a copy of its own once no one else holds it.
+    void SendToClient(std::int16_t pIndex, std::shared_ptr<std::string> pText);
 
     // Closes a connection and forgets its state (also the handler of the peer's close).
     void TCPClient_Close(std::int16_t index);
@@ -151,7 +154,8 @@ private:
     struct HeldFrame {
         std::int16_t index;
         StreamSocket* socket;
-        std::string bytes;
+        std::shared_ptr<std::string> text;  // the answer's text itself, shared with its row
+        bool convert;                        // to the 8-bit set as it leaves (not ASCII alone)
         bool closeFollows;
     };
     std::vector<HeldFrame> heldFrames_;  // answers waiting for their rows, in order

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <vector>
 
 namespace orv {
@@ -51,12 +52,21 @@ size_t SkipValue(std::string_view s, size_t i) {
     return j == i ? npos : j;
 }
 
-// literal: a key with its quotes.
+bool IsPasswordName(std::string_view name) {
+    constexpr std::string_view password = "password";
+    if (name.size() != password.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != password[i]) return false;
+    return true;
+}
+
+// literal: a key with its quotes. A password is one in any letter case: a member the app
+// spells otherwise may still carry it.
 bool IsPasswordKey(std::string_view literal) {
     // Without an escape the key is the text between the quotes.
-    if (literal.find('\\') == std::string_view::npos) return literal == "\"Password\"";
+    if (literal.find('\\') == std::string_view::npos) return IsPasswordName(literal.substr(1, literal.size() - 2));
     try {
-        return nlohmann::json::parse(literal).get<std::string>() == "Password";
+        return IsPasswordName(nlohmann::json::parse(literal).get<std::string>());
     } catch (const std::exception&) {
         return false;
     }

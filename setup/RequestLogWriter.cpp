@@ -83,17 +83,17 @@ void RequestLogWriter::Close() {
     connection_.reset();
 }
 
-bool RequestLogWriter::EnsureOpen(Failed kind) {
+RequestLogWriter::Outcome RequestLogWriter::EnsureOpen(Failed kind) {
     struct ::stat st {};
     const bool exists = ::stat(file_.c_str(), &st) == 0;
     // A file deleted or replaced under the open connection is opened again (or found missing),
     // so that no row goes to a file no one can see.
-    if (connection_ && exists && st.st_dev == device_ && st.st_ino == inode_) return true;
+    if (connection_ && exists && st.st_dev == device_ && st.st_ino == inode_) return Outcome::Written;
     Close();
     try {
         auto connection = std::make_unique<db::Connection>();
-        connection->Open(file_);
-        connection->SetLockWait(0);
+        // Another program's lock is waited for by the rows, never by the caller.
+        connection->Open(file_, 0);
         connection->UseWriteAheadLog();
         connection->SetAutoCheckpoint(kBackstopPages);
         db::Recordset rs;
@@ -101,6 +101,7 @@ bool RequestLogWriter::EnsureOpen(Failed kind) {
         const Variant highest = rs.Field("Highest");
         const std::int32_t next = highest.IsNull() ? 1 : static_cast<std::int32_t>(highest.ToLong()) + 1;
         nextID_ = queue_.empty() && group_.empty() ? next : std::max(nextID_, next);
+        numbersKnown_ = true;
         auto prepare = [&](bool numbered, bool answered) {
             auto command = std::make_unique<db::Command>();
             command->Prepare(*connection,
@@ -126,17 +127,18 @@ bool RequestLogWriter::EnsureOpen(Failed kind) {
         insertAnswered_ = std::move(insertAnswered);
         insertUnnumberedAnswered_ = std::move(unnumberedAnswered);
         update_ = std::move(update);
-        return true;
+        return Outcome::Written;
     } catch (const std::exception& e) {
         const auto [number, description] = DescribeError(e);
+        if (number == db::dberr::FileLocked) return Outcome::Locked;
         report_(kind, number, description);
-        return false;
+        return Outcome::Refused;
     }
 }
 
 RequestLogWriter::Outcome RequestLogWriter::Write(const Row& row) {
-    if (!EnsureOpen(row.kind)) return Outcome::Refused;
-    return Store(row);
+    const Outcome open = EnsureOpen(row.kind);
+    return open == Outcome::Written ? Store(row) : open;
 }
 
 RequestLogWriter::Outcome RequestLogWriter::Store(const Row& row) {
@@ -145,24 +147,38 @@ RequestLogWriter::Outcome RequestLogWriter::Store(const Row& row) {
         if (row.kind == Failed::Update) {
             const auto renumbered = renumbered_.find(row.id);
             const std::int32_t id = renumbered == renumbered_.end() ? row.id : renumbered->second;
-            update_->Execute({Variant::Date(r.time), r.json, Variant::Long(id)});
+            update_->ExecuteInPlace({Variant::Date(r.answerTime), r.answer.View(), Variant::Long(id)});
+            if (renumbered != renumbered_.end()) renumbered_.erase(renumbered);
             Written();
             return Outcome::Written;
         }
-        std::vector<Variant> values{Variant::Long(row.id), Variant::Date(r.time), r.action,    r.mobileNo,
-                                    r.userID,              r.folderName,           r.ipAddress, r.json};
+        // Every text goes into the file from where it lies: an answer may be megabytes long.
+        const Variant id = Variant::Long(row.id), time = Variant::Date(r.time), answerTime = Variant::Date(r.answerTime);
+        std::vector<db::ParamRef> values{id,          time,         r.action, r.mobileNo,
+                                         r.userID,    r.folderName, r.ipAddress, r.json};
         if (r.answered) {
-            values.push_back(Variant::Date(r.answerTime));
-            values.push_back(r.answer);
+            values.emplace_back(answerTime);
+            values.emplace_back(r.answer.View());
         }
-        try {
-            (r.answered ? insertAnswered_ : insert_)->Execute(values);
-        } catch (const RuntimeError& e) {
-            if (e.Number() != db::dberr::DuplicateKey) throw;
-            // Someone else wrote a row with this number: the row takes the next free one.
+        const auto unnumbered = [&] {
             values.erase(values.begin());
-            (r.answered ? insertUnnumberedAnswered_ : insertUnnumbered_)->Execute(values);
-            renumbered_[row.id] = static_cast<std::int32_t>(connection_->LastInsertId());
+            (r.answered ? insertUnnumberedAnswered_ : insertUnnumbered_)->ExecuteInPlace(values);
+            const auto stored = static_cast<std::int32_t>(connection_->LastInsertId());
+            nextID_ = std::max(nextID_, stored + 1);
+            // Only a row whose answer may still come is looked up again.
+            if (stored != row.id && !r.answered && !grouped_) renumbered_[row.id] = stored;
+            return stored;
+        };
+        if (!row.numbered) {
+            unnumbered();
+        } else {
+            try {
+                (r.answered ? insertAnswered_ : insert_)->ExecuteInPlace(values);
+            } catch (const RuntimeError& e) {
+                if (e.Number() != db::dberr::DuplicateKey) throw;
+                // Someone else wrote a row with this number: the row takes the next free one.
+                unnumbered();
+            }
         }
         Written();
         return Outcome::Written;
@@ -183,7 +199,11 @@ std::size_t RequestLogWriter::WriteTogether(const std::deque<Row>& rows) {
         return done;
     };
     if (rows.size() < 2) return oneByOne(0);
-    if (!EnsureOpen(rows.front().kind)) return oneByOne(1);  // the first is refused (reported)
+    switch (EnsureOpen(rows.front().kind)) {
+    case Outcome::Written: break;
+    case Outcome::Locked: return 0;
+    case Outcome::Refused: return oneByOne(1);  // the first is refused (reported)
+    }
     try {
         connection_->BeginWrite();
     } catch (const std::exception& e) {
@@ -211,7 +231,7 @@ std::size_t RequestLogWriter::WriteTogether(const std::deque<Row>& rows) {
 std::size_t RequestLogWriter::BytesOf(const Row& row) {
     const Request& r = row.request;
     return sizeof(Row) + r.action.size() + r.mobileNo.size() + r.userID.size() + r.folderName.size() +
-           r.ipAddress.size() + r.json.size() + r.answer.size();
+           r.ipAddress.size() + r.json.size() + r.answer.size;
 }
 
 void RequestLogWriter::Wait(Row row) {
@@ -250,21 +270,21 @@ void RequestLogWriter::Commit() {
         // Behind rows that wait for a lock, in order.
         const std::size_t done = queue_.empty() ? WriteTogether(rows) : 0;
         for (std::size_t i = done; i < rows.size(); ++i) Wait(std::move(rows[i]));
-    }
+    }  // the rows written let go of their answers before those are sent
     emit Committed();
 }
 
 std::int32_t RequestLogWriter::Insert(Request request) {
     // Within a batch the file is looked at once, as its row is written.
-    if (!(batches_ > 0 && connection_) && !EnsureOpen(Failed::Insert)) return -1;
+    if (!(batches_ > 0 && connection_) && EnsureOpen(Failed::Insert) == Outcome::Refused) return -1;
     if (batches_ > 0) {
         WriteHeld();  // a second request within one batch: the first goes first
-        held_ = Row{Failed::Insert, nextID_++, std::move(request)};
+        held_ = Row{Failed::Insert, nextID_++, std::move(request), numbersKnown_};
         return held_->id;
     }
     if (!group_.empty()) Commit();  // the rows before it go first
     const std::int32_t id = nextID_;
-    Row row{Failed::Insert, id, std::move(request)};
+    Row row{Failed::Insert, id, std::move(request), numbersKnown_};
     // Behind rows that wait for a lock, in order.
     const Outcome outcome = queue_.empty() ? Write(row) : Outcome::Locked;
     if (outcome == Outcome::Refused) return -1;
@@ -283,18 +303,18 @@ std::int32_t RequestLogWriter::Insert(Request request) {
     return id;
 }
 
-void RequestLogWriter::Update(std::int32_t requestID, double time, const std::string& json) {
+void RequestLogWriter::Update(std::int32_t requestID, double time, SharedText answer) {
     if (held_ && held_->id == requestID) {
         held_->request.answered = true;
         held_->request.answerTime = time;
-        held_->request.answer = json;
+        held_->request.answer = std::move(answer);
         return;
     }
     if (!group_.empty()) Commit();
-    Request answer;
-    answer.time = time;
-    answer.json = json;
-    Row row{Failed::Update, requestID, std::move(answer)};
+    Request update;
+    update.answerTime = time;
+    update.answer = std::move(answer);
+    Row row{Failed::Update, requestID, std::move(update)};
     if (!queue_.empty()) {
         Wait(std::move(row));
         return;

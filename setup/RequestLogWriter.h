@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <QObject>
@@ -43,13 +44,20 @@ class Command;
 class RequestLogWriter : public QObject {
     Q_OBJECT
 public:
+    // A text several owners hold without a copy (an answer: its row and the frame that sends
+    // it), of which the first size bytes count.
+    struct SharedText {
+        std::shared_ptr<const std::string> text;
+        std::size_t size = 0;
+        std::string_view View() const { return text ? std::string_view(*text).substr(0, size) : std::string_view(); }
+    };
     struct Request {
         double time = 0;  // serial date, whole seconds
         std::string action, mobileNo, userID, folderName, ipAddress, json;
-        // An answer given while the row was held (Batch): written with the row.
+        // The answer: given while the row was held (Batch), it is written with the row.
         bool answered = false;
         double answerTime = 0;
-        std::string answer;
+        SharedText answer;
     };
     enum class Failed { Insert, Update };
     // A row that could not be stored (not a lock): which statement, number, description.
@@ -60,9 +68,10 @@ public:
     ~RequestLogWriter() override;
 
     // The new row's RequestID, or -1 when the database cannot be opened or the row was
-    // refused (reported).
+    // refused (reported). A row that a lock keeps out waits, also before the file could be
+    // read at all: it then gets its number as it is written, after the rows there.
     std::int32_t Insert(Request request);
-    void Update(std::int32_t requestID, double time, const std::string& json);
+    void Update(std::int32_t requestID, double time, SharedText answer);
 
     // One request from its arrival to its answer: its row is held and written once, as the
     // batch ends, with its answer when that came meanwhile (one write to the database per
@@ -114,10 +123,12 @@ private:
     struct Row {
         Failed kind;
         std::int32_t id;
-        Request request;  // Update: time and json only
+        Request request;  // Update: answerTime and answer only
+        bool numbered = true;  // false: given while the file's numbers were unknown
     };
     enum class Outcome { Written, Locked, Refused };
-    bool EnsureOpen(Failed kind);
+    // Written: the connection is open.
+    Outcome EnsureOpen(Failed kind);
     void Close();
     // Writes the waiting rows in order until none is left or a lock stops it.
     void Drain();
@@ -140,6 +151,7 @@ private:
     std::unique_ptr<db::Command> insert_, insertUnnumbered_, insertAnswered_, insertUnnumberedAnswered_, update_;
     unsigned long long device_ = 0, inode_ = 0;
     std::int32_t nextID_ = 1;
+    bool numbersKnown_ = false;  // the file has been read once
     std::map<std::int32_t, std::int32_t> renumbered_;  // given out -> stored, where another writer took a number
     std::deque<Row> queue_;
     std::size_t waitingBytes_ = 0, bound_ = kWaitingBound;

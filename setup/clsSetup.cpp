@@ -510,7 +510,12 @@ std::int32_t clsSetup::InsertRequest(const std::string& pIPAddress, const std::s
 }
 
 void clsSetup::UpdateRequest(std::int32_t pRequestID, const std::string& pResponseJSON) {
-    LogWriter().Update(pRequestID, WholeSeconds(Now()), std::string(WithoutEOFMarker(pResponseJSON)));
+    UpdateRequest(pRequestID, std::make_shared<const std::string>(pResponseJSON));
+}
+
+void clsSetup::UpdateRequest(std::int32_t pRequestID, std::shared_ptr<const std::string> pResponseJSON) {
+    const std::size_t size = WithoutEOFMarker(*pResponseJSON).size();
+    LogWriter().Update(pRequestID, WholeSeconds(Now()), {std::move(pResponseJSON), size});
 }
 
 // ---- Request-log reading ----

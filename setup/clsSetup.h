@@ -141,6 +141,8 @@ public:
     // The same for a request already read (the text's first object), without reading it again.
     std::int32_t InsertRequest(const std::string& pIPAddress, const std::string& pRequestJSON, const JsonObject& request);
     void UpdateRequest(std::int32_t pRequestID, const std::string& pResponseJSON);
+    // The same for an answer that is also being sent: the row holds the very text, no copy.
+    void UpdateRequest(std::int32_t pRequestID, std::shared_ptr<const std::string> pResponseJSON);
     RequestLogWriter& LogWriter();
 
     // ---- Request-log reading ----

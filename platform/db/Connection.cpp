@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -26,8 +28,6 @@
 namespace orv::db {
 
 namespace {
-
-constexpr int kBusyTimeoutMs = 2000;
 
 std::string& MirrorFolderSetting() {
     static std::string folder;
@@ -253,15 +253,38 @@ std::vector<ColumnInfo> ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& tr
 }
 
 void Statement::Bind(const std::vector<Variant>& params) {
-    const int own = static_cast<int>(params.size());
-    const int expected = sqlite3_bind_parameter_count(stmt_) - static_cast<int>(slots_.size());
-    if (own != expected)
-        throw RuntimeError(dberr::UnknownColumn, "The statement expects " + std::to_string(expected) +
-                                                     " parameter(s) but was given " + std::to_string(params.size()) + ".");
+    const int own = CheckCount(params.size());
     for (int i = 0; i < own; ++i) {
         int rc = BindVariant(stmt_, i + 1, params[static_cast<size_t>(i)]);
         if (rc != SQLITE_OK) throw SqliteError(db(), rc);
     }
+    BindSlots(own);
+}
+
+void Statement::Bind(const std::vector<ParamRef>& params) {
+    const int own = CheckCount(params.size());
+    for (int i = 0; i < own; ++i) {
+        const ParamRef& p = params[static_cast<size_t>(i)];
+        const int rc = p.isText ? sqlite3_bind_text64(stmt_, i + 1, p.text.data(), p.text.size(), SQLITE_STATIC,
+                                                      SQLITE_UTF8)
+                                : p.value->Type() == VarType::String
+                                    ? sqlite3_bind_text64(stmt_, i + 1, p.value->RawString().data(),
+                                                          p.value->RawString().size(), SQLITE_STATIC, SQLITE_UTF8)
+                                    : BindVariant(stmt_, i + 1, *p.value);
+        if (rc != SQLITE_OK) throw SqliteError(db(), rc);
+    }
+    BindSlots(own);
+}
+
+int Statement::CheckCount(std::size_t given) const {
+    const int expected = sqlite3_bind_parameter_count(stmt_) - static_cast<int>(slots_.size());
+    if (static_cast<int>(given) != expected)
+        throw RuntimeError(dberr::UnknownColumn, "The statement expects " + std::to_string(expected) +
+                                                     " parameter(s) but was given " + std::to_string(given) + ".");
+    return expected;
+}
+
+void Statement::BindSlots(int own) {
     for (size_t i = 0; i < slots_.size(); ++i) {
         const std::string& value = values_[static_cast<size_t>(slots_[i])];
         int rc = sqlite3_bind_text(stmt_, own + static_cast<int>(i) + 1, value.data(), static_cast<int>(value.size()),
@@ -285,7 +308,7 @@ bool Statement::Step() {
     throw e;
 }
 
-void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share) {
+void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share, int lockWaitMs) {
     std::string source = DataSourceOf(connectionTextOrPath);
     if (source.empty()) throw RuntimeError(dberr::FileNotFound, "The connection names no database file.");
     std::string local = fs::LocalPath(source);
@@ -305,7 +328,23 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share)
         return true;
     };
     if (share && reuse(local, false)) return;
-    FileKind kind = DetectFileKind(local);
+    // The file is opened by SQLite before anything reads it, and its kind is read through that
+    // handle (see FileKind.h): a stream of our own on a file that a connection of this process
+    // holds would drop the connection's locks as it closed.
+    struct ::stat st {};
+    sqlite3* raw = nullptr;
+    std::shared_ptr<SqliteHandle> opened;
+    int rc = SQLITE_OK;
+    FileKind kind = FileKind::Unknown;
+    if (::stat(local.c_str(), &st) != 0) {
+        kind = FileKind::Missing;
+    } else if (S_ISREG(st.st_mode)) {
+        rc = sqlite3_open_v2(local.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        opened = std::make_shared<SqliteHandle>(raw);
+        kind = rc == SQLITE_OK                         ? KindOfOpenFile(raw)
+               : sqlite3_system_errno(raw) == ENOENT ? FileKind::Missing
+                                                     : FileKind::Unreadable;
+    }
     switch (kind) {
     case FileKind::Missing:
         throw RuntimeError(dberr::FileNotFound, "Could not find file '" + source + "'.");
@@ -318,17 +357,20 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share)
     case FileKind::Sqlite:
         break;
     }
-    bool access = IsAccess(kind);
-    std::string file = access ? AccessMirror::Ensure(local, kind, Connection::MirrorFolder()) : local;
-    // An Access file's handles are kept under its mirror.
-    if (share && access && reuse(file, true)) return;
-    sqlite3* raw = nullptr;
-    int flags = (access ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
-    auto opened = std::make_shared<SqliteHandle>(raw);
-    if (rc != SQLITE_OK) throw SqliteError(raw, rc);
+    const bool access = IsAccess(kind);
+    std::string file = local;
+    if (access) {
+        opened.reset();  // SQLite lets go of the Access file; its mirror is what is opened
+        file = AccessMirror::Ensure(local, kind, Connection::MirrorFolder());
+        // An Access file's handles are kept under its mirror.
+        if (share && reuse(file, true)) return;
+        raw = nullptr;
+        rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        opened = std::make_shared<SqliteHandle>(raw);
+        if (rc != SQLITE_OK) throw SqliteError(raw, rc);
+    }
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    sqlite3_busy_timeout(raw, lockWaitMs);
     RegisterSqliteExtensions(raw);
     // Reading the schema now turns a damaged or locked file into an error of Open.
     rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
@@ -407,9 +449,9 @@ std::unique_ptr<Statement> Connection::Impl::PrepareShape(jet::TextShape& shape)
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}
 Connection::~Connection() = default;
 
-void Connection::Open(const std::string& connectionTextOrPath) {
+void Connection::Open(const std::string& connectionTextOrPath, int lockWaitMs) {
     if (impl_->handle) throw RuntimeError(dberr::ObjectOpen, "Operation is not allowed when the object is open.");
-    impl_->Open(connectionTextOrPath);
+    impl_->Open(connectionTextOrPath, false, lockWaitMs);
 }
 
 void Connection::OpenShared(const std::string& connectionTextOrPath) {
@@ -501,6 +543,13 @@ bool Command::IsPrepared() const { return impl_->stmt != nullptr; }
 void Command::Release() { impl_->stmt.reset(); }
 
 long Command::Execute(const std::vector<Variant>& params) {
+    std::vector<ParamRef> refs;
+    refs.reserve(params.size());
+    for (const Variant& v : params) refs.emplace_back(v);
+    return ExecuteInPlace(refs);  // params outlive the run
+}
+
+long Command::ExecuteInPlace(const std::vector<ParamRef>& params) {
     if (!impl_->stmt) throw RuntimeError(dberr::ObjectClosed, "Operation is not allowed when the object is closed.");
     Statement& stmt = *impl_->stmt;
     if (impl_->readOnlyFile && !sqlite3_stmt_readonly(stmt.get()))

@@ -94,9 +94,14 @@ public:
     // the file's layout changed since, and the columns are typed again with it.
     const std::vector<ColumnInfo>& columns() const { return columns_; }
     void Bind(const std::vector<Variant>& params);
+    // Texts bound in place (SQLITE_STATIC): they must outlive the run.
+    void Bind(const std::vector<ParamRef>& params);
     bool Step();  // true while a row is ready; errors throw
 
 private:
+    int CheckCount(std::size_t given) const;  // the caller's own parameters
+    void BindSlots(int own);  // the quoted texts of a shape, after the caller's parameters
+
     std::shared_ptr<SqliteHandle> handle_;
     sqlite3_stmt* stmt_;
     std::vector<ColumnInfo> columns_;
@@ -129,7 +134,8 @@ struct Connection::Impl {
     FileIdentity identity;
 
     ~Impl() { Close(); }
-    void Open(const std::string& connectionTextOrPath, bool share = false);
+    void Open(const std::string& connectionTextOrPath, bool share = false,
+              int lockWaitMs = Connection::kDefaultLockWaitMs);
     void Close();
     sqlite3* db() const;  // error 3704 when closed
     // Prepares one Jet statement, translated for SQLite; native tells whether it was not

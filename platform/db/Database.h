@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Variant.h"
@@ -30,8 +31,12 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // A file path, or the Jet connection text "Provider=...;Data Source=<path>;...".
-    void Open(const std::string& connectionTextOrPath);
+    // How long a statement waits for another process's lock unless told otherwise.
+    static constexpr int kDefaultLockWaitMs = 2000;
+    // A file path, or the Jet connection text "Provider=...;Data Source=<path>;...". Opening
+    // reads the file's layout, waiting up to lockWaitMs for another process's lock (error
+    // 3050, FileLocked, after it); the wait stays the connection's lock wait.
+    void Open(const std::string& connectionTextOrPath, int lockWaitMs = kDefaultLockWaitMs);
     // Opens like Open, but takes the handle that an earlier OpenShared connection to the same
     // file left behind when it closed, as long as the file has not changed since (same file,
     // size and time); a replaced or written file is opened afresh. For files opened once per
@@ -82,6 +87,18 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A parameter of Command::ExecuteInPlace, read where it lies: a value, or a text bound without
+// a copy of its own (it must stay as it is until the statement has run), for texts of any length.
+struct ParamRef {
+    ParamRef(const Variant& v) : value(&v) {}
+    ParamRef(std::string_view t) : text(t), isText(true) {}
+    ParamRef(const std::string& t) : text(t), isText(true) {}
+    ParamRef(const char* t) : text(t), isText(true) {}
+    const Variant* value = nullptr;
+    std::string_view text;
+    bool isText = false;
+};
+
 // One statement prepared once and run many times with new parameters (a writer that runs
 // the same insert for every request). Valid while its connection stays open.
 class Command {
@@ -95,6 +112,8 @@ public:
     bool IsPrepared() const;
     // Runs the statement with the parameters bound to "?" in order; returns the rows affected.
     long Execute(const std::vector<Variant>& params);
+    // The same with parameters read in place: no text is copied on its way into the file.
+    long ExecuteInPlace(const std::vector<ParamRef>& params);
     void Release();
 
 private:

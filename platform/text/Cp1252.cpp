@@ -45,6 +45,8 @@ size_t AsciiRun(std::string_view s, size_t i) {
 
 }  // namespace
 
+bool SameInBoth(std::string_view text) { return AsciiRun(text, 0) == text.size(); }
+
 std::string ToUtf8(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
@@ -61,6 +63,44 @@ std::string ToUtf8(const std::string& bytes) {
 
 bool Holds(std::uint32_t codePoint) { return ByteOf(codePoint) >= 0; }
 
+namespace {
+
+// Walks UTF-8 text as the code page takes it: run(p, n) gets each run of 7-bit characters,
+// byte(b) each other character's byte ("?" where the code page has none). The bytes never
+// outnumber the text's, so a writer may put them into the text itself, behind the walk.
+template <class Run, class Byte>
+void Convert(std::string_view s, Run&& run, Byte&& byte) {
+    size_t i = 0, n = s.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::uint32_t cp;
+        size_t len;
+        if (c < 0x80) {  // the same in both sets: the run at once
+            const size_t ascii = AsciiRun(s, i);
+            run(s.data() + i, ascii - i);
+            i = ascii;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
+        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
+        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
+        else { byte('?'); ++i; continue; }
+        if (i + len > n) { byte('?'); break; }
+        bool ok = true;
+        for (size_t k = 1; k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) { ok = false; break; }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok) { byte('?'); ++i; continue; }
+        i += len;
+        int b = ByteOf(cp);
+        byte(b < 0 ? '?' : static_cast<char>(b));
+    }
+}
+
+}  // namespace
+
 std::string FromUtf8(const std::string& s) {
     std::string out;
     out.reserve(s.size());
@@ -69,33 +109,26 @@ std::string FromUtf8(const std::string& s) {
 }
 
 void AppendFromUtf8(std::string& out, std::string_view s) {
-    size_t i = 0, n = s.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::uint32_t cp;
-        size_t len;
-        if (c < 0x80) {  // the same in both sets: the run at once
-            const size_t ascii = AsciiRun(s, i);
-            out.append(s, i, ascii - i);
-            i = ascii;
-            continue;
-        }
-        if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-        else { out += '?'; ++i; continue; }
-        if (i + len > n) { out += '?'; break; }
-        bool ok = true;
-        for (size_t k = 1; k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) { ok = false; break; }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) { out += '?'; ++i; continue; }
-        i += len;
-        int b = ByteOf(cp);
-        out += b < 0 ? '?' : static_cast<char>(b);
-    }
+    Convert(s, [&](const char* p, size_t n) { out.append(p, n); }, [&](char b) { out += b; });
+}
+
+std::size_t SizeFromUtf8(std::string_view utf8) {
+    std::size_t size = 0;
+    Convert(utf8, [&](const char*, size_t n) { size += n; }, [&](char) { ++size; });
+    return size;
+}
+
+void FromUtf8InPlace(std::string& text) {
+    char* const at = text.data();
+    std::size_t written = 0;
+    Convert(
+        text,
+        [&](const char* p, size_t n) {
+            if (at + written != p) std::memmove(at + written, p, n);
+            written += n;
+        },
+        [&](char b) { at[written++] = b; });
+    text.resize(written);
 }
 
 std::string UCase(const std::string& utf8) {

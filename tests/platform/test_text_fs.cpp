@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -30,6 +31,25 @@ TEST(Cp1252, RunsOfPlainCharactersEndWhereverTheUpperHalfBegins) {
         EXPECT_EQ(cp1252::FromUtf8(before + "é€" + after), before + "\xE9\x80" + after) << k;
         EXPECT_EQ(cp1252::ToUtf8(before + "\xE9" + after), before + "é" + after) << k;
         EXPECT_EQ(cp1252::UCase(before + "é" + after), std::string(k, 'A') + "É" + std::string(19 - k, 'B')) << k;
+    }
+}
+
+// Within the text's own memory and as a count alone, the same bytes as the conversion.
+TEST(Cp1252, ConversionInPlaceAndItsSize) {
+    const std::string cases[] = {"",
+                                 "plain ascii only",
+                                 "Café Corner\r\nSuite 4 € 12",
+                                 "日本 ok",
+                                 std::string("ab\0\xC3\xA9" "cd\xFF" "ef\xC3z\xE2\x82", 13),
+                                 std::string(40, 'a') + "é" + std::string(40, 'b') + "€"};
+    for (const std::string& text : cases) {
+        const std::string expected = cp1252::FromUtf8(text);
+        std::string inPlace = text;
+        cp1252::FromUtf8InPlace(inPlace);
+        EXPECT_EQ(inPlace, expected) << text;
+        EXPECT_EQ(cp1252::SizeFromUtf8(text), expected.size()) << text;
+        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        EXPECT_EQ(cp1252::SameInBoth(text), ascii) << text;
     }
 }
 

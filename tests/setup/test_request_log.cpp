@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include <QCoreApplication>
@@ -121,7 +122,10 @@ TEST_F(RequestLog, PasswordMaskCases) {
         {R"({"A":{"Password":"inner"},"Password":"x"})", R"({"A":{"Password":"inner"},"Password":"********"})"},
         {R"({"Pass\u0077ord":"abc"})", R"({"Pass\u0077ord":"********"})"},
         {R"({"Password":"a","Password":"b"})", R"({"Password":"********","Password":"********"})"},
-        {R"({"password":"abc"})", R"({"password":"abc"})"},
+        {R"({"password":"abc"})", R"({"password":"********"})"},
+        {R"({"PASSWORD":"abc","PassWord":"d"})", R"({"PASSWORD":"********","PassWord":"********"})"},
+        {R"({"pass\u0057ORD":"abc"})", R"({"pass\u0057ORD":"********"})"},
+        {R"({"Passwords":"abc","Passwor":"d"})", R"({"Passwords":"abc","Passwor":"d"})"},
         {R"({"Password":"unterminated)", R"({"Password":"********")"},
         {"no json at all", "no json at all"},
         {R"({"A":"Password","B":"x"})", R"({"A":"Password","B":"x"})"},
@@ -258,6 +262,38 @@ TEST_F(RequestLog, ALockHeldElsewhereDelaysTheRowsNotTheRequests) {
     EXPECT_EQ(Row(second)["Action"].ToText(), "B");
     EXPECT_EQ(Row(second)["ResponseJSON"].ToText(), R"({"Answer":"B"})");
     EXPECT_EQ(Row(third)["Action"].ToText(), "C");
+    EXPECT_TRUE(events_.lines.empty());
+}
+
+// A lock another program took before the first row (the file as the template left it, not
+// yet read): the rows wait as well, take their numbers after the rows there, and each answer
+// reaches its own request.
+TEST_F(RequestLog, ALockFromBeforeTheFirstRowDelaysTheRowsNotTheRequests) {
+    EnsureCoreApp();
+    OtherWriter earlier(server_->cLogDatabaseFilePathName);
+    earlier.Run("INSERT INTO LogData (RequestDateTime, [Action]) VALUES (1, 'Earlier');");
+    auto other = std::make_unique<OtherWriter>(server_->cLogDatabaseFilePathName);
+    other->Run("BEGIN EXCLUSIVE;");
+    std::map<std::string, std::int32_t> ids;
+    for (const std::string action : {"A", "B"})
+        ids[action] = server_->InsertRequest("10.1.2.3", R"({"Action":")" + action + R"(","MobileNo":"98"}<EOF>)");
+    for (const std::string action : {"B", "A"}) server_->UpdateRequest(ids[action], R"({"Answer":")" + action + R"("}<EOF>)");
+    EXPECT_GE(ids["A"], 1);
+    EXPECT_GE(ids["B"], 1);
+    EXPECT_NE(ids["A"], ids["B"]);
+    EXPECT_EQ(server_->LogWriter().Waiting(), 4u);
+    EXPECT_TRUE(events_.lines.empty());
+
+    other->Run("COMMIT;");
+    other.reset();
+    ASSERT_TRUE(RunUntil([&] { return server_->LogWriter().Waiting() == 0; }));
+    db::Connection c;
+    c.Open(server_->cLogDatabaseFilePathName);
+    db::Recordset rs;
+    rs.Open("SELECT [Action], ResponseJSON FROM LogData ORDER BY RequestID", c);
+    std::vector<std::string> rows;
+    for (; !rs.Eof(); rs.MoveNext()) rows.push_back(rs["Action"].ToText() + " " + rs["ResponseJSON"].ToText());
+    EXPECT_EQ(rows, (std::vector<std::string>{"Earlier ", R"(A {"Answer":"A"})", R"(B {"Answer":"B"})"}));
     EXPECT_TRUE(events_.lines.empty());
 }
 

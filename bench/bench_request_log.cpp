@@ -1,0 +1,368 @@
+// The request log of the real OrvandelMobileClient program, measured from outside (a timing
+// tool, not Google Benchmark: each figure needs a program run of its own).
+//
+//   bench_request_log memory [rounds]   peak memory of one large answer (the whole-year ledger
+//                                       of the busiest cash account on the scale-100 demo; the
+//                                       BranchList answer beside it as the baseline), each round
+//                                       a fresh program: the peak resident size above the idle
+//                                       program, against the answer's size
+//   bench_request_log longrun [requests] one program answering a mix of Ping, BranchList and
+//                                       sign-ins from 1,000 mobiles (default 1,000,000): the
+//                                       rate and resident size each 100,000 requests, the rows
+//                                       of its request log; then rounds of 20,000 requests on it
+//                                       alternating with a fresh program
+//
+// ORVANDEL_CLIENT_PROGRAM names another build of the program to measure; ORVANDEL_BENCH_DIR
+// where the demo installations are written (default: the build folder's bench-data).
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "demo/Installation.h"
+#include "platform/Variant.h"
+#include "platform/db/Database.h"
+#include "platform/fs/Fs.h"
+#include "platform/json/Json.h"
+#include "tests/server/BlockingClient.h"
+
+namespace {
+
+using namespace orv;
+using orv::test::Exchange;
+using orv::test::OneFrame;
+using SteadyClock = std::chrono::steady_clock;
+namespace fsys = std::filesystem;
+
+std::string Mobile(int i) { return "99000" + std::to_string(10000 + i); }
+std::string Imei(int i) { return "IMEI" + std::to_string(i); }
+
+double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// A field of /proc/PID/status in bytes (VmRSS, VmHWM).
+long long StatusBytes(qint64 pid, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
+    return -1;
+}
+
+// Sets the process's peak resident size back to its present size.
+void ResetPeak(qint64 pid) {
+    std::ofstream out("/proc/" + std::to_string(pid) + "/clear_refs");
+    out << "5";
+}
+
+// The app-version download the program makes as it starts, served from a thread of its own.
+class VersionServer {
+public:
+    VersionServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd_, 16);
+        socklen_t size = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] {
+            for (int peer; (peer = ::accept(fd_, nullptr, nullptr)) >= 0;) {
+                std::string request;
+                char buf[4096];
+                for (ssize_t n; request.find("\r\n\r\n") == std::string::npos && (n = ::recv(peer, buf, sizeof buf, 0)) > 0;)
+                    request.append(buf, static_cast<std::size_t>(n));
+                const std::string page = "HTTP/1.1 200 OK\r\nContent-Length: 40\r\nConnection: close\r\n\r\n"
+                                         "AndroidVersion=2.4.0\r\niOSVersion=2.4.0\r\n";
+                ::send(peer, page.data(), page.size(), MSG_NOSIGNAL);
+                ::close(peer);
+            }
+        });
+    }
+    ~VersionServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+VersionServer& Versions() {
+    static VersionServer server;
+    return server;
+}
+
+// A demo installation: its program folder takes the program and a settings file that allows
+// `mobiles` mobiles on a free port.
+struct Installation {
+    demo::InstallationInfo info;
+    quint16 port = 0;
+};
+
+Installation Prepare(const std::string& name, int scale, int mobiles) {
+    const fsys::path root = qEnvironmentVariableIsSet("ORVANDEL_BENCH_DIR")
+                                ? fsys::path(qEnvironmentVariable("ORVANDEL_BENCH_DIR").toStdString())
+                                : fsys::path(ORVANDEL_BINARY_DIR) / "bench-data";
+    const fsys::path dir = root / name;
+    fsys::remove_all(dir);
+    fsys::create_directories(dir);
+    Installation in;
+    in.info = demo::WriteInstallation(dir.string(), scale, 5);
+    const std::string program = in.info.programFolder + "/OrvandelMobileClient";
+    QFile::remove(QString::fromStdString(program));
+    QFile::copy(qEnvironmentVariable("ORVANDEL_CLIENT_PROGRAM", ORVANDEL_CLIENT_PROGRAM), QString::fromStdString(program));
+    fs::WriteText(in.info.programFolder + "/OrvandelMobileClient.ini",
+                  "[General]\nAppVersionBaseUrl=" + Versions().BaseUrl() + "\n");
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    in.port = probe.serverPort();
+    probe.close();
+    auto settings = nlohmann::ordered_json::parse(fs::ReadText(in.info.settingsFilePath));
+    settings["StaticIP"] = true;
+    settings["AutoStart"] = true;
+    settings["LocalPort"] = std::to_string(in.port);
+    settings["Mobiles"] = nlohmann::ordered_json::array();
+    for (int i = 0; i < mobiles; ++i) settings["Mobiles"].push_back({Mobile(i), "", nlohmann::ordered_json::array(), 0, ""});
+    fs::WriteText(in.info.settingsFilePath, settings.dump(2));
+    return in;
+}
+
+// The program started offscreen on an installation, ended when this goes.
+class Running {
+public:
+    explicit Running(const Installation& in) : port_(in.port) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process_.setProcessEnvironment(environment);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.start(QString::fromStdString(in.info.programFolder + "/OrvandelMobileClient"), {});
+        process_.waitForStarted();
+        std::string answer;
+        const auto until = SteadyClock::now() + std::chrono::seconds(120);
+        while (!Exchange(port_, "{}<EOF>", answer, 5) && SteadyClock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~Running() {
+        process_.terminate();
+        if (!process_.waitForFinished(60000)) process_.kill();
+        process_.waitForFinished();
+    }
+    qint64 Pid() const { return process_.processId(); }
+    quint16 Port() const { return port_; }
+
+private:
+    QProcess process_;
+    quint16 port_;
+};
+
+std::string RequestOf(int mobile, const std::string& action, const Installation& in,
+                      const std::vector<std::pair<std::string, std::string>>& more = {}) {
+    JsonObject request;
+    request.AppendString("Action", action);
+    request.AppendString("MobileNo", Mobile(mobile));
+    request.AppendString("IMEINo", Imei(mobile));
+    if (action != "Login") {
+        request.AppendString("UserID", "ADMIN");
+        request.AppendString("Password", in.info.User("ADMIN").password);
+        request.AppendString("FolderName", in.info.Company(demo::CompanyRole::Current).folder);
+    }
+    for (const auto& [name, value] : more) request.AppendString(name, value);
+    return request.Emit() + "<EOF>";
+}
+
+long long LogRows(const Installation& in) {
+    db::Connection c;
+    c.Open(in.info.programFolder + "/Data/LogData.mdb");
+    db::Recordset rs;
+    rs.Open("SELECT Count(*) AS N FROM LogData", c);
+    return rs["N"].ToLong();
+}
+
+// ---- memory ----
+
+std::string BusiestCash(const Installation& in) {
+    db::Connection c;
+    c.Open(in.info.Company(demo::CompanyRole::Current).databasePath);
+    db::Recordset rs;
+    rs.Open("SELECT L.AccountCode, Count(*) AS N FROM (FaAccountLedger AS L LEFT JOIN FaAccountMaster AS M ON "
+            "L.AccountCode = M.AccountCode) LEFT JOIN FaAccountGroupMaster AS G ON M.ParentGroupCode = "
+            "G.AccountGroupCode WHERE G.GroupType = 'CH' GROUP BY L.AccountCode ORDER BY Count(*) DESC",
+            c);
+    return rs.Eof() ? std::string() : rs.FieldValue(0).ToText();
+}
+
+struct Peak {
+    double answerBytes = 0, aboveIdle = 0;
+};
+
+// One fresh program: signed in, warmed up on the company, then one request; its peak resident
+// size above the idle program, once the answer and its row are both out.
+Peak MeasureOnce(const Installation& in, const std::string& request) {
+    Running program(in);
+    std::string answer;
+    Exchange(program.Port(), RequestOf(0, "Login", in), answer);
+    Exchange(program.Port(), RequestOf(0, "BranchList", in), answer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the log's background work settles
+    const qint64 pid = program.Pid();
+    ResetPeak(pid);
+    const long long idle = StatusBytes(pid, "VmRSS");
+    if (!Exchange(program.Port(), request, answer, 600) || !OneFrame(answer)) std::fprintf(stderr, "no answer\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long long peak = StatusBytes(pid, "VmHWM");
+    return {static_cast<double>(answer.size()), static_cast<double>(peak - idle)};
+}
+
+int Memory(int rounds) {
+    const Installation in = Prepare("scale100", 100, 1);
+    const std::string cash = BusiestCash(in);
+    const auto& company = in.info.Company(demo::CompanyRole::Current);
+    const std::string ledger = RequestOf(0, "AccountLedger", in,
+                                         {{"AccountCode", cash},
+                                          {"GroupType", "CH"},
+                                          {"StartDate", FormatDateIso(company.startDate)},
+                                          {"LastDate", FormatDateIso(company.lastDate)}});
+    const std::string baseline = RequestOf(0, "BranchList", in);
+    std::printf("load average before: %s\n", LoadAverage().c_str());
+    std::vector<double> ledgerRatio, ledgerAbove, baseAbove;
+    double ledgerBytes = 0, baseBytes = 0;
+    for (int r = 0; r < rounds; ++r) {
+        const Peak base = MeasureOnce(in, baseline);
+        const Peak big = MeasureOnce(in, ledger);
+        baseBytes = base.answerBytes;
+        ledgerBytes = big.answerBytes;
+        baseAbove.push_back(base.aboveIdle);
+        ledgerAbove.push_back(big.aboveIdle);
+        ledgerRatio.push_back(big.aboveIdle / big.answerBytes);
+        std::printf("round %d: BranchList answer %.0f B, peak above idle %.1f MB; year cash ledger answer %.1f MB, "
+                    "peak above idle %.1f MB (%.2f x)\n",
+                    r + 1, base.answerBytes, base.aboveIdle / 1e6, big.answerBytes / 1e6, big.aboveIdle / 1e6,
+                    big.aboveIdle / big.answerBytes);
+        std::fflush(stdout);
+    }
+    std::printf("median: BranchList (%.0f B answer) %.1f MB above idle; ledger (%.1f MB answer) %.1f MB above idle, "
+                "%.2f x the answer\n",
+                baseBytes, Median(baseAbove) / 1e6, ledgerBytes / 1e6, Median(ledgerAbove) / 1e6, Median(ledgerRatio));
+    std::printf("load average after: %s\n", LoadAverage().c_str());
+    return 0;
+}
+
+// ---- long run ----
+
+constexpr int kMobiles = 1000, kClients = 16;
+
+// Sends `count` requests of the mix from kClients threads, mobiles taken in turn: of every 20
+// requests, 1 sign-in, 9 Ping, 10 BranchList. Returns the seconds taken; counts failures.
+double RunMix(const Installation& in, quint16 port, long long first, long long count, std::atomic<long long>& failed) {
+    std::atomic<long long> next{first};
+    const long long end = first + count;
+    const auto start = SteadyClock::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kClients; ++t)
+        threads.emplace_back([&] {
+            std::string answer;
+            for (long long n; (n = next++) < end;) {
+                const int mobile = static_cast<int>(n % kMobiles);
+                const int kind = static_cast<int>(n % 20);
+                const std::string action = kind == 0 ? "Login" : kind <= 9 ? "Ping" : "BranchList";
+                if (!Exchange(port, RequestOf(mobile, action, in), answer, 60) || !OneFrame(answer)) ++failed;
+            }
+        });
+    for (auto& t : threads) t.join();
+    return Seconds(SteadyClock::now() - start);
+}
+
+void SignInAll(const Installation& in, quint16 port) {
+    std::string answer;
+    for (int m = 0; m < kMobiles; ++m) Exchange(port, RequestOf(m, "Login", in), answer);
+}
+
+int LongRun(long long total) {
+    constexpr long long kStep = 100000;
+    const Installation in = Prepare("longrun", 1, kMobiles);
+    std::printf("load average before: %s\n", LoadAverage().c_str());
+    std::atomic<long long> failed{0};
+    long long sent = 0;
+    {
+        Running program(in);
+        SignInAll(in, program.Port());
+        sent += kMobiles;
+        std::vector<double> rates;
+        for (long long done = 0; done < total; done += kStep) {
+            const long long step = std::min(kStep, total - done);
+            const double seconds = RunMix(in, program.Port(), done, step, failed);
+            sent += step;
+            rates.push_back(static_cast<double>(step) / seconds);
+            std::printf("requests %lld-%lld: %.0f per s, VmRSS %.1f MB, VmHWM %.1f MB, failed %lld, load %s\n", done,
+                        done + step, rates.back(), StatusBytes(program.Pid(), "VmRSS") / 1e6,
+                        StatusBytes(program.Pid(), "VmHWM") / 1e6, failed.load(), LoadAverage().c_str());
+            std::fflush(stdout);
+        }
+        std::printf("last/first 100,000: %.3f\n", rates.back() / rates.front());
+        // The aged program against a fresh one on a copy of the same kind, in alternating rounds.
+        Installation freshIn = Prepare("longrun-fresh", 1, kMobiles);
+        std::vector<double> ratios;
+        for (int round = 0; round < 3; ++round) {
+            const double aged = 20000 / RunMix(in, program.Port(), 0, 20000, failed);
+            double fresh = 0;
+            {
+                Running other(freshIn);
+                SignInAll(freshIn, other.Port());
+                fresh = 20000 / RunMix(freshIn, other.Port(), 0, 20000, failed);
+            }
+            sent += 20000;
+            ratios.push_back(aged / fresh);
+            std::printf("round %d: aged %.0f per s, fresh %.0f per s, ratio %.3f\n", round + 1, aged, fresh,
+                        aged / fresh);
+            std::fflush(stdout);
+        }
+        std::printf("aged/fresh median: %.3f\n", Median(ratios));
+    }
+    std::printf("requests sent to the long-run program: %lld, rows in its request log: %lld, failed: %lld\n", sent,
+                LogRows(in), failed.load());
+    std::printf("load average after: %s\n", LoadAverage().c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "memory") return Memory(argc > 2 ? std::atoi(argv[2]) : 5);
+    if (mode == "longrun") return LongRun(argc > 2 ? std::atoll(argv[2]) : 1000000);
+    std::fprintf(stderr, "usage: bench_request_log memory [rounds] | longrun [requests]\n");
+    return 2;
+}

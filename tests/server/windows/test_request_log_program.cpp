@@ -1,0 +1,344 @@
+// The request log of the real OrvandelMobileClient program beside other programs that read it,
+// lock it or write the company files it reads: this test process is such a program.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+
+#include "ProgramFixture.h"
+#include "logviewer/frmOrvandelMobileLog.h"
+#include "platform/db/Database.h"
+#include "setup/Clock.h"
+#include "setup/RequestLogWriter.h"
+#include "tests/server/BlockingClient.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/XArrayModel.h"
+
+using namespace orv;
+using namespace orv::test;
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// A connection of another program to an SQLite file, closed when it goes.
+class OtherConnection {
+public:
+    explicit OtherConnection(const std::string& file) {
+        EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK) << file;
+        sqlite3_busy_timeout(db_, 10000);
+    }
+    ~OtherConnection() { sqlite3_close_v2(db_); }
+    OtherConnection(const OtherConnection&) = delete;
+    OtherConnection& operator=(const OtherConnection&) = delete;
+
+    int Exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+    // The rows of a query, each its columns as texts.
+    std::vector<std::vector<std::string>> Rows(const std::string& sql) {
+        std::vector<std::vector<std::string>> rows;
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+            auto& row = rows.emplace_back();
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                row.emplace_back(text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))) : "");
+            }
+        }
+        sqlite3_finalize(stmt);
+        return rows;
+    }
+    long long Number(const std::string& sql) {
+        const auto rows = Rows(sql);
+        return rows.empty() || rows[0].empty() ? -1 : std::stoll(rows[0][0]);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// What another program counts in the request log, opening and closing it for the look.
+long long CountRows(const std::string& log, const std::string& where = "1") {
+    return OtherConnection(log).Number("SELECT count(*) FROM LogData WHERE " + where);
+}
+
+std::string TagCondition(const std::string& tag) { return "instr(RequestJSON, '\"Tag\":\"" + tag + "\"') > 0"; }
+
+class RequestLogProgram : public Program {
+protected:
+    void StartSignedIn() {
+        Start();
+        ASSERT_TRUE(WaitListening()) << server_.readAll().toStdString();
+        mobile_ = UnboundMobile();
+        ASSERT_NE(mobile_, nullptr);
+        std::string answer;
+        ASSERT_TRUE(Exchange(port_, Request("Login", "") + "<EOF>", answer));
+        ASSERT_NE(answer.find("\"Status\":1"), std::string::npos) << answer;
+    }
+    // A request of the signed-in mobile, marked with a tag of its own.
+    std::string Request(const std::string& action, const std::string& tag, bool withUser = false) const {
+        JsonObject request;
+        request.AppendString("Action", action);
+        request.AppendString("MobileNo", mobile_->mobileNo);
+        request.AppendString("IMEINo", "864209051234567");
+        if (withUser) {
+            request.AppendString("UserID", "ADMIN");
+            request.AppendString("Password", info_.User("ADMIN").password);
+        }
+        request.AppendString("FolderName", info_.Company(demo::CompanyRole::Current).folder);
+        if (!tag.empty()) request.AppendString("Tag", tag);
+        return request.Emit();
+    }
+    bool Ask(const std::string& request, std::string& answer, int limitSeconds = 30) {
+        return Exchange(port_, request + "<EOF>", answer, limitSeconds) && OneFrame(answer);
+    }
+    std::string LogFile() const { return info_.programFolder + "/Data/LogData.mdb"; }
+
+    const demo::DemoMobile* mobile_ = nullptr;
+};
+
+}  // namespace
+
+// Another program opens and closes the log after the server's background work on it has run:
+// every request answered afterwards is in the log for everyone at once, and stays there when
+// the server is killed.
+TEST_F(RequestLogProgram, AnsweredRowsAreSeenByOthersAndSurviveAKill) {
+    StartSignedIn();
+    std::string answer;
+    for (int n = 0; n < 3; ++n) ASSERT_TRUE(Ask(Request("Ping", "warm-" + std::to_string(n)), answer));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the log's background work runs each second
+    EXPECT_EQ(CountRows(LogFile()), 4);
+
+    constexpr int kRequests = 400;
+    int unseen = 0;
+    for (int n = 0; n < kRequests; ++n) {
+        const std::string tag = "B" + std::to_string(n);
+        ASSERT_TRUE(Ask(Request("BranchList", tag, true), answer)) << n;
+        ASSERT_NE(answer.find("\"Status\":1"), std::string::npos) << answer;
+        // Stored before its answer left: another program sees it at once.
+        unseen += CountRows(LogFile(), TagCondition(tag) + " AND ResponseJSON IS NOT NULL") != 1;
+    }
+    EXPECT_EQ(unseen, 0) << "of " << kRequests << " answered requests";
+
+    server_.kill();
+    ASSERT_TRUE(server_.waitForFinished(10000));
+    OtherConnection log(LogFile());
+    EXPECT_EQ(log.Number("SELECT count(*) FROM LogData WHERE instr(RequestJSON, '\"Tag\":\"B') > 0 AND "
+                         "ResponseJSON IS NOT NULL"),
+              kRequests);
+    EXPECT_EQ(log.Rows("PRAGMA integrity_check"), (std::vector<std::vector<std::string>>{{"ok"}}));
+}
+
+// The viewer open on the log while the server answers: each "Get Log Data" shows the rows
+// stored up to then.
+TEST_F(RequestLogProgram, TheViewerShowsRowsStoredWhileItIsOpen) {
+    StartSignedIn();
+    std::string answer;
+    for (int n = 0; n < 3; ++n) ASSERT_TRUE(Ask(Request("Ping", "first-" + std::to_string(n)), answer));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the log's background work runs each second
+
+    MessageBoxes::SetAnswerer([](const QString&, int, const QString&) { return mb::IdOK; });
+    frmOrvandelMobileLog viewer(info_.programFolder, std::make_shared<SystemClock>());
+    ASSERT_TRUE(viewer.Form_Load());
+    viewer.show();
+    QCoreApplication::processEvents();
+    auto shown = [&] {
+        QTest::mouseClick(viewer.cmdCommand(1), Qt::LeftButton);  // "Get Log Data"
+        return viewer.GridModel()->rowCount();
+    };
+    EXPECT_EQ(shown(), 4);
+    for (int round = 1; round <= 3; ++round) {
+        for (int n = 0; n < 5; ++n)
+            ASSERT_TRUE(Ask(Request("Ping", "later-" + std::to_string(round) + "-" + std::to_string(n)), answer));
+        EXPECT_EQ(shown(), 4 + 5 * round) << "round " << round;
+    }
+    viewer.close();
+    MessageBoxes::ClearAnswerer();
+}
+
+// Another program holds the log's write lock from before the server's first write: answers
+// leave while it lasts, and once it ends every row is there, in order, each number once.
+TEST_F(RequestLogProgram, AnotherProgramsWriteLockHoldsBackNoAnswerAndLosesNoRow) {
+    Start();
+    ASSERT_TRUE(WaitListening()) << server_.readAll().toStdString();
+    OtherConnection holder(LogFile());
+    ASSERT_EQ(holder.Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    const auto locked = Steady::now();
+    mobile_ = UnboundMobile();
+    ASSERT_NE(mobile_, nullptr);
+    std::string answer;
+    ASSERT_TRUE(Ask(Request("Login", ""), answer));
+    ASSERT_NE(answer.find("\"Status\":1"), std::string::npos) << answer;
+
+    constexpr int kClients = 4, kEach = 50;
+    std::atomic<int> answered{0}, failed{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+        clients.emplace_back([&, c] {
+            std::string reply;
+            for (int n = 0; n < kEach; ++n) {
+                const bool ok = Ask(Request(c % 2 ? "Ping" : "BranchList", "L" + std::to_string(c) + "-" +
+                                                                                std::to_string(n), c % 2 == 0),
+                                    reply, 20);
+                (ok && reply.find("\"Status\"") != std::string::npos ? answered : failed)++;
+            }
+        });
+    for (auto& t : clients) t.join();
+    // Every answer came while the lock was still held.
+    EXPECT_EQ(answered.load(), kClients * kEach);
+    EXPECT_EQ(failed.load(), 0);
+    std::this_thread::sleep_until(locked + std::chrono::seconds(10));
+    ASSERT_EQ(holder.Exec("COMMIT"), SQLITE_OK);
+
+    const int expected = 1 + kClients * kEach;
+    EXPECT_TRUE(RunUntil([&] { return CountRows(LogFile()) >= expected; }, 60000));
+    const auto rows = OtherConnection(LogFile()).Rows("SELECT RequestID, RequestJSON, ResponseJSON FROM LogData "
+                                                      "ORDER BY RequestID");
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(expected));
+    std::set<std::string> ids;
+    std::map<int, int> lastOf;  // client -> its last request seen, in the order of the numbers
+    int outOfOrder = 0, unanswered = 0;
+    for (const auto& row : rows) {
+        ids.insert(row[0]);
+        const auto at = row[1].find("\"Tag\":\"L");
+        if (at == std::string::npos) continue;  // the sign-in, whose answer is stored empty
+        unanswered += row[2].empty();
+        const int client = std::stoi(row[1].substr(at + 8));
+        const int n = std::stoi(row[1].substr(row[1].find('-', at) + 1));
+        if (lastOf.count(client) && n != lastOf[client] + 1) ++outOfOrder;
+        lastOf[client] = n;
+    }
+    EXPECT_EQ(ids.size(), rows.size());
+    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_EQ(unanswered, 0);
+}
+
+// Rows kept out by a lock wait in memory up to a bound: past it the server takes no new
+// connection until the lock ends, then answers it, and no row is lost.
+TEST_F(RequestLogProgram, PastTheBoundOfWaitingRowsAcceptingPausesAndResumes) {
+    Start();
+    ASSERT_TRUE(WaitListening()) << server_.readAll().toStdString();
+    OtherConnection holder(LogFile());
+    ASSERT_EQ(holder.Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    mobile_ = UnboundMobile();
+    ASSERT_NE(mobile_, nullptr);
+    std::string answer;
+    ASSERT_TRUE(Ask(Request("Login", ""), answer));
+
+    // An action the server does not know comes back in its answer: 2 MB in the request, the
+    // action column and the answer make some 6 MB a row, so the rows of eleven requests pass
+    // the bound; the eleventh is still answered, the twelfth is not taken.
+    constexpr int kRequests = 20;
+    const std::string big(2u << 20, 'x');
+    const int answeredBeforePause = static_cast<int>(RequestLogWriter::kWaitingBound / (3 * big.size())) + 1;
+    std::atomic<int> answered{0};
+    std::atomic<bool> wellFormed{true};
+    std::thread client([&] {
+        std::string reply;
+        for (int n = 0; n < kRequests; ++n) {
+            const std::string action = big + std::to_string(n);
+            if (!Ask(Request(action, "G" + std::to_string(n)), reply, 300) ||
+                reply.find("Improper Action.") == std::string::npos || reply.find(action) == std::string::npos)
+                wellFormed = false;
+            ++answered;
+        }
+    });
+    EXPECT_TRUE(RunUntil([&] { return answered >= answeredBeforePause; }, 150000));
+    // Paused: however long one waits, nothing more is answered while the lock holds.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    EXPECT_EQ(answered.load(), answeredBeforePause) << "accepting did not pause at the bound";
+    ASSERT_EQ(holder.Exec("COMMIT"), SQLITE_OK);
+    client.join();
+    EXPECT_EQ(answered.load(), kRequests);
+    EXPECT_TRUE(wellFormed);
+
+    EXPECT_TRUE(RunUntil([&] { return CountRows(LogFile()) >= 1 + kRequests; }, 60000));
+    OtherConnection log(LogFile());
+    EXPECT_EQ(log.Number("SELECT count(*) FROM LogData WHERE length(ResponseJSON) > 2097152 AND "
+                         "length(RequestJSON) > 2097152"),
+              kRequests);
+}
+
+// Another program writes the company file, in transactions, while the server answers requests
+// on it: each answer shows the file before or after a write, never a part of one.
+TEST_F(RequestLogProgram, AnswersOnACompanyFileAnotherProgramWritesAreWholeStates) {
+    StartSignedIn();
+    const std::string file = info_.Company(demo::CompanyRole::Current).databasePath;
+    constexpr int kWrites = 12;
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        db::Connection company;
+        company.Open(file);
+        company.SetLockWait(10000);
+        for (int v = 1; v <= kWrites; ++v) {
+            company.BeginWrite();
+            company.Execute("UPDATE FaBranchMaster SET BranchName = 'V" + std::to_string(v) + " ' & BranchCode");
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a write that takes a while
+            company.CommitWrite();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        writing = false;
+    });
+    int asked = 0, failed = 0, mixed = 0;
+    std::string answer, firstFailure;
+    while (writing || asked < 20) {
+        ++asked;
+        if (!Ask(Request("BranchList", "C" + std::to_string(asked), true), answer) ||
+            answer.find("\"Status\":1") == std::string::npos) {
+            if (failed++ == 0) firstFailure = answer;
+            continue;
+        }
+        // One version for every branch: none (the names as written) or the same "V<n> ".
+        std::set<std::string> versions;
+        const JsonArray data = Answer(answer).ArrayOf("Data");
+        for (int i = 0; i < data.Size(); ++i) {
+            const std::string name = data.ObjectAt(i).StringOf("BrnNm");
+            if (name == "All Branch") continue;
+            versions.insert(name.rfind('V', 0) == 0 ? name.substr(0, name.find(' ')) : "");
+        }
+        mixed += versions.size() > 1;
+    }
+    writer.join();
+    EXPECT_EQ(failed, 0) << firstFailure;
+    EXPECT_EQ(mixed, 0);
+    EXPECT_GT(asked, kWrites);
+}
+
+// A password member in any letter case is masked in the request log, and shown nowhere.
+TEST_F(RequestLogProgram, PasswordsInAnyLetterCaseAreMasked) {
+    StartSignedIn();
+    const char* names[] = {"Password", "password", "PASSWORD", "pAsSwOrD"};
+    std::string answer;
+    for (const char* name : names) {
+        JsonObject request;
+        request.Load(Request("CompanyList", name));
+        request.AppendString(name, std::string("Secret-") + name);
+        ASSERT_TRUE(Ask(request.Emit(), answer));
+    }
+    server_.terminate();
+    ASSERT_TRUE(server_.waitForFinished(60000));
+
+    OtherConnection log(LogFile());
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const auto rows = log.Rows("SELECT RequestJSON FROM LogData WHERE " + TagCondition(name));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_NE(rows[0][0].find(std::string("\"") + name + "\":\"********\""), std::string::npos) << rows[0][0];
+    }
+    EXPECT_EQ(log.Number("SELECT count(*) FROM LogData WHERE instr(RequestJSON, 'Secret-') > 0"), 0);
+    std::string runLog;
+    for (const auto& entry : QDir(QString::fromStdString(info_.programFolder + "/LogFiles")).entryList(QDir::Files))
+        runLog += fs::ReadText(info_.programFolder + "/LogFiles/" + entry.toStdString());
+    EXPECT_FALSE(runLog.empty());
+    EXPECT_EQ(runLog.find("Secret-"), std::string::npos);
+}

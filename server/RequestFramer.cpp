@@ -16,8 +16,9 @@ void RequestFramer::Append(const std::string& chunk) { data_ += chunk; }
 void RequestFramer::Scan() const {
     if (marker_) return;
     // Only the new bytes (and the tail that may begin a split marker) are searched again.
-    for (std::size_t i = scanned_; i + kMarkerLength <= data_.size(); ++i) {
-        if (data_[i] == '<' && IsEOFMarkerAt(data_, i)) {
+    for (std::size_t i = scanned_; (i = data_.find('<', i)) != std::string::npos && i + kMarkerLength <= data_.size();
+         ++i) {
+        if (IsEOFMarkerAt(data_, i)) {
             marker_ = i;
             return;
         }

@@ -18,11 +18,15 @@ size_t SkipBlanks(std::string_view s, size_t i) {
     return i;
 }
 
-// i at an opening quote; the position after the closing quote, or npos.
+// i at an opening quote; the position after the closing quote, or npos. A backslash takes
+// the character after it; the runs between are searched whole, as a text may be megabytes long.
 size_t SkipString(std::string_view s, size_t i) {
-    for (size_t j = i + 1; j < s.size(); ++j) {
-        if (s[j] == '\\') ++j;
-        else if (s[j] == '"') return j + 1;
+    size_t quote = i;  // the next quote at or after j, once searched
+    for (size_t j = i + 1; j < s.size();) {
+        if (quote < j && (quote = s.find('"', j)) == npos) return npos;
+        const size_t escape = s.substr(0, quote).find('\\', j);
+        if (escape == npos) return quote + 1;
+        j = escape + 2;
     }
     return npos;
 }

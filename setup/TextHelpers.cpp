@@ -1,7 +1,6 @@
 #include "TextHelpers.h"
 
 #include <cctype>
-#include <cstdio>
 
 #include "platform/RuntimeError.h"
 #include "platform/text/Cp1252.h"
@@ -61,11 +60,15 @@ std::string ReplaceParameters(const std::string& query, const std::vector<Varian
 }
 
 std::string EncodeString(const std::string& text, bool hexOnly, std::int16_t shift) {
+    // Each byte in capital hex without a leading zero (as "%X" writes it), from a table: a
+    // password from a request may be megabytes long.
+    constexpr char kHex[] = "0123456789ABCDEF";
     std::string hex;
-    for (unsigned char c : cp1252::FromUtf8(text)) {
-        char buf[4];
-        std::snprintf(buf, sizeof buf, "%X", c);
-        hex += buf;
+    const std::string bytes = cp1252::FromUtf8(text);
+    hex.reserve(bytes.size() * 2);
+    for (const unsigned char c : bytes) {
+        if (c >= 0x10) hex += kHex[c >> 4];
+        hex += kHex[c & 0xF];
     }
     if (hexOnly) return hex;
     std::string shifted;

@@ -32,6 +32,7 @@ TEST(TextHelpers, ReplaceParametersWritesAPointWhateverTheLocale) {
 TEST(TextHelpers, EncodeString) {
     EXPECT_EQ(EncodeString("abc", true, 0), "616263");
     EXPECT_EQ(EncodeString("\t", true, 0), "9");
+    EXPECT_EQ(EncodeString("\x10\x01Z\xc3\xbf", true, 0), "1015AFF");
     EXPECT_EQ(EncodeString("", true, 5), "");
     EXPECT_EQ(EncodeString("", false, 5), "");
     EXPECT_EQ(EncodeString("A", false, 1), "52");  // "41" moved by one

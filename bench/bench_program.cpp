@@ -10,7 +10,8 @@
 // the epoll server's (program_vs_epoll) and the client's headroom (epoll's rate over the
 // program's: at 2 or more the client is not what limits the program), with the load
 // average before and after. A last run measures what one sign-in with a mobile
-// number of five million digits does to the requests after it.
+// number of five million digits (in a text and as a number) does to the requests
+// sent meanwhile and after it.
 //
 // Run (Release build; a busy machine shows in the load average and the round-to-round spread):
 //   build/release/bench/bench_program
@@ -34,6 +35,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -398,9 +400,11 @@ Frames FramesOf(int c, const std::string& folder, const std::string& password) {
     return {"{\"Action\":\"Login\"," + who + "}<EOF>", request.Emit() + "<EOF>"};
 }
 
-// One mobile's requests, one after the other, before and after a sign-in whose mobile number
-// has five million digits: next_ms is the first request after it, before_p50_ms and
-// after_p50_ms the medians of 100 requests on each side.
+// One mobile's requests, one after the other, before, during and after a sign-in whose mobile
+// number has five million digits (arg 0: in a text, 1: as a number): huge_ms is that sign-in's
+// round trip, meanwhile_max_ms the longest wait of the requests sent while it was under way,
+// next_ms the first request after it, before_p50_ms and after_p50_ms the medians of 100
+// requests on each side.
 void BM_HugeMobileNoThenNext(benchmark::State& state) {
     Program program(1);
     const std::string folder = program.Info().Company(demo::CompanyRole::Current).folder;
@@ -412,24 +416,36 @@ void BM_HugeMobileNoThenNext(benchmark::State& state) {
         const bool ok = Exchange(program.Port(), frames.request, answer) && WellFormed(answer);
         return ok ? Ms(std::chrono::steady_clock::now() - t0) : -1.0;
     };
-    const std::string huge = "{\"Action\":\"Login\",\"MobileNo\":\"" + std::string(static_cast<std::size_t>(Sized(5'000'000, 100'000)), '7') +
-                             "\",\"IMEINo\":\"X\"}<EOF>";
+    const std::string digits(static_cast<std::size_t>(Sized(5'000'000, 100'000)), '7');
+    const std::string value = state.range(0) == 1 ? digits : "\"" + digits + "\"";
+    const std::string huge = "{\"Action\":\"Login\",\"MobileNo\":" + value + ",\"IMEINo\":\"X\"}<EOF>";
     for (auto _ : state) {
-        std::vector<double> before, after;
+        std::vector<double> before, meanwhile, after;
         for (int i = 0; i < Sized(100, 2); ++i) before.push_back(timed());
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool hugeAnswered = Exchange(program.Port(), huge, answer, 120) && WellFormed(answer);
-        const double hugeMs = Ms(std::chrono::steady_clock::now() - t0);
+        std::atomic<bool> hugeDone{false};
+        bool hugeAnswered = false;
+        double hugeMs = 0;
+        std::thread sender([&] {
+            std::string hugeAnswer;
+            const auto t0 = std::chrono::steady_clock::now();
+            hugeAnswered = Exchange(program.Port(), huge, hugeAnswer, 120) && WellFormed(hugeAnswer);
+            hugeMs = Ms(std::chrono::steady_clock::now() - t0);
+            hugeDone = true;
+        });
+        do meanwhile.push_back(timed());
+        while (!hugeDone);
+        sender.join();
         const double next = timed();
         for (int i = 0; i < Sized(100, 2); ++i) after.push_back(timed());
         state.SetIterationTime(hugeMs / 1000);
         state.counters["huge_ms"] = hugeMs;
         state.counters["before_p50_ms"] = Percentile(before, 50);
+        state.counters["meanwhile_max_ms"] = *std::max_element(meanwhile.begin(), meanwhile.end());
         state.counters["next_ms"] = next;
         state.counters["after_p50_ms"] = Percentile(after, 50);
         state.counters["next_minus_before_ms"] = next - Percentile(before, 50);
-        if (!hugeAnswered || next < 0 || *std::min_element(before.begin(), before.end()) < 0 ||
-            *std::min_element(after.begin(), after.end()) < 0)
+        auto lost = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()) < 0; };
+        if (!hugeAnswered || next < 0 || lost(before) || lost(meanwhile) || lost(after))
             state.SkipWithError("a request was lost or malformed");
     }
 }
@@ -450,6 +466,8 @@ void orv::bench::RegisterBenchmarks() {
     }
     servers->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_HugeMobileNoThenNext", BM_HugeMobileNoThenNext)
+        ->Arg(0)
+        ->Arg(1)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);

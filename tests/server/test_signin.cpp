@@ -10,10 +10,12 @@
 
 #include "platform/json/Json.h"
 #include "platform/text/Cp1252.h"
+#include "platform/text/Split.h"
 #include "server/AllowedMobiles.h"
 #include "server/ConnectionTable.h"
 #include "server/SignInTable.h"
 #include "setup/RequestLogWriter.h"
+#include "setup/TextHelpers.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -388,6 +390,69 @@ TEST_F(SignIn, AConnectionThatSignedInTwoMobilesReleasesBothWhenItCloses) {
               (std::vector<std::string>{Accepted("9800000001"), Accepted("9800000002")}));
     ASSERT_TRUE(RunUntil([&] { return !engine_->HasConnections(); }));
     EXPECT_EQ(AnswerTo(Login("9800000001", "IMEI-1")), Accepted("9800000001"));
+}
+
+// A member of a megabyte, in every member the server reads before the action runs, is
+// answered as any other value is, the request kept whole in the request log, while each line
+// of the event display and the run log stays within its bound; another phone's sign-in sent
+// meanwhile is answered too.
+TEST_F(SignIn, AMemberOfAMegabyteIsAnsweredAndLoggedWithinBoundsWhileAnotherPhoneSignsIn) {
+    const std::string huge(1'000'000, '7');
+    const std::string folder = "\"FolderName\":\"D:\\\\Data\\\\A\"";
+    const struct {
+        const char* name;
+        std::string request, action, mobile, message;
+        bool signedIn;
+    } cases[] = {
+        {"mobile", "{\"Action\":\"Login\",\"MobileNo\":\"" + huge + "\",\"IMEINo\":\"X\"}", "Login", huge, kNotAllowed, false},
+        {"mobile as a number", "{\"Action\":\"Login\",\"MobileNo\":" + huge + ",\"IMEINo\":\"X\"}", "", "", kExpired, false},
+        {"device", "{\"Action\":\"Login\",\"MobileNo\":\"9800000002\",\"IMEINo\":\"" + huge + "\"}", "Login", "9800000002",
+         kNotAllowed, false},
+        {"action", "{\"Action\":\"" + huge + "\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"\"}", huge, "9800000001",
+         kExpired, false},
+        {"folder", "{\"Action\":\"BranchList\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"IMEI-1\",\"FolderName\":\"" + huge +
+                       "\"}", "BranchList", "9800000001", "Passed Folder Not Allowed.", true},
+        {"user", "{\"Action\":\"BranchList\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"IMEI-1\",\"UserID\":\"" + huge +
+                     "\"," + folder + "}", "BranchList", "9800000001", "", true},
+    };
+    ASSERT_EQ(AnswerTo(Login("9800000001", "IMEI-1")), Accepted("9800000001"));
+    for (const auto& c : cases) {
+        lines_.clear();
+        TestClient big, other;
+        ASSERT_TRUE(big.Connect(engine_->ListeningPort()));
+        big.Send(c.request + "<EOF>");
+        ASSERT_TRUE(other.Connect(engine_->ListeningPort()));
+        other.Send(Login("9800000002", "IMEI-2"));
+        ASSERT_TRUE(big.WaitClosed()) << c.name;
+        ASSERT_TRUE(other.WaitClosed()) << c.name;
+        EXPECT_EQ(other.Frames(), std::vector<std::string>{Accepted("9800000002")}) << c.name;
+        const std::vector<std::string> frames = big.Frames();
+        ASSERT_EQ(frames.size(), 1u) << c.name;
+        JsonObject answer;
+        ASSERT_EQ(answer.Load(frames[0]), 1) << c.name;
+        EXPECT_EQ(answer.StringOf("Action"), c.action) << c.name;
+        EXPECT_EQ(answer.StringOf("MobileNo"), c.mobile) << c.name;
+        EXPECT_EQ(answer.IntOf("Status"), 0) << c.name;
+        if (!c.message.empty()) EXPECT_EQ(answer.StringOf("Message"), c.message) << c.name;
+        for (const std::string& line : lines_) EXPECT_LE(line.size(), kLogLineMax) << c.name;
+    }
+    // The request log keeps each request whole.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(setup_->cLogDatabaseFilePathName.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT length(RequestJSON) FROM LogData WHERE length(RequestJSON) > 1000000",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    std::multiset<std::size_t> stored, sent;
+    while (sqlite3_step(st) == SQLITE_ROW) stored.insert(static_cast<std::size_t>(sqlite3_column_int64(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    for (const auto& c : cases) sent.insert(c.request.size());
+    EXPECT_EQ(stored, sent);
+    // And the run log's lines are as bounded as the display's.
+    ASSERT_TRUE(fs::FileExists(setup_->LogFilePathName()));
+    for (const std::string& line : SplitAt(fs::ReadText(setup_->LogFilePathName()), "\r\n"))
+        EXPECT_LE(line.size(), kLogLineMax + 20);  // its stamp before the line
 }
 
 TEST_F(SignIn, RequestLogKeepsLoginsWithAnEmptyAnswerAndRefusalsWithoutOne) {

@@ -415,6 +415,7 @@ TEST_F(SignIn, AMemberOfAMegabyteIsAnsweredAndLoggedWithinBoundsWhileAnotherPhon
         {"user", "{\"Action\":\"BranchList\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"IMEI-1\",\"UserID\":\"" + huge +
                      "\"," + folder + "}", "BranchList", "9800000001", "", true},
     };
+    setup_->LogEvents();
     ASSERT_EQ(AnswerTo(Login("9800000001", "IMEI-1")), Accepted("9800000001"));
     for (const auto& c : cases) {
         lines_.clear();
@@ -433,7 +434,9 @@ TEST_F(SignIn, AMemberOfAMegabyteIsAnsweredAndLoggedWithinBoundsWhileAnotherPhon
         EXPECT_EQ(answer.StringOf("Action"), c.action) << c.name;
         EXPECT_EQ(answer.StringOf("MobileNo"), c.mobile) << c.name;
         EXPECT_EQ(answer.IntOf("Status"), 0) << c.name;
-        if (!c.message.empty()) EXPECT_EQ(answer.StringOf("Message"), c.message) << c.name;
+        if (!c.message.empty()) {
+            EXPECT_EQ(answer.StringOf("Message"), c.message) << c.name;
+        }
         for (const std::string& line : lines_) EXPECT_LE(line.size(), kLogLineMax) << c.name;
     }
     // The request log keeps each request whole.

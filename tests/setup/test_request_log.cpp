@@ -129,6 +129,10 @@ TEST_F(RequestLog, PasswordMaskCases) {
         {R"({"Password":"unterminated)", R"({"Password":"********")"},
         {"no json at all", "no json at all"},
         {R"({"A":"Password","B":"x"})", R"({"A":"Password","B":"x"})"},
+        {R"({"A":"q\"\\","Password":"a\"b\\","C":"\\\"Password\""})",
+         R"({"A":"q\"\\","Password":"********","C":"\\\"Password\""})"},
+        {R"({"A":"\\\\\\","Password":"x)", R"({"A":"\\\\\\","Password":"********")"},
+        {R"({"A":"x\)", R"({"A":"x\)"},
     };
     for (auto& c : cases) EXPECT_EQ(MaskPassword(c.in), c.out) << c.in;
 }

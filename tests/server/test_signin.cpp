@@ -14,6 +14,7 @@
 #include "server/AllowedMobiles.h"
 #include "server/ConnectionTable.h"
 #include "server/SignInTable.h"
+#include "setup/PasswordMask.h"
 #include "setup/RequestLogWriter.h"
 #include "setup/TextHelpers.h"
 
@@ -402,19 +403,21 @@ TEST_F(SignIn, AMemberOfAMegabyteIsAnsweredAndLoggedWithinBoundsWhileAnotherPhon
     const struct {
         const char* name;
         std::string request, action, mobile, message;
-        bool signedIn;
     } cases[] = {
-        {"mobile", "{\"Action\":\"Login\",\"MobileNo\":\"" + huge + "\",\"IMEINo\":\"X\"}", "Login", huge, kNotAllowed, false},
-        {"mobile as a number", "{\"Action\":\"Login\",\"MobileNo\":" + huge + ",\"IMEINo\":\"X\"}", "", "", kExpired, false},
+        {"mobile", "{\"Action\":\"Login\",\"MobileNo\":\"" + huge + "\",\"IMEINo\":\"X\"}", "Login", huge, kNotAllowed},
+        {"mobile as a number", "{\"Action\":\"Login\",\"MobileNo\":" + huge + ",\"IMEINo\":\"X\"}", "", "", kExpired},
         {"device", "{\"Action\":\"Login\",\"MobileNo\":\"9800000002\",\"IMEINo\":\"" + huge + "\"}", "Login", "9800000002",
-         kNotAllowed, false},
+         kNotAllowed},
         {"action", "{\"Action\":\"" + huge + "\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"\"}", huge, "9800000001",
-         kExpired, false},
+         kExpired},
         {"folder", "{\"Action\":\"BranchList\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"IMEI-1\",\"FolderName\":\"" + huge +
-                       "\"}", "BranchList", "9800000001", "Passed Folder Not Allowed.", true},
+                       "\"}", "BranchList", "9800000001", "Passed Folder Not Allowed."},
         {"user", "{\"Action\":\"BranchList\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"IMEI-1\",\"UserID\":\"" + huge +
-                     "\"," + folder + "}", "BranchList", "9800000001", "", true},
+                     "\"," + folder + "}", "BranchList", "9800000001", ""},
+        {"password", "{\"Action\":\"BranchList\",\"MobileNo\":\"9800000001\",\"IMEINo\":\"IMEI-1\",\"Password\":\"" +
+                         huge + "\"," + folder + "}", "BranchList", "9800000001", ""},
     };
+    AddMobile("9800000004", "IMEI-4");  // the other phone
     setup_->LogEvents();
     ASSERT_EQ(AnswerTo(Login("9800000001", "IMEI-1")), Accepted("9800000001"));
     for (const auto& c : cases) {
@@ -423,10 +426,10 @@ TEST_F(SignIn, AMemberOfAMegabyteIsAnsweredAndLoggedWithinBoundsWhileAnotherPhon
         ASSERT_TRUE(big.Connect(engine_->ListeningPort()));
         big.Send(c.request + "<EOF>");
         ASSERT_TRUE(other.Connect(engine_->ListeningPort()));
-        other.Send(Login("9800000002", "IMEI-2"));
+        other.Send(Login("9800000004", "IMEI-4"));
         ASSERT_TRUE(big.WaitClosed()) << c.name;
         ASSERT_TRUE(other.WaitClosed()) << c.name;
-        EXPECT_EQ(other.Frames(), std::vector<std::string>{Accepted("9800000002")}) << c.name;
+        EXPECT_EQ(other.Frames(), std::vector<std::string>{Accepted("9800000004")}) << c.name;
         const std::vector<std::string> frames = big.Frames();
         ASSERT_EQ(frames.size(), 1u) << c.name;
         JsonObject answer;
@@ -439,18 +442,19 @@ TEST_F(SignIn, AMemberOfAMegabyteIsAnsweredAndLoggedWithinBoundsWhileAnotherPhon
         }
         for (const std::string& line : lines_) EXPECT_LE(line.size(), kLogLineMax) << c.name;
     }
-    // The request log keeps each request whole.
+    // The request log keeps each request whole (its password masked).
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(setup_->cLogDatabaseFilePathName.c_str(), &db), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT length(RequestJSON) FROM LogData WHERE length(RequestJSON) > 1000000",
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT length(RequestJSON) FROM LogData WHERE length(RequestJSON) > 1000",
                                  -1, &st, nullptr),
               SQLITE_OK);
     std::multiset<std::size_t> stored, sent;
     while (sqlite3_step(st) == SQLITE_ROW) stored.insert(static_cast<std::size_t>(sqlite3_column_int64(st, 0)));
     sqlite3_finalize(st);
     sqlite3_close(db);
-    for (const auto& c : cases) sent.insert(c.request.size());
+    for (const auto& c : cases)
+        if (const std::size_t size = MaskPassword(c.request).size(); size > 1000) sent.insert(size);
     EXPECT_EQ(stored, sent);
     // And the run log's lines are as bounded as the display's.
     ASSERT_TRUE(fs::FileExists(setup_->LogFilePathName()));

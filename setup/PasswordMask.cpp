@@ -2,8 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <vector>
+
+#include "platform/text/AsciiCase.h"
 
 namespace orv {
 
@@ -56,13 +57,7 @@ size_t SkipValue(std::string_view s, size_t i) {
     return j == i ? npos : j;
 }
 
-bool IsPasswordName(std::string_view name) {
-    constexpr std::string_view password = "password";
-    if (name.size() != password.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != password[i]) return false;
-    return true;
-}
+bool IsPasswordName(std::string_view name) { return SameAsciiNoCase(name, "password"); }
 
 // literal: a key with its quotes. A password is one in any letter case: a member the app
 // spells otherwise may still carry it.

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "platform/text/AsciiCase.h"
+
 namespace orv::db {
 
 namespace {
@@ -11,13 +13,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
     return s;
-}
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
 }
 
 }  // namespace
@@ -33,7 +28,7 @@ std::string DataSourceOf(const std::string& text) {
         if (eq == std::string_view::npos) continue;
         keyed = true;
         std::string_view key = Trim(part.substr(0, eq));
-        if (SameNoCase(key, "Data Source")) {
+        if (SameAsciiNoCase(key, "Data Source")) {
             std::string_view value = Trim(part.substr(eq + 1));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
             return std::string(value);

@@ -10,6 +10,8 @@
 
 #include "ConnectionImpl.h"
 #include "DbError.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/Cp1252.h"
 #include "SqliteExtensions.h"
 #include "SqliteValue.h"
 
@@ -120,7 +122,7 @@ struct Recordset::Impl {
         // A record of many columns read field by field (a document's header has a hundred
         // and more) finds its names in a table once it has asked for a second one, when every
         // name is plain ASCII (then CompareNoCase is ASCII's and a table by lower case serves).
-        if (columns >= kColumnsForIndex && ++lookups >= 2 && IsAscii(name) && UseNameIndex()) {
+        if (columns >= kColumnsForIndex && ++lookups >= 2 && cp1252::SameInBoth(name) && UseNameIndex()) {
             for (size_t slot = HashLower(name) & mask;; slot = (slot + 1) & mask) {
                 if (!byName[slot]) break;
                 const size_t i = byName[slot] - 1;
@@ -149,28 +151,16 @@ struct Recordset::Impl {
     mutable std::vector<std::uint32_t> byName;
     mutable size_t mask = 0;
 
-    static bool IsAscii(std::string_view s) {
-        for (char c : s)
-            if (static_cast<unsigned char>(c) >= 0x80) return false;
-        return true;
-    }
-    static unsigned char LowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
     static size_t HashLower(std::string_view s) {
         std::uint64_t h = 14695981039346656037ull;  // FNV-1a
         for (char c : s) h = (h ^ LowerAscii(static_cast<unsigned char>(c))) * 1099511628211ull;
         return static_cast<size_t>(h);
     }
-    static bool SameAsciiNoCase(std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (LowerAscii(static_cast<unsigned char>(a[i])) != LowerAscii(static_cast<unsigned char>(b[i]))) return false;
-        return true;
-    }
     bool UseNameIndex() const {
         if (indexed) return *indexed;
         indexed = false;
         for (size_t i = 0; i < columns; ++i)
-            if (!IsAscii(columnInfo[i].name)) return false;
+            if (!cp1252::SameInBoth(columnInfo[i].name)) return false;
         size_t size = 16;
         while (size < 2 * columns) size *= 2;
         byName.assign(size, 0);

@@ -1,0 +1,191 @@
+#include "ConnectionImpl.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+#include "DbError.h"
+#include "JetType.h"
+#include "SqliteValue.h"
+#include "jet/Translator.h"
+
+namespace orv::db {
+
+namespace {
+
+// "INTEGER PRIMARY KEY" is how an SQLite table spells an AutoNumber (COUNTER) column.
+bool IsRowIdAlias(sqlite3_stmt* stmt, int col) {
+    const char* table = sqlite3_column_table_name(stmt, col);
+    const char* column = sqlite3_column_origin_name(stmt, col);
+    const char* schema = sqlite3_column_database_name(stmt, col);
+    if (!table || !column) return false;
+    int primaryKey = 0;
+    int rc = sqlite3_table_column_metadata(sqlite3_db_handle(stmt), schema, table, column, nullptr, nullptr, nullptr,
+                                           &primaryKey, nullptr);
+    return rc == SQLITE_OK && primaryKey;
+}
+
+// The result columns as SQLite names them, typed by their declared types where it knows one.
+std::vector<ColumnInfo> DeclaredColumns(sqlite3_stmt* stmt) {
+    int n = sqlite3_column_count(stmt);
+    std::vector<ColumnInfo> columns(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        ColumnInfo& c = columns[static_cast<size_t>(i)];
+        const char* name = sqlite3_column_name(stmt, i);
+        c.name = name ? name : "";
+        const char* decl = sqlite3_column_decltype(stmt, i);
+        if (!decl) continue;
+        JetType type = JetTypeFromDeclared(decl);
+        if (type == JetType::Integer && IsRowIdAlias(stmt, i)) type = JetType::Counter;
+        c.kind = VarTypeOf(type);
+    }
+    return columns;
+}
+
+std::atomic<std::size_t> keptBytes{0};  // of the idle statements of every handle
+
+int Preparations(sqlite3_stmt* stmt) { return sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0); }
+
+}  // namespace
+
+SqliteHandle::~SqliteHandle() {
+    ForgetStatements();
+    sqlite3_close_v2(db_);
+}
+
+void SqliteHandle::Drop(std::list<Entry>::iterator it) {
+    keptBytes -= it->second.bytes;
+    sqlite3_finalize(it->second.stmt);
+    kept_.erase(it->first);
+    order_.erase(it);
+}
+
+std::optional<KeptStatement> SqliteHandle::TakeStatement(const std::string& key, unsigned long long schemaId) {
+    auto found = kept_.find(key);
+    if (found == kept_.end()) return std::nullopt;
+    auto it = found->second;
+    if (it->second.schemaId != schemaId) {
+        Drop(it);
+        return std::nullopt;
+    }
+    KeptStatement kept = std::move(it->second);
+    keptBytes -= kept.bytes;
+    kept_.erase(found);
+    order_.erase(it);
+    return kept;
+}
+
+void SqliteHandle::KeepStatement(const std::string& key, KeptStatement kept) {
+    if (auto same = kept_.find(key); same != kept_.end()) Drop(same->second);
+    // Measured once for a statement as prepared (the measure walks the whole statement),
+    // again after SQLite prepared it anew.
+    if (!kept.bytes)
+        kept.bytes = static_cast<std::size_t>(sqlite3_stmt_status(kept.stmt, SQLITE_STMTSTATUS_MEMUSED, 0));
+    while (!order_.empty() && (kept_.size() >= kMaxKept || keptBytes + kept.bytes > kKeptBudget))
+        Drop(std::prev(order_.end()));
+    if (keptBytes + kept.bytes > kKeptBudget) {
+        sqlite3_finalize(kept.stmt);
+        return;
+    }
+    keptBytes += kept.bytes;
+    order_.emplace_front(key, std::move(kept));
+    kept_.emplace(key, order_.begin());
+}
+
+void SqliteHandle::ForgetStatements() {
+    while (!order_.empty()) Drop(order_.begin());
+}
+
+Statement::Statement(std::shared_ptr<SqliteHandle> handle, std::string key, KeptStatement kept,
+                     std::vector<std::string> values)
+    : handle_(std::move(handle)),
+      stmt_(kept.stmt),
+      columns_(std::move(kept.columns)),
+      key_(std::move(key)),
+      translation_(std::move(kept.translation)),
+      schemaId_(kept.schemaId),
+      slots_(std::move(kept.slots)),
+      values_(std::move(values)),
+      prepared_(Preparations(stmt_)),
+      bytes_(kept.bytes) {}
+
+Statement::~Statement() {
+    if (!translation_ || failed_) {
+        sqlite3_finalize(stmt_);
+        return;
+    }
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    handle_->KeepStatement(key_, {stmt_, std::move(translation_), std::move(columns_), schemaId_, std::move(slots_), bytes_});
+}
+
+std::vector<ColumnInfo> ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation) {
+    auto columns = DeclaredColumns(stmt);
+    if (translation.columnsKnown && translation.columns.size() == columns.size()) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const auto& t = translation.columns[i];
+            columns[i].name = t.name;
+            columns[i].aliased = t.aliased;
+            if (t.type != VarType::Empty && t.type != VarType::Null) columns[i].kind = t.type;
+        }
+    }
+    return columns;
+}
+
+void Statement::Bind(const std::vector<Variant>& params) {
+    const int own = CheckCount(params.size());
+    for (int i = 0; i < own; ++i) {
+        int rc = BindVariant(stmt_, i + 1, params[static_cast<size_t>(i)]);
+        if (rc != SQLITE_OK) throw SqliteError(db(), rc);
+    }
+    BindSlots(own);
+}
+
+void Statement::Bind(const std::vector<ParamRef>& params) {
+    const int own = CheckCount(params.size());
+    for (int i = 0; i < own; ++i) {
+        const ParamRef& p = params[static_cast<size_t>(i)];
+        const int rc = p.isText ? sqlite3_bind_text64(stmt_, i + 1, p.text.data(), p.text.size(), SQLITE_STATIC,
+                                                      SQLITE_UTF8)
+                                : p.value->Type() == VarType::String
+                                    ? sqlite3_bind_text64(stmt_, i + 1, p.value->RawString().data(),
+                                                          p.value->RawString().size(), SQLITE_STATIC, SQLITE_UTF8)
+                                    : BindVariant(stmt_, i + 1, *p.value);
+        if (rc != SQLITE_OK) throw SqliteError(db(), rc);
+    }
+    BindSlots(own);
+}
+
+int Statement::CheckCount(std::size_t given) const {
+    const int expected = sqlite3_bind_parameter_count(stmt_) - static_cast<int>(slots_.size());
+    if (static_cast<int>(given) != expected)
+        throw RuntimeError(dberr::UnknownColumn, "The statement expects " + std::to_string(expected) +
+                                                     " parameter(s) but was given " + std::to_string(given) + ".");
+    return expected;
+}
+
+void Statement::BindSlots(int own) {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const std::string& value = values_[static_cast<size_t>(slots_[i])];
+        int rc = sqlite3_bind_text(stmt_, own + static_cast<int>(i) + 1, value.data(), static_cast<int>(value.size()),
+                                   SQLITE_STATIC);
+        if (rc != SQLITE_OK) throw SqliteError(db(), rc);
+    }
+}
+
+bool Statement::Step() {
+    int rc = sqlite3_step(stmt_);
+    if (translation_ && Preparations(stmt_) != prepared_) {
+        prepared_ = Preparations(stmt_);
+        columns_ = ColumnsOf(stmt_, *translation_);
+        bytes_ = 0;
+    }
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    failed_ = true;
+    RuntimeError e = SqliteError(db(), rc);
+    sqlite3_reset(stmt_);
+    throw e;
+}
+
+}  // namespace orv::db

@@ -84,20 +84,19 @@ void SetCounters(benchmark::State& state, const std::string& file) {
 void BM_OpenImportingAccessFile(benchmark::State& state) {
     const std::string file = FixturePath(static_cast<int>(state.range(0)));
     const fsys::path folder = TempRoot() / "mirrors";
-    db::Connection::SetMirrorFolder(folder.string());
     const double childBefore = ChildCpuSeconds();
     for (auto _ : state) {
         state.PauseTiming();
         fsys::remove_all(folder);
         state.ResumeTiming();
         db::Connection cn;
+        cn.SetMirrorFolder(folder.string());
         cn.Open(file);
         benchmark::DoNotOptimize(cn.IsOpen());
     }
     // The import's own work, apart from the waits of a busy machine.
     state.counters["child_cpu_ms"] =
         benchmark::Counter((ChildCpuSeconds() - childBefore) * 1000.0, benchmark::Counter::kAvgIterations);
-    db::Connection::SetMirrorFolder("");
     SetCounters(state, file);
 }
 

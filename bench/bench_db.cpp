@@ -96,10 +96,15 @@ void BM_MdbExportEveryTable(benchmark::State& state) {
 }
 
 void BM_OpenCachedAccessCopy(benchmark::State& state) {
-    db::Connection::SetMirrorFolder((TempRoot() / "mirrors").string());
-    { db::Connection warm; warm.Open(kAccessFile); }
+    const std::string mirrors = (TempRoot() / "mirrors").string();
+    {
+        db::Connection warm;
+        warm.SetMirrorFolder(mirrors);
+        warm.Open(kAccessFile);
+    }
     for (auto _ : state) {
         db::Connection cn;
+        cn.SetMirrorFolder(mirrors);
         cn.Open(kAccessFile);
         benchmark::DoNotOptimize(cn.IsOpen());
     }

@@ -37,6 +37,7 @@ std::string clsClient::GetData(const JsonObject& pJSONObject) {
 void clsClient::OpenConnection(const std::string& path) {
     // The path comes from the company list or the request: found whatever its letter case.
     // The same file, unchanged, is not opened again for every request.
+    if (Setup) cnnDatabase.SetMirrorFolder(Setup->MirrorFolder());
     cnnDatabase.OpenShared("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + fs::PackagePath(path) + ";User ID=;Password=;");
 }
 

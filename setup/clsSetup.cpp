@@ -113,13 +113,14 @@ clsSetup::clsSetup(std::string programFolder, Build build, std::shared_ptr<const
     xLogData.ReDim(0, -1, 0, kLogColumns - 1);
     xFilteredLogData.ReDim(0, -1, 0, kLogColumns - 1);
     cLogDatabaseFilePathName = fs::Join(fs::Join(programFolder_, "Data"), "LogData.mdb");
-    // Copies of the package's Access files are kept with the system's own data.
-    db::Connection::SetMirrorFolder(fs::Join(fs::Join(programFolder_, "Data"), "Mirrors"));
+    db_->cnnDatabase.SetMirrorFolder(MirrorFolder());
     // What the copying of a company's Access file has to say goes into the run log.
     db::AccessMirror::SetLogSink(this, [this](const std::string& line) { AppendLog(line); });
 }
 
 clsSetup::~clsSetup() { db::AccessMirror::ClearLogSink(this); }
+
+std::string clsSetup::MirrorFolder() const { return fs::Join(fs::Join(programFolder_, "Data"), "Mirrors"); }
 
 double clsSetup::Now() const { return clock_->Now(); }
 

@@ -156,6 +156,8 @@ public:
 
     // ---- Where things are ----
     const std::string& ProgramFolder() const { return programFolder_; }
+    // Where the copies of the package's Access files are kept: with the system's own data.
+    std::string MirrorFolder() const;
     std::string SettingsFilePathName() const;
     // The package's company list and settings database, resolved as fs::PackagePath does
     // (error 75 when a name matches two entries differing only in case).

@@ -12,6 +12,7 @@
 #include "DbError.h"
 #include "FileKind.h"
 #include "HandlePool.h"
+#include "MirrorFolder.h"
 #include "SchemaCache.h"
 #include "SqliteExtensions.h"
 #include "SqliteValue.h"
@@ -86,7 +87,7 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share,
     std::string file = local;
     if (access) {
         opened.reset();  // SQLite lets go of the Access file; its mirror is what is opened
-        file = AccessMirror::Ensure(local, kind, Connection::MirrorFolder());
+        file = AccessMirror::Ensure(local, kind, MirrorFolder(mirrorFolder));
         // An Access file's handles are kept under its mirror.
         if (share && reuse(file, true)) return;
         raw = nullptr;

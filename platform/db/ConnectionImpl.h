@@ -132,6 +132,7 @@ struct Connection::Impl {
     bool shared = false;
     std::string file;
     FileIdentity identity;
+    std::string mirrorFolder;  // chosen for Access mirrors; "" for the default
 
     ~Impl() { Close(); }
     void Open(const std::string& connectionTextOrPath, bool share = false,

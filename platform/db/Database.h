@@ -74,11 +74,10 @@ public:
     void CommitWrite();
     void RollbackWrite();
 
-    // Where Access mirrors are kept (a folder of the system's own data; the temporary
-    // folder's "orvandel-mirrors" until the program sets one; error 3051 when the temporary
-    // folder does not exist).
-    static void SetMirrorFolder(const std::string& folder);
-    static std::string MirrorFolder();
+    // Where the mirror of an Access file that this connection opens is kept (a folder of the
+    // system's own data); set before Open. Unset or "": the temporary folder's
+    // "orvandel-mirrors" (error 3051 on Open when the temporary folder does not exist).
+    void SetMirrorFolder(const std::string& folder);
 
     struct Impl;
     Impl& impl() { return *impl_; }

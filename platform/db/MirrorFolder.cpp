@@ -1,27 +1,18 @@
+#include "MirrorFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 
-#include "Database.h"
+#include "ConnectionImpl.h"
 #include "DbError.h"
 #include "platform/RuntimeError.h"
 
 namespace orv::db {
 
-namespace {
+void Connection::SetMirrorFolder(const std::string& folder) { impl_->mirrorFolder = folder; }
 
-std::string& MirrorFolderSetting() {
-    static std::string folder;
-    return folder;
-}
-
-}  // namespace
-
-void Connection::SetMirrorFolder(const std::string& folder) { MirrorFolderSetting() = folder; }
-
-std::string Connection::MirrorFolder() {
-    const std::string& set = MirrorFolderSetting();
-    if (!set.empty()) return set;
+std::string MirrorFolder(const std::string& chosen) {
+    if (!chosen.empty()) return chosen;
     std::error_code ec;
     const auto temp = std::filesystem::temp_directory_path(ec);
     if (ec) {

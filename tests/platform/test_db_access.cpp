@@ -52,8 +52,7 @@ std::string Encrypted() {
 
 struct AccessTest : ::testing::Test {
     dbtest::TempFolder dir;
-    void SetUp() override { Connection::SetMirrorFolder(dir.File("mirrors")); }
-    void TearDown() override { Connection::SetMirrorFolder(""); }
+    std::string mirrors = dir.File("mirrors");  // where the connections keep their copies
     std::string Write(const std::string& name, const std::string& bytes) const {
         std::ofstream(dir.File(name), std::ios::binary) << bytes;
         return dir.File(name);
@@ -77,6 +76,7 @@ struct AccessTest : ::testing::Test {
     long OpenError(const std::string& path, std::string* description = nullptr) {
         try {
             Connection cn;
+            cn.SetMirrorFolder(mirrors);
             cn.Open(path);
         } catch (const RuntimeError& e) {
             if (description) *description = e.Description();
@@ -93,6 +93,7 @@ struct AccessTest : ::testing::Test {
 
 TEST_F(AccessTest, Jet4DatesAreTheRawSerialNumbers) {
     Connection cn;
+    cn.SetMirrorFolder(mirrors);
     cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + kAccess + "DateTestDatabase.mdb;User ID=;Password=;");
     Recordset rs;
     rs.Open("SELECT * FROM DateTest ORDER BY IDCol", cn);
@@ -126,6 +127,7 @@ TEST_F(AccessTest, Jet4DatesAreTheRawSerialNumbers) {
 
 TEST_F(AccessTest, AceTextCurrencyNumberAndDate) {
     Connection cn;
+    cn.SetMirrorFolder(mirrors);
     cn.Open(kAccess + "ASampleDatabase.accdb");
     Recordset rs;
     rs.Open("SELECT [Asset Items].* FROM [Asset Items] WHERE [Asset No] = '30050'", cn);
@@ -157,6 +159,7 @@ TEST_F(AccessTest, RowsOfAnOlderLayoutAreReadByTheTablesLayout) {
     };
     for (const auto& c : cases) {
         Connection cn;
+        cn.SetMirrorFolder(mirrors);
         cn.Open(kAccess + c.file);
         Recordset rs;
         rs.Open(c.query, cn);
@@ -174,6 +177,7 @@ TEST_F(AccessTest, RowsOfAnOlderLayoutAreReadByTheTablesLayout) {
 
 TEST_F(AccessTest, WritingIsRefused) {
     Connection cn;
+    cn.SetMirrorFolder(mirrors);
     cn.Open(kAccess + "DateTestDatabase.mdb");
     try {
         cn.Execute("UPDATE DateTest SET ShortTextCol = 'x'");
@@ -189,6 +193,7 @@ TEST_F(AccessTest, TheCopyFollowsTheFile) {
     fsys::copy_file(kAccess + "DateTestDatabase.mdb", file);
     {
         Connection cn;
+        cn.SetMirrorFolder(mirrors);
         cn.Open(file);
         Recordset rs;
         rs.Open("SELECT COUNT(*) AS N FROM DateTest", cn);
@@ -196,11 +201,13 @@ TEST_F(AccessTest, TheCopyFollowsTheFile) {
     }
     {
         Connection cn;  // unchanged: the same copy serves again
+        cn.SetMirrorFolder(mirrors);
         cn.Open(file);
         EXPECT_EQ(MirrorCount(), 1u);
     }
     fsys::copy_file(kAccess + "ASampleDatabase.accdb", file, fsys::copy_options::overwrite_existing);
     Connection cn;
+    cn.SetMirrorFolder(mirrors);
     cn.Open(file);
     Recordset rs;
     rs.Open("SELECT COUNT(*) AS N FROM [Asset Items]", cn);
@@ -235,6 +242,7 @@ TEST_F(AccessTest, BadFilesGiveClearErrors) {
     };
     for (const auto& c : cases) {
         Connection cn;
+        cn.SetMirrorFolder(mirrors);
         try {
             cn.Open(c.path);
             Recordset rs;
@@ -254,6 +262,7 @@ TEST_F(AccessTest, BytesAfterTheLastWholePageAreNoCut) {
     const std::string access = Bytes("DateTestDatabase.mdb");
     for (const std::string& tail : {std::string("\r\n\x1a", 3), std::string(300, '\0')}) {
         Connection cn;
+        cn.SetMirrorFolder(mirrors);
         cn.Open(Write("tail.mdb", access + tail));
         Recordset rs;
         rs.Open("SELECT COUNT(*) AS N FROM DateTest WHERE LongTextCol IS NOT NULL", cn);
@@ -312,7 +321,7 @@ TEST_F(AccessTest, AFolderForCopiesThatCannotBeMadeIsAnError) {
     const char* before = std::getenv("TMPDIR");
     const std::string saved = before ? before : "";
     for (const auto& c : cases) {
-        Connection::SetMirrorFolder(c.folder);
+        mirrors = c.folder;
         if (!c.temp.empty()) ::setenv("TMPDIR", c.temp.c_str(), 1);
         std::string description;
         EXPECT_EQ(OpenError(kAccess + "DateTestDatabase.mdb", &description), 3051) << c.what;
@@ -327,6 +336,7 @@ TEST_F(AccessTest, AFileReplacedDuringItsImportIsImportedAgain) {
     const std::string next = Write("next.mdb", Bytes("DateTestDatabase.mdb"));
     std::atomic<bool> replaced{false};
     Connection cn;
+    cn.SetMirrorFolder(mirrors);
     ASSERT_EQ(OpenWhile(cn, file, [&](const std::atomic<bool>& stop) {
                   // The copy's temporary file shows that the import has begun. Nothing here
                   // allocates: the import forks, and a child forked while this thread holds the
@@ -367,6 +377,7 @@ TEST_F(AccessTest, AFileThatKeepsChangingIsServedFromTheLastCopy) {
     std::vector<std::string> lines;
     AccessMirror::SetLogSink(this, [&](const std::string& line) { lines.push_back(line); });
     Connection cn;
+    cn.SetMirrorFolder(mirrors);
     const std::string error = OpenWhile(cn, file, [&](const std::atomic<bool>& stop) {
         const fsys::path path(file);  // nothing in the loop allocates: see the test above
         auto time = fsys::last_write_time(path);

@@ -2,48 +2,76 @@
 
 #include <sqlite3.h>
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <map>
 #include <mutex>
 
 #include "jet/Schema.h"
+#include "platform/fs/Fs.h"
 
 namespace orv::db {
 
+namespace {
+
+struct Entry {
+    fs::FileIdentity identity;
+    int version;
+    std::shared_ptr<jet::Schema> schema;
+    unsigned long long used;  // the cache's count of uses when it was last served
+};
+
+struct Cache {
+    std::mutex mutex;
+    std::map<std::string, Entry> entries;
+    unsigned long long uses = 0;
+};
+
+Cache& TheCache() {
+    static Cache cache;
+    return cache;
+}
+
+}  // namespace
+
 std::shared_ptr<jet::Schema> SchemaOf(sqlite3* db, const std::string& file) {
-    struct ::stat st {};
+    const fs::FileIdentity identity = fs::FileIdentity::Of(file);
     sqlite3_stmt* stmt = nullptr;
     int version = -1;
-    if (::stat(file.c_str(), &st) == 0 &&
-        sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &stmt, nullptr) == SQLITE_OK &&
+    if (!identity.Missing() && sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &stmt, nullptr) == SQLITE_OK &&
         sqlite3_step(stmt) == SQLITE_ROW)
         version = sqlite3_column_int(stmt, 0);
     sqlite3_finalize(stmt);
     if (version < 0) return jet::Schema::Of(db);
 
-    struct Entry {
-        dev_t dev;
-        ino_t ino;
-        off_t size;
-        long long mtimeNs;
-        int version;
-        std::shared_ptr<jet::Schema> schema;
-    };
-    const long long mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    static std::mutex mutex;
-    static std::map<std::string, Entry> cache;
+    Cache& cache = TheCache();
     {
-        std::lock_guard lock(mutex);
-        auto it = cache.find(file);
-        if (it != cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
-            it->second.size == st.st_size && it->second.mtimeNs == mtimeNs && it->second.version == version)
+        std::lock_guard lock(cache.mutex);
+        auto it = cache.entries.find(file);
+        if (it != cache.entries.end() && it->second.identity == identity && it->second.version == version) {
+            it->second.used = ++cache.uses;
             return it->second.schema;
+        }
     }
     auto schema = jet::Schema::Of(db);
-    std::lock_guard lock(mutex);
-    cache[file] = Entry{st.st_dev, st.st_ino, st.st_size, mtimeNs, version, schema};
+    std::lock_guard lock(cache.mutex);
+    if (cache.entries.size() >= kMaxSchemaFiles && !cache.entries.count(file))
+        cache.entries.erase(std::min_element(cache.entries.begin(), cache.entries.end(), [](const auto& a, const auto& b) {
+            return a.second.used < b.second.used;
+        }));
+    cache.entries[file] = Entry{identity, version, schema, ++cache.uses};
     return schema;
+}
+
+bool SchemaKept(const std::string& file) {
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    return cache.entries.count(file) != 0;
+}
+
+std::size_t SchemasKept() {
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    return cache.entries.size();
 }
 
 }  // namespace orv::db

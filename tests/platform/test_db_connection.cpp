@@ -11,6 +11,7 @@
 #include "platform/db/ConnectionImpl.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Database.h"
+#include "platform/db/SchemaCache.h"
 #include "platform/db/jet/TextShape.h"
 
 using namespace orv;
@@ -160,6 +161,40 @@ TEST(DbOpen, AFileReplacedAtTheSamePathIsReadAfresh) {
         rs.Open(std::string("SELECT Dt FROM ") + table, cn);
         EXPECT_EQ(rs["Dt"].Type(), VarType::Date) << table;
     }
+}
+
+// The layouts of files opened afresh are kept for a bounded number of files, the least
+// recently used going first; the layout of a file that went is read again, as declared.
+TEST(DbOpen, LayoutsAreKeptForABoundedNumberOfFilesAndReadAgainOnceDropped) {
+    dbtest::TempFolder dir;
+    const int n = static_cast<int>(kMaxSchemaFiles);
+    std::vector<std::string> files;
+    for (int i = 0; i <= 2 * n; ++i) {
+        files.push_back(dir.File("f" + std::to_string(i) + ".db"));
+        const std::string table = "T" + std::to_string(i);  // a layout of its own
+        dbtest::WriteSqliteFile(files.back(), "CREATE TABLE " + table + " (Dt DATETIME, Flag YESNO); INSERT INTO " +
+                                                  table + " VALUES (2, 1);");
+    }
+    auto kinds = [&](int i) {
+        Connection cn;
+        cn.Open(files[static_cast<size_t>(i)]);
+        Recordset rs;
+        rs.Open("SELECT Dt, Flag FROM T" + std::to_string(i), cn);
+        return std::vector<VarType>{rs["Dt"].Type(), rs["Flag"].Type()};
+    };
+    const std::vector<VarType> declared{VarType::Date, VarType::Boolean};
+    for (int i = 0; i < n; ++i) ASSERT_EQ(kinds(i), declared) << i;
+    EXPECT_EQ(kinds(0), declared);  // served, and so the latest used
+    EXPECT_EQ(kinds(n), declared);  // one file more: the least recently used goes
+    EXPECT_TRUE(SchemaKept(files[0]));
+    EXPECT_FALSE(SchemaKept(files[1]));
+    EXPECT_EQ(SchemasKept(), kMaxSchemaFiles);
+    for (int i = n + 1; i <= 2 * n; ++i) ASSERT_EQ(kinds(i), declared) << i;
+    EXPECT_EQ(SchemasKept(), kMaxSchemaFiles);
+    EXPECT_FALSE(SchemaKept(files[0]));
+    EXPECT_EQ(kinds(0), declared);
+    EXPECT_EQ(kinds(1), declared);
+    EXPECT_TRUE(SchemaKept(files[0]));
 }
 
 // A file opened for every request is opened once: the handle is taken again while the file

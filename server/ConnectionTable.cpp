@@ -26,6 +26,7 @@ std::int16_t ConnectionTable::GetFreeTCPIndex() const {
 }
 
 ClientSlot& ConnectionTable::Load(std::int16_t index, ClientSlot slot) {
+    Unload(index);  // what a socket there kept goes with it
     const int highest = clients_.empty() ? 0 : clients_.rbegin()->first;
     for (int gap = highest + 1; gap < index; ++gap) free_.insert(static_cast<std::int16_t>(gap));
     free_.erase(index);
@@ -33,7 +34,15 @@ ClientSlot& ConnectionTable::Load(std::int16_t index, ClientSlot slot) {
 }
 
 void ConnectionTable::Unload(std::int16_t index) {
-    if (!clients_.erase(index)) return;
+    const auto it = clients_.find(index);
+    if (it == clients_.end()) return;
+    // Every mobile entry naming this connection goes, not only that of its last mobile: a
+    // connection that signed in one mobile and then another would otherwise leave the first
+    // one "already connected" for good.
+    for (const std::string& mobileNo : it->second.mobiles)
+        if (const auto entry = oMobileIndex.find(mobileNo); entry != oMobileIndex.end() && entry->second == index)
+            oMobileIndex.erase(entry);
+    clients_.erase(it);
     free_.insert(index);
     const std::int16_t highest = clients_.empty() ? std::int16_t{0} : clients_.rbegin()->first;
     free_.erase(free_.upper_bound(highest), free_.end());
@@ -49,27 +58,31 @@ std::string ConnectionTable::Tag(std::int16_t index) const {
     return it == clients_.end() ? std::string() : it->second.Tag;
 }
 
+void ConnectionTable::SetAction(std::int16_t index, const std::string& action) {
+    if (ClientSlot* slot = Slot(index)) slot->action = action;
+}
+
+std::size_t ConnectionTable::ProcessingCount() const {
+    std::size_t n = 0;
+    for (const auto& [index, slot] : clients_) n += slot.processing.has_value() ? 1 : 0;
+    return n;
+}
+
 namespace {
 
-void SetStartTime(std::map<std::int16_t, double>& map, std::int16_t index, bool reset, double now) {
-    auto it = map.find(index);
-    if (it == map.end()) {
-        map[index] = now;
-    } else if (reset) {
-        it->second = 0;
-    } else if (it->second == 0) {
-        it->second = now;
-    }
+void SetStartTime(double& start, bool reset, double now) {
+    if (reset) start = 0;
+    else if (start == 0) start = now;
 }
 
 }  // namespace
 
 void ConnectionTable::SetReceiveStartTime(std::int16_t index, bool reset, double now) {
-    SetStartTime(oReceiveStartTime, index, reset, now);
+    if (ClientSlot* slot = Slot(index)) SetStartTime(slot->receiveStartTime, reset, now);
 }
 
 void ConnectionTable::SetSendStartTime(std::int16_t index, bool reset, double now) {
-    SetStartTime(oSendStartTime, index, reset, now);
+    if (ClientSlot* slot = Slot(index)) SetStartTime(slot->sendStartTime, reset, now);
 }
 
 std::int16_t ConnectionTable::GetTCPIndex(const std::string& mobileNo) const {
@@ -77,35 +90,18 @@ std::int16_t ConnectionTable::GetTCPIndex(const std::string& mobileNo) const {
     return it == oMobileIndex.end() ? std::int16_t{0} : it->second;
 }
 
-void ConnectionTable::RemoveClientState(std::int16_t index) {
-    oReceivedData.erase(index);
-    oReceiving.erase(index);
-    oProcessing.erase(index);
-    oReceiveStartTime.erase(index);
-    oSendStartTime.erase(index);
-    oAction.erase(index);
-    // Every mobile entry naming this connection goes, not only that of its last mobile: a
-    // connection that signed in one mobile and then another would otherwise leave the first
-    // one "already connected" for good.
-    const auto names = mobilesOf_.find(index);
-    if (names == mobilesOf_.end()) return;
-    for (const std::string& mobileNo : names->second)
-        if (const auto it = oMobileIndex.find(mobileNo); it != oMobileIndex.end() && it->second == index)
-            oMobileIndex.erase(it);
-    mobilesOf_.erase(names);
-}
-
 void ConnectionTable::SetMobileIndex(const std::string& mobileNo, std::int16_t index) {
+    ClientSlot* slot = Slot(index);
+    if (!slot) return;
     const auto [it, added] = oMobileIndex.try_emplace(mobileNo, index);
     if (!added) {
         if (it->second == index) return;
         it->second = index;
     }
-    std::vector<std::string>& names = mobilesOf_[index];
     NoCaseLess less;
-    for (const std::string& name : names)
+    for (const std::string& name : slot->mobiles)
         if (!less(name, mobileNo) && !less(mobileNo, name)) return;
-    names.push_back(mobileNo);
+    slot->mobiles.push_back(mobileNo);
 }
 
 std::string ElapsedText(double from, double to) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,18 +19,28 @@ struct NoCaseLess {
     bool operator()(const std::string& a, const std::string& b) const;
 };
 
-// One loaded socket of the array: the connection, its mobile number (the socket's tag) and
-// the peer's address as it was when the connection was made.
+// One loaded socket of the array: the connection, its mobile number (the socket's tag), the
+// peer's address as it was when the connection was made, and everything the server keeps
+// about the connection, which goes with it when it is unloaded.
 struct ClientSlot {
     StreamSocket* socket = nullptr;
     std::string Tag;
     std::string RemoteHostIP;
     std::string RemoteHost;
     std::string LoginIMEI;  // relay mode: the device the connection's relay login named
+
+    RequestFramer receivedData;       // the bytes received and not yet taken as requests
+    bool receiving = false;
+    std::optional<bool> processing;  // set once the connection has had a request
+    double receiveStartTime = 0;      // monotonic seconds; 0 = none under way
+    double sendStartTime = 0;
+    std::optional<std::string> action;    // the action the answer under way belongs to
+    std::deque<std::int64_t> pendingSends;  // unsent bytes of each send, in order
+    bool refusedInput = false;            // further data is dropped
+    std::vector<std::string> mobiles;     // the mobile numbers it was given (SetMobileIndex)
 };
 
-// The socket array above index 0 and the seven per-connection maps beside it. Index 0, the
-// listening socket, lives with the engine.
+// The socket array above index 0. Index 0, the listening socket, lives with the engine.
 class ConnectionTable {
 public:
     static constexpr std::int16_t kMaxIndex = 32767;
@@ -37,40 +49,38 @@ public:
     // keep the free indexes at hand: finding one must not walk a thousand connections.
     const std::map<std::int16_t, ClientSlot>& TCPClient() const { return clients_; }
     ClientSlot& Load(std::int16_t index, ClientSlot slot);
+    // Drops the connection with all it kept, and the mobile entries that point at it; a newer
+    // sign-in of a mobile on another connection survives.
     void Unload(std::int16_t index);
 
-    std::map<std::int16_t, RequestFramer> oReceivedData;
-    std::map<std::int16_t, bool> oReceiving;
-    std::map<std::int16_t, bool> oProcessing;
-    std::map<std::int16_t, double> oReceiveStartTime;  // monotonic seconds; 0 = none under way
-    std::map<std::int16_t, double> oSendStartTime;
-    std::map<std::int16_t, std::string> oAction;
     // The mobile's signed-in connection; a later sign-in on another connection takes it over.
+    // Nothing for an index without a socket (closed while its sign-in was handled).
     void SetMobileIndex(const std::string& mobileNo, std::int16_t index);
 
     // The lowest index of 1 or more with no socket; -1 when all are taken.
     std::int16_t GetFreeTCPIndex() const;
     bool IsLoaded(std::int16_t index) const { return clients_.count(index) != 0; }
+    // Null for an index that holds no socket.
     ClientSlot* Slot(std::int16_t index);
     // The connection's mobile number, "" for an index that holds no socket.
     std::string Tag(std::int16_t index) const;
+    // The action of the connection's answer under way (nothing for an index without a socket).
+    void SetAction(std::int16_t index, const std::string& action);
+    // How many connections have had a request.
+    std::size_t ProcessingCount() const;
 
-    // With no entry, or unless reset, an unfinished start is kept; reset stores 0.
+    // Unless reset, an unfinished start is kept; reset stores 0. Nothing for an index without
+    // a socket.
     void SetReceiveStartTime(std::int16_t index, bool reset, double now);
     void SetSendStartTime(std::int16_t index, bool reset, double now);
 
     // The index of the mobile's signed-in connection, 0 when there is none.
     std::int16_t GetTCPIndex(const std::string& mobileNo) const;
 
-    // Drops the connection's entries and the mobile entries that point at it; a newer sign-in
-    // of a mobile on another connection survives.
-    void RemoveClientState(std::int16_t index);
-
 private:
     std::map<std::int16_t, ClientSlot> clients_;
     std::set<std::int16_t> free_;  // the free indexes below the highest loaded one
     std::map<std::string, std::int16_t, NoCaseLess> oMobileIndex;
-    std::map<std::int16_t, std::vector<std::string>> mobilesOf_;  // the names each connection was given
 };
 
 // Seconds between two clock readings, rounded to 5 decimals, as progress lines show them.

@@ -63,7 +63,7 @@ void RequestHandler::ProcessRequest(std::int16_t index, const std::string& text)
             if (setup.lStaticIP && !CheckLoginTime(index, request)) return;
             if (!CheckChannelAndFolder(index, request)) return;
             if (!setup.lStaticIP && !CheckRelayMobile(index, request)) return;
-            table.oAction[index] = action;
+            table.SetAction(index, action);
             std::unique_ptr<RequestProcessor> processor = factory_(setup, engine_.lTestingMode);
             *answer = processor->GetData(request);
             processor.reset();  // what it held for the answer is not needed while the answer waits
@@ -78,7 +78,7 @@ void RequestHandler::ProcessRequest(std::int16_t index, const std::string& text)
 
 std::string RequestHandler::GetAction(std::int16_t index, const JsonObject& request) {
     std::string action = request.StringOf("Action");
-    engine_.Table().oAction[index] = action;
+    engine_.Table().SetAction(index, action);
     return action;
 }
 
@@ -96,7 +96,7 @@ void RequestHandler::ProcessLogin(std::int16_t index, const JsonObject& request)
         } else if (row >= 0) {
             if (ClientSlot* slot = table.Slot(index)) slot->Tag = mobileNo;
             table.SetMobileIndex(mobileNo, index);
-            table.oAction[index] = "Login";
+            table.SetAction(index, "Login");
             const bool saveFirst = BindIMEINo(row, mobileNo, imeiNo);
             engine_.Logins().SaveLoginTime(mobileNo, imeiNo, engine_.Now());
             const std::string answer =
@@ -121,7 +121,7 @@ void RequestHandler::ProcessLogin(std::int16_t index, const JsonObject& request)
                          " Message : " + refusal);
     const std::string answer = BuildJSONString({"Action", "Login", "MobileNo", mobileNo, "Status", kFailed, "Message",
                                                 refusal, "Android", engine_.cAndroidVersion, "iOS", engine_.ciOSVersion});
-    table.oAction[index] = "Close";
+    table.SetAction(index, "Close");
     engine_.SendToClient(index, answer);
 }
 
@@ -151,16 +151,16 @@ bool RequestHandler::CheckLoginTime(std::int16_t index, const JsonObject& reques
             AllowedMobiles::CheckMobileNo(engine_.Setup().xMobiles, mobileNo, imeiNo)) {
             if (ClientSlot* slot = table.Slot(index)) slot->Tag = mobileNo;
             table.SetMobileIndex(mobileNo, index);
-            table.oAction[index] = "Login";
+            table.SetAction(index, "Login");
             return true;
         }
-        table.oAction[index] = "Close";
+        table.SetAction(index, "Close");
         engine_.SendToClient(index, BuildJSONString({"Action", action, "MobileNo", mobileNo, "Status", kFailed,
                                                      "Message", "Login Time expired or you are not logged in."}));
         return false;
     } catch (const std::exception& e) {
         const auto [number, description] = DescribeError(e);
-        table.oAction[index] = "Close";
+        table.SetAction(index, "Close");
         engine_.SendToClient(index, NotProperJsonAnswer(number, description));
         return false;
     }
@@ -209,13 +209,13 @@ bool RequestHandler::CheckChannelAndFolder(std::int16_t index, const JsonObject&
 
 void RequestHandler::Refuse(std::int16_t index, const std::string& action, const std::string& mobileNo,
                             const std::string& text) {
-    if (engine_.Setup().lStaticIP) engine_.Table().oAction[index] = "Close";
+    if (engine_.Setup().lStaticIP) engine_.Table().SetAction(index, "Close");
     engine_.SendToClient(index,
                          BuildJSONString({"Action", action, "MobileNo", mobileNo, "Status", kFailed, "Message", text}));
 }
 
 void RequestHandler::RefuseWithError(std::int16_t index, long number, const std::string& description) {
-    if (engine_.Setup().lStaticIP) engine_.Table().oAction[index] = "Close";
+    if (engine_.Setup().lStaticIP) engine_.Table().SetAction(index, "Close");
     engine_.SendToClient(index, NotProperJsonAnswer(number, description));
 }
 

@@ -124,7 +124,8 @@ void ServerEngine::SaveSettingsQuietly() {
 }
 
 void ServerEngine::AnswerAfterSave(std::int16_t index, const std::string& answer, const std::string& line) {
-    heldAnswers_.push_back(HeldAnswer{index, table_.Slot(index)->socket, answer, line});
+    // A connection closed while its sign-in was handled is answered no more; the save goes on.
+    if (const ClientSlot* slot = table_.Slot(index)) heldAnswers_.push_back(HeldAnswer{index, slot->socket, answer, line});
     if (!saveTimer_->isActive()) saveTimer_->start(0);
 }
 
@@ -138,9 +139,9 @@ void ServerEngine::SaveThenAnswer() {
     const std::vector<HeldAnswer> held = std::move(heldAnswers_);
     heldAnswers_.clear();
     for (const HeldAnswer& h : held) {
-        const ClientSlot* slot = table_.Slot(h.index);
-        if (!slot || slot->socket != h.socket) continue;  // closed meanwhile
-        table_.oProcessing[h.index] = false;
+        ClientSlot* slot = SlotOf(h.index, h.socket);
+        if (!slot) continue;  // closed meanwhile
+        slot->processing = false;
         try {
             SendToClient(h.index, h.answer);
             DisplayEvent(h.line);
@@ -228,7 +229,10 @@ void ServerEngine::TCPClient_ConnectionRequest(qintptr requestID) {
 
 StreamSocket* ServerEngine::LoadSocket(std::int16_t index, StreamSocket* socket, const std::string& tag) {
     socket->setParent(this);
-    table_.Load(index, ClientSlot{socket, tag, {}, {}, {}});
+    ClientSlot slot;
+    slot.socket = socket;
+    slot.Tag = tag;
+    table_.Load(index, std::move(slot));
     // Every handler first makes sure the index still holds this very socket: a closed
     // connection's index may already belong to a new one.
     auto mine = [this, index, socket] {
@@ -258,16 +262,19 @@ StreamSocket* ServerEngine::LoadSocket(std::int16_t index, StreamSocket* socket,
 
 void ServerEngine::TCPClient_DataArrival(std::int16_t index) {
     ClientSlot* slot = table_.Slot(index);
-    std::string chunk = slot->socket->ReadAll();
-    if (refusedInput_.count(index)) return;
+    StreamSocket* socket = slot->socket;
+    std::string chunk = socket->ReadAll();
+    if (slot->refusedInput) return;
     try {
         table_.SetReceiveStartTime(index, false, Monotonic());
-        table_.oReceiving[index] = true;
+        slot->receiving = true;
         DisplayEvent("Data Received From Mobile No. " + slot->Tag + " Client Index : " + Index(index) +
                      " Data Length : " + std::to_string(chunk.size()));
-        RequestFramer& buffer = table_.oReceivedData[index];
+        slot = SlotOf(index, socket);
+        if (!slot) return;  // closed while the line was shown
+        RequestFramer& buffer = slot->receivedData;
         buffer.Append(chunk);
-        table_.oReceiving[index] = false;
+        slot->receiving = false;
         if (buffer.TooLarge()) {
             // Outside input may not grow the buffer without bound.
             FailDataArrival(index, kRequestTooLarge,
@@ -277,45 +284,54 @@ void ServerEngine::TCPClient_DataArrival(std::int16_t index) {
         }
     } catch (const std::exception& e) {
         const auto [number, description] = DescribeError(e);
-        FailDataArrival(index, number, description, false);
+        if (SlotOf(index, socket)) FailDataArrival(index, number, description, false);
         return;
     }
     ProcessNextRequest(index);
 }
 
 void ServerEngine::ProcessNextRequest(std::int16_t index) {
-    if (!table_.IsLoaded(index) || refusedInput_.count(index)) return;
-    RequestFramer& buffer = table_.oReceivedData[index];
-    if (!buffer.HasRequest()) return;
+    ClientSlot* slot = table_.Slot(index);
+    if (!slot || slot->refusedInput) return;
+    if (!slot->receivedData.HasRequest()) return;
     // One request of a connection at a time: the next waits until the earlier has been
     // answered and its answer sent, so that answers go out in the order of the requests.
-    if (table_.oProcessing[index] || !pendingSends_[index].empty()) return;
-    std::optional<std::string> request = buffer.TakeRequest();
+    if (slot->processing.value_or(false) || !slot->pendingSends.empty()) return;
+    StreamSocket* socket = slot->socket;
+    std::optional<std::string> request = slot->receivedData.TakeRequest();
     try {
-        const double started = table_.oReceiveStartTime.count(index) ? table_.oReceiveStartTime[index] : 0;
-        DisplayEvent("Data Received From IP : " + table_.Slot(index)->RemoteHostIP + " Mobile No. " +
-                     table_.Tag(index) + " Client Index : " + Index(index) +
-                     " Data Length : " + std::to_string(request->size()) +
+        const double started = slot->receiveStartTime;
+        DisplayEvent("Data Received From IP : " + slot->RemoteHostIP + " Mobile No. " + slot->Tag +
+                     " Client Index : " + Index(index) + " Data Length : " + std::to_string(request->size()) +
                      " Received Time : " + ElapsedText(started > 0 ? started : Monotonic(), Monotonic()));
+        slot = SlotOf(index, socket);
+        if (!slot) return;  // closed while the line was shown
         table_.SetReceiveStartTime(index, true, 0);
-        if (!buffer.Empty()) table_.SetReceiveStartTime(index, false, Monotonic());  // the next request has begun
-        table_.oProcessing[index] = true;
+        if (!slot->receivedData.Empty()) table_.SetReceiveStartTime(index, false, Monotonic());  // the next request has begun
+        slot->processing = true;
         handler_->ProcessRequest(index, cp1252::ToUtf8(*request));
-        if (!table_.IsLoaded(index)) return;
-        table_.oProcessing[index] = IsHeld(index);  // an answer waiting for a save goes first
+        slot = SlotOf(index, socket);
+        if (!slot) return;
+        slot->processing = IsHeld(index);  // an answer waiting for a save goes first
     } catch (const std::exception& e) {
         const auto [number, description] = DescribeError(e);
-        FailDataArrival(index, number, description, false);
+        if (SlotOf(index, socket)) FailDataArrival(index, number, description, false);
         return;
     }
     // An answer that went out continues from its send completion; without one (the relay's
     // login answer) the next request may follow at once.
-    if (pendingSends_[index].empty() && !table_.oProcessing[index]) ScheduleNextRequest(index);
+    if (slot->pendingSends.empty() && !*slot->processing) ScheduleNextRequest(index);
+}
+
+ClientSlot* ServerEngine::SlotOf(std::int16_t index, const StreamSocket* socket) {
+    ClientSlot* slot = table_.Slot(index);
+    return slot && slot->socket == socket ? slot : nullptr;
 }
 
 void ServerEngine::ScheduleNextRequest(std::int16_t index) {
-    if (!table_.IsLoaded(index) || !table_.oReceivedData[index].HasRequest()) return;
-    StreamSocket* socket = table_.Slot(index)->socket;
+    const ClientSlot* slot = table_.Slot(index);
+    if (!slot || !slot->receivedData.HasRequest()) return;
+    StreamSocket* socket = slot->socket;
     QTimer::singleShot(0, this, [this, index, socket] {
         HoldRunLogForPass();
         const ClientSlot* s = table_.Slot(index);
@@ -324,14 +340,15 @@ void ServerEngine::ScheduleNextRequest(std::int16_t index) {
 }
 
 void ServerEngine::FailDataArrival(std::int16_t index, long number, const std::string& description, bool closeAfter) {
-    if (!table_.IsLoaded(index)) return;
-    const std::string mobileNo = table_.Tag(index);
-    table_.oReceiving[index] = false;
-    table_.oProcessing[index] = false;
-    table_.SetReceiveStartTime(index, true, 0);
-    table_.oReceivedData[index].Clear();
-    table_.oAction[index] = closeAfter ? "Close" : "";
-    if (closeAfter) refusedInput_.insert(index);
+    ClientSlot* slot = table_.Slot(index);
+    if (!slot) return;
+    const std::string mobileNo = slot->Tag;
+    slot->receiving = false;
+    slot->processing = false;
+    slot->receiveStartTime = 0;
+    slot->receivedData.Clear();
+    slot->action = closeAfter ? "Close" : "";
+    if (closeAfter) slot->refusedInput = true;
     try {
         SendToClient(index, BuildJSONString({"Action", "", "MobileNo", mobileNo, "Status", std::int16_t{0}, "Message",
                                              std::string("Data Receiving Error.") + kCRLF + "Err No." +
@@ -363,9 +380,10 @@ std::string BytesOf(std::shared_ptr<std::string> text, bool convert) {
 void ServerEngine::SendToClient(std::int16_t pIndex, std::shared_ptr<std::string> pText) {
     table_.SetSendStartTime(pIndex, false, Monotonic());
     std::string line = "Sending Data for Mobile No." + table_.Tag(pIndex) + " Client Index : " + Index(pIndex);
-    const auto action = table_.oAction.find(pIndex);
-    if (action != table_.oAction.end()) line += " Action : " + action->second;
-    const bool closeFollows = ClosesAfterSend(action != table_.oAction.end() ? action->second : std::string());
+    const ClientSlot* before = table_.Slot(pIndex);
+    const std::optional<std::string> action = before ? before->action : std::nullopt;
+    if (action) line += " Action : " + *action;
+    const bool closeFollows = ClosesAfterSend(action.value_or(std::string()));
     DisplayEvent(line);
     ClientSlot* slot = table_.Slot(pIndex);
     if (!slot || slot->socket->state() != QAbstractSocket::ConnectedState)
@@ -379,12 +397,12 @@ void ServerEngine::SendToClient(std::int16_t pIndex, std::shared_ptr<std::string
     // the row of a request the mobile saw answered; frames after a held one wait behind it.
     if (!heldFrames_.empty() || (watchedLog_ && watchedLog_->Uncommitted())) {
         heldFrames_.push_back(HeldFrame{pIndex, slot->socket, std::move(pText), convert, closeFollows});
-        pendingSends_[pIndex].push_back(size);
+        slot->pendingSends.push_back(size);
         return;
     }
     const qint64 written = slot->socket->Write(BytesOf(std::move(pText), convert), closeFollows);
     if (written != size) throw RuntimeError(kBadState, slot->socket->ErrorString());
-    pendingSends_[pIndex].push_back(written);
+    slot->pendingSends.push_back(written);
 }
 
 void ServerEngine::SendHeldFrames() {
@@ -415,36 +433,40 @@ RequestLogWriter& ServerEngine::RequestLog() {
 }
 
 void ServerEngine::OnBytesWritten(std::int16_t index, qint64 bytes) {
-    StreamSocket* socket = table_.Slot(index)->socket;
+    ClientSlot* slot = table_.Slot(index);
+    StreamSocket* socket = slot->socket;
     while (bytes > 0) {
-        auto& pending = pendingSends_[index];
+        auto& pending = slot->pendingSends;
         if (pending.empty()) return;
-        const qint64 take = std::min(bytes, pending.front());
+        const qint64 take = std::min<qint64>(bytes, pending.front());
         pending.front() -= take;
         bytes -= take;
         if (pending.front() > 0) continue;
         pending.pop_front();
         TCPClient_SendComplete(index);
-        const ClientSlot* s = table_.Slot(index);
-        if (!s || s->socket != socket) return;
+        slot = SlotOf(index, socket);
+        if (!slot) return;
     }
 }
 
 void ServerEngine::TCPClient_SendComplete(std::int16_t index) {
+    ClientSlot* slot = table_.Slot(index);
+    StreamSocket* socket = slot->socket;
     std::string action, notes;
-    if (auto it = table_.oAction.find(index); it != table_.oAction.end()) {
-        action = it->second;
+    if (slot->action) {
+        action = *slot->action;
         if (!action.empty()) notes += " Action : " + action;
-        table_.oAction.erase(it);
+        slot->action.reset();
     }
-    if (auto it = table_.oSendStartTime.find(index); it != table_.oSendStartTime.end()) {
-        notes += " Sending Time : " + ElapsedText(it->second, Monotonic());
-        table_.oSendStartTime.erase(it);
+    if (slot->sendStartTime != 0) {
+        notes += " Sending Time : " + ElapsedText(slot->sendStartTime, Monotonic());
+        slot->sendStartTime = 0;
     }
-    DisplayEvent("Data Sending Complete for Mobile No." + table_.Tag(index) + " Client Index : " + Index(index) + notes);
-    if (!pendingSends_[index].empty()) return;
+    DisplayEvent("Data Sending Complete for Mobile No." + slot->Tag + " Client Index : " + Index(index) + notes);
+    slot = SlotOf(index, socket);
+    if (!slot || !slot->pendingSends.empty()) return;
     // A further request already received on this connection is answered before it closes.
-    if (!refusedInput_.count(index) && table_.oReceivedData[index].HasRequest()) {
+    if (!slot->refusedInput && slot->receivedData.HasRequest()) {
         ScheduleNextRequest(index);
         return;
     }
@@ -463,11 +485,8 @@ void ServerEngine::TCPClient_Close(std::int16_t index) {
     socket->disconnectFromHost();
     socket->deleteLater();
     table_.Unload(index);
-    pendingSends_.erase(index);
     std::erase_if(heldAnswers_, [index](const HeldAnswer& h) { return h.index == index; });
     std::erase_if(heldFrames_, [index](const HeldFrame& f) { return f.index == index; });
-    refusedInput_.erase(index);
-    table_.RemoveClientState(index);
     if (relay_.active && relay_.waitingIndex == index) {
         relayTimer_->stop();
         EndRelayWait(index, false);
@@ -511,7 +530,7 @@ void ServerEngine::OnRequestLogFull(bool full) {
 }
 
 bool ServerEngine::AskToCloseWhileProcessing() {
-    if (table_.oProcessing.size() <= 1) return true;
+    if (table_.ProcessingCount() <= 1) return true;
     return ShowBox(std::string("Processing of some client is going on.") + kCRLF +
                        "Really you want to close all connection.",
                    MessagePrompt::kQuestion, false) == MessagePrompt::kYes;
@@ -611,7 +630,7 @@ void ServerEngine::EndRelayWait(std::int16_t index, bool connected) {
     const ClientSlot* slot = table_.Slot(index);
     if (connected && slot && slot->socket->state() == QAbstractSocket::ConnectedState) {
         try {
-            table_.oAction[index] = "Login";
+            table_.SetAction(index, "Login");
             SendToClient(index, RelayLoginMessage(relay_.waitingMobile, relay_.waitingIMEI));
         } catch (const std::exception& e) {
             const auto [number, description] = DescribeError(e);

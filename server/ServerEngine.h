@@ -1,10 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 #include <string>
 
@@ -123,6 +120,10 @@ private:
     // answered and sent.
     void ProcessNextRequest(std::int16_t index);
     void ScheduleNextRequest(std::int16_t index);
+    // The slot at the index while it still holds that socket: null once the connection has
+    // closed, and for a new connection that took its index, within a call that let the
+    // event loop run (a message box).
+    ClientSlot* SlotOf(std::int16_t index, const StreamSocket* socket);
     void FailDataArrival(std::int16_t index, long number, const std::string& description, bool closeAfter);
     void CloseAllConnections();
     void ReportCloseAllError(const std::exception& e);
@@ -175,9 +176,6 @@ private:
     void HoldRunLogForPass();
     std::optional<clsSetup::LogBatch> passLog_;
     QTimer* passEnd_;
-
-    std::map<std::int16_t, std::deque<qint64>> pendingSends_;  // unsent bytes of each send, in order
-    std::set<std::int16_t> refusedInput_;                      // connections whose further data is dropped
 
     struct RelayRun {
         bool active = false;

@@ -259,7 +259,7 @@ TEST_F(Controller, StopAsksOnlyWhenMoreThanOneConnectionHadRequests) {
     ASSERT_TRUE(a.Connect(e.ListeningPort()));
     ASSERT_TRUE(b.Connect(e.ListeningPort()));
     ASSERT_TRUE(RunUntil([&] { return e.Table().TCPClient().size() == 2; }));
-    e.Table().oProcessing[2] = true;  // one connection has had a request: no question
+    e.Table().Slot(2)->processing = true;  // one connection has had a request: no question
     c->StopCommand();
     EXPECT_TRUE(prompt_.boxes.empty());
     EXPECT_FALSE(e.IsListening());
@@ -271,8 +271,8 @@ TEST_F(Controller, StopAsksOnlyWhenMoreThanOneConnectionHadRequests) {
     ASSERT_TRUE(d.Connect(e.ListeningPort()));
     ASSERT_TRUE(f.Connect(e.ListeningPort()));
     ASSERT_TRUE(RunUntil([&] { return e.Table().TCPClient().size() == 2; }));
-    e.Table().oProcessing[1] = false;  // both have had a request, one still being answered
-    e.Table().oProcessing[2] = true;
+    e.Table().Slot(1)->processing = false;  // both have had a request, one still being answered
+    e.Table().Slot(2)->processing = true;
     prompt_.answers = {MessagePrompt::kNo};
     c->StopCommand();
     ASSERT_EQ(prompt_.boxes.size(), 1u);

@@ -137,7 +137,7 @@ TEST_F(Framing, DirectModeClosesAfterTheAnswerWasSent) {
     EXPECT_EQ(client.Frames().size(), 1u);
     EXPECT_TRUE(RunUntil([&] { return !engine_->HasConnections(); }));
     EXPECT_TRUE(HasLine("Closing Connection for Mobile No. Client Index : 1"));
-    EXPECT_TRUE(engine_->Table().oProcessing.empty());
+    EXPECT_EQ(engine_->Table().ProcessingCount(), 0u);
 }
 
 TEST_F(Framing, BufferBeyondTheLimitIsRefusedAndClosed) {

@@ -123,11 +123,11 @@ TEST(ConnectionTable, LowestFreeIndexAndRemovalOfOnlyItsOwnMobileEntry) {
 
     // The mobile signed in again on connection 4 while connection 2 was still closing.
     t.SetMobileIndex("98", 4);
-    t.oAction[2] = "Login";
-    t.RemoveClientState(2);
+    t.SetAction(2, "Login");
+    t.Unload(2);
     EXPECT_EQ(t.GetTCPIndex("98"), 4);
-    EXPECT_EQ(t.oAction.count(2), 0u);
-    t.RemoveClientState(4);
+    EXPECT_EQ(t.Slot(2), nullptr);
+    t.Unload(4);
     EXPECT_EQ(t.GetTCPIndex("98"), 0);
 }
 
@@ -166,6 +166,7 @@ TEST(ConnectionTable, FreeIndexFollowsLoadsAndUnloadsInAnyOrder) {
 
 TEST(ConnectionTable, AConnectionReleasesEveryMobileItWasGivenWhateverTheCase) {
     ConnectionTable t;
+    for (std::int16_t i : {1, 2}) t.Load(i, ClientSlot{});
     t.SetMobileIndex("ab1", 1);
     t.SetMobileIndex("AB1", 1);
     t.SetMobileIndex("cd2", 1);
@@ -173,9 +174,9 @@ TEST(ConnectionTable, AConnectionReleasesEveryMobileItWasGivenWhateverTheCase) {
     t.SetMobileIndex("ef3", 2);  // signed in again elsewhere
     t.SetMobileIndex("ef3", 1);  // and back
     EXPECT_EQ(t.GetTCPIndex("Ab1"), 1);
-    t.RemoveClientState(2);
+    t.Unload(2);
     EXPECT_EQ(t.GetTCPIndex("ef3"), 1);
-    t.RemoveClientState(1);
+    t.Unload(1);
     for (const char* m : {"ab1", "cd2", "ef3"}) EXPECT_EQ(t.GetTCPIndex(m), 0) << m;
 }
 
@@ -384,6 +385,38 @@ TEST_F(SignIn, AMobileWithAnOpenSignedInConnectionIsAlreadyConnected) {
     busy.Socket().abort();
     ASSERT_TRUE(RunUntil([&] { return engine_->GetTCPIndex("9800000002") == 0; }));
     EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
+}
+
+// A connection that closes while its sign-in is being handled (a line of the event display
+// that waits, as a message box about the run log does) leaves nothing of its own behind: the
+// mobile signs in on the next connection, which takes the same index. The sign-in follows
+// another request in its chunk, so that it runs from the event loop, as every request after
+// the first of a chunk does.
+TEST_F(SignIn, AConnectionClosedWhileItsSignInIsHandledLeavesNothingBehind) {
+    const struct {
+        const char* mobile;
+        const char* imei;
+    } cases[] = {
+        {"9800000002", "IMEI-2"},  // its device known: answered at once
+        {"9800000001", "IMEI-1"},  // its first sign-in binds the device: answered after the save
+    };
+    for (const auto& c : cases) {
+        TestClient leaving;
+        bool closed = false;
+        const auto hook = QObject::connect(engine_.get(), &ServerEngine::EventDisplayed, [&](const std::string& line) {
+            if (closed || line.rfind("Login Request Received", 0) != 0) return;
+            leaving.Socket().abort();
+            closed = RunUntil([&] { return !engine_->HasConnections(); });
+        });
+        ASSERT_TRUE(leaving.Connect(engine_->ListeningPort()));
+        leaving.Send(Request("Ping", c.mobile, c.imei) + Login(c.mobile, c.imei));
+        ASSERT_TRUE(RunUntil([&] { return closed; })) << c.mobile;
+        QObject::disconnect(hook);
+        RunFor(50);  // a save that was waiting
+        EXPECT_EQ(engine_->GetTCPIndex(c.mobile), 0) << c.mobile;
+        EXPECT_EQ(AnswerTo(Login(c.mobile, c.imei)), Accepted(c.mobile)) << c.mobile;
+    }
+    EXPECT_EQ(setup_->xMobiles(0, Col::IMEINo).ToText(), "IMEI-1");
 }
 
 TEST_F(SignIn, AConnectionThatSignedInTwoMobilesReleasesBothWhenItCloses) {

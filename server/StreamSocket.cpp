@@ -11,6 +11,7 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QPointer>
 #include <QSocketNotifier>
 
 namespace orv {
@@ -161,8 +162,11 @@ void StreamSocket::OnReadable() {
         break;
     }
     if (!inbox_.empty()) {
+        // Whoever reads may run a nested event loop (a message box) in which this socket is
+        // closed and deleted: nothing of it is touched after that.
+        const QPointer<StreamSocket> alive(this);
         emit readyRead();
-        if (fd_ < 0) return;  // closed by whoever read
+        if (!alive || fd_ < 0) return;  // closed, or gone, by whoever read
     }
     if (err != 0) {
         Fail(err, false);
@@ -254,8 +258,9 @@ void StreamSocket::ReportWritten() {
     const std::int64_t n = unreported_;
     unreported_ = 0;
     if (n > 0 && fd_ >= 0) {
+        const QPointer<StreamSocket> alive(this);
         emit bytesWritten(n);
-        if (fd_ < 0) return;
+        if (!alive || fd_ < 0) return;
     }
     if (holdLast_ && !closing_) {
         // No close after all: the held packet leaves now.
@@ -275,8 +280,9 @@ void StreamSocket::Fail(int err, bool connecting) {
     error_ = f.text ? f.text : std::strerror(err);
     const bool wasConnected = !connecting && state_ != QAbstractSocket::UnconnectedState;
     CloseNow();
+    const QPointer<StreamSocket> alive(this);
     emit errorOccurred(f.error);
-    if (wasConnected) emit disconnected();
+    if (alive && wasConnected) emit disconnected();
 }
 
 void StreamSocket::disconnectFromHost() {

@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QEventLoop>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -120,6 +122,27 @@ TEST_F(Accepted, ThePeersCloseComesAfterItsLastBytes) {
     ASSERT_TRUE(RunUntil([&] { return events.size() >= 2; }));
     EXPECT_EQ(events, (std::vector<std::string>{"read last words", "disconnected"}));
     EXPECT_EQ(near->state(), QAbstractSocket::UnconnectedState);
+}
+
+// A reader that shows a message box runs a nested event loop; the socket may be closed and
+// deleted in it (the peer went away meanwhile). The socket must not touch itself afterwards.
+TEST_F(Accepted, ASocketDeletedInANestedLoopOfItsReaderIsLeftAlone) {
+    Connect();
+    bool deletedInside = false;
+    QObject::connect(near.get(), &StreamSocket::readyRead, [&] {
+        StreamSocket* socket = near.release();
+        QEventLoop nested;
+        QObject::connect(socket, &QObject::destroyed, [&] {
+            deletedInside = true;
+            nested.quit();
+        });
+        QTimer::singleShot(0, socket, [socket] { socket->deleteLater(); });
+        QTimer::singleShot(5000, &nested, &QEventLoop::quit);
+        nested.exec();
+    });
+    far.write("hello");
+    ASSERT_TRUE(RunUntil([&] { return deletedInside; }));
+    EXPECT_EQ(events, std::vector<std::string>{"read hello"});
 }
 
 TEST_F(Accepted, APeersResetIsARemoteCloseAndThenADisconnect) {

@@ -80,7 +80,7 @@ std::string clsClient::FailureText(const std::string& headline, long errNumber, 
     CloseRecordset();
     CloseConnection();
     cErrorMessage = headline + CRLF + cErrorMessage;
-    if (errPending) cErrorMessage += CRLF + std::string("Error ") + std::to_string(errNumber) + "-" + errDescription;
+    if (errPending) cErrorMessage += CRLF + ErrorNumberDash({errNumber, errDescription});
     return cErrorMessage;
 }
 
@@ -91,7 +91,7 @@ bool clsClient::Trapped(const std::function<void()>& lookup) {
         return true;
     } catch (const RuntimeError& e) {
         CloseRecordset();
-        cErrorMessage = std::to_string(e.Number()) + "-" + e.Description();
+        cErrorMessage = NumberDash(DescribeError(e));
         return false;
     }
 }

@@ -16,8 +16,7 @@ bool DocumentBuilders::Trapped(const std::function<void()>& build) {
         return true;
     } catch (const std::exception& e) {
         CloseRecords();
-        const ErrorInfo info = DescribeError(e);
-        client_.cErrorMessage = std::to_string(info.number) + "-" + info.description;
+        client_.cErrorMessage = NumberDash(DescribeError(e));
         return false;
     }
 }

@@ -17,6 +17,7 @@ constexpr long FileAlreadyExists = 58;
 constexpr long PermissionDenied = 70;
 constexpr long PathFileAccessError = 75;
 constexpr long PathNotFound = 76;
+constexpr long ObjectVariableNotSet = 91;
 constexpr long InvalidUseOfNull = 94;
 constexpr long ObjectRequired = 424;
 }  // namespace err

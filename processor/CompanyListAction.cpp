@@ -12,7 +12,7 @@ namespace orv {
 
 std::string clsClient::GetCompanyList(const JsonObject& request) {
     return RunHandler(request, "Error while getting Company List.", [&](HandlerSkeleton& h) {
-        if (!Setup) throw RuntimeError(91, "Object variable or With block variable not set");
+        if (!Setup) throw RuntimeError(err::ObjectVariableNotSet, "Object variable or With block variable not set");
         h.Log(" Getting Company List");
         h.Log(" Getting Allowed Locations");
         const std::string locations = Setup->GetAllowedLocations();

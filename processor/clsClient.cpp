@@ -89,7 +89,7 @@ bool clsClient::Trapped(const std::function<void()>& lookup) {
         lookup();
         CloseRecordset();
         return true;
-    } catch (const RuntimeError& e) {
+    } catch (const std::exception& e) {
         CloseRecordset();
         cErrorMessage = NumberDash(DescribeError(e));
         return false;

@@ -76,7 +76,8 @@ private:
                                const std::string& balanceFieldsFor, bool sameYear = false);
     bool GetCalculationInfo(const std::string& setupDocumentType, CalculationInfo& info);
     bool GetAccountInfo(const std::string& accountCode, AccountInfo& info);
-    // Runs a look-up's reading on rsData, trapping its run-time errors into cErrorMessage.
+    // Runs a look-up's reading or a builder on rsData: any error it ends with closes rsData and
+    // leaves its number-description in cErrorMessage, and gives False.
     bool Trapped(const std::function<void()>& lookup);
 
     // Ledgers, outstanding, orders and stock (processor/ledgers/).

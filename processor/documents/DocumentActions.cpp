@@ -40,7 +40,6 @@ struct DocumentBuilders::Action {
 
 std::string DocumentBuilders::Run(clsClient& client, const JsonObject& request, const Action& action) {
     DocumentKey key;
-    key.MobileNo = request.StringOf("MobileNo");
     const std::string yearText = request.StringOf("DocumentYear");
     key.BranchCode = request.StringOf("BranchCode");
     const std::string typeText = request.StringOf("DocumentType");
@@ -54,7 +53,7 @@ std::string DocumentBuilders::Run(clsClient& client, const JsonObject& request, 
     return client.RunHandler(request, "Error while getting " + key.Label, [&](HandlerSkeleton& h) {
         HandlerSkeleton::Require(validYear, "Document Year must be a whole number from " + std::to_string(kFirstYear) +
                                                 " to " + std::to_string(kLastYear) + ".");
-        DocumentBuilders builders(client, key);
+        DocumentBuilders builders(h, client, key);
         h.Begin(" Getting " + key.Label);
         if (!h.User.IsSupervisor) {
             h.Log(" Checking User Option Rights");

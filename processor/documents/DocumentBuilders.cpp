@@ -1,27 +1,16 @@
-// What the document and voucher readers share: the error trap, progress lines, the key
-// condition and the option-right check.
+// What the document and voucher readers share: the key condition and the option-right check.
 #include "processor/documents/DocumentBuilders.h"
 
-#include "platform/RuntimeError.h"
 #include "platform/db/Database.h"
+#include "processor/HandlerSkeleton.h"
 #include "processor/clsClient.h"
 #include "setup/TextHelpers.h"
 
 namespace orv {
 
-bool DocumentBuilders::Trapped(const std::function<void()>& build) {
-    try {
-        build();
-        CloseRecords();
-        return true;
-    } catch (const std::exception& e) {
-        CloseRecords();
-        client_.cErrorMessage = NumberDash(DescribeError(e));
-        return false;
-    }
-}
+bool DocumentBuilders::Trapped(const std::function<void()>& build) { return client_.Trapped(build); }
 
-void DocumentBuilders::Log(const std::string& step) const { client_.AppendLog("Mobile No." + key_.MobileNo + step); }
+void DocumentBuilders::Log(const std::string& step) const { skeleton_.Log(step); }
 
 std::string DocumentBuilders::KeyCondition(const std::string& alias) const {
     return alias + ".DocumentYear = " + std::to_string(key_.DocumentYear) + " AND " + alias + ".BranchCode = '" +

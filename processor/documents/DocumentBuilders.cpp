@@ -8,6 +8,9 @@
 
 namespace orv {
 
+DocumentBuilders::DocumentBuilders(HandlerSkeleton& skeleton, DocumentKey key)
+    : skeleton_(skeleton), client_(skeleton.Client()), key_(std::move(key)) {}
+
 bool DocumentBuilders::Trapped(const std::function<void()>& build) { return client_.Trapped(build); }
 
 void DocumentBuilders::Log(const std::string& step) const { skeleton_.Log(step); }

@@ -28,12 +28,7 @@ struct DocumentKey {
 // errors pass to it.
 class DocumentBuilders {
 public:
-    DocumentBuilders(HandlerSkeleton& skeleton, clsClient& client, DocumentKey key)
-        : skeleton_(skeleton), client_(client), key_(std::move(key)) {}
-
-    // The actions: one frame for both (documents/DocumentActions.cpp).
-    static std::string GetDocument(clsClient& client, const JsonObject& request);
-    static std::string GetVoucher(clsClient& client, const JsonObject& request);
+    DocumentBuilders(HandlerSkeleton& skeleton, DocumentKey key);
 
     // Whether the user holds an option that the document type belongs to; errors pass on.
     bool CheckUserOptionRight(const std::string& userId, const std::string& documentType);
@@ -49,9 +44,6 @@ public:
     bool AddVoucherAccountRows(JsonArray& accounts);
 
 private:
-    struct Action;  // what differs between the two actions (DocumentActions.cpp)
-    static std::string Run(clsClient& client, const JsonObject& request, const Action& action);
-
     void AddScheduleRows(const std::string& itemCode, std::int16_t itemSno, JsonArray& schs);
     void AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, JsonArray& adjs);
     // One caption/value pair per field of the list that the open query's record shows.

@@ -10,4 +10,16 @@ ErrorInfo DescribeError(const std::exception& e) {
     return {err::InvalidProcedureCall, e.what()};
 }
 
+std::string NumberDash(const ErrorInfo& e) { return std::to_string(e.number) + "-" + e.description; }
+
+std::string NumberSpacedDash(const ErrorInfo& e) { return std::to_string(e.number) + " - " + e.description; }
+
+std::string ErrorNumberDash(const ErrorInfo& e) { return "Error " + NumberDash(e); }
+
+std::string ErrorNoDash(const ErrorInfo& e) { return "Error No." + NumberDash(e); }
+
+std::string ErrorNoSpacedDash(const ErrorInfo& e) { return "Error No." + NumberSpacedDash(e); }
+
+std::string ErrNoSpacedDash(const ErrorInfo& e) { return "Err No." + NumberSpacedDash(e); }
+
 }  // namespace orv

@@ -17,6 +17,7 @@ constexpr long FileAlreadyExists = 58;
 constexpr long PermissionDenied = 70;
 constexpr long PathFileAccessError = 75;
 constexpr long PathNotFound = 76;
+constexpr long ObjectVariableNotSet = 91;
 constexpr long InvalidUseOfNull = 94;
 constexpr long ObjectRequired = 424;
 }  // namespace err
@@ -42,5 +43,14 @@ struct ErrorInfo {
     std::string description;
 };
 ErrorInfo DescribeError(const std::exception& e);
+
+// The forms in which messages, answers and log lines show an error. Peers and readers of the
+// run log take them as they are, so each is written here only.
+std::string NumberDash(const ErrorInfo& e);         // "13-Type mismatch"
+std::string NumberSpacedDash(const ErrorInfo& e);   // "13 - Type mismatch"
+std::string ErrorNumberDash(const ErrorInfo& e);    // "Error 13-Type mismatch"
+std::string ErrorNoDash(const ErrorInfo& e);        // "Error No.13-Type mismatch"
+std::string ErrorNoSpacedDash(const ErrorInfo& e);  // "Error No.13 - Type mismatch"
+std::string ErrNoSpacedDash(const ErrorInfo& e);    // "Err No.13 - Type mismatch"
 
 }  // namespace orv

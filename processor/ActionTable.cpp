@@ -1,37 +1,36 @@
 #include <array>
 
+#include "processor/Handlers.h"
 #include "processor/clsClient.h"
 
 namespace orv {
 
-// Every action name the processor knows, in matching order. A name without a handler
-// answers "Improper Action." like an unknown one; the subsystems of the dashboards,
-// ledgers and documents put their handlers here.
+// Every action name the processor knows, in matching order, with its handler.
 std::span<const clsClient::ActionEntry> clsClient::Actions() {
     static const std::array<ActionEntry, 23> table{{
-        {"CompanyList", &clsClient::GetCompanyList},
-        {"BranchList", &clsClient::GetBranchList},
-        {"StoreList", &clsClient::GetStoreList},
-        {"PartyList", &clsClient::GetPartyList},
-        {"PartyDetail", &clsClient::GetPartyDetail},
-        {"SalesmanList", &clsClient::GetSalesmanList},
-        {"AgentList", &clsClient::GetAgentList},
-        {"SeriesList", &clsClient::GetSeriesList},
-        {"ItemList", &clsClient::GetItemList},
-        {"ItemDetail", &clsClient::GetItemDetail},
-        {"SupplyTypes", &clsClient::GetSupplyTypes},
-        {"GSTList", &clsClient::GetGSTList},
-        {"GSTDetail", &clsClient::GetGSTDetail},
-        {"DashBoard", &clsClient::GetDashboard},
-        {"AccountSummary", &clsClient::GetAccountSummary},
-        {"ItemSummary", &clsClient::GetItemSummary},
-        {"AccountLedger", &clsClient::GetAccountLedger},
-        {"Outstanding", &clsClient::GetOutstanding},
-        {"Order", &clsClient::GetOrder},
-        {"ItemStoreSummary", &clsClient::GetItemStoreSummary},
-        {"ItemLedger", &clsClient::GetItemLedger},
-        {"Document", &clsClient::GetDocument},
-        {"Voucher", &clsClient::GetVoucher},
+        {"CompanyList", &GetCompanyList},
+        {"BranchList", &GetBranchList},
+        {"StoreList", &GetStoreList},
+        {"PartyList", &GetPartyList},
+        {"PartyDetail", &GetPartyDetail},
+        {"SalesmanList", &GetSalesmanList},
+        {"AgentList", &GetAgentList},
+        {"SeriesList", &GetSeriesList},
+        {"ItemList", &GetItemList},
+        {"ItemDetail", &GetItemDetail},
+        {"SupplyTypes", &GetSupplyTypes},
+        {"GSTList", &GetGSTList},
+        {"GSTDetail", &GetGSTDetail},
+        {"DashBoard", &GetDashboard},
+        {"AccountSummary", &GetAccountSummary},
+        {"ItemSummary", &GetItemSummary},
+        {"AccountLedger", &GetAccountLedger},
+        {"Outstanding", &GetOutstanding},
+        {"Order", &GetOrder},
+        {"ItemStoreSummary", &GetItemStoreSummary},
+        {"ItemLedger", &GetItemLedger},
+        {"Document", &GetDocument},
+        {"Voucher", &GetVoucher},
     }};
     return table;
 }

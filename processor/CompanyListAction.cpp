@@ -4,23 +4,25 @@
 #include "platform/RuntimeError.h"
 #include "platform/json/BuildJSONString.h"
 #include "processor/HandlerSkeleton.h"
+#include "processor/Handlers.h"
 #include "processor/clsClient.h"
 #include "setup/CompanyList.h"
 #include "setup/clsSetup.h"
 
 namespace orv {
 
-std::string clsClient::GetCompanyList(const JsonObject& request) {
-    return RunHandler(request, "Error while getting Company List.", [&](HandlerSkeleton& h) {
-        if (!Setup) throw RuntimeError(91, "Object variable or With block variable not set");
+std::string GetCompanyList(clsClient& client, const JsonObject& request) {
+    return RunHandler(client, request, "Error while getting Company List.", [&](HandlerSkeleton& h) {
+        if (!client.Setup)
+            throw RuntimeError(err::ObjectVariableNotSet, "Object variable or With block variable not set");
         h.Log(" Getting Company List");
         h.Log(" Getting Allowed Locations");
-        const std::string locations = Setup->GetAllowedLocations();
+        const std::string locations = client.Setup->GetAllowedLocations();
         h.Log(" Getting Allowed Companies");
-        const std::string companies = Setup->GetAllowedCompanies(h.MobileNo);
+        const std::string companies = client.Setup->GetAllowedCompanies(h.MobileNo);
         h.Log(" Getting Company List from CompanyList.txt file");
-        const auto lines = companylist::Lines(Setup->ReadFromTextFile(Setup->CompanyListFilePathName()));
-        const CompanyFilter filter{locations, companies, Setup->lCurrentYearOnly, DateOnly(Setup->Now())};
+        const auto lines = companylist::Lines(client.Setup->ReadFromTextFile(client.Setup->CompanyListFilePathName()));
+        const CompanyFilter filter{locations, companies, client.Setup->lCurrentYearOnly, DateOnly(client.Setup->Now())};
 
         h.Log(" Generating Main Data JSON Text");
         const std::string header =
@@ -41,16 +43,17 @@ std::string clsClient::GetCompanyList(const JsonObject& request) {
             if (!filter.Allows(line)) continue;
 
             h.Log(" Opening Database " + database);
-            OpenConnection(database);
+            client.OpenConnection(database);
             h.Log(" Checking user");
             UserFacts user;
-            if (!CheckUser(h.UserID, h.Password, user)) {
-                cErrorMessage = "User Doesn't exist or locked for database " + database + "\r\n" + cErrorMessage;
+            if (!client.CheckUser(h.UserID, h.Password, user)) {
+                client.cErrorMessage =
+                    "User Doesn't exist or locked for database " + database + "\r\n" + client.cErrorMessage;
                 h.Log(" User Doesn't exist or locked for database " + database);
             } else {
                 h.Log(" Getting Company Info for folder " + database);
                 CompanyInfo company;
-                HandlerSkeleton::Require(GetCompanyInfo(company));
+                HandlerSkeleton::Require(client.GetCompanyInfo(company));
                 h.Log(" Adding Company Data to JSON Array");
                 JsonObject row = data.AddObjectAt(data.Size());
                 row.AppendString("CmpNm", line.Field(companylist::kName));
@@ -60,7 +63,7 @@ std::string clsClient::GetCompanyList(const JsonObject& request) {
                 row.AppendBool("IsBrn", company.BranchRequired);
                 row.AppendBool("IsSer", company.SeriesRequired);
             }
-            CloseConnection();
+            client.CloseConnection();
         }
         if (data.Size() == 0)
             return BuildJSONString({"Action", h.Action, "MobileNo", h.MobileNo, "Status", 0, "Message",

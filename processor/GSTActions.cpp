@@ -1,6 +1,7 @@
 // The GST part of a document line: the supply types that fit a party, the GST codes that
 // fit a supply type and a code column, and one GST code's detail.
 #include "processor/HandlerSkeleton.h"
+#include "processor/Handlers.h"
 #include "processor/clsClient.h"
 #include "setup/TextHelpers.h"
 
@@ -21,33 +22,30 @@ struct UnitFacts {
 };
 
 // The own unit's facts: the request's branch, or the company when no branch is named.
-UnitFacts OwnUnit(HandlerSkeleton& h, const std::string& branchCode, const std::string& subject,
-                  const std::function<bool(BranchInfo&)>& branchInfo, const std::function<bool(CompanyInfo&)>& companyInfo) {
+UnitFacts OwnUnit(HandlerSkeleton& h, const std::string& branchCode, const std::string& subject) {
     if (!branchCode.empty()) {
         h.Log(" Getting Branch Information for " + subject);
         BranchInfo branch;
-        h.Require(branchInfo(branch), "Unable to get Branch Information for " + subject + ".");
+        h.Require(h.Client().GetBranchInfo(branchCode, branch), "Unable to get Branch Information for " + subject + ".");
         return {branch.SEZUnit, branch.UnionTerritory};
     }
     h.Log(" Getting Company Information for " + subject);
     CompanyInfo company;
-    h.Require(companyInfo(company), "Unable to get Compoany Information for " + subject + ".");
+    h.Require(h.Client().GetCompanyInfo(company), "Unable to get Compoany Information for " + subject + ".");
     return {company.SEZUnit, company.UnionTerritory};
 }
 
 }  // namespace
 
-std::string clsClient::GetSupplyTypes(const JsonObject& request) {
+std::string GetSupplyTypes(clsClient& client, const JsonObject& request) {
     const std::string accountCode = request.StringOf("AccountCode");
     const std::string branchCode = request.StringOf("BranchCode");
-    return RunHandler(request, "Error while getting GST SupplyTypes.", [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, "Error while getting GST SupplyTypes.", [&](HandlerSkeleton& h) {
         h.Begin(" Getting GST Supply Types");
-        UnitFacts unit = OwnUnit(h, branchCode, "GST Supply Types",
-                                 [&](BranchInfo& b) { return GetBranchInfo(branchCode, b); },
-                                 [&](CompanyInfo& c) { return GetCompanyInfo(c); });
+        UnitFacts unit = OwnUnit(h, branchCode, "GST Supply Types");
         h.Log(" Getting Party Information for GST Supply Types");
         AccountInfo party;
-        h.Require(GetAccountInfo(accountCode, party), "Unable to get Party Information for GST Supply Types.");
+        h.Require(client.GetAccountInfo(accountCode, party), "Unable to get Party Information for GST Supply Types.");
         JsonArray data = h.StartAnswer();
         const bool domestic = !unit.SEZUnit && party.GSTPartyType != "SEZ" &&
                               (party.CountryCode.empty() || party.CountryCode == "IN");
@@ -70,16 +68,14 @@ std::string clsClient::GetSupplyTypes(const JsonObject& request) {
     });
 }
 
-std::string clsClient::GetGSTList(const JsonObject& request) {
+std::string GetGSTList(clsClient& client, const JsonObject& request) {
     const std::string branchCode = request.StringOf("BranchCode");
     const std::string supplyType = request.StringOf("GSTSupplyType");
     const std::string fieldName = request.StringOf("FieldName");
     const std::string initials = request.StringOf("Initials");
-    return RunHandler(request, "Error while getting GST List.", [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, "Error while getting GST List.", [&](HandlerSkeleton& h) {
         h.Begin(" Getting GST List");
-        UnitFacts unit = OwnUnit(h, branchCode, "GST List",
-                                 [&](BranchInfo& b) { return GetBranchInfo(branchCode, b); },
-                                 [&](CompanyInfo& c) { return GetCompanyInfo(c); });
+        UnitFacts unit = OwnUnit(h, branchCode, "GST List");
         JsonArray data = h.StartAnswer();
         h.Query(QuerySteps::For("GST List"), [&] {
             std::string sql = "SELECT FaGSTMaster.GSTCode, FaGSTMaster.GSTDescription FROM FaGSTMaster WHERE "
@@ -97,9 +93,9 @@ std::string clsClient::GetGSTList(const JsonObject& request) {
     });
 }
 
-std::string clsClient::GetGSTDetail(const JsonObject& request) {
+std::string GetGSTDetail(clsClient& client, const JsonObject& request) {
     const std::string gstCode = request.StringOf("GSTCode");
-    return RunHandler(request, "Error while getting GST Detail.", [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, "Error while getting GST Detail.", [&](HandlerSkeleton& h) {
         h.Begin(" Getting GST Detail");
         JsonArray data = h.StartAnswer();
         h.Query(QuerySteps::For("GST Detail"), [&] {

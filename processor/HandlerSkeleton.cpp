@@ -1,5 +1,6 @@
 #include "processor/HandlerSkeleton.h"
 
+#include "platform/RuntimeError.h"
 #include "platform/db/SqliteValue.h"
 #include "platform/json/BuildJSONString.h"
 #include "platform/text/Trim.h"
@@ -192,6 +193,38 @@ void HandlerSkeleton::AppendMember(JsonObject& row, const RowMember& m, const Va
 
 void HandlerSkeleton::AppendMember(JsonObjectWriter& row, const RowMember& m, const Variant& v) {
     AppendTo(row, std::string_view(m.member), m, v);
+}
+
+namespace {
+
+// The failure answer's message: the headline, the failed steps' messages and, for an error
+// that no step trapped, its number and description.
+std::string FailureText(clsClient& client, const std::string& headline, const ErrorInfo* untrapped) {
+    client.CloseRecordset();
+    client.CloseConnection();
+    client.cErrorMessage = headline + "\r\n" + client.cErrorMessage;
+    if (untrapped) client.cErrorMessage += "\r\n" + ErrorNumberDash(*untrapped);
+    return client.cErrorMessage;
+}
+
+}  // namespace
+
+std::string RunHandler(clsClient& client, const JsonObject& request, const std::string& headline,
+                       const std::function<std::string(HandlerSkeleton&)>& body) {
+    client.cErrorMessage.clear();
+    HandlerSkeleton run(client, request);
+    std::optional<ErrorInfo> untrapped;
+    try {
+        std::string answer = body(run);
+        client.CloseRecordset();  // a walk left unfinished keeps its file read-locked
+        return answer;
+    } catch (const StepFailure& f) {
+        if (f.message) client.cErrorMessage = *f.message + "\r\n" + client.cErrorMessage;
+    } catch (const std::exception& e) {
+        untrapped = DescribeError(e);
+    }
+    const std::string message = FailureText(client, headline, untrapped ? &*untrapped : nullptr);
+    return BuildJSONString({"Action", run.Action, "MobileNo", run.MobileNo, "Status", 0, "Message", message});
 }
 
 }  // namespace orv

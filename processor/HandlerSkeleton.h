@@ -54,10 +54,13 @@ struct StepFailure {
 // One run of the handler shape that every action shares: the request's common members,
 // the database, the user check, the success header with its "Data" array, query rows
 // and the final text. A handler is its own facts, queries and row members on top of it;
-// clsClient::RunHandler turns a failure into the answer under the action's headline.
+// RunHandler turns a failure into the answer under the action's headline.
 class HandlerSkeleton {
 public:
     HandlerSkeleton(clsClient& client, const JsonObject& request);
+
+    // The request processor whose connection and look-ups the run uses.
+    clsClient& Client() const { return client_; }
 
     const std::string Action, MobileNo, UserID, Password, FolderName;
     UserFacts User;
@@ -111,5 +114,11 @@ public:
 private:
     clsClient& client_;
 };
+
+// Runs body on a new skeleton: a failed step or an error becomes the failure answer under
+// headline (the failed steps' messages, then an error that no step trapped as
+// "Error number-description"), with the records and the database closed.
+std::string RunHandler(clsClient& client, const JsonObject& request, const std::string& headline,
+                       const std::function<std::string(HandlerSkeleton&)>& body);
 
 }  // namespace orv

@@ -1,6 +1,7 @@
 // Rate, divisor, discount and GST codes of one item for one party: from the party's
 // price list when it holds the item, else from the item master.
 #include "processor/HandlerSkeleton.h"
+#include "processor/Handlers.h"
 #include "processor/clsClient.h"
 #include "setup/TextHelpers.h"
 
@@ -51,12 +52,12 @@ std::string ItemMasterQuery(bool intraState) {
 
 }  // namespace
 
-std::string clsClient::GetItemDetail(const JsonObject& request) {
+std::string GetItemDetail(clsClient& client, const JsonObject& request) {
     const std::string accountCode = request.StringOf("AccountCode");
     const std::string supplyType = request.StringOf("GSTSupplyType");
     const std::string itemCode = request.StringOf("ItemCode");
     const std::string documentType = request.StringOf("DocumentType");
-    return RunHandler(request, "Error while getting Item Detail.", [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, "Error while getting Item Detail.", [&](HandlerSkeleton& h) {
         h.Log(" Getting Item Detail");
         h.OpenDatabase();
         const std::string setupType = documentType == "SNT" ? "SNT" : "INV";
@@ -64,10 +65,10 @@ std::string clsClient::GetItemDetail(const JsonObject& request) {
         h.CheckUser();
         h.Log(" Getting Party Information for Item Detail");
         AccountInfo party;
-        h.Require(GetAccountInfo(accountCode, party), "Unable to get Party Information for Item Detail.");
+        h.Require(client.GetAccountInfo(accountCode, party), "Unable to get Party Information for Item Detail.");
         h.Log(" Getting Calculation Information for Item Detail");
         CalculationInfo calc;
-        h.Require(GetCalculationInfo(setupType, calc), "Unable to get Calculation Information for Item Detail.");
+        h.Require(client.GetCalculationInfo(setupType, calc), "Unable to get Calculation Information for Item Detail.");
         JsonArray data = h.StartAnswer();
 
         const std::string itemCondition = "'" + FixSQLQuote(itemCode) + "' ";

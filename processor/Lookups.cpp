@@ -1,5 +1,5 @@
 // The look-ups every handler shares: user check, company and branch facts, date rules,
-// company year, calculation flags and the account look-up.
+// company year, calculation flags and the account and item look-ups.
 #include "platform/text/Cp1252.h"
 #include "processor/DateRules.h"
 #include "processor/RightsFilter.h"
@@ -117,6 +117,16 @@ bool clsClient::GetAccountInfo(const std::string& accountCode, AccountInfo& info
         info.DiscPercentage = rsData.Field("DiscPercentage").ToDouble();
         info.GSTPartyType = rsData.Field("GSTPartyType").ToString();
         info.CountryCode = rsData.Field("CountryCode").ToString();
+    });
+}
+
+bool clsClient::GetItemInfo(const std::string& itemCode, std::string& itemName, std::string& unit) {
+    return Trapped([&] {
+        rsData.Open("SELECT FaItemMaster.ItemName, FaItemmaster.Unit FROM FaItemMaster WHERE FaItemMaster.ItemCode = '" +
+                        FixSQLQuote(itemCode) + "' ",
+                    cnnDatabase);
+        itemName = rsData.Field("ItemName").ToString();
+        unit = rsData.Field("Unit").ToString();
     });
 }
 

@@ -1,6 +1,7 @@
 // The pick lists of the mobile app: branches, stores, parties, salesmen, agents, series
 // and items. One family: each is its list name, its query and its two row members.
 #include "processor/HandlerSkeleton.h"
+#include "processor/Handlers.h"
 #include "processor/RightsFilter.h"
 #include "processor/clsClient.h"
 #include "setup/TextHelpers.h"
@@ -45,9 +46,9 @@ std::string ListAnswer(HandlerSkeleton& h, const std::string& list, const RowMem
 
 }  // namespace
 
-std::string clsClient::GetBranchList(const JsonObject& request) {
+std::string GetBranchList(clsClient& client, const JsonObject& request) {
     const std::string initials = request.StringOf("Initials");
-    return RunHandler(request, Headline("Branch"), [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, Headline("Branch"), [&](HandlerSkeleton& h) {
         static const AllRow all{"SELECT '' AS BranchCode, 'All Branch' AS BranchName ", "All Branch"};
         return ListAnswer(h, "Branch", CodeAndName("BrnCd", "BranchCode", "BrnNm", "BranchName"), [&] {
             return "SELECT FaBranchMaster.BranchCode, FaBranchMaster.BranchName FROM FaBranchMaster WHERE " +
@@ -57,9 +58,9 @@ std::string clsClient::GetBranchList(const JsonObject& request) {
     });
 }
 
-std::string clsClient::GetStoreList(const JsonObject& request) {
+std::string GetStoreList(clsClient& client, const JsonObject& request) {
     const std::string initials = request.StringOf("Initials");
-    return RunHandler(request, Headline("Store"), [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, Headline("Store"), [&](HandlerSkeleton& h) {
         static const AllRow all{"SELECT '' AS StoreCode, 'All Store' AS StoreName ", "All Store"};
         return ListAnswer(h, "Store", CodeAndName("StoCd", "StoreCode", "StoNm", "StoreName"), [&] {
             return "SELECT FaStoreMaster.StoreCode, FaStoreMaster.StoreName FROM FaStoreMaster WHERE " +
@@ -69,14 +70,14 @@ std::string clsClient::GetStoreList(const JsonObject& request) {
     });
 }
 
-std::string clsClient::GetPartyList(const JsonObject& request) {
+std::string GetPartyList(clsClient& client, const JsonObject& request) {
     const std::string initials = request.StringOf("Initials");
     const std::string groupType = request.StringOf("GroupType");
     const std::string fieldName = request.StringOf("FieldName");
     // Consignees and dispatch-from parties are any debtor or creditor, non-accounting
     // groups included.
     const bool addressParty = fieldName == "ConsigneeCode" || fieldName == "DispatchFromCode";
-    return RunHandler(request, Headline(fieldName), [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, Headline(fieldName), [&](HandlerSkeleton& h) {
         return ListAnswer(h, fieldName, CodeAndName("ActCd", "AccountCode", "ActNm", "AccountName"), [&] {
             return "SELECT FaAccountMaster.AccountCode, "
                    "FaAccountMaster.AccountName & IIF(FaAccountAddressMaster.Place <> '', "
@@ -94,9 +95,9 @@ std::string clsClient::GetPartyList(const JsonObject& request) {
     });
 }
 
-std::string clsClient::GetSalesmanList(const JsonObject& request) {
+std::string GetSalesmanList(clsClient& client, const JsonObject& request) {
     const std::string initials = request.StringOf("Initials");
-    return RunHandler(request, Headline("Salesman"), [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, Headline("Salesman"), [&](HandlerSkeleton& h) {
         return ListAnswer(h, "Salesman", CodeAndName("SmnCd", "SalesmanCode", "SmnNm", "SalesmanName"), [&] {
             return "SELECT FaSalesmanMaster.SalesmanCode, FaSalesmanMaster.SalesmanName FROM FaSalesmanMaster WHERE " +
                    Like("FaSalesmanMaster.SalesmanName", initials) + "ORDER BY FaSalesmanMaster.SalesmanName ";
@@ -104,9 +105,9 @@ std::string clsClient::GetSalesmanList(const JsonObject& request) {
     });
 }
 
-std::string clsClient::GetAgentList(const JsonObject& request) {
+std::string GetAgentList(clsClient& client, const JsonObject& request) {
     const std::string initials = request.StringOf("Initials");
-    return RunHandler(request, Headline("Agent"), [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, Headline("Agent"), [&](HandlerSkeleton& h) {
         return ListAnswer(h, "Agent", CodeAndName("AgtCd", "AgentCode", "AgtNm", "AgentName"), [&] {
             return "SELECT FaAgentMaster.AgentCode, FaAgentMaster.AgentName FROM FaAgentMaster WHERE " +
                    Like("FaAgentMaster.AgentName", initials) + "ORDER BY FaAgentMaster.AgentName ";
@@ -114,10 +115,10 @@ std::string clsClient::GetAgentList(const JsonObject& request) {
     });
 }
 
-std::string clsClient::GetSeriesList(const JsonObject& request) {
+std::string GetSeriesList(clsClient& client, const JsonObject& request) {
     const std::string documentType = request.StringOf("DocumentType");
     const std::string initials = request.StringOf("Initials");
-    return RunHandler(request, Headline("Series"), [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, Headline("Series"), [&](HandlerSkeleton& h) {
         return ListAnswer(h, "Series", CodeAndName("SerCd", "SeriesCode", "SerNm", "SeriesName"), [&] {
             return "SELECT FaSeriesMaster.SeriesCode, FaSeriesMaster.SeriesName FROM FaSeriesMaster WHERE "
                    "FaSeriesMaster.DocumentType = '" + FixSQLQuote(documentType) + "' AND " +
@@ -126,10 +127,10 @@ std::string clsClient::GetSeriesList(const JsonObject& request) {
     });
 }
 
-std::string clsClient::GetItemList(const JsonObject& request) {
+std::string GetItemList(clsClient& client, const JsonObject& request) {
     const std::string initials = request.StringOf("Initials");
     const std::string storeCode = request.StringOf("StoreCode");
-    return RunHandler(request, Headline("Item"), [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, Headline("Item"), [&](HandlerSkeleton& h) {
         return ListAnswer(h, "Item", CodeAndName("ItmCd", "ItemCode", "ItemNm", "ItemName"), [&] {
             return "SELECT FaItemMaster.ItemCode, FaItemMaster.ItemName FROM FaItemMaster WHERE " +
                    Like("FaItemMaster.ItemName", initials) + ItemRightsPhrase(h.User, storeCode) +

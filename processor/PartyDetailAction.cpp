@@ -1,6 +1,7 @@
 // The terms of one party: credit period, salesman, agent, transporter and the GST supply
 // type that follows from where the party and the own unit are.
 #include "processor/HandlerSkeleton.h"
+#include "processor/Handlers.h"
 #include "processor/clsClient.h"
 #include "setup/TextHelpers.h"
 
@@ -37,23 +38,23 @@ const char* kPartyDetailQuery =
 
 }  // namespace
 
-std::string clsClient::GetPartyDetail(const JsonObject& request) {
+std::string GetPartyDetail(clsClient& client, const JsonObject& request) {
     const std::string branchCode = request.StringOf("BranchCode");
     const std::string accountCode = request.StringOf("AccountCode");
-    return RunHandler(request, "Error while getting Party Detail.", [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, "Error while getting Party Detail.", [&](HandlerSkeleton& h) {
         h.Begin(" Getting Party Detail");
         bool sezUnit = false;
         std::string stateCode;
         if (!branchCode.empty()) {
             h.Log(" Getting Branch Information");
             BranchInfo branch;
-            h.Require(GetBranchInfo(branchCode, branch), "Unable to Get Branch Information.");
+            h.Require(client.GetBranchInfo(branchCode, branch), "Unable to Get Branch Information.");
             sezUnit = branch.SEZUnit;
             stateCode = branch.StateCode;
         } else {
             h.Log(" Getting Company Information");
             CompanyInfo company;
-            h.Require(GetCompanyInfo(company), "Unable to Get Compoany Information.");
+            h.Require(client.GetCompanyInfo(company), "Unable to Get Compoany Information.");
             sezUnit = company.SEZUnit;
             stateCode = company.StateCode;
         }

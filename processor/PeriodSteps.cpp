@@ -1,22 +1,23 @@
 // The steps every action over a period takes after the user check: the company's dates, then
 // the request's dates checked against them and the period's month values.
+#include "processor/PeriodSteps.h"
+
 #include "processor/HandlerSkeleton.h"
-#include "processor/Period.h"
 #include "processor/clsClient.h"
 
 namespace orv {
 
-CompanyInfo clsClient::CompanyDates(HandlerSkeleton& h) {
+CompanyInfo CompanyDates(HandlerSkeleton& h) {
     h.Log(" Getting Company Info");
     CompanyInfo company;
-    h.Require(GetCompanyInfo(company), "Unable to Get company Info.");
+    h.Require(h.Client().GetCompanyInfo(company), "Unable to Get company Info.");
     return company;
 }
 
-PeriodValues clsClient::CheckedPeriod(HandlerSkeleton& h, const CompanyInfo& company, double startDate, double lastDate,
-                                      const std::string& balanceFieldsFor, bool sameYear) {
+PeriodValues CheckedPeriod(HandlerSkeleton& h, const CompanyInfo& company, double startDate, double lastDate,
+                           const std::string& balanceFieldsFor, bool sameYear) {
     h.Log(" Checking for Valid Dates.");
-    h.Require(ValidateDates(company.StartDate, company.LastDate, startDate, lastDate, sameYear));
+    h.Require(h.Client().ValidateDates(company.StartDate, company.LastDate, startDate, lastDate, sameYear));
     h.Log(" Calculating Month Dates & No.");
     PeriodValues p = PeriodValues::For(company.StartDate, startDate, lastDate);
     if (!balanceFieldsFor.empty()) h.Log(" Generating Balance Fields for " + balanceFieldsFor);

@@ -1,20 +1,14 @@
 #include "processor/clsClient.h"
 
 #include <map>
-#include <new>
 
 #include "platform/RuntimeError.h"
 #include "platform/fs/Fs.h"
 #include "platform/json/BuildJSONString.h"
 #include "platform/text/Cp1252.h"
-#include "processor/HandlerSkeleton.h"
 #include "setup/clsSetup.h"
 
 namespace orv {
-
-namespace {
-constexpr const char* CRLF = "\r\n";
-}
 
 clsClient::clsClient() = default;
 clsClient::~clsClient() = default;
@@ -29,8 +23,7 @@ std::string clsClient::GetData(const JsonObject& pJSONObject) {
         return keys;
     }();
     const auto found = byKey.find(cp1252::UCase(action));
-    // A name whose handler is not part of this build yet is answered as an unknown one.
-    if (found != byKey.end() && found->second->handler) return (this->*found->second->handler)(pJSONObject);
+    if (found != byKey.end()) return found->second->handler(*this, pJSONObject);
     return BuildJSONString({"Action", action, "MobileNo", mobileNo, "Status", 0, "Message", "Improper Action."});
 }
 
@@ -53,46 +46,14 @@ void clsClient::AppendLog(const std::string& text) const {
     if (Setup) Setup->AppendLog(text);
 }
 
-std::string clsClient::RunHandler(const JsonObject& request, const std::string& headline,
-                                  const std::function<std::string(HandlerSkeleton&)>& body) {
-    cErrorMessage.clear();
-    HandlerSkeleton run(*this, request);
-    bool pending = true;
-    long number = 0;
-    std::string description;
-    try {
-        std::string answer = body(run);
-        CloseRecordset();  // a walk left unfinished keeps its file read-locked
-        return answer;
-    } catch (const StepFailure& f) {
-        if (f.message) cErrorMessage = *f.message + CRLF + cErrorMessage;
-        pending = false;
-    } catch (const std::exception& e) {
-        ErrorInfo info = DescribeError(e);
-        number = info.number;
-        description = std::move(info.description);
-    }
-    std::string message = FailureText(headline, number, description, pending);
-    return BuildJSONString({"Action", run.Action, "MobileNo", run.MobileNo, "Status", 0, "Message", message});
-}
-
-std::string clsClient::FailureText(const std::string& headline, long errNumber, const std::string& errDescription,
-                                   bool errPending) {
-    CloseRecordset();
-    CloseConnection();
-    cErrorMessage = headline + CRLF + cErrorMessage;
-    if (errPending) cErrorMessage += CRLF + std::string("Error ") + std::to_string(errNumber) + "-" + errDescription;
-    return cErrorMessage;
-}
-
 bool clsClient::Trapped(const std::function<void()>& lookup) {
     try {
         lookup();
         CloseRecordset();
         return true;
-    } catch (const RuntimeError& e) {
+    } catch (const std::exception& e) {
         CloseRecordset();
-        cErrorMessage = std::to_string(e.Number()) + "-" + e.Description();
+        cErrorMessage = NumberDash(DescribeError(e));
         return false;
     }
 }

@@ -90,8 +90,7 @@ void MobileAppVersion::OnReply(QNetworkReply* reply, const std::string& programF
         }
         ApplyVersionText(text);
     } catch (const RuntimeError& e) {
-        errorText = QString::fromStdString("Error getting mobile Version App file.\r\n" + std::to_string(e.Number()) +
-                                           "-" + e.Description());
+        errorText = QString::fromStdString("Error getting mobile Version App file.\r\n" + NumberDash(DescribeError(e)));
     }
     emit Finished(errorText);
 }

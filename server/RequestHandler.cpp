@@ -33,8 +33,7 @@ std::string Index(std::int16_t index) { return std::to_string(index); }
 
 std::string NotProperJsonAnswer(long number, const std::string& description) {
     return BuildJSONString({"Action", "", "MobileNo", "", "Status", kFailed, "Message",
-                            std::string("Not a proper JSON Format.") + kCRLF + "Err No." + std::to_string(number) +
-                                " - " + description});
+                            std::string("Not a proper JSON Format.") + kCRLF + ErrNoSpacedDash({number, description})});
 }
 
 RequestHandler::RequestHandler(ServerEngine& engine, ProcessorFactory factory)
@@ -114,8 +113,7 @@ void RequestHandler::ProcessLogin(std::int16_t index, const JsonObject& request)
             refusal = "Mobile Lock or Not Allowed or IMEI No. not registered.";
         }
     } catch (const std::exception& e) {
-        const auto [number, description] = DescribeError(e);
-        refusal = "Error No." + std::to_string(number) + "-" + description;
+        refusal = ErrorNoDash(DescribeError(e));
     }
     engine_.DisplayEvent("Login Rejected for Mobile No." + mobileNo + " Client Index : " + Index(index) +
                          " Message : " + refusal);
@@ -244,11 +242,9 @@ void RequestHandler::ProcessServerLoginResponse(std::int16_t index, const JsonOb
         table.SetMobileIndex(mobileNo, index);
         if (ClientSlot* slot = table.Slot(index)) slot->Tag = mobileNo;
     } catch (const std::exception& e) {
-        const auto [number, description] = DescribeError(e);
-        engine_.SendToClient(
-            index, BuildJSONString({"Action", action, "MobileNo", mobileNo, "Status", kFailed, "Message",
-                                    std::string("Not a proper JSON Format.") + kCRLF + "Err No." +
-                                        std::to_string(number) + " - " + description}));
+        engine_.SendToClient(index, BuildJSONString({"Action", action, "MobileNo", mobileNo, "Status", kFailed, "Message",
+                                                     std::string("Not a proper JSON Format.") + kCRLF +
+                                                         ErrNoSpacedDash(DescribeError(e))}));
     }
 }
 

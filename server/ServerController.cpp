@@ -102,9 +102,8 @@ void ServerController::StartCommand() {
         else
             engine_->LoginToServer("");
     } catch (const std::exception& e) {
-        const auto [number, description] = DescribeError(e);
         engine_->DisplayEvent(std::string(direct ? "Unable to Start Accepting Connection." : "Unable to Login to Server.") +
-                              " Error No." + std::to_string(number) + " - " + description);
+                              " " + ErrorNoSpacedDash(DescribeError(e)));
     }
 }
 

@@ -351,8 +351,8 @@ void ServerEngine::FailDataArrival(std::int16_t index, long number, const std::s
     if (closeAfter) slot->refusedInput = true;
     try {
         SendToClient(index, BuildJSONString({"Action", "", "MobileNo", mobileNo, "Status", std::int16_t{0}, "Message",
-                                             std::string("Data Receiving Error.") + kCRLF + "Err No." +
-                                                 std::to_string(number) + " - " + description}));
+                                             std::string("Data Receiving Error.") + kCRLF +
+                                                 ErrNoSpacedDash({number, description})}));
     } catch (const std::exception&) {
         // The peer is gone: no further answer is tried for this chunk.
         if (closeAfter) TCPClient_Close(index);
@@ -544,9 +544,7 @@ void ServerEngine::CloseAllConnections() {
 
 // Both stop commands report a failure to close in the same untitled error box.
 void ServerEngine::ReportCloseAllError(const std::exception& e) {
-    const auto [number, description] = DescribeError(e);
-    ShowBox(std::string("Error while closing all connection.") + kCRLF + "Error No." + std::to_string(number) + "-" +
-                description,
+    ShowBox(std::string("Error while closing all connection.") + kCRLF + ErrorNoDash(DescribeError(e)),
             MessagePrompt::kError, true);
 }
 
@@ -608,8 +606,7 @@ void ServerEngine::ContinueRelayLogin() {
             return;  // goes on when the socket has connected, failed, or the wait is over
         }
     } catch (const std::exception& e) {
-        const auto [number, description] = DescribeError(e);
-        DisplayEvent("Error while Login to Server. Error No." + std::to_string(number) + " - " + description);
+        DisplayEvent("Error while Login to Server. " + ErrorNoSpacedDash(DescribeError(e)));
     }
     relay_.active = false;
     relay_.waitingIndex = -1;

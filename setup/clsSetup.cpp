@@ -28,11 +28,6 @@ constexpr const char* kCrLf = "\r\n";
 constexpr const char* kMessageSource = "MobileClientSetup";
 constexpr int kLogColumns = 9;
 
-// "number-description": the error part of the object's message boxes.
-std::string NumberDash(const ErrorInfo& e) { return std::to_string(e.number) + "-" + e.description; }
-// "number - description": the error part of its display lines.
-std::string NumberSpacedDash(const ErrorInfo& e) { return std::to_string(e.number) + " - " + e.description; }
-
 // A text read as a flag: true or false in any letter case, or a number (0 is False).
 bool TextToFlag(const std::string& text) { return Variant(text).ToBool(); }
 
@@ -221,7 +216,7 @@ bool clsSetup::GetLocations() {
         }
         result = true;
     } catch (const std::exception& e) {
-        RaiseMessage(std::string("Error while getting folder location.") + kCrLf + "Error " + NumberDash(DescribeError(e)),
+        RaiseMessage(std::string("Error while getting folder location.") + kCrLf + ErrorNumberDash(DescribeError(e)),
                      kCritical, kAnswerNone);
     }
     CloseRecordset();
@@ -251,7 +246,7 @@ bool clsSetup::GetCompanyList() {
         }
         return true;
     } catch (const std::exception& e) {
-        RaiseMessage(std::string("Error while getting Company List.") + kCrLf + "Error " + NumberDash(DescribeError(e)),
+        RaiseMessage(std::string("Error while getting Company List.") + kCrLf + ErrorNumberDash(DescribeError(e)),
                      kCritical, kAnswerOK);
         return false;
     }
@@ -329,7 +324,7 @@ bool clsSetup::GetSettings() {
         lSettingFound = true;
         return true;
     } catch (const std::exception& e) {
-        RaiseMessage(std::string("Error while reading setting.") + kCrLf + "Error " + NumberDash(DescribeError(e)), kCritical,
+        RaiseMessage(std::string("Error while reading setting.") + kCrLf + ErrorNumberDash(DescribeError(e)), kCritical,
                      kAnswerCancel);
         return false;
     }
@@ -358,7 +353,7 @@ bool clsSetup::SaveSettings(bool pAnnounce) {
         lSettingFound = true;
         return true;
     } catch (const std::exception& e) {
-        RaiseMessage(std::string("Error while saving setting.") + kCrLf + "Error " + NumberDash(DescribeError(e)), kCritical,
+        RaiseMessage(std::string("Error while saving setting.") + kCrLf + ErrorNumberDash(DescribeError(e)), kCritical,
                      kAnswerOK);
         return false;
     }
@@ -482,9 +477,9 @@ RequestLogWriter& clsSetup::LogWriter() {
             cLogDatabaseFilePathName, [this](RequestLogWriter::Failed failed, long number, const std::string& description) {
                 const ErrorInfo e{number, description};
                 RaiseShowEvents(std::string(failed == RequestLogWriter::Failed::Insert
-                                                ? "Error while Inserting Request in LogData. Error No."
-                                                : "Error while Updating Response in LogData. Error No.") +
-                                NumberSpacedDash(e));
+                                                ? "Error while Inserting Request in LogData. "
+                                                : "Error while Updating Response in LogData. ") +
+                                ErrorNoSpacedDash(e));
             });
         requestLogFile_ = cLogDatabaseFilePathName;
     }
@@ -545,7 +540,7 @@ void clsSetup::GetLogData(double pStartDate, double pLastDate) {
         nSortColumnNo = LogCol::RequestDateTime;
         eSortOrder = 1;
     } catch (const std::exception& e) {
-        RaiseShowEvents("Error while getting LogData. Error No." + NumberSpacedDash(DescribeError(e)));
+        RaiseShowEvents("Error while getting LogData. " + ErrorNoSpacedDash(DescribeError(e)));
     }
     emit RebindGrid();
     CloseRecordset();
@@ -572,7 +567,7 @@ std::string clsSetup::GetRequestAndResponse(std::int32_t pRequestID) {
         }
     } catch (const std::exception& e) {
         result.clear();
-        RaiseShowEvents("Error while getting Request & Response JSON. Error No." + NumberSpacedDash(DescribeError(e)));
+        RaiseShowEvents("Error while getting Request & Response JSON. " + ErrorNoSpacedDash(DescribeError(e)));
     }
     CloseRecordset();
     CloseConnection();

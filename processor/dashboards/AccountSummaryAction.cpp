@@ -2,7 +2,9 @@
 // gives an amount per account; the account-name query around it gives the rows.
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
+#include "processor/Handlers.h"
 #include "processor/clsClient.h"
+#include "processor/dashboards/SummaryFrame.h"
 #include "processor/dashboards/SummaryQueries.h"
 #include "setup/TextHelpers.h"
 
@@ -136,14 +138,14 @@ const std::vector<AccountGroup>& Groups() {
 
 }  // namespace
 
-std::string clsClient::GetAccountSummary(const JsonObject& request) {
+std::string GetAccountSummary(clsClient& client, const JsonObject& request) {
     const std::string startText = request.StringOf("StartDate");
     const std::string lastText = request.StringOf("LastDate");
     const std::string branchCode = request.StringOf("BranchCode");
     const std::string sent = request.StringOf("GroupType");
     const std::string groupType = NormalizeCode(sent);
     const std::string sentGroupType = EchoedCode(sent, groupType);
-    return RunHandler(request, "Error while getting Account Summary.", [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, "Error while getting Account Summary.", [&](HandlerSkeleton& h) {
         const PeriodValues p = SummaryPeriod(h, startText, lastText, "Account Summary");
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(p.StartDate), "LtDt", FormatDateIso(p.LastDate)});
         // The order builders take no store of the request: only the user's stores narrow them.

@@ -4,7 +4,9 @@
 
 #include "platform/db/Database.h"
 #include "processor/HandlerSkeleton.h"
+#include "processor/Handlers.h"
 #include "processor/clsClient.h"
+#include "processor/dashboards/SummaryFrame.h"
 #include "processor/dashboards/SummaryQueries.h"
 
 namespace orv {
@@ -192,24 +194,25 @@ const std::vector<Tile>& Tiles() {
 
 }  // namespace
 
-std::string clsClient::GetDashboard(const JsonObject& request) {
+std::string GetDashboard(clsClient& client, const JsonObject& request) {
     const std::string startText = request.StringOf("StartDate");
     const std::string lastText = request.StringOf("LastDate");
     const std::string branchCode = request.StringOf("BranchCode");
     const std::string storeCode = request.StringOf("StoreCode");
-    return RunHandler(request, "Error while getting dashboard.", [&](HandlerSkeleton& h) {
-        const double systemToday = SystemToday(Setup);
+    return RunHandler(client, request, "Error while getting dashboard.", [&](HandlerSkeleton& h) {
+        const double systemToday = SystemToday(client.Setup);
         const double weekLastDate = systemToday + 7;
         const PeriodValues p = SummaryPeriod(h, startText, lastText, "Dashboard", [&](double& start, double& last) {
             h.Log(" Calculating Week Last Date");
             if (start != 0) return;
             h.Log(" Getting Company Start & Last Date on base of Todays Date");
-            h.Require(GetYearDates(systemToday, start, last), "Error Getting Company Start & Last Date on base of Todays Date");
+            h.Require(client.GetYearDates(systemToday, start, last),
+                      "Error Getting Company Start & Last Date on base of Todays Date");
         });
         JsonArray data = h.StartAnswer({"YrStDt", Variant::Date(p.StartDate), "YrLtDt", Variant::Date(p.LastDate)});
         const RequestRights rights{branchCode, storeCode, h.User};
-        const TileRun run{h, data, p, rights, PeriodToday(lTestingMode, p.LastDate, systemToday),
-                          PeriodWeekEnd(lTestingMode, p.LastDate, weekLastDate)};
+        const TileRun run{h, data, p, rights, PeriodToday(client.lTestingMode, p.LastDate, systemToday),
+                          PeriodWeekEnd(client.lTestingMode, p.LastDate, weekLastDate)};
         for (const Tile& tile : Tiles()) {
             const std::string name = tile.name;
             RunBuilder(h, " Getting " + name + " Dashboard Data", "Unable to get " + name + " Dashboard Data.",

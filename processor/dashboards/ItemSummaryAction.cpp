@@ -2,7 +2,9 @@
 // received ("RQ") or issued ("IQ") on its start date.
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
+#include "processor/Handlers.h"
 #include "processor/clsClient.h"
+#include "processor/dashboards/SummaryFrame.h"
 #include "processor/dashboards/SummaryQueries.h"
 #include "setup/TextHelpers.h"
 
@@ -63,14 +65,14 @@ void TodaysReceiptIssueQuantity(const ItemRun& run) {
 
 }  // namespace
 
-std::string clsClient::GetItemSummary(const JsonObject& request) {
+std::string GetItemSummary(clsClient& client, const JsonObject& request) {
     const std::string startText = request.StringOf("StartDate");
     const std::string lastText = request.StringOf("LastDate");
     const std::string storeCode = request.StringOf("StoreCode");
     const std::string sent = request.StringOf("GroupType");
     const std::string groupType = NormalizeCode(sent);
     const std::string sentGroupType = EchoedCode(sent, groupType);
-    return RunHandler(request, "Error while getting Item Summary.", [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, "Error while getting Item Summary.", [&](HandlerSkeleton& h) {
         const PeriodValues p = SummaryPeriod(h, startText, lastText, "Item Summary");
         JsonArray data = h.StartAnswer({"StDt", FormatDateIso(p.StartDate), "LtDt", FormatDateIso(p.LastDate)});
         const RequestRights rights{"", storeCode, h.User};

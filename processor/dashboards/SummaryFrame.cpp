@@ -1,16 +1,17 @@
 // The start that the dashboard and the summaries share: the request's dates, the database and
 // user check, the company's dates, the date check and the month values of the period; and the
 // run of one tile or row builder.
+#include "processor/dashboards/SummaryFrame.h"
+
 #include "processor/DateRules.h"
 #include "processor/HandlerSkeleton.h"
-#include "processor/Period.h"
+#include "processor/PeriodSteps.h"
 #include "processor/clsClient.h"
 
 namespace orv {
 
-PeriodValues clsClient::SummaryPeriod(HandlerSkeleton& h, const std::string& startText, const std::string& lastText,
-                                      const std::string& action,
-                                      const std::function<void(double&, double&)>& beforeDateCheck) {
+PeriodValues SummaryPeriod(HandlerSkeleton& h, const std::string& startText, const std::string& lastText,
+                           const std::string& action, const std::function<void(double&, double&)>& beforeDateCheck) {
     double startDate = RequestDate(startText);
     double lastDate = RequestDate(lastText);
     h.Begin(" Getting " + action);
@@ -19,10 +20,10 @@ PeriodValues clsClient::SummaryPeriod(HandlerSkeleton& h, const std::string& sta
     return CheckedPeriod(h, company, startDate, lastDate, action);
 }
 
-void clsClient::RunBuilder(HandlerSkeleton& h, const std::string& progress, const std::string& failure,
-                           const std::function<void()>& build) {
+void RunBuilder(HandlerSkeleton& h, const std::string& progress, const std::string& failure,
+                const std::function<void()>& build) {
     h.Log(progress);
-    h.Require(Trapped(build), failure);
+    h.Require(h.Client().Trapped(build), failure);
 }
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include "platform/text/Trim.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
+#include "processor/Handlers.h"
 #include "processor/clsClient.h"
 #include "processor/documents/DocumentBuilders.h"
 #include "processor/documents/DocumentTables.h"
@@ -28,9 +29,8 @@ bool ReadYear(const JsonObject& request, std::int16_t& year) {
     return true;
 }
 
-}  // namespace
-
-struct DocumentBuilders::Action {
+// What differs between the two actions.
+struct Action {
     const char* types;  // the types whose arrays are filled
     bool (DocumentBuilders::*header)(JsonArray&);  // into "Document"
     const char* lines;  // the second array
@@ -38,9 +38,9 @@ struct DocumentBuilders::Action {
     bool calculation;  // whether a "Calculation" member follows
 };
 
-std::string DocumentBuilders::Run(clsClient& client, const JsonObject& request, const Action& action) {
+// One frame for both actions.
+std::string DocumentAnswer(clsClient& client, const JsonObject& request, const Action& action) {
     DocumentKey key;
-    key.MobileNo = request.StringOf("MobileNo");
     const std::string yearText = request.StringOf("DocumentYear");
     key.BranchCode = request.StringOf("BranchCode");
     const std::string typeText = request.StringOf("DocumentType");
@@ -51,10 +51,10 @@ std::string DocumentBuilders::Run(clsClient& client, const JsonObject& request, 
     key.DocumentType = NormalizeCode(typeText);
     const bool validYear = ReadYear(request, key.DocumentYear);
 
-    return client.RunHandler(request, "Error while getting " + key.Label, [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, "Error while getting " + key.Label, [&](HandlerSkeleton& h) {
         HandlerSkeleton::Require(validYear, "Document Year must be a whole number from " + std::to_string(kFirstYear) +
                                                 " to " + std::to_string(kLastYear) + ".");
-        DocumentBuilders builders(client, key);
+        DocumentBuilders builders(h, key);
         h.Begin(" Getting " + key.Label);
         if (!h.User.IsSupervisor) {
             h.Log(" Checking User Option Rights");
@@ -91,20 +91,18 @@ std::string DocumentBuilders::Run(clsClient& client, const JsonObject& request, 
     });
 }
 
-std::string DocumentBuilders::GetDocument(clsClient& client, const JsonObject& request) {
+}  // namespace
+
+std::string GetDocument(clsClient& client, const JsonObject& request) {
     static const Action document{doctypes::kDocuments, &DocumentBuilders::AddDocumentHeaderRows, "Products",
                                  &DocumentBuilders::AddProductRows, true};
-    return Run(client, request, document);
+    return DocumentAnswer(client, request, document);
 }
 
-std::string DocumentBuilders::GetVoucher(clsClient& client, const JsonObject& request) {
+std::string GetVoucher(clsClient& client, const JsonObject& request) {
     static const Action voucher{doctypes::kVouchers, &DocumentBuilders::AddVoucherHeaderRows, "Accounts",
                                 &DocumentBuilders::AddVoucherAccountRows, false};
-    return Run(client, request, voucher);
+    return DocumentAnswer(client, request, voucher);
 }
-
-std::string clsClient::GetDocument(const JsonObject& request) { return DocumentBuilders::GetDocument(*this, request); }
-
-std::string clsClient::GetVoucher(const JsonObject& request) { return DocumentBuilders::GetVoucher(*this, request); }
 
 }  // namespace orv

@@ -1,28 +1,19 @@
-// What the document and voucher readers share: the error trap, progress lines, the key
-// condition and the option-right check.
+// What the document and voucher readers share: the key condition and the option-right check.
 #include "processor/documents/DocumentBuilders.h"
 
-#include "platform/RuntimeError.h"
 #include "platform/db/Database.h"
+#include "processor/HandlerSkeleton.h"
 #include "processor/clsClient.h"
 #include "setup/TextHelpers.h"
 
 namespace orv {
 
-bool DocumentBuilders::Trapped(const std::function<void()>& build) {
-    try {
-        build();
-        CloseRecords();
-        return true;
-    } catch (const std::exception& e) {
-        CloseRecords();
-        const ErrorInfo info = DescribeError(e);
-        client_.cErrorMessage = std::to_string(info.number) + "-" + info.description;
-        return false;
-    }
-}
+DocumentBuilders::DocumentBuilders(HandlerSkeleton& skeleton, DocumentKey key)
+    : skeleton_(skeleton), client_(skeleton.Client()), key_(std::move(key)) {}
 
-void DocumentBuilders::Log(const std::string& step) const { client_.AppendLog("Mobile No." + key_.MobileNo + step); }
+bool DocumentBuilders::Trapped(const std::function<void()>& build) { return client_.Trapped(build); }
+
+void DocumentBuilders::Log(const std::string& step) const { skeleton_.Log(step); }
 
 std::string DocumentBuilders::KeyCondition(const std::string& alias) const {
     return alias + ".DocumentYear = " + std::to_string(key_.DocumentYear) + " AND " + alias + ".BranchCode = '" +

@@ -4,7 +4,9 @@
 #include "processor/DateRules.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
+#include "processor/Handlers.h"
 #include "processor/Period.h"
+#include "processor/PeriodSteps.h"
 #include "processor/clsClient.h"
 #include "processor/dashboards/SummaryQueries.h"
 #include "processor/ledgers/LedgerSteps.h"
@@ -129,11 +131,11 @@ void AddAccountLedgerRows(HandlerSkeleton& h, const AccountLedgerRequest& r, Jso
 
 }  // namespace
 
-std::string clsClient::GetAccountLedger(const JsonObject& request) {
+std::string GetAccountLedger(clsClient& client, const JsonObject& request) {
     const std::string branchCode = request.StringOf("BranchCode");
     const std::string groupType = request.StringOf("GroupType");
     const std::string accountCode = request.StringOf("AccountCode");
-    return RunHandler(request, "Error while getting Account Ledger.", [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, "Error while getting Account Ledger.", [&](HandlerSkeleton& h) {
         AccountLedgerRequest r;
         r.code = NormalizeCode(groupType);
         r.branchCode = branchCode;
@@ -154,7 +156,7 @@ std::string clsClient::GetAccountLedger(const JsonObject& request) {
                                         "IsLoc", false});
         if (IsCodeIn(r.code, "SA,PU,CH,BK,SD,SC,RT,PT")) {
             h.Log(" Getting AccountLedger Data");
-            h.Require(Trapped([&] { AddAccountLedgerRows(h, r, data); }), "Unable to get Account Ledger Data.");
+            h.Require(client.Trapped([&] { AddAccountLedgerRows(h, r, data); }), "Unable to get Account Ledger Data.");
         }
         return h.Finish(" Returning Account Ledger from JSON Object to Text");
     });

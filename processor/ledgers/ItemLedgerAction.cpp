@@ -2,6 +2,7 @@
 // them, the receipts or the issues) and a closing row carrying the running quantity.
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
+#include "processor/Handlers.h"
 #include "processor/Period.h"
 #include "processor/clsClient.h"
 #include "processor/dashboards/SummaryQueries.h"
@@ -95,8 +96,8 @@ void AddItemLedgerRows(HandlerSkeleton& h, const ItemRequest& r, JsonArray& data
 
 }  // namespace
 
-std::string clsClient::GetItemLedger(const JsonObject& request) {
-    return ItemAnswer(request, {"Item Ledger", "Todays Receipt Transaction", "Todays Issue Transaction"}, true,
+std::string GetItemLedger(clsClient& client, const JsonObject& request) {
+    return ItemAnswer(client, request, {"Item Ledger", "Todays Receipt Transaction", "Todays Issue Transaction"}, true,
                       AddItemLedgerRows);
 }
 

@@ -2,6 +2,7 @@
 // received or issued on the period's first day.
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
+#include "processor/Handlers.h"
 #include "processor/Period.h"
 #include "processor/clsClient.h"
 #include "processor/dashboards/SummaryQueries.h"
@@ -80,8 +81,8 @@ void AddTodaysReceiptIssueQuantityItemStoreSummaryRows(HandlerSkeleton& h, const
 
 }  // namespace
 
-std::string clsClient::GetItemStoreSummary(const JsonObject& request) {
-    return ItemAnswer(request,
+std::string GetItemStoreSummary(clsClient& client, const JsonObject& request) {
+    return ItemAnswer(client, request,
                       {"Stock Balance Item Store Summary", "Todays Receipt Item Store Summary",
                        "Todays Issue Item Store Summary"},
                       false, [](HandlerSkeleton& h, const ItemRequest& r, JsonArray& data) {

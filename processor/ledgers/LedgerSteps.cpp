@@ -1,5 +1,5 @@
-// What the ledger, outstanding, order and stock actions share: the account and item names
-// of their headers, the item look-up and small SQL pieces.
+// What the ledger, outstanding, order and stock actions share: the frame of the item actions,
+// the account and item names of their headers and small SQL pieces.
 #include "processor/ledgers/LedgerSteps.h"
 
 #include "platform/Variant.h"
@@ -7,8 +7,8 @@
 #include "processor/DateRules.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
+#include "processor/PeriodSteps.h"
 #include "processor/clsClient.h"
-#include "setup/TextHelpers.h"
 
 namespace orv {
 
@@ -37,14 +37,14 @@ HandlerSkeleton::RecordTest RunningTotal::Rows(bool balanceRow) {
     };
 }
 
-std::string clsClient::ItemAnswer(const JsonObject& request, const ItemTitles& titles, bool withStore,
-                                  const ItemRows& rows) {
+std::string ItemAnswer(clsClient& client, const JsonObject& request, const ItemTitles& titles, bool withStore,
+                       const ItemRows& rows) {
     const std::string storeCode = request.StringOf("StoreCode");
     const std::string groupType = request.StringOf("GroupType");
     const std::string itemCode = request.StringOf("ItemCode");
     // A date that cannot be read fails before the title is formed.
     std::string headline = "Error while getting ";
-    return RunHandler(request, headline, [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, headline, [&](HandlerSkeleton& h) {
         ItemRequest r;
         r.storeCode = storeCode;
         r.itemCode = itemCode;
@@ -65,33 +65,22 @@ std::string clsClient::ItemAnswer(const JsonObject& request, const ItemTitles& t
         JsonArray data = h.StartAnswer(header);
         if (IsCodeIn(r.code, "ST,RQ,IQ")) {
             h.Log(" Getting " + r.title + " Data");
-            h.Require(Trapped([&] { rows(h, r, data); }), "Unable to get " + r.title + " Data.");
+            h.Require(client.Trapped([&] { rows(h, r, data); }), "Unable to get " + r.title + " Data.");
         }
         return h.Finish(" Returning " + r.title + " from JSON Object to Text");
     });
 }
 
-std::string clsClient::AccountName(HandlerSkeleton& h, const std::string& accountCode) {
+std::string AccountName(HandlerSkeleton& h, const std::string& accountCode) {
     h.Log(" Getting Account Info");
     AccountInfo account;
-    h.Require(GetAccountInfo(accountCode, account), "Unable to Get Account Info.");
+    h.Require(h.Client().GetAccountInfo(accountCode, account), "Unable to Get Account Info.");
     return account.AccountName;
 }
 
-void clsClient::ItemNameAndUnit(HandlerSkeleton& h, const std::string& itemCode, std::string& itemName,
-                                std::string& unit) {
+void ItemNameAndUnit(HandlerSkeleton& h, const std::string& itemCode, std::string& itemName, std::string& unit) {
     h.Log(" Getting Item Info");
-    h.Require(GetItemInfo(itemCode, itemName, unit), "Unable to Get Item Info.");
-}
-
-bool clsClient::GetItemInfo(const std::string& itemCode, std::string& itemName, std::string& unit) {
-    return Trapped([&] {
-        rsData.Open("SELECT FaItemMaster.ItemName, FaItemmaster.Unit FROM FaItemMaster WHERE FaItemMaster.ItemCode = '" +
-                        FixSQLQuote(itemCode) + "' ",
-                    cnnDatabase);
-        itemName = rsData.Field("ItemName").ToString();
-        unit = rsData.Field("Unit").ToString();
-    });
+    h.Require(h.Client().GetItemInfo(itemCode, itemName, unit), "Unable to Get Item Info.");
 }
 
 }  // namespace orv

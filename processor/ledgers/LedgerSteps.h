@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/json/Json.h"
@@ -7,6 +8,8 @@
 #include "processor/Period.h"
 
 namespace orv {
+
+class clsClient;
 
 // What the ledger, outstanding, order and stock actions share besides the handler skeleton.
 
@@ -39,6 +42,19 @@ struct ItemRequest {
     UserFacts user;
     PeriodValues period;
 };
+
+// The frame of the two item actions: the title by group code (ST, RQ, anything else), the
+// checks, the item's header (with the store when asked) and the rows.
+struct ItemTitles {
+    const char *stock, *receipts, *other;
+};
+using ItemRows = std::function<void(HandlerSkeleton&, const ItemRequest&, JsonArray&)>;
+std::string ItemAnswer(clsClient& client, const JsonObject& request, const ItemTitles& titles, bool withStore,
+                       const ItemRows& rows);
+
+// The steps that name the account and the item of a header.
+std::string AccountName(HandlerSkeleton& h, const std::string& accountCode);
+void ItemNameAndUnit(HandlerSkeleton& h, const std::string& itemCode, std::string& itemName, std::string& unit);
 
 constexpr const char* kUnionAll = "\r\nUNION ALL \r\n";
 

@@ -4,7 +4,9 @@
 #include "processor/DateRules.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
+#include "processor/Handlers.h"
 #include "processor/Period.h"
+#include "processor/PeriodSteps.h"
 #include "processor/clsClient.h"
 #include "processor/dashboards/SummaryQueries.h"
 #include "processor/ledgers/LedgerSteps.h"
@@ -124,7 +126,7 @@ void AddOrderRows(HandlerSkeleton& h, const OrderRequest& r, JsonArray& data) {
 
 }  // namespace
 
-std::string clsClient::GetOrder(const JsonObject& request) {
+std::string GetOrder(clsClient& client, const JsonObject& request) {
     const std::string branchCode = request.StringOf("BranchCode");
     const std::string groupType = request.StringOf("GroupType");
     const std::string accountCode = request.StringOf("AccountCode");
@@ -132,13 +134,13 @@ std::string clsClient::GetOrder(const JsonObject& request) {
     OrderRequest r;
     r.code = NormalizeCode(groupType);
     r.title = Title(r.code);
-    return RunHandler(request, "Error while getting " + r.title, [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, "Error while getting " + r.title, [&](HandlerSkeleton& h) {
         r.branchCode = branchCode;
         r.storeCode = storeCode;
         r.accountCode = accountCode;
         r.startDate = RequestDate(request.StringOf("StartDate"));
         r.lastDate = RequestDate(request.StringOf("LastDate"));
-        if (r.lastDate == 0) r.lastDate = SystemToday(Setup);
+        if (r.lastDate == 0) r.lastDate = SystemToday(client.Setup);
         h.Begin(" Getting " + r.title);
         r.user = h.User;
         const CompanyInfo company = CompanyDates(h);
@@ -149,7 +151,7 @@ std::string clsClient::GetOrder(const JsonObject& request) {
                                         false});
         if (IsCodeIn(r.code, "OR,WD,OP,OI,WR,PP")) {
             h.Log(" Getting " + r.title + " Data");
-            h.Require(Trapped([&] { AddOrderRows(h, r, data); }), "Unable to get " + r.title + " Data.");
+            h.Require(client.Trapped([&] { AddOrderRows(h, r, data); }), "Unable to get " + r.title + " Data.");
         }
         return h.Finish(" Returning " + r.title + " from JSON Object to Text");
     });

@@ -4,7 +4,9 @@
 #include "processor/DateRules.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
+#include "processor/Handlers.h"
 #include "processor/Period.h"
+#include "processor/PeriodSteps.h"
 #include "processor/clsClient.h"
 #include "processor/dashboards/SummaryQueries.h"
 #include "processor/ledgers/LedgerSteps.h"
@@ -113,21 +115,21 @@ void AddOutstandingRows(HandlerSkeleton& h, const OutstandingRequest& r, JsonArr
 
 }  // namespace
 
-std::string clsClient::GetOutstanding(const JsonObject& request) {
+std::string GetOutstanding(clsClient& client, const JsonObject& request) {
     const std::string branchCode = request.StringOf("BranchCode");
     const std::string groupType = request.StringOf("GroupType");
     const std::string accountCode = request.StringOf("AccountCode");
-    return RunHandler(request, std::string("Error while getting ") + kView + ".", [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, std::string("Error while getting ") + kView + ".", [&](HandlerSkeleton& h) {
         OutstandingRequest r;
         r.code = NormalizeCode(groupType);
         r.branchCode = branchCode;
         r.accountCode = accountCode;
-        r.today = SystemToday(Setup);
+        r.today = SystemToday(client.Setup);
         const double startDate = RequestDate(request.StringOf("StartDate"));
         double lastDate = RequestDate(request.StringOf("LastDate"));
         // Today's dues, and a request without a last date, look at today (in test mode the
         // test company's day when the period starts within its year).
-        if (IsCodeIn(r.code, "TR,TP") || lastDate == 0) lastDate = PeriodToday(lTestingMode, startDate, r.today);
+        if (IsCodeIn(r.code, "TR,TP") || lastDate == 0) lastDate = PeriodToday(client.lTestingMode, startDate, r.today);
         r.lastDate = lastDate;
         h.Begin(std::string(" Getting ") + kView);
         r.user = h.User;
@@ -139,7 +141,7 @@ std::string clsClient::GetOutstanding(const JsonObject& request) {
                                         false});
         if (IsCodeIn(r.code, "SD,SC,TR,TP")) {
             h.Log(std::string(" Getting ") + kView + " Data");
-            h.Require(Trapped([&] { AddOutstandingRows(h, r, data); }),
+            h.Require(client.Trapped([&] { AddOutstandingRows(h, r, data); }),
                       std::string("Unable to get ") + kView + " Data.");
         }
         return h.Finish(std::string(" Returning ") + kView + " from JSON Object to Text");

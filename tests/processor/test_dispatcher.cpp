@@ -22,8 +22,7 @@ std::string Ask(const std::string& request) {
 
 }  // namespace
 
-// Names that match no handler, or whose handler is not part of this build, answer alike and
-// echo Action and MobileNo as received.
+// Names that match no handler answer alike and echo Action and MobileNo as received.
 TEST(Dispatcher, ImproperAction) {
     for (const char* action : {"Login", " DashBoard", "Dash Board", "Nothing", "", "dashboards", "Vouchers"}) {
         std::string req = std::string(R"({"Action":")") + action + R"(","MobileNo":"0091 98"})";

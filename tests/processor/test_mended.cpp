@@ -1,5 +1,10 @@
 // Faults of the original behaviour that the processor mends.
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include "ProcessorFixture.h"
+#include "platform/RuntimeError.h"
 #include "platform/Variant.h"
 #include "processor/DateRules.h"
 #include "processor/clsClient.h"
@@ -14,6 +19,22 @@ struct ProcessorProbe {
         clsClient client;
         client.OpenConnection(folder + "/Orvandel.mdb");
         return client.GetYearDates(day, start, last);
+    }
+    // A look-up under the processor's error trap that opens the company's record, then fails:
+    // whether it succeeded, the error text it left and whether its records were left open.
+    struct Trapped {
+        bool ok;
+        std::string errorText;
+        bool recordsOpen;
+    };
+    static Trapped Trap(const std::string& folder, const std::function<void()>& fail) {
+        clsClient client;
+        client.OpenConnection(folder + "/Orvandel.mdb");
+        const bool ok = client.Trapped([&] {
+            client.rsData.Open("SELECT CompanyName FROM Company ", client.cnnDatabase);
+            fail();
+        });
+        return {ok, client.cErrorMessage, client.rsData.State() == db::ObjectState::Open};
     }
 };
 }  // namespace orv
@@ -48,6 +69,27 @@ TEST_F(ProcessorTest, CompanyYearEndsWithTheCompanyFile) {
     double start = 0, last = 0;
     ProcessorProbe::YearDates(shortFile, DateSerial(2004, 6, 1), start, last);
     EXPECT_EQ(DateRangeMessage(DateSerial(2004, 4, 1), DateSerial(2004, 12, 31), start, last, false), "");
+}
+
+// A look-up that fails with any error, not only a run-time one, answers False with the
+// error's number-description and its records closed, so that its handler fails under its
+// own step message as the document readers do.
+TEST_F(ProcessorTest, LookupTrapsEveryError) {
+    struct Case {
+        std::function<void()> fail;
+        std::string text;
+    } cases[] = {
+        {[] { throw RuntimeError(err::TypeMismatch, "Type mismatch"); }, "13-Type mismatch"},
+        {[] { throw std::bad_alloc(); }, "7-Out of memory"},
+        {[] { throw std::length_error("text too long"); }, "5-text too long"},
+    };
+    for (const Case& c : cases) {
+        ProcessorProbe::Trapped result{true, "", true};
+        EXPECT_NO_THROW(result = ProcessorProbe::Trap(Folder(), c.fail)) << c.text;
+        EXPECT_FALSE(result.ok) << c.text;
+        EXPECT_EQ(result.errorText, c.text);
+        EXPECT_FALSE(result.recordsOpen) << c.text;
+    }
 }
 
 // Stored code lists are split at ",", each code trimmed and its quotes doubled.

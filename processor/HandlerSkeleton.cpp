@@ -124,9 +124,9 @@ void HandlerSkeleton::StartHeader(const std::vector<Variant>& headerPairs) {
     Log(" Generating Main Data for JSON Text");
     std::vector<Variant> pairs{"Action", Action, "MobileNo", MobileNo, "Status", 1, "Message", "Success"};
     pairs.insert(pairs.end(), headerPairs.begin(), headerPairs.end());
-    const std::string header = BuildJSONString(pairs);
+    JsonPairs header = BuildJSONPairs(pairs);  // the members the header's text would load as
     Log(" Loading Main Data to JSON Object");
-    Answer.Load(std::string(WithoutEOFMarker(header)));
+    LoadJSONPairs(Answer, std::move(header));
 }
 
 JsonArray HandlerSkeleton::StartAnswer(const std::vector<Variant>& headerPairs) {

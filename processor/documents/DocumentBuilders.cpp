@@ -5,6 +5,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/db/Database.h"
 #include "processor/clsClient.h"
+#include "setup/clsSetup.h"
 #include "setup/TextHelpers.h"
 
 namespace orv {
@@ -22,7 +23,9 @@ bool DocumentBuilders::Trapped(const std::function<void()>& build) {
     }
 }
 
-void DocumentBuilders::Log(const std::string& step) const { client_.AppendLog("Mobile No." + key_.MobileNo + step); }
+void DocumentBuilders::Log(const std::string& step) const {
+    if (client_.Setup) client_.Setup->AppendLog("Mobile No.", key_.MobileNo, step);
+}
 
 std::string DocumentBuilders::KeyCondition(const std::string& alias) const {
     return alias + ".DocumentYear = " + std::to_string(key_.DocumentYear) + " AND " + alias + ".BranchCode = '" +

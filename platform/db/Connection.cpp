@@ -24,6 +24,7 @@
 #include "jet/TextShape.h"
 #include "jet/Translator.h"
 #include "platform/fs/Fs.h"
+#include "platform/text/Cp1252.h"
 
 namespace orv::db {
 
@@ -239,7 +240,7 @@ Statement::~Statement() {
     handle_->KeepStatement(key_, {stmt_, std::move(translation_), std::move(columns_), schemaId_, std::move(slots_), bytes_});
 }
 
-std::vector<ColumnInfo> ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation) {
+Columns ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation) {
     auto columns = DeclaredColumns(stmt);
     if (translation.columnsKnown && translation.columns.size() == columns.size()) {
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -249,7 +250,8 @@ std::vector<ColumnInfo> ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& tr
             if (t.type != VarType::Empty && t.type != VarType::Null) columns[i].kind = t.type;
         }
     }
-    return columns;
+    for (ColumnInfo& c : columns) c.ascii = cp1252::SameInBoth(c.name);
+    return std::make_shared<const std::vector<ColumnInfo>>(std::move(columns));
 }
 
 void Statement::Bind(const std::vector<Variant>& params) {

@@ -27,7 +27,11 @@ struct ColumnInfo {
     std::string name;
     VarType kind = VarType::Empty;
     bool aliased = false;
+    bool ascii = true;  // the name is plain ASCII (its letter case is ASCII's)
 };
+// A statement's columns, shared with the recordsets that read its rows: they are the same
+// for every run of a kept statement.
+using Columns = std::shared_ptr<const std::vector<ColumnInfo>>;
 
 // A statement prepared for a Jet text or the shape of one (jet/TextShape.h), idle between
 // runs: preparing costs more than most queries of a request take to run, and the requests
@@ -35,7 +39,7 @@ struct ColumnInfo {
 struct KeptStatement {
     sqlite3_stmt* stmt = nullptr;
     std::shared_ptr<const jet::Translation> translation;
-    std::vector<ColumnInfo> columns;
+    Columns columns;
     unsigned long long schemaId = 0;
     std::vector<int> slots;  // for a shape: which quoted text each parameter takes
     std::size_t bytes = 0;
@@ -79,7 +83,7 @@ private:
 // its handle's idle statements when it is destroyed, unless a step failed.
 class Statement {
 public:
-    Statement(std::shared_ptr<SqliteHandle> handle, sqlite3_stmt* stmt, std::vector<ColumnInfo> columns)
+    Statement(std::shared_ptr<SqliteHandle> handle, sqlite3_stmt* stmt, Columns columns)
         : handle_(std::move(handle)), stmt_(stmt), columns_(std::move(columns)) {}
     // values: the quoted texts of the statement whose shape was prepared.
     Statement(std::shared_ptr<SqliteHandle> handle, std::string key, KeptStatement kept,
@@ -92,7 +96,7 @@ public:
     sqlite3* db() const { return handle_->get(); }
     // Valid for reading rows after the first Step: SQLite prepares a statement again when
     // the file's layout changed since, and the columns are typed again with it.
-    const std::vector<ColumnInfo>& columns() const { return columns_; }
+    const Columns& columns() const { return columns_; }
     void Bind(const std::vector<Variant>& params);
     // Texts bound in place (SQLITE_STATIC): they must outlive the run.
     void Bind(const std::vector<ParamRef>& params);
@@ -104,7 +108,7 @@ private:
 
     std::shared_ptr<SqliteHandle> handle_;
     sqlite3_stmt* stmt_;
-    std::vector<ColumnInfo> columns_;
+    Columns columns_;
     // Set for a statement prepared for a Jet text or shape (kept when it is done).
     std::string key_;
     std::shared_ptr<const jet::Translation> translation_;
@@ -118,7 +122,7 @@ private:
 
 // The result columns of a prepared statement: as SQLite names and declares them, then as the
 // translation names and types them where it knows them.
-std::vector<ColumnInfo> ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation);
+Columns ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation);
 
 using fs::FileIdentity;
 

@@ -32,7 +32,7 @@ struct Recordset::Impl {
 
     bool open = false;
     std::unique_ptr<Statement> pending;  // OpenForward: the statement while rows remain
-    std::vector<ColumnInfo> columnInfo;
+    Columns columnInfo;  // the statement's, shared
     std::vector<Cell> cells;  // row after row
     std::string texts;
     size_t columns = 0;
@@ -45,7 +45,8 @@ struct Recordset::Impl {
     // The statement's current row added to the cells.
     void AddRow() {
         sqlite3_stmt* s = pending->get();
-        for (size_t i = 0; i < columns; ++i) Add(ReadColumnValue(s, static_cast<int>(i), columnInfo[i].kind));
+        const std::vector<ColumnInfo>& info = *columnInfo;
+        for (size_t i = 0; i < columns; ++i) Add(ReadColumnValue(s, static_cast<int>(i), info[i].kind));
         ++rows;
     }
     // Steps to further rows and adds them, at most limit; the statement goes when its last
@@ -116,8 +117,14 @@ struct Recordset::Impl {
                                "Item cannot be found in the collection corresponding to the requested name or ordinal.");
         return static_cast<size_t>(index);
     }
-    // Where two columns share the name, the one named with AS wins.
     size_t IndexOf(const std::string& name) const {
+        const size_t found = Find(name);
+        if (found < columns) return found;
+        throw RuntimeError(dberr::ItemNotFound,
+                           "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    }
+    // Where two columns share the name, the one named with AS wins; columns when none has it.
+    size_t Find(const std::string& name) const {
         RequireOpen();
         // A record of many columns read field by field (a document's header has a hundred
         // and more) finds its names in a table once it has asked for a second one, when every
@@ -126,22 +133,26 @@ struct Recordset::Impl {
             for (size_t slot = HashLower(name) & mask;; slot = (slot + 1) & mask) {
                 if (!byName[slot]) break;
                 const size_t i = byName[slot] - 1;
-                if (SameAsciiNoCase(columnInfo[i].name, name)) return i;
+                if (SameAsciiNoCase((*columnInfo)[i].name, name)) return i;
             }
-            throw RuntimeError(dberr::ItemNotFound,
-                               "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+            return columns;
         }
+        // An ASCII name matches an ASCII column only with the same length: most columns are
+        // passed over without a comparison.
+        const std::vector<ColumnInfo>& info = *columnInfo;
+        const bool asciiName = cp1252::SameInBoth(name);
         size_t found = columns;
         for (size_t i = 0; i < columns; ++i) {
-            const std::string& n = columnInfo[i].name;
-            if (CompareNoCase(n.data(), static_cast<int>(n.size()), name.data(), static_cast<int>(name.size())) != 0)
-                continue;
-            if (columnInfo[i].aliased) return i;
+            const std::string& n = info[i].name;
+            const bool same = asciiName && info[i].ascii
+                                  ? SameAsciiNoCase(n, name)
+                                  : CompareNoCase(n.data(), static_cast<int>(n.size()), name.data(),
+                                                  static_cast<int>(name.size())) == 0;
+            if (!same) continue;
+            if (info[i].aliased) return i;
             if (found == columns) found = i;
         }
-        if (found < columns) return found;
-        throw RuntimeError(dberr::ItemNotFound,
-                           "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+        return found;
     }
 
     static constexpr size_t kColumnsForIndex = 16;
@@ -160,21 +171,22 @@ struct Recordset::Impl {
         if (indexed) return *indexed;
         indexed = false;
         for (size_t i = 0; i < columns; ++i)
-            if (!cp1252::SameInBoth(columnInfo[i].name)) return false;
+            if (!(*columnInfo)[i].ascii) return false;
         size_t size = 16;
         while (size < 2 * columns) size *= 2;
         byName.assign(size, 0);
         mask = size - 1;
         for (size_t i = 0; i < columns; ++i) {
-            for (size_t slot = HashLower(columnInfo[i].name) & mask;; slot = (slot + 1) & mask) {
+            const std::vector<ColumnInfo>& info = *columnInfo;
+            for (size_t slot = HashLower(info[i].name) & mask;; slot = (slot + 1) & mask) {
                 if (!byName[slot]) {
                     byName[slot] = static_cast<std::uint32_t>(i + 1);
                     break;
                 }
                 const size_t other = byName[slot] - 1;
-                if (!SameAsciiNoCase(columnInfo[other].name, columnInfo[i].name)) continue;
+                if (!SameAsciiNoCase(info[other].name, info[i].name)) continue;
                 // The same name again: the first one named with AS wins, else the first.
-                if (columnInfo[i].aliased && !columnInfo[other].aliased) byName[slot] = static_cast<std::uint32_t>(i + 1);
+                if (info[i].aliased && !info[other].aliased) byName[slot] = static_cast<std::uint32_t>(i + 1);
                 break;
             }
         }
@@ -202,7 +214,7 @@ void Recordset::OpenRows(const std::string& jetSql, Connection& connection, cons
     next.pending->Bind(params);
     const bool row = next.pending->Step();  // the columns are final after the first step
     next.columnInfo = next.pending->columns();
-    next.columns = next.columnInfo.size();
+    next.columns = next.columnInfo->size();
     if (row) {
         next.AddRow();
         if (!forward) next.Read(std::numeric_limits<size_t>::max());
@@ -234,13 +246,26 @@ Variant Recordset::Field(const std::string& name) const { return impl_->CellValu
 
 int Recordset::FieldIndex(const std::string& name) const { return static_cast<int>(impl_->IndexOf(name)); }
 
+int Recordset::FindField(const std::string& name) const {
+    const size_t found = impl_->Find(name);
+    return found < impl_->columns ? static_cast<int>(found) : -1;
+}
+
+bool Recordset::PlainFieldNames() const {
+    impl_->RequireOpen();
+    for (const ColumnInfo& c : *impl_->columnInfo)
+        if (!c.ascii) return false;
+    return true;
+}
+
 int Recordset::FieldCount() const {
     impl_->RequireOpen();
     return static_cast<int>(impl_->columns);
 }
 
 std::string Recordset::FieldName(int index) const {
-    return impl_->columnInfo[impl_->Column(index)].name;
+    const size_t column = impl_->Column(index);
+    return (*impl_->columnInfo)[column].name;
 }
 
 Variant Recordset::FieldValue(int index) const { return impl_->CellValue(impl_->Column(index)); }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -62,7 +63,7 @@ public:
     // when there is none.
     std::optional<KeptStatement> TakeStatement(const std::string& key, unsigned long long schemaId);
     // Keeps a reset statement for its text or shape, or finalizes it when there is no room.
-    void KeepStatement(const std::string& key, KeptStatement kept);
+    void KeepStatement(std::string key, KeptStatement kept);
     // Finalizes every idle statement (the layout changed).
     void ForgetStatements();
     std::size_t KeptCount() const { return kept_.size(); }
@@ -76,7 +77,9 @@ private:
 
     sqlite3* db_;
     std::list<Entry> order_;  // latest first
-    std::unordered_map<std::string, std::list<Entry>::iterator> kept_;
+    // By the entry's own text (a list entry stays where it is): a text of kilobytes is not
+    // copied for every statement kept.
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> kept_;
 };
 
 // A prepared statement with its result columns. One prepared for a Jet text goes back to

@@ -1,5 +1,6 @@
 // The header fields of a document type: built-in rows by type group, then the fields the
 // package's users defined for the type's register (stdFieldDef).
+#include <string_view>
 #include <vector>
 
 #include "platform/db/Database.h"
@@ -85,14 +86,14 @@ constexpr const char* kTradeTypes = "INV,CMO,CDN,CCN,PUR,CPU,SCN,SDN,SNT,GIN,CLN
 // The types whose registers may carry user-defined fields.
 constexpr const char* kUserFieldTypes = "INV,CMO,CDN,CCN,PUR,CPU,SCN,SDN,SNT,SAO,PUO,GIN,CLN,ISU,RET,PRE";
 
-void AppendXArrayRow(XArray& table, const std::vector<Variant>& values) {
+void AppendXArrayRow(XArray& table, std::vector<Variant>&& values) {
     const int row = table.AppendRow();
-    for (size_t i = 0; i < values.size(); ++i) table.Value(row, static_cast<int>(i)) = values[i];
+    for (size_t i = 0; i < values.size(); ++i) table.Value(row, static_cast<int>(i)) = std::move(values[i]);
 }
 
 void AppendRows(XArray& table, const FieldRows& rows, const char* skip = nullptr) {
     for (const FieldRow& r : rows)
-        if (!skip || std::string(r.name) != skip) AppendXArrayRow(table, {r.name, r.caption, r.type});
+        if (!skip || std::string_view(r.name) != skip) AppendXArrayRow(table, {r.name, r.caption, r.type});
 }
 
 }  // namespace
@@ -101,7 +102,7 @@ XArray DocumentBuilders::BuildDocumentFieldList(const std::string& documentType)
     XArray table(0, -1, 0, 2);
     Log(" Appending Document Fields to xArray");
     for (const FieldRow& r : kHead) {
-        const bool cashAccount = std::string(r.name) == "AccountName" && IsCodeIn(documentType, "CMO,CPU");
+        const bool cashAccount = std::string_view(r.name) == "AccountName" && IsCodeIn(documentType, "CMO,CPU");
         AppendXArrayRow(table, {r.name, cashAccount ? "Account" : r.caption, r.type});
     }
     if (documentType == "EXP") AppendRows(table, kExpenseBlock);

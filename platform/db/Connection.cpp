@@ -24,7 +24,6 @@
 #include "jet/TextShape.h"
 #include "jet/Translator.h"
 #include "platform/fs/Fs.h"
-#include "platform/text/Cp1252.h"
 
 namespace orv::db {
 
@@ -250,8 +249,7 @@ Columns ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation) {
             if (t.type != VarType::Empty && t.type != VarType::Null) columns[i].kind = t.type;
         }
     }
-    for (ColumnInfo& c : columns) c.ascii = cp1252::SameInBoth(c.name);
-    return std::make_shared<const std::vector<ColumnInfo>>(std::move(columns));
+    return std::make_shared<const ColumnSet>(std::move(columns));
 }
 
 void Statement::Bind(const std::vector<Variant>& params) {

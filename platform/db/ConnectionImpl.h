@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <optional>
@@ -31,8 +32,23 @@ struct ColumnInfo {
     bool ascii = true;  // the name is plain ASCII (its letter case is ASCII's)
 };
 // A statement's columns, shared with the recordsets that read its rows: they are the same
-// for every run of a kept statement.
-using Columns = std::shared_ptr<const std::vector<ColumnInfo>>;
+// for every run of a kept statement, and so is the index of their names, made once.
+struct ColumnSet {
+    explicit ColumnSet(std::vector<ColumnInfo> columns);
+    // The column of a plain ASCII name, where two share it the one named with AS (else the
+    // first); list.size() when none has it. Only where Indexed().
+    std::size_t FindPlain(std::string_view name) const;
+    bool Indexed() const { return !byName.empty(); }
+
+    std::vector<ColumnInfo> list;
+    bool plain = true;  // every name plain ASCII
+private:
+    // Many plain names (a document's header has a hundred and more): open addressing by the
+    // hash of the name in lower case, a column's index + 1, 0 free.
+    std::vector<std::uint32_t> byName;
+    std::size_t mask = 0;
+};
+using Columns = std::shared_ptr<const ColumnSet>;
 
 // A statement prepared for a Jet text or the shape of one (jet/TextShape.h), idle between
 // runs: preparing costs more than most queries of a request take to run, and the requests

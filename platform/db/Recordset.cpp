@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -45,7 +44,7 @@ struct Recordset::Impl {
     // The statement's current row added to the cells.
     void AddRow() {
         sqlite3_stmt* s = pending->get();
-        const std::vector<ColumnInfo>& info = *columnInfo;
+        const std::vector<ColumnInfo>& info = columnInfo->list;
         for (size_t i = 0; i < columns; ++i) Add(ReadColumnValue(s, static_cast<int>(i), info[i].kind));
         ++rows;
     }
@@ -126,74 +125,71 @@ struct Recordset::Impl {
     // Where two columns share the name, the one named with AS wins; columns when none has it.
     size_t Find(const std::string& name) const {
         RequireOpen();
-        // A record of many columns read field by field (a document's header has a hundred
-        // and more) finds its names in a table once it has asked for a second one, when every
-        // name is plain ASCII (then CompareNoCase is ASCII's and a table by lower case serves).
-        if (columns >= kColumnsForIndex && ++lookups >= 2 && cp1252::SameInBoth(name) && UseNameIndex()) {
-            for (size_t slot = HashLower(name) & mask;; slot = (slot + 1) & mask) {
-                if (!byName[slot]) break;
-                const size_t i = byName[slot] - 1;
-                if (SameAsciiNoCase((*columnInfo)[i].name, name)) return i;
-            }
-            return columns;
-        }
+        const ColumnSet& set = *columnInfo;
+        const bool asciiName = cp1252::SameInBoth(name);
+        if (asciiName && set.Indexed()) return set.FindPlain(name);
         // An ASCII name matches an ASCII column only with the same length: most columns are
         // passed over without a comparison.
-        const std::vector<ColumnInfo>& info = *columnInfo;
-        const bool asciiName = cp1252::SameInBoth(name);
         size_t found = columns;
         for (size_t i = 0; i < columns; ++i) {
-            const std::string& n = info[i].name;
-            const bool same = asciiName && info[i].ascii
-                                  ? SameAsciiNoCase(n, name)
-                                  : CompareNoCase(n.data(), static_cast<int>(n.size()), name.data(),
-                                                  static_cast<int>(name.size())) == 0;
+            const ColumnInfo& c = set.list[i];
+            const bool same = asciiName && c.ascii ? SameAsciiNoCase(c.name, name)
+                                                   : CompareNoCase(c.name.data(), static_cast<int>(c.name.size()),
+                                                                   name.data(), static_cast<int>(name.size())) == 0;
             if (!same) continue;
-            if (info[i].aliased) return i;
+            if (c.aliased) return i;
             if (found == columns) found = i;
         }
         return found;
     }
+};
 
-    static constexpr size_t kColumnsForIndex = 16;
-    mutable int lookups = 0;
-    mutable std::optional<bool> indexed;  // whether byName serves, once it is built
-    // Open addressing by the hash of the name in lower case: a column's index + 1, 0 free.
-    mutable std::vector<std::uint32_t> byName;
-    mutable size_t mask = 0;
+namespace {
 
-    static size_t HashLower(std::string_view s) {
-        std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-        for (char c : s) h = (h ^ LowerAscii(static_cast<unsigned char>(c))) * 1099511628211ull;
-        return static_cast<size_t>(h);
+size_t HashLower(std::string_view s) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (char c : s) h = (h ^ LowerAscii(static_cast<unsigned char>(c))) * 1099511628211ull;
+    return static_cast<size_t>(h);
+}
+
+// The columns of a record read field by field by name, from which an index pays.
+constexpr size_t kColumnsForIndex = 16;
+
+}  // namespace
+
+ColumnSet::ColumnSet(std::vector<ColumnInfo> columns) : list(std::move(columns)) {
+    for (ColumnInfo& c : list) {
+        c.ascii = cp1252::SameInBoth(c.name);
+        plain = plain && c.ascii;
     }
-    bool UseNameIndex() const {
-        if (indexed) return *indexed;
-        indexed = false;
-        for (size_t i = 0; i < columns; ++i)
-            if (!(*columnInfo)[i].ascii) return false;
-        size_t size = 16;
-        while (size < 2 * columns) size *= 2;
-        byName.assign(size, 0);
-        mask = size - 1;
-        for (size_t i = 0; i < columns; ++i) {
-            const std::vector<ColumnInfo>& info = *columnInfo;
-            for (size_t slot = HashLower(info[i].name) & mask;; slot = (slot + 1) & mask) {
-                if (!byName[slot]) {
-                    byName[slot] = static_cast<std::uint32_t>(i + 1);
-                    break;
-                }
-                const size_t other = byName[slot] - 1;
-                if (!SameAsciiNoCase(info[other].name, info[i].name)) continue;
-                // The same name again: the first one named with AS wins, else the first.
-                if (info[i].aliased && !info[other].aliased) byName[slot] = static_cast<std::uint32_t>(i + 1);
+    // Between plain names CompareNoCase is ASCII's, and a table by lower case serves.
+    if (!plain || list.size() < kColumnsForIndex) return;
+    size_t size = 16;
+    while (size < 2 * list.size()) size *= 2;
+    byName.assign(size, 0);
+    mask = size - 1;
+    for (size_t i = 0; i < list.size(); ++i) {
+        for (size_t slot = HashLower(list[i].name) & mask;; slot = (slot + 1) & mask) {
+            if (!byName[slot]) {
+                byName[slot] = static_cast<std::uint32_t>(i + 1);
                 break;
             }
+            const size_t other = byName[slot] - 1;
+            if (!SameAsciiNoCase(list[other].name, list[i].name)) continue;
+            // The same name again: the first one named with AS wins, else the first.
+            if (list[i].aliased && !list[other].aliased) byName[slot] = static_cast<std::uint32_t>(i + 1);
+            break;
         }
-        indexed = true;
-        return true;
     }
-};
+}
+
+size_t ColumnSet::FindPlain(std::string_view name) const {
+    for (size_t slot = HashLower(name) & mask;; slot = (slot + 1) & mask) {
+        if (!byName[slot]) return list.size();
+        const size_t i = byName[slot] - 1;
+        if (SameAsciiNoCase(list[i].name, name)) return i;
+    }
+}
 
 Recordset::Recordset() : impl_(std::make_unique<Impl>()) {}
 Recordset::~Recordset() = default;
@@ -214,7 +210,7 @@ void Recordset::OpenRows(const std::string& jetSql, Connection& connection, cons
     next.pending->Bind(params);
     const bool row = next.pending->Step();  // the columns are final after the first step
     next.columnInfo = next.pending->columns();
-    next.columns = next.columnInfo->size();
+    next.columns = next.columnInfo->list.size();
     if (row) {
         next.AddRow();
         if (!forward) next.Read(std::numeric_limits<size_t>::max());
@@ -253,9 +249,7 @@ int Recordset::FindField(const std::string& name) const {
 
 bool Recordset::PlainFieldNames() const {
     impl_->RequireOpen();
-    for (const ColumnInfo& c : *impl_->columnInfo)
-        if (!c.ascii) return false;
-    return true;
+    return impl_->columnInfo->plain;
 }
 
 int Recordset::FieldCount() const {
@@ -265,7 +259,7 @@ int Recordset::FieldCount() const {
 
 std::string Recordset::FieldName(int index) const {
     const size_t column = impl_->Column(index);
-    return (*impl_->columnInfo)[column].name;
+    return impl_->columnInfo->list[column].name;
 }
 
 Variant Recordset::FieldValue(int index) const { return impl_->CellValue(impl_->Column(index)); }

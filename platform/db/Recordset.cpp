@@ -212,6 +212,7 @@ void Recordset::OpenRows(const std::string& jetSql, Connection& connection, cons
     next.columnInfo = next.pending->columns();
     next.columns = next.columnInfo->list.size();
     if (row) {
+        next.cells.reserve(next.columns);  // the first row's cells at once, not grown cell by cell
         next.AddRow();
         if (!forward) next.Read(std::numeric_limits<size_t>::max());
     } else {

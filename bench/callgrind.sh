@@ -19,5 +19,5 @@ callgrind_annotate --inclusive=yes "$out" 2>/dev/null | awk '
   /SqliteSide/ { gsub(",", "", $1); sqlite = $1 }
   END {
     if (!getdata || !sqlite) { print "no counts: is the filter one case of a processor benchmark?"; exit 1 }
-    printf "GetData %d instructions, SQLite %d, ratio %.2f\n", getdata, sqlite, getdata / sqlite
+    printf "GetData %.0f instructions, SQLite %.0f, ratio %.2f\n", getdata, sqlite, getdata / sqlite
   }'

@@ -5,6 +5,7 @@
 #include "platform/json/BuildJSONString.h"
 #include "platform/text/Trim.h"
 #include "processor/clsClient.h"
+#include "setup/clsSetup.h"
 
 namespace orv {
 
@@ -95,7 +96,10 @@ HandlerSkeleton::HandlerSkeleton(clsClient& client, const JsonObject& request)
 
 std::string HandlerSkeleton::DatabasePath() const { return FolderName + "/Orvandel.mdb"; }
 
-void HandlerSkeleton::Log(const std::string& step) const { client_.AppendLog("Mobile No." + MobileNo + step); }
+void HandlerSkeleton::Log(const std::string& step) const {
+    // In pieces: a line is joined only where it must be cut.
+    if (client_.Setup) client_.Setup->AppendLog("Mobile No.", MobileNo, step);
+}
 
 void HandlerSkeleton::Begin(const std::string& firstLine) {
     Log(firstLine);
@@ -125,9 +129,9 @@ void HandlerSkeleton::StartHeader(const std::vector<Variant>& headerPairs) {
     Log(" Generating Main Data for JSON Text");
     std::vector<Variant> pairs{"Action", Action, "MobileNo", MobileNo, "Status", 1, "Message", "Success"};
     pairs.insert(pairs.end(), headerPairs.begin(), headerPairs.end());
-    const std::string header = BuildJSONString(pairs);
+    JsonPairs header = BuildJSONPairs(pairs);  // the members the header's text would load as
     Log(" Loading Main Data to JSON Object");
-    Answer.Load(std::string(WithoutEOFMarker(header)));
+    LoadJSONPairs(Answer, std::move(header));
 }
 
 JsonArray HandlerSkeleton::StartAnswer(const std::vector<Variant>& headerPairs) {

@@ -40,21 +40,29 @@ bool MatchesNoCase(const std::string& text, size_t at, const std::string& what) 
 std::string ReplaceParameters(const std::string& query, const std::vector<Variant>& pairs) {
     if (pairs.size() % 2 != 0) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
     std::string text = query;
+    std::string out;
     for (size_t i = 0; i < pairs.size(); i += 2) {
-        std::string placeholder = "@" + pairs[i].ToText();
-        std::string value = ValueText(pairs[i + 1]);
-        std::string out;
-        out.reserve(text.size());
-        size_t pos = 0;
-        while (pos < text.size()) {
-            if (text[pos] == '@' && MatchesNoCase(text, pos, placeholder)) {
-                out += value;
-                pos += placeholder.size();
-            } else {
-                out += text[pos++];
+        const std::string placeholder = "@" + pairs[i].ToText();
+        const std::string value = ValueText(pairs[i + 1]);
+        // One pair over the whole text, as each pair before it left it; the runs between the
+        // '@' signs are copied whole (a document's queries run to kilobytes).
+        out.clear();
+        size_t copied = 0;
+        bool replaced = false;
+        for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+            if (!MatchesNoCase(text, at, placeholder)) {
+                ++at;
+                continue;
             }
+            out.append(text, copied, at - copied);
+            out += value;
+            at += placeholder.size();
+            copied = at;
+            replaced = true;
         }
-        text = std::move(out);
+        if (!replaced) continue;
+        out.append(text, copied, std::string::npos);
+        text.swap(out);
     }
     return text;
 }

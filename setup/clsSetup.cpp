@@ -152,18 +152,33 @@ void clsSetup::LogEvents() {
     }
 }
 
+const std::string& clsSetup::StampNow() {
+    const double now = Now();
+    if (!stampedAt_ || *stampedAt_ != now) {  // the clock gives whole seconds: once a second
+        stamp_ = Stamp(now, "%04d-%02d-%02d %02d:%02d:%02d") + "|";
+        stampedAt_ = now;
+    }
+    return stamp_;
+}
+
 void clsSetup::AppendLog(const std::string& pText) {
     if (cLogFilePathName.empty()) return;
     try {
-        const double now = Now();
-        if (!stampedAt_ || *stampedAt_ != now) {  // the clock gives whole seconds: once a second
-            stamp_ = Stamp(now, "%04d-%02d-%02d %02d:%02d:%02d") + "|";
-            stampedAt_ = now;
-        }
         std::string cut;
-        runLog_.Append(cLogFilePathName, {stamp_, CutLogLine(pText, cut), kCrLf});
+        runLog_.Append(cLogFilePathName, {StampNow(), CutLogLine(pText, cut), kCrLf});
     } catch (const std::exception&) {
         // A line that cannot be written is lost; the caller goes on.
+    }
+}
+
+void clsSetup::AppendLog(std::string_view first, std::string_view second, std::string_view third) {
+    if (cLogFilePathName.empty()) return;
+    if (first.size() + second.size() + third.size() > kLogLineMax)
+        return AppendLog(std::string(first).append(second).append(third));
+    try {
+        runLog_.Append(cLogFilePathName, {StampNow(), first, second, third, kCrLf});
+    } catch (const std::exception&) {
+        // As for a whole line.
     }
 }
 

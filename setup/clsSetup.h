@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/fs/Fs.h"
 #include "platform/json/Json.h"
@@ -85,6 +86,8 @@ public:
     void LogEvents();
     // One time-stamped line in the current run-log file; never fails towards the caller.
     void AppendLog(const std::string& pText);
+    // The same line given in pieces: joined only when it is long enough to be cut.
+    void AppendLog(std::string_view first, std::string_view second, std::string_view third);
     // The lines appended while a LogBatch lives reach the file together as it ends. The
     // server holds one for each pass of its event loop: while one is held, the company list's
     // file is looked at once, not at every request.
@@ -200,6 +203,7 @@ private:
     std::unique_ptr<CompanyListCache> companyList_;
     std::string cLogFilePathName;
     fs::AppendFile runLog_;  // kept open: a line is one write
+    const std::string& StampNow();  // stamp_ for the clock's second now
     std::optional<double> stampedAt_;  // the time stamp_ was made for
     std::string stamp_;                // "yyyy-mm-dd hh:mm:ss|"
     int logBatches_ = 0;       // LogBatches alive

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,7 +29,26 @@ struct ColumnInfo {
     std::string name;
     VarType kind = VarType::Empty;
     bool aliased = false;
+    bool ascii = true;  // the name is plain ASCII (its letter case is ASCII's)
 };
+// A statement's columns, shared with the recordsets that read its rows: they are the same
+// for every run of a kept statement, and so is the index of their names, made once.
+struct ColumnSet {
+    explicit ColumnSet(std::vector<ColumnInfo> columns);
+    // The column of a plain ASCII name, where two share it the one named with AS (else the
+    // first); list.size() when none has it. Only where Indexed().
+    std::size_t FindPlain(std::string_view name) const;
+    bool Indexed() const { return !byName.empty(); }
+
+    std::vector<ColumnInfo> list;
+    bool plain = true;  // every name plain ASCII
+private:
+    // Many plain names (a document's header has a hundred and more): open addressing by the
+    // hash of the name in lower case, a column's index + 1, 0 free.
+    std::vector<std::uint32_t> byName;
+    std::size_t mask = 0;
+};
+using Columns = std::shared_ptr<const ColumnSet>;
 
 // A statement prepared for a Jet text or the shape of one (jet/TextShape.h), idle between
 // runs: preparing costs more than most queries of a request take to run, and the requests
@@ -35,7 +56,7 @@ struct ColumnInfo {
 struct KeptStatement {
     sqlite3_stmt* stmt = nullptr;
     std::shared_ptr<const jet::Translation> translation;
-    std::vector<ColumnInfo> columns;
+    Columns columns;
     unsigned long long schemaId = 0;
     std::vector<int> slots;  // for a shape: which quoted text each parameter takes
     std::size_t bytes = 0;
@@ -58,7 +79,7 @@ public:
     // when there is none.
     std::optional<KeptStatement> TakeStatement(const std::string& key, unsigned long long schemaId);
     // Keeps a reset statement for its text or shape, or finalizes it when there is no room.
-    void KeepStatement(const std::string& key, KeptStatement kept);
+    void KeepStatement(std::string key, KeptStatement kept);
     // Finalizes every idle statement (the layout changed).
     void ForgetStatements();
     std::size_t KeptCount() const { return kept_.size(); }
@@ -72,14 +93,16 @@ private:
 
     sqlite3* db_;
     std::list<Entry> order_;  // latest first
-    std::unordered_map<std::string, std::list<Entry>::iterator> kept_;
+    // By the entry's own text (a list entry stays where it is): a text of kilobytes is not
+    // copied for every statement kept.
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> kept_;
 };
 
 // A prepared statement with its result columns. One prepared for a Jet text goes back to
 // its handle's idle statements when it is destroyed, unless a step failed.
 class Statement {
 public:
-    Statement(std::shared_ptr<SqliteHandle> handle, sqlite3_stmt* stmt, std::vector<ColumnInfo> columns)
+    Statement(std::shared_ptr<SqliteHandle> handle, sqlite3_stmt* stmt, Columns columns)
         : handle_(std::move(handle)), stmt_(stmt), columns_(std::move(columns)) {}
     // values: the quoted texts of the statement whose shape was prepared.
     Statement(std::shared_ptr<SqliteHandle> handle, std::string key, KeptStatement kept,
@@ -92,7 +115,7 @@ public:
     sqlite3* db() const { return handle_->get(); }
     // Valid for reading rows after the first Step: SQLite prepares a statement again when
     // the file's layout changed since, and the columns are typed again with it.
-    const std::vector<ColumnInfo>& columns() const { return columns_; }
+    const Columns& columns() const { return columns_; }
     void Bind(const std::vector<Variant>& params);
     // Texts bound in place (SQLITE_STATIC): they must outlive the run.
     void Bind(const std::vector<ParamRef>& params);
@@ -104,7 +127,7 @@ private:
 
     std::shared_ptr<SqliteHandle> handle_;
     sqlite3_stmt* stmt_;
-    std::vector<ColumnInfo> columns_;
+    Columns columns_;
     // Set for a statement prepared for a Jet text or shape (kept when it is done).
     std::string key_;
     std::shared_ptr<const jet::Translation> translation_;
@@ -118,7 +141,7 @@ private:
 
 // The result columns of a prepared statement: as SQLite names and declares them, then as the
 // translation names and types them where it knows them.
-std::vector<ColumnInfo> ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation);
+Columns ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation);
 
 using fs::FileIdentity;
 

@@ -150,6 +150,10 @@ public:
     // The index FieldValue takes for a column name, by the rule of Field (error 3265 for a
     // name the query does not have): for reading the same column of many rows.
     int FieldIndex(const std::string& name) const;
+    // The same, or -1 where the query has no column of that name.
+    int FindField(const std::string& name) const;
+    // Whether every column's name is plain ASCII (then its letter case is ASCII's alone).
+    bool PlainFieldNames() const;
     int FieldCount() const;
     std::string FieldName(int index) const;
     Variant FieldValue(int index) const;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,7 +31,7 @@ struct Recordset::Impl {
 
     bool open = false;
     std::unique_ptr<Statement> pending;  // OpenForward: the statement while rows remain
-    std::vector<ColumnInfo> columnInfo;
+    Columns columnInfo;  // the statement's, shared
     std::vector<Cell> cells;  // row after row
     std::string texts;
     size_t columns = 0;
@@ -45,7 +44,8 @@ struct Recordset::Impl {
     // The statement's current row added to the cells.
     void AddRow() {
         sqlite3_stmt* s = pending->get();
-        for (size_t i = 0; i < columns; ++i) Add(ReadColumnValue(s, static_cast<int>(i), columnInfo[i].kind));
+        const std::vector<ColumnInfo>& info = columnInfo->list;
+        for (size_t i = 0; i < columns; ++i) Add(ReadColumnValue(s, static_cast<int>(i), info[i].kind));
         ++rows;
     }
     // Steps to further rows and adds them, at most limit; the statement goes when its last
@@ -116,72 +116,80 @@ struct Recordset::Impl {
                                "Item cannot be found in the collection corresponding to the requested name or ordinal.");
         return static_cast<size_t>(index);
     }
-    // Where two columns share the name, the one named with AS wins.
     size_t IndexOf(const std::string& name) const {
-        RequireOpen();
-        // A record of many columns read field by field (a document's header has a hundred
-        // and more) finds its names in a table once it has asked for a second one, when every
-        // name is plain ASCII (then CompareNoCase is ASCII's and a table by lower case serves).
-        if (columns >= kColumnsForIndex && ++lookups >= 2 && cp1252::SameInBoth(name) && UseNameIndex()) {
-            for (size_t slot = HashLower(name) & mask;; slot = (slot + 1) & mask) {
-                if (!byName[slot]) break;
-                const size_t i = byName[slot] - 1;
-                if (SameAsciiNoCase(columnInfo[i].name, name)) return i;
-            }
-            throw RuntimeError(dberr::ItemNotFound,
-                               "Item cannot be found in the collection corresponding to the requested name or ordinal.");
-        }
-        size_t found = columns;
-        for (size_t i = 0; i < columns; ++i) {
-            const std::string& n = columnInfo[i].name;
-            if (CompareNoCase(n.data(), static_cast<int>(n.size()), name.data(), static_cast<int>(name.size())) != 0)
-                continue;
-            if (columnInfo[i].aliased) return i;
-            if (found == columns) found = i;
-        }
+        const size_t found = Find(name);
         if (found < columns) return found;
         throw RuntimeError(dberr::ItemNotFound,
                            "Item cannot be found in the collection corresponding to the requested name or ordinal.");
     }
-
-    static constexpr size_t kColumnsForIndex = 16;
-    mutable int lookups = 0;
-    mutable std::optional<bool> indexed;  // whether byName serves, once it is built
-    // Open addressing by the hash of the name in lower case: a column's index + 1, 0 free.
-    mutable std::vector<std::uint32_t> byName;
-    mutable size_t mask = 0;
-
-    static size_t HashLower(std::string_view s) {
-        std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-        for (char c : s) h = (h ^ LowerAscii(static_cast<unsigned char>(c))) * 1099511628211ull;
-        return static_cast<size_t>(h);
-    }
-    bool UseNameIndex() const {
-        if (indexed) return *indexed;
-        indexed = false;
-        for (size_t i = 0; i < columns; ++i)
-            if (!cp1252::SameInBoth(columnInfo[i].name)) return false;
-        size_t size = 16;
-        while (size < 2 * columns) size *= 2;
-        byName.assign(size, 0);
-        mask = size - 1;
+    // Where two columns share the name, the one named with AS wins; columns when none has it.
+    size_t Find(const std::string& name) const {
+        RequireOpen();
+        const ColumnSet& set = *columnInfo;
+        const bool asciiName = cp1252::SameInBoth(name);
+        if (asciiName && set.Indexed()) return set.FindPlain(name);
+        // An ASCII name matches an ASCII column only with the same length: most columns are
+        // passed over without a comparison.
+        size_t found = columns;
         for (size_t i = 0; i < columns; ++i) {
-            for (size_t slot = HashLower(columnInfo[i].name) & mask;; slot = (slot + 1) & mask) {
-                if (!byName[slot]) {
-                    byName[slot] = static_cast<std::uint32_t>(i + 1);
-                    break;
-                }
-                const size_t other = byName[slot] - 1;
-                if (!SameAsciiNoCase(columnInfo[other].name, columnInfo[i].name)) continue;
-                // The same name again: the first one named with AS wins, else the first.
-                if (columnInfo[i].aliased && !columnInfo[other].aliased) byName[slot] = static_cast<std::uint32_t>(i + 1);
-                break;
-            }
+            const ColumnInfo& c = set.list[i];
+            const bool same = asciiName && c.ascii ? SameAsciiNoCase(c.name, name)
+                                                   : CompareNoCase(c.name.data(), static_cast<int>(c.name.size()),
+                                                                   name.data(), static_cast<int>(name.size())) == 0;
+            if (!same) continue;
+            if (c.aliased) return i;
+            if (found == columns) found = i;
         }
-        indexed = true;
-        return true;
+        return found;
     }
 };
+
+namespace {
+
+size_t HashLower(std::string_view s) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (char c : s) h = (h ^ LowerAscii(static_cast<unsigned char>(c))) * 1099511628211ull;
+    return static_cast<size_t>(h);
+}
+
+// The columns of a record read field by field by name, from which an index pays.
+constexpr size_t kColumnsForIndex = 16;
+
+}  // namespace
+
+ColumnSet::ColumnSet(std::vector<ColumnInfo> columns) : list(std::move(columns)) {
+    for (ColumnInfo& c : list) {
+        c.ascii = cp1252::SameInBoth(c.name);
+        plain = plain && c.ascii;
+    }
+    // Between plain names CompareNoCase is ASCII's, and a table by lower case serves.
+    if (!plain || list.size() < kColumnsForIndex) return;
+    size_t size = 16;
+    while (size < 2 * list.size()) size *= 2;
+    byName.assign(size, 0);
+    mask = size - 1;
+    for (size_t i = 0; i < list.size(); ++i) {
+        for (size_t slot = HashLower(list[i].name) & mask;; slot = (slot + 1) & mask) {
+            if (!byName[slot]) {
+                byName[slot] = static_cast<std::uint32_t>(i + 1);
+                break;
+            }
+            const size_t other = byName[slot] - 1;
+            if (!SameAsciiNoCase(list[other].name, list[i].name)) continue;
+            // The same name again: the first one named with AS wins, else the first.
+            if (list[i].aliased && !list[other].aliased) byName[slot] = static_cast<std::uint32_t>(i + 1);
+            break;
+        }
+    }
+}
+
+size_t ColumnSet::FindPlain(std::string_view name) const {
+    for (size_t slot = HashLower(name) & mask;; slot = (slot + 1) & mask) {
+        if (!byName[slot]) return list.size();
+        const size_t i = byName[slot] - 1;
+        if (SameAsciiNoCase(list[i].name, name)) return i;
+    }
+}
 
 Recordset::Recordset() : impl_(std::make_unique<Impl>()) {}
 Recordset::~Recordset() = default;
@@ -202,8 +210,9 @@ void Recordset::OpenRows(const std::string& jetSql, Connection& connection, cons
     next.pending->Bind(params);
     const bool row = next.pending->Step();  // the columns are final after the first step
     next.columnInfo = next.pending->columns();
-    next.columns = next.columnInfo.size();
+    next.columns = next.columnInfo->list.size();
     if (row) {
+        next.cells.reserve(next.columns);  // the first row's cells at once, not grown cell by cell
         next.AddRow();
         if (!forward) next.Read(std::numeric_limits<size_t>::max());
     } else {
@@ -234,13 +243,24 @@ Variant Recordset::Field(const std::string& name) const { return impl_->CellValu
 
 int Recordset::FieldIndex(const std::string& name) const { return static_cast<int>(impl_->IndexOf(name)); }
 
+int Recordset::FindField(const std::string& name) const {
+    const size_t found = impl_->Find(name);
+    return found < impl_->columns ? static_cast<int>(found) : -1;
+}
+
+bool Recordset::PlainFieldNames() const {
+    impl_->RequireOpen();
+    return impl_->columnInfo->plain;
+}
+
 int Recordset::FieldCount() const {
     impl_->RequireOpen();
     return static_cast<int>(impl_->columns);
 }
 
 std::string Recordset::FieldName(int index) const {
-    return impl_->columnInfo[impl_->Column(index)].name;
+    const size_t column = impl_->Column(index);
+    return impl_->columnInfo->list[column].name;
 }
 
 Variant Recordset::FieldValue(int index) const { return impl_->CellValue(impl_->Column(index)); }

@@ -56,7 +56,7 @@ SqliteHandle::~SqliteHandle() {
 void SqliteHandle::Drop(std::list<Entry>::iterator it) {
     keptBytes -= it->second.bytes;
     sqlite3_finalize(it->second.stmt);
-    kept_.erase(it->first);
+    kept_.erase(std::string_view(it->first));
     order_.erase(it);
 }
 
@@ -75,7 +75,7 @@ std::optional<KeptStatement> SqliteHandle::TakeStatement(const std::string& key,
     return kept;
 }
 
-void SqliteHandle::KeepStatement(const std::string& key, KeptStatement kept) {
+void SqliteHandle::KeepStatement(std::string key, KeptStatement kept) {
     if (auto same = kept_.find(key); same != kept_.end()) Drop(same->second);
     // Measured once for a statement as prepared (the measure walks the whole statement),
     // again after SQLite prepared it anew.
@@ -88,8 +88,8 @@ void SqliteHandle::KeepStatement(const std::string& key, KeptStatement kept) {
         return;
     }
     keptBytes += kept.bytes;
-    order_.emplace_front(key, std::move(kept));
-    kept_.emplace(key, order_.begin());
+    order_.emplace_front(std::move(key), std::move(kept));
+    kept_.emplace(std::string_view(order_.front().first), order_.begin());
 }
 
 void SqliteHandle::ForgetStatements() {
@@ -116,10 +116,10 @@ Statement::~Statement() {
     }
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
-    handle_->KeepStatement(key_, {stmt_, std::move(translation_), std::move(columns_), schemaId_, std::move(slots_), bytes_});
+    handle_->KeepStatement(std::move(key_), {stmt_, std::move(translation_), std::move(columns_), schemaId_, std::move(slots_), bytes_});
 }
 
-std::vector<ColumnInfo> ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation) {
+Columns ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation) {
     auto columns = DeclaredColumns(stmt);
     if (translation.columnsKnown && translation.columns.size() == columns.size()) {
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -129,7 +129,7 @@ std::vector<ColumnInfo> ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& tr
             if (t.type != VarType::Empty && t.type != VarType::Null) columns[i].kind = t.type;
         }
     }
-    return columns;
+    return std::make_shared<const ColumnSet>(std::move(columns));
 }
 
 void Statement::Bind(const std::vector<Variant>& params) {

@@ -1,5 +1,6 @@
 #include "BuildJSONString.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "../RuntimeError.h"
@@ -53,7 +54,97 @@ std::shared_ptr<JsonNode> TypedNode(const Variant& v) {
     return node.n;
 }
 
+// Whether the text is UTF-8 as a JSON reader accepts it: no stray or missing continuation
+// byte, no overlong form, no surrogate, nothing beyond U+10FFFF.
+bool IsStrictUtf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* e = p + s.size();
+    while (p < e) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int more;
+        unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
+        if (c >= 0xC2 && c <= 0xDF) more = 1;
+        else if (c == 0xE0) more = 2, lo = 0xA0;
+        else if (c == 0xED) more = 2, hi = 0x9F;
+        else if (c >= 0xE1 && c <= 0xEF) more = 2;
+        else if (c == 0xF0) more = 3, lo = 0x90;
+        else if (c == 0xF4) more = 3, hi = 0x8F;
+        else if (c >= 0xF1 && c <= 0xF3) more = 3;
+        else return false;
+        if (e - p <= more || p[1] < lo || p[1] > hi) return false;
+        for (int i = 2; i <= more; ++i)
+            if ((p[i] & 0xC0) != 0x80) return false;
+        p += more + 1;
+    }
+    return true;
+}
+
+// Whether a JSON reader gives back these very digits: a number by JSON's grammar, and not a
+// negative zero written as an integer (read as 0).
+bool ReadsBackAsIs(std::string_view n) {
+    size_t i = 0;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < n.size() && n[i] >= '0' && n[i] <= '9') ++i;
+        return i > from;
+    };
+    if (i < n.size() && n[i] == '-') ++i;
+    const size_t intStart = i;
+    if (!digits()) return false;
+    if (n[intStart] == '0' && i - intStart > 1) return false;
+    bool integer = true;
+    if (i < n.size() && n[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+        integer = false;
+    }
+    if (i < n.size() && (n[i] == 'e' || n[i] == 'E')) {
+        ++i;
+        if (i < n.size() && (n[i] == '+' || n[i] == '-')) ++i;
+        if (!digits()) return false;
+        integer = false;
+    }
+    return i == n.size() && !(integer && n == "-0");
+}
+
 }  // namespace
+
+JsonPairs BuildJSONPairs(const std::vector<Variant>& pairs) {
+    JsonPairs built;
+    bool asIs = true;
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        std::string name = pairs[i].ToText();
+        std::shared_ptr<JsonNode> node = TypedNode(pairs[i + 1]);
+        if (asIs)
+            asIs = IsStrictUtf8(name) && (node->kind == JsonNode::Kind::Number ? ReadsBackAsIs(node->text)
+                                                                                : IsStrictUtf8(node->text));
+        built.members.emplace_back(std::move(name), std::move(node));
+    }
+    if (!asIs) {
+        built.members.clear();
+        built.text = BuildJSONString(pairs);
+    }
+    return built;
+}
+
+void LoadJSONPairs(JsonObject& obj, JsonPairs built) {
+    if (built.text) {
+        obj.Load(std::string(WithoutEOFMarker(*built.text)));
+        return;
+    }
+    auto& members = obj.Node()->members;
+    members.clear();
+    for (auto& [name, node] : built.members) {
+        // As the reader takes a repeated name: its first place, its last value.
+        auto same = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == name; });
+        if (same != members.end()) same->second = std::move(node);
+        else members.emplace_back(std::move(name), std::move(node));
+    }
+}
 
 void AppendTyped(JsonObject& obj, const std::string& name, const Variant& v) {
     obj.Node()->members.emplace_back(name, TypedNode(v));

@@ -1,5 +1,6 @@
 // The header fields of a document type: built-in rows by type group, then the fields the
 // package's users defined for the type's register (stdFieldDef).
+#include <string_view>
 #include <vector>
 
 #include "platform/db/Database.h"
@@ -85,14 +86,17 @@ constexpr const char* kTradeTypes = "INV,CMO,CDN,CCN,PUR,CPU,SCN,SDN,SNT,GIN,CLN
 // The types whose registers may carry user-defined fields.
 constexpr const char* kUserFieldTypes = "INV,CMO,CDN,CCN,PUR,CPU,SCN,SDN,SNT,SAO,PUO,GIN,CLN,ISU,RET,PRE";
 
-void AppendXArrayRow(XArray& table, const std::vector<Variant>& values) {
+// One row of FieldName, Caption and FieldType, each value made once and moved in.
+void AppendXArrayRow(XArray& table, Variant name, Variant caption, Variant type) {
     const int row = table.AppendRow();
-    for (size_t i = 0; i < values.size(); ++i) table.Value(row, static_cast<int>(i)) = values[i];
+    table.Value(row, 0) = std::move(name);
+    table.Value(row, 1) = std::move(caption);
+    table.Value(row, 2) = std::move(type);
 }
 
 void AppendRows(XArray& table, const FieldRows& rows, const char* skip = nullptr) {
     for (const FieldRow& r : rows)
-        if (!skip || std::string(r.name) != skip) AppendXArrayRow(table, {r.name, r.caption, r.type});
+        if (!skip || std::string_view(r.name) != skip) AppendXArrayRow(table, r.name, r.caption, r.type);
 }
 
 }  // namespace
@@ -101,8 +105,8 @@ XArray DocumentBuilders::BuildDocumentFieldList(const std::string& documentType)
     XArray table(0, -1, 0, 2);
     Log(" Appending Document Fields to xArray");
     for (const FieldRow& r : kHead) {
-        const bool cashAccount = std::string(r.name) == "AccountName" && IsCodeIn(documentType, "CMO,CPU");
-        AppendXArrayRow(table, {r.name, cashAccount ? "Account" : r.caption, r.type});
+        const bool cashAccount = std::string_view(r.name) == "AccountName" && IsCodeIn(documentType, "CMO,CPU");
+        AppendXArrayRow(table, r.name, cashAccount ? "Account" : r.caption, r.type);
     }
     if (documentType == "EXP") AppendRows(table, kExpenseBlock);
     else if (IsCodeIn(documentType, kTradeTypes))
@@ -122,7 +126,7 @@ void DocumentBuilders::AppendUserDefinedFields(XArray& table, const std::string&
     Open(rs, "SELECT FieldName, FieldDescription, FieldType FROM stdFieldDef WHERE TableName = '" +
                  FixSQLQuote(tableName) + "' ORDER BY FieldNo ");
     for (; !rs.Eof(); rs.MoveNext())
-        AppendXArrayRow(table, {rs.Field("FieldName"), rs.Field("FieldDescription"), rs.Field("FieldType")});
+        AppendXArrayRow(table, rs.Field("FieldName"), rs.Field("FieldDescription"), rs.Field("FieldType"));
 }
 
 }  // namespace orv

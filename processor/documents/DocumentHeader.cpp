@@ -1,5 +1,6 @@
 // The header of a document or voucher: its register record, joined to the name masters,
 // sent as one caption/value pair for each field of the type's list that shows something.
+#include <optional>
 #include <unordered_set>
 
 #include "platform/db/Database.h"
@@ -143,11 +144,18 @@ SelectFrom HeaderQuery(const std::string& type) {
 void DocumentBuilders::AddHeaderPairs(const XArray& fields, JsonArray& data) {
     const db::Recordset& rs = Records();
     Log(" Getting Record Fields of Document Detail for " + key_.Label);
-    const std::vector<std::string> columns = GetFieldNames(rs);
     // IsValueInArray(columns, name) for every field: whether UCase(name) is the UCase of a
-    // column, looked up among the columns' upper cases made once.
-    std::unordered_set<std::string> upperColumns;
-    for (const std::string& column : columns) upperColumns.insert(cp1252::UCase(column));
+    // column. Between plain ASCII names that is the column a read by name finds; otherwise it
+    // is looked up among the columns' upper cases, made once.
+    const bool plainColumns = rs.PlainFieldNames();
+    std::optional<std::unordered_set<std::string>> upperColumns;
+    auto upperHas = [&](const std::string& fieldName) {
+        if (!upperColumns) {
+            upperColumns.emplace();
+            for (const std::string& column : GetFieldNames(rs)) upperColumns->insert(cp1252::UCase(column));
+        }
+        return upperColumns->count(cp1252::UCase(fieldName)) > 0;
+    };
     Log(" Getting Fields data of Document Detail for " + key_.Label + " to JSON ");
     // Each pair written as text, as the rows of the lists are: the same text as an object's emitted.
     static const JsonName kFldNm("FldNm"), kFldVl("FldVl");
@@ -155,8 +163,15 @@ void DocumentBuilders::AddHeaderPairs(const XArray& fields, JsonArray& data) {
     for (int row = 0; row <= fields.UpperBound(1); ++row) {
         const std::string fieldName = fields(row, 0).ToString();
         const std::string caption = fields(row, 1).ToString();
-        if (!upperColumns.count(cp1252::UCase(fieldName))) continue;
-        const std::string text = FieldValueToText(rs.Field(fieldName));
+        std::string text;
+        if (plainColumns && cp1252::SameInBoth(fieldName)) {
+            const int column = rs.FindField(fieldName);
+            if (column < 0) continue;
+            text = FieldValueToText(rs.FieldValue(column));
+        } else {
+            if (!upperHas(fieldName)) continue;
+            text = FieldValueToText(rs.Field(fieldName));
+        }
         if (text.empty()) continue;
         pair.AppendString(kFldNm, caption);
         pair.AppendString(kFldVl, text);

@@ -636,6 +636,20 @@ TEST(TextShape, QuotedTextsAreTakenOutAsTheTokenizerReadsThem) {
     }
 }
 
+// Long plain runs are scanned in blocks: a special character is found at every place of one.
+TEST(TextShape, SpecialCharactersAreFoundAtEveryPlaceOfALongRun) {
+    for (size_t k = 0; k < 40; ++k) {
+        const std::string pad(k, 'x');
+        const std::string jet = "SELECT " + pad + "A FROM T WHERE " + pad + "B = 'v' AND [" + pad + "] = #1/2/2024#" + pad;
+        auto shape = jet::ShapeOf(jet);
+        ASSERT_TRUE(shape) << k;
+        EXPECT_EQ(shape->text, "SELECT " + pad + "A FROM T WHERE " + pad + "B = '\x01" "0\x01' AND [" + pad + "] = #1/2/2024#" + pad);
+        EXPECT_EQ(shape->values, std::vector<std::string>{"v"});
+        for (const char stop : {'?', '\x01', '\0'})
+            EXPECT_FALSE(jet::ShapeOf(jet + pad + std::string(1, stop) + pad)) << k << " " << int(stop);
+    }
+}
+
 // Texts that differ only in quoted values run on one prepared statement with the values
 // bound; every value answers as written, and anything the shape cannot serve runs as before.
 TEST_F(KeptStatementTest, QuotedValuesAreBoundIntoOneStatement) {

@@ -99,6 +99,30 @@ TEST(Json, TheEndMarkerInsideATextIsEscaped) {
     EXPECT_EQ(o.StringOf("<eof>x"), "a<EOFb <EO <<EoF>>");
 }
 
+// An answer's header made as members holds what reading its text gives, value for value:
+// also a repeated name (first place, last value), escapes, numbers of every kind and texts
+// that are no UTF-8 or digits that JSON writes otherwise (which go through the text).
+TEST(Json, HeaderPairsHoldWhatTheirTextLoads) {
+    const std::vector<std::vector<Variant>> cases = {
+        {"Action", "Document", "MobileNo", "98", "Status", 1, "Message", "Success"},
+        {"A", "x", "B", true, "A", 2.5, "C", Variant(std::int16_t{-7})},
+        {"T", "tab\there \"q\" <EOF> \xC2\x85 \xC3\xA9 \xF0\x9F\x98\x80 \x01", "D", Variant::Date(45000.5)},
+        {"N", 1e21, "S", Variant::Single(0.1f), "Neg", -0.0, "Cur", Variant(Currency::FromDouble(-12.5)), "Byte", Variant::Byte(7), "Empty", Variant()},
+        {"Bad", std::string("\xE9t\xE9"), "Next", 1},
+        {"Surrogate", std::string("\xED\xA0\x80")},
+        {"Odd"},
+        {},
+    };
+    for (const auto& pairs : cases) {
+        JsonObject loaded, direct;
+        loaded.Load(std::string(WithoutEOFMarker(BuildJSONString(pairs))));
+        direct.AppendString("stale", "member");
+        LoadJSONPairs(direct, BuildJSONPairs(pairs));
+        EXPECT_EQ(direct.Emit(), loaded.Emit()) << BuildJSONString(pairs);
+    }
+    EXPECT_THROW(BuildJSONPairs({"Null", Variant::Null()}), RuntimeError);
+}
+
 TEST(Json, TheEndMarkerIsCutOnlyFromTheEnd) {
     EXPECT_EQ(WithoutEOFMarker(BuildJSONString({"Status", 1})), R"({"Status":1})");
     EXPECT_EQ(WithoutEOFMarker("<EOF>{}"), "<EOF>{}");

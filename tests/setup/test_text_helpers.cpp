@@ -18,6 +18,8 @@ TEST(TextHelpers, ReplaceParametersPairOrderAndCase) {
     EXPECT_EQ(ReplaceParameters("@pAmount1 + @pamount", {"pAmount1", 7, "pAmount", 5}), "7 + 5");
     EXPECT_EQ(ReplaceParameters("x @p", {}), "x @p");
     EXPECT_EQ(ReplaceParameters("@a @b", {"a", "@b", "b", true}), "True True");  // later pairs fill earlier values
+    EXPECT_EQ(ReplaceParameters("@@a-@a@", {"a", "@a"}), "@@a-@a@");  // a value is not read again by its own pair
+    EXPECT_THROW(ReplaceParameters("none", {"a", Variant::Null()}), RuntimeError);  // also where it is not used
     EXPECT_EQ(ReplaceParameters("@n", {"n", 1.5}), "1.5");
     EXPECT_THROW(ReplaceParameters("@a", {"a"}), RuntimeError);
     EXPECT_THROW(ReplaceParameters("@a", {"a", Variant::Null()}), RuntimeError);

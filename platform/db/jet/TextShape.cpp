@@ -3,32 +3,58 @@
 #include <array>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv::db::jet {
 
 namespace {
 
 constexpr char kMark = '\x01';
 
+// The characters that end a plain run, looked up by byte: a search for any of a set
+// calls the library once per character, and the texts run to kilobytes.
+constexpr auto kSpecial = [] {
+    std::array<bool, 256> special{};
+    for (unsigned char c : std::string_view("'\"[`#?\x01\0", 8)) special[c] = true;
+    return special;
+}();
+
+// Where the plain run from i ends: at the next special character, or at the end. Sixteen
+// bytes at a time where the processor compares so.
+size_t PlainRunEnd(std::string_view all, size_t i) {
+    const size_t n = all.size();
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('\''), dquote = _mm_set1_epi8('"'), bracket = _mm_set1_epi8('['),
+                  tick = _mm_set1_epi8('`'), hash = _mm_set1_epi8('#'), question = _mm_set1_epi8('?'),
+                  mark = _mm_set1_epi8(kMark), nul = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all.data() + i));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, dquote)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, tick))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, hash), _mm_cmpeq_epi8(v, question)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, mark), _mm_cmpeq_epi8(v, nul))));
+        if (const int found = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(found));
+    }
+#endif
+    while (i < n && !kSpecial[static_cast<unsigned char>(all[i])]) ++i;
+    return i;
+}
+
 }  // namespace
 
 // The quotes, names and dates are scanned as the tokenizer reads them. Plain runs between
 // them are copied whole: the texts are long and built for every request.
 std::optional<TextShape> ShapeOf(const std::string& jet) {
-    // The characters that end a plain run, looked up by byte: a search for any of a set
-    // calls the library once per character, and the texts run to kilobytes.
-    static constexpr auto kSpecial = [] {
-        std::array<bool, 256> special{};
-        for (unsigned char c : std::string_view("'\"[`#?\x01\0", 8)) special[c] = true;
-        return special;
-    }();
     TextShape shape;
     shape.text.reserve(jet.size());
     const std::string_view all(jet);
     const size_t n = all.size();
     size_t i = 0;
     while (i < n) {
-        size_t at = i;
-        while (at < n && !kSpecial[static_cast<unsigned char>(all[at])]) ++at;
+        const size_t at = PlainRunEnd(all, i);
         if (at == n) {
             shape.text.append(all.substr(i));
             break;

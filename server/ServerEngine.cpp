@@ -391,8 +391,10 @@ void ServerEngine::SendHeldFrames() {
     // A request still being handled (its pass interrupted by a message box's loop) keeps its
     // row and so the frames: they leave with the next commit.
     if (watchedLog_ && watchedLog_->Uncommitted()) return;
-    std::vector<HeldFrame> frames = std::move(heldFrames_);
-    heldFrames_.clear();
+    // The frames' room is kept for the next commit: growing it again from nothing at every
+    // commit made the allocator gather its free lists each time.
+    std::vector<HeldFrame> frames;
+    frames.swap(heldFrames_);
     for (HeldFrame& f : frames) {
         const ClientSlot* slot = table_.Slot(f.index);
         if (!slot || slot->socket != f.socket) continue;  // closed meanwhile
@@ -401,6 +403,8 @@ void ServerEngine::SendHeldFrames() {
         if (f.socket->Write(std::move(bytes), f.closeFollows) != size)
             FailDataArrival(f.index, kBadState, f.socket->ErrorString(), false);
     }
+    frames.clear();
+    if (heldFrames_.empty()) heldFrames_.swap(frames);
 }
 
 RequestLogWriter& ServerEngine::RequestLog() {
@@ -423,7 +427,7 @@ void ServerEngine::OnBytesWritten(std::int16_t index, qint64 bytes) {
         pending.front() -= take;
         bytes -= take;
         if (pending.front() > 0) continue;
-        pending.pop_front();
+        pending.erase(pending.begin());
         TCPClient_SendComplete(index);
         const ClientSlot* s = table_.Slot(index);
         if (!s || s->socket != socket) return;

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -176,7 +175,9 @@ private:
     std::optional<clsSetup::LogBatch> passLog_;
     QTimer* passEnd_;
 
-    std::map<std::int16_t, std::deque<qint64>> pendingSends_;  // unsent bytes of each send, in order
+    // Unsent bytes of each send, in order: mostly one, so a vector (a deque takes half a
+    // kilobyte for its first element).
+    std::map<std::int16_t, std::vector<qint64>> pendingSends_;
     std::set<std::int16_t> refusedInput_;                      // connections whose further data is dropped
 
     struct RelayRun {

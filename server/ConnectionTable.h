@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "IndexMap.h"
 #include "RequestFramer.h"
 
 namespace orv {
@@ -28,7 +29,8 @@ struct ClientSlot {
 };
 
 // The socket array above index 0 and the seven per-connection maps beside it. Index 0, the
-// listening socket, lives with the engine.
+// listening socket, lives with the engine. The maps by index are IndexMaps: every request of
+// every connection reads and writes them several times.
 class ConnectionTable {
 public:
     static constexpr std::int16_t kMaxIndex = 32767;
@@ -39,18 +41,18 @@ public:
     ClientSlot& Load(std::int16_t index, ClientSlot slot);
     void Unload(std::int16_t index);
 
-    std::map<std::int16_t, RequestFramer> oReceivedData;
-    std::map<std::int16_t, bool> oReceiving;
-    std::map<std::int16_t, bool> oProcessing;
-    std::map<std::int16_t, double> oReceiveStartTime;  // monotonic seconds; 0 = none under way
-    std::map<std::int16_t, double> oSendStartTime;
-    std::map<std::int16_t, std::string> oAction;
+    IndexMap<RequestFramer> oReceivedData;
+    IndexMap<bool> oReceiving;
+    IndexMap<bool> oProcessing;
+    IndexMap<double> oReceiveStartTime;  // monotonic seconds; 0 = none under way
+    IndexMap<double> oSendStartTime;
+    IndexMap<std::string> oAction;
     // The mobile's signed-in connection; a later sign-in on another connection takes it over.
     void SetMobileIndex(const std::string& mobileNo, std::int16_t index);
 
     // The lowest index of 1 or more with no socket; -1 when all are taken.
     std::int16_t GetFreeTCPIndex() const;
-    bool IsLoaded(std::int16_t index) const { return clients_.count(index) != 0; }
+    bool IsLoaded(std::int16_t index) const { return slots_.count(index) != 0; }
     ClientSlot* Slot(std::int16_t index);
     // The connection's mobile number, "" for an index that holds no socket.
     std::string Tag(std::int16_t index) const;
@@ -68,9 +70,10 @@ public:
 
 private:
     std::map<std::int16_t, ClientSlot> clients_;
+    IndexMap<ClientSlot*> slots_;  // the same, found at once
     std::set<std::int16_t> free_;  // the free indexes below the highest loaded one
     std::map<std::string, std::int16_t, NoCaseLess> oMobileIndex;
-    std::map<std::int16_t, std::vector<std::string>> mobilesOf_;  // the names each connection was given
+    IndexMap<std::vector<std::string>> mobilesOf_;  // the names each connection was given
 };
 
 // Seconds between two clock readings, rounded to 5 decimals, as progress lines show them.

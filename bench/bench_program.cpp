@@ -43,6 +43,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -203,7 +204,10 @@ public:
                 listener_ = std::make_unique<ListenSocket>();
                 listener_->setListenBacklogSize(SOMAXCONN);
                 QObject::connect(listener_.get(), &ListenSocket::ConnectionRequest, [this](qintptr descriptor) {
-                    auto* peer = new StreamSocket(&context_);
+                    // Without a parent, as the program's: a parent's children are a list it walks.
+                    auto* peer = new StreamSocket;
+                    peers_.insert(peer);
+                    QObject::connect(peer, &QObject::destroyed, &context_, [this, peer] { peers_.erase(peer); });
                     peer->AdoptAccepted(descriptor, listener_->OfferedIP());
                     Serve(peer);
                 });
@@ -217,6 +221,7 @@ public:
             &context_,
             [this] {
                 listener_.reset();
+                for (StreamSocket* peer : std::vector<StreamSocket*>(peers_.begin(), peers_.end())) delete peer;
                 qDeleteAll(context_.children());
             },
             Qt::BlockingQueuedConnection);
@@ -243,6 +248,7 @@ private:
     QThread thread_;
     QObject context_;
     std::unique_ptr<ListenSocket> listener_;
+    std::unordered_set<StreamSocket*> peers_;
     std::uint16_t port_ = 0;
 };
 

@@ -101,6 +101,7 @@ ServerEngine::~ServerEngine() {
     for (auto& [index, slot] : table_.TCPClient()) {
         slot.socket->disconnect(this);
         slot.socket->abort();
+        delete slot.socket;
     }
 }
 
@@ -197,7 +198,7 @@ void ServerEngine::OnSetupMessage(const std::string& text, int button, int cance
 
 void ServerEngine::TCPClient_ConnectionRequest(qintptr requestID) {
     HoldRunLogForPass();
-    auto* socket = new StreamSocket(this);
+    auto* socket = new StreamSocket;
     socket->AdoptAccepted(requestID, listener_->OfferedIP());
     const std::string ip = socket->PeerIP();
     const std::string host = ip;  // no reverse look-up: it would hold up every other connection
@@ -227,7 +228,6 @@ void ServerEngine::TCPClient_ConnectionRequest(qintptr requestID) {
 }
 
 StreamSocket* ServerEngine::LoadSocket(std::int16_t index, StreamSocket* socket, const std::string& tag) {
-    socket->setParent(this);
     table_.Load(index, ClientSlot{socket, tag, {}, {}, {}});
     // Every handler first makes sure the index still holds this very socket: a closed
     // connection's index may already belong to a new one.
@@ -581,7 +581,7 @@ void ServerEngine::ContinueRelayLogin() {
             const auto index = static_cast<std::int16_t>(row + 1);
             ++relay_.nextRow;
             if (table_.IsLoaded(index)) TCPClient_Close(index);
-            StreamSocket* socket = LoadSocket(index, new StreamSocket(this), rowMobile);
+            StreamSocket* socket = LoadSocket(index, new StreamSocket, rowMobile);
             table_.Slot(index)->RemoteHostIP = setup_.cRemoteIP;
             table_.Slot(index)->RemoteHost = setup_.cRemoteIP;
             table_.Slot(index)->LoginIMEI = AllowedMobiles::BoundIMEINo(mobiles, row);

@@ -115,6 +115,9 @@ private:
     // Whether a connection is closed once what it was sent (under the action) has left.
     bool ClosesAfterSend(const std::string& action) const;
 
+    // The table owns the socket from here until TCPClient_Close. Sockets have no parent: a
+    // parent finds a child it loses by walking all its children, at every close of a
+    // thousand open connections.
     StreamSocket* LoadSocket(std::int16_t index, StreamSocket* socket, const std::string& tag);
     void OnBytesWritten(std::int16_t index, qint64 bytes);
     void OnSocketError(std::int16_t index, QAbstractSocket::SocketError error, const std::string& text);
@@ -177,7 +180,7 @@ private:
 
     // Unsent bytes of each send, in order: mostly one, so a vector (a deque takes half a
     // kilobyte for its first element).
-    std::map<std::int16_t, std::vector<qint64>> pendingSends_;
+    IndexMap<std::vector<qint64>> pendingSends_;
     std::set<std::int16_t> refusedInput_;                      // connections whose further data is dropped
 
     struct RelayRun {

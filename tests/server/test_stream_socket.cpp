@@ -51,6 +51,15 @@ struct Accepted : QtApp, ::testing::Test {
             events.push_back("error " + std::to_string(static_cast<int>(e)) + " " + near->ErrorString());
         });
     }
+    // A plain blocking connection to the listener, as a peer.
+    int ConnectPlain() const {
+        const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(listener.serverPort());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return ::connect(peer, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 ? peer : -1;
+    }
     long Written() const {
         long total = 0;
         for (const auto& e : events)
@@ -147,12 +156,8 @@ TEST_F(Accepted, RunningOutOfDescriptorsHoldsAcceptingOnlyForAMoment) {
     QObject::connect(&listener, &ListenSocket::acceptError,
                      [&](QAbstractSocket::SocketError e) { errors.push_back(e); });
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
-    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(listener.serverPort());
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const int client = ConnectPlain();
+    ASSERT_GE(client, 0);
 
     rlimit was{};
     ::getrlimit(RLIMIT_NOFILE, &was);
@@ -218,13 +223,8 @@ TEST_F(Accepted, AConnectionClosedByAnotherInTheSamePassHearsNothingMore) {
     constexpr int kPeers = 6;
     std::vector<int> peers;
     for (int i = 0; i < kPeers; ++i) {
-        const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(listener.serverPort());
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        peers.push_back(peer);
+        peers.push_back(ConnectPlain());
+        ASSERT_GE(peers.back(), 0);
     }
     ASSERT_TRUE(RunUntil([&] { return fds.size() == kPeers; }));
     std::vector<std::unique_ptr<StreamSocket>> sockets;

@@ -326,8 +326,9 @@ private:
 
 using Figures = std::map<std::string, double>;
 
-// The load client's threads, and those of the epoll server that measures what it can do.
-constexpr int kClientThreads = 4;
+// The load client's threads (as many as the machine has: a busy machine shares its cores by
+// thread), and those of the epoll server that measures what the client can do.
+constexpr int kClientThreads = 8;
 
 // One run of bench_load_client against a port; its figures by name.
 Figures Load(std::uint16_t port, int mobiles, int requests, const std::string& action, const std::string& folder,

@@ -69,6 +69,14 @@ struct Phone {
     const std::string& Frame() const { return done < 0 ? login : request; }
 };
 
+// Sends what the connection takes of the phone's frame; false on a failure (a connection
+// still being made takes nothing yet).
+bool Send(Phone& p) {
+    const ssize_t w = ::send(p.fd, p.Frame().data() + p.sent, p.Frame().size() - p.sent, MSG_NOSIGNAL);
+    if (w > 0) p.sent += static_cast<std::size_t>(w);
+    return w > 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOTCONN;
+}
+
 void Run(const Options& o, int first, int last, Tally& tally) {
     const int ep = ::epoll_create1(EPOLL_CLOEXEC);
     std::vector<Phone> phones(static_cast<std::size_t>(last - first));
@@ -92,8 +100,14 @@ void Run(const Options& o, int first, int last, Tally& tally) {
             finish(p, false);
             return true;
         }
+        // On loopback the handshake is mostly done by the time connect returns: the frame goes
+        // at once, and the loop is woken only for the answer (a wait for writable otherwise).
+        if (!Send(p)) {
+            finish(p, false);
+            return true;
+        }
         epoll_event ev{};
-        ev.events = EPOLLOUT | EPOLLIN | EPOLLRDHUP;
+        ev.events = p.sent < p.Frame().size() ? EPOLLOUT | EPOLLIN : EPOLLIN;
         ev.data.ptr = &p;
         ::epoll_ctl(ep, EPOLL_CTL_ADD, p.fd, &ev);
         return true;
@@ -119,12 +133,10 @@ void Run(const Options& o, int first, int last, Tally& tally) {
             if (p.fd < 0) continue;
             bool failed = false, ended = false;
             if (p.sent < p.Frame().size()) {
-                const ssize_t w = ::send(p.fd, p.Frame().data() + p.sent, p.Frame().size() - p.sent, MSG_NOSIGNAL);
-                if (w > 0) p.sent += static_cast<std::size_t>(w);
-                else if (errno != EAGAIN && errno != EWOULDBLOCK) failed = true;
+                failed = !Send(p);
                 if (!failed && p.sent == p.Frame().size()) {
                     epoll_event ev{};
-                    ev.events = EPOLLIN | EPOLLRDHUP;
+                    ev.events = EPOLLIN;
                     ev.data.ptr = &p;
                     ::epoll_ctl(ep, EPOLL_CTL_MOD, p.fd, &ev);
                 }

@@ -1,17 +1,17 @@
 // The real OrvandelMobileClient program (its window and event display included, offscreen,
-// the request log and run log on disk) beside two bare servers that read one frame and
-// answer a fixed one: one on the very sockets the program uses (its ListenSocket and
-// StreamSocket on a Qt event loop of its own thread), and a one-thread epoll server, the
-// floor of loopback. The load comes from bench_load_client, a process of its own: many
-// mobiles at once, each signing in and then sending its requests one connection each, as
-// the app does. The three servers take turns, in another order each round; reported are
-// the medians over the rounds of requests per second, the program's worst p99 wait, lost
-// and malformed answers, the program's request-log rows, the program's rate as a share of
-// the epoll server's (program_vs_epoll) and the client's headroom (epoll's rate over the
-// program's: at 2 or more the client is not what limits the program), with the load
-// average before and after. A last run measures what one sign-in with a mobile
-// number of five million digits (in a text and as a number) does to the requests
-// sent meanwhile and after it.
+// the request log and run log on disk) beside bare servers that read one frame and answer a
+// fixed one: one on the very sockets the program uses (its ListenSocket and StreamSocket on a
+// Qt event loop of its own thread), a one-thread epoll server, the floor of loopback, and the
+// same epoll server on as many threads as the client has, which shows what the client itself
+// can do. The load comes from bench_load_client, a process of its own: many mobiles at once,
+// each signing in and then sending its requests one connection each, as the app does. The
+// servers take turns, in another order each round; reported are the medians over the rounds
+// of requests per second, the program's worst p99 wait, lost and malformed answers, the
+// program's request-log rows, the program's rate as a share of the one-thread epoll server's
+// (program_vs_epoll) and the client's headroom (its rate against the threaded epoll server
+// over the program's: at 2 or more the client is not what limits the program), with the load
+// average before and after. A last run measures what one sign-in with a mobile number of five
+// million digits (in a text and as a number) does to the requests sent meanwhile and after it.
 //
 // Run (Release build; a busy machine shows in the load average and the round-to-round spread):
 //   build/release/bench/bench_program
@@ -43,6 +43,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -83,34 +84,46 @@ double Percentile(std::vector<double> v, int p) {
 
 const std::string kAnswer = R"({"Action":"Ping","MobileNo":"","Status":1,"Message":"Success"}<EOF>)";
 
-// A bare server on one thread and epoll: per connection it reads until the marker, answers
-// the fixed bytes and closes once they are sent.
+// A bare server on epoll: per connection it reads until the marker, answers the fixed bytes
+// and closes once they are sent. On one thread it is the floor of loopback for a server as
+// single-threaded as the program; on several (each its own loop and its own listening socket
+// on the one port, the kernel sharing the connections out) it measures what the load client
+// itself can do.
 class EpollServer {
 public:
-    EpollServer(std::string marker, std::string answer) : marker_(std::move(marker)), answer_(std::move(answer)) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&address), size);
-        ::listen(listen_, SOMAXCONN);
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
+    EpollServer(std::string marker, std::string answer, int threads = 1)
+        : marker_(std::move(marker)), answer_(std::move(answer)) {
         wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        ep_ = ::epoll_create1(EPOLL_CLOEXEC);
-        Watch(listen_, EPOLLIN, EPOLL_CTL_ADD);
-        Watch(wake_, EPOLLIN, EPOLL_CTL_ADD);
-        thread_ = std::thread([this] { Loop(); });
+        loops_.resize(static_cast<std::size_t>(threads));
+        for (Loop& loop : loops_) {
+            loop.listen = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            const int on = 1;
+            ::setsockopt(loop.listen, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(port_);
+            socklen_t size = sizeof address;
+            ::bind(loop.listen, reinterpret_cast<sockaddr*>(&address), size);
+            ::listen(loop.listen, SOMAXCONN);
+            ::getsockname(loop.listen, reinterpret_cast<sockaddr*>(&address), &size);
+            port_ = ntohs(address.sin_port);
+            loop.ep = ::epoll_create1(EPOLL_CLOEXEC);
+            Watch(loop.ep, loop.listen, EPOLLIN, EPOLL_CTL_ADD);
+            Watch(loop.ep, wake_, EPOLLIN, EPOLL_CTL_ADD);
+        }
+        for (Loop& loop : loops_) loop.thread = std::thread([this, &loop] { Run(loop); });
     }
     ~EpollServer() {
         const std::uint64_t one = 1;
         [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
-        thread_.join();
-        for (auto& [fd, c] : open_) ::close(fd);
-        ::close(ep_);
+        for (Loop& loop : loops_) {
+            loop.thread.join();
+            for (auto& [fd, c] : loop.open) ::close(fd);
+            ::close(loop.ep);
+            ::close(loop.listen);
+        }
         ::close(wake_);
-        ::close(listen_);
     }
     std::uint16_t Port() const { return port_; }
 
@@ -120,39 +133,44 @@ private:
         std::size_t sent = 0;
         bool answering = false;
     };
-    void Watch(int fd, std::uint32_t events, int op) {
+    struct Loop {
+        int listen = -1, ep = -1;
+        std::unordered_map<int, Peer> open;
+        std::thread thread;
+    };
+    static void Watch(int ep, int fd, std::uint32_t events, int op) {
         epoll_event ev{};
         ev.events = events;
         ev.data.fd = fd;
-        ::epoll_ctl(ep_, op, fd, &ev);
+        ::epoll_ctl(ep, op, fd, &ev);
     }
-    void Close(int fd) {
-        ::close(fd);
-        open_.erase(fd);
-    }
-    void Loop() {
+    void Run(Loop& loop) {
         std::vector<epoll_event> events(1024);
         char buffer[65536];
+        auto close = [&loop](int fd) {
+            ::close(fd);
+            loop.open.erase(fd);
+        };
         for (;;) {
-            const int n = ::epoll_wait(ep_, events.data(), static_cast<int>(events.size()), -1);
+            const int n = ::epoll_wait(loop.ep, events.data(), static_cast<int>(events.size()), -1);
             for (int e = 0; e < n; ++e) {
                 const int fd = events[static_cast<std::size_t>(e)].data.fd;
                 if (fd == wake_) return;
-                if (fd == listen_) {
-                    for (int peer; (peer = ::accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
-                        open_[peer];
-                        Watch(peer, EPOLLIN, EPOLL_CTL_ADD);
+                if (fd == loop.listen) {
+                    for (int peer; (peer = ::accept4(loop.listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
+                        loop.open[peer];
+                        Watch(loop.ep, peer, EPOLLIN, EPOLL_CTL_ADD);
                     }
                     continue;
                 }
-                auto it = open_.find(fd);
-                if (it == open_.end()) continue;
+                auto it = loop.open.find(fd);
+                if (it == loop.open.end()) continue;
                 Peer& p = it->second;
                 if (!p.answering) {
                     ssize_t r;
                     while ((r = ::recv(fd, buffer, sizeof buffer, 0)) > 0) p.in.append(buffer, static_cast<std::size_t>(r));
                     if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                        Close(fd);
+                        close(fd);
                         continue;
                     }
                     if (p.in.find(marker_) == std::string::npos) continue;
@@ -160,17 +178,16 @@ private:
                 }
                 const ssize_t w = ::send(fd, answer_.data() + p.sent, answer_.size() - p.sent, MSG_NOSIGNAL);
                 if (w > 0) p.sent += static_cast<std::size_t>(w);
-                if (p.sent == answer_.size() || (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) Close(fd);
-                else Watch(fd, EPOLLOUT, EPOLL_CTL_MOD);
+                if (p.sent == answer_.size() || (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) close(fd);
+                else Watch(loop.ep, fd, EPOLLOUT, EPOLL_CTL_MOD);
             }
         }
     }
 
     std::string marker_, answer_;
-    int listen_ = -1, wake_ = -1, ep_ = -1;
+    int wake_ = -1;
     std::uint16_t port_ = 0;
-    std::unordered_map<int, Peer> open_;
-    std::thread thread_;
+    std::vector<Loop> loops_;
 };
 
 // A bare server on the program's own sockets, on a Qt event loop of its own thread, as
@@ -187,7 +204,10 @@ public:
                 listener_ = std::make_unique<ListenSocket>();
                 listener_->setListenBacklogSize(SOMAXCONN);
                 QObject::connect(listener_.get(), &ListenSocket::ConnectionRequest, [this](qintptr descriptor) {
-                    auto* peer = new StreamSocket(&context_);
+                    // Without a parent, as the program's: a parent's children are a list it walks.
+                    auto* peer = new StreamSocket;
+                    peers_.insert(peer);
+                    QObject::connect(peer, &QObject::destroyed, &context_, [this, peer] { peers_.erase(peer); });
                     peer->AdoptAccepted(descriptor, listener_->OfferedIP());
                     Serve(peer);
                 });
@@ -201,6 +221,7 @@ public:
             &context_,
             [this] {
                 listener_.reset();
+                for (StreamSocket* peer : std::vector<StreamSocket*>(peers_.begin(), peers_.end())) delete peer;
                 qDeleteAll(context_.children());
             },
             Qt::BlockingQueuedConnection);
@@ -227,6 +248,7 @@ private:
     QThread thread_;
     QObject context_;
     std::unique_ptr<ListenSocket> listener_;
+    std::unordered_set<StreamSocket*> peers_;
     std::uint16_t port_ = 0;
 };
 
@@ -304,14 +326,19 @@ private:
 
 using Figures = std::map<std::string, double>;
 
+// The load client's threads (as many as the machine has: a busy machine shares its cores by
+// thread), and those of the epoll server that measures what the client can do.
+constexpr int kClientThreads = 8;
+
 // One run of bench_load_client against a port; its figures by name.
 Figures Load(std::uint16_t port, int mobiles, int requests, const std::string& action, const std::string& folder,
-             const std::string& password) {
+             const std::string& password, int threads) {
     QProcess client;
     client.setStandardErrorFile(QProcess::nullDevice());
     client.start(qEnvironmentVariable("ORVANDEL_LOAD_CLIENT", ORVANDEL_LOAD_CLIENT),
                  {QString::number(port), QString::number(mobiles), QString::number(requests),
-                  QString::fromStdString(action), QString::fromStdString(folder), QString::fromStdString(password)});
+                  QString::fromStdString(action), QString::fromStdString(folder), QString::fromStdString(password),
+                  QString::number(threads)});
     client.waitForFinished(-1);
     Figures figures;
     for (const QByteArray& pair : client.readAllStandardOutput().trimmed().split(' ')) {
@@ -346,9 +373,12 @@ void BM_Servers(benchmark::State& state) {
     const std::string folder = program.Info().Company(demo::CompanyRole::Current).folder;
     const std::string password = program.Info().User("ADMIN").password;
     EpollServer epoll("<EOF>", kAnswer);
+    EpollServer epollThreads("<EOF>", kAnswer, kClientThreads);
     StreamSocketServer streams;
-    const std::vector<std::pair<std::string, std::uint16_t>> servers{
-        {"epoll", epoll.Port()}, {"streamsocket", streams.Port()}, {"program", program.Port()}};
+    const std::vector<std::pair<std::string, std::uint16_t>> servers{{"epoll", epoll.Port()},
+                                                                     {"epoll_threads", epollThreads.Port()},
+                                                                     {"streamsocket", streams.Port()},
+                                                                     {"program", program.Port()}};
     const long rowsBefore = program.LogRows();
     state.counters["load_before"] = LoadAverage();
     for (auto _ : state) {
@@ -357,7 +387,7 @@ void BM_Servers(benchmark::State& state) {
         for (int round = 0; round < rounds; ++round) {
             for (std::size_t turn = 0; turn < servers.size(); ++turn) {
                 const auto& [name, port] = servers[(turn + static_cast<std::size_t>(round)) % servers.size()];
-                Figures f = Load(port, mobiles, requests, action, folder, password);
+                Figures f = Load(port, mobiles, requests, action, folder, password, kClientThreads);
                 if (!f.count("requests")) {
                     state.SkipWithError("the load client did not report");
                     return;
@@ -377,7 +407,7 @@ void BM_Servers(benchmark::State& state) {
         state.counters["program_p99_ms"] = *std::max_element(p99["program"].begin(), p99["program"].end());
         state.counters["program_vs_epoll"] = Median(rates["program"]) / Median(rates["epoll"]);
         state.counters["streamsocket_vs_epoll"] = Median(rates["streamsocket"]) / Median(rates["epoll"]);
-        state.counters["client_headroom"] = Median(rates["epoll"]) / Median(rates["program"]);
+        state.counters["client_headroom"] = Median(rates["epoll_threads"]) / Median(rates["program"]);
         state.counters["lost"] = lost;
         state.counters["malformed"] = malformed;
         state.counters["program_requests"] = programRequests;

@@ -12,8 +12,13 @@
 //                                       of its request log; then rounds of 20,000 requests on it
 //                                       alternating with a fresh program
 //
+//   bench_request_log --smoke           both modes once on the smallest data and load, in the
+//                                       temporary folder: a check that they run (the tests run
+//                                       it so), not a measurement
+//
 // ORVANDEL_CLIENT_PROGRAM names another build of the program to measure; ORVANDEL_BENCH_DIR
-// where the demo installations are written (default: the build folder's bench-data).
+// where the demo installations are written (default: the build folder's bench-data, or the
+// temporary folder in a smoke run).
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,6 +57,16 @@ std::string Mobile(int i) { return "99000" + std::to_string(10000 + i); }
 std::string Imei(int i) { return "IMEI" + std::to_string(i); }
 
 double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The sizes of a run: the full ones, or the smallest of a smoke run.
+struct Sizes {
+    bool smoke = false;
+    int memoryScale = 100;
+    int mobiles = 1000;          // long run: the mobiles, all allowed and signed in
+    long long step = 100000;     // long run: requests between two reports
+    long long comparison = 20000;  // long run: requests of each aged/fresh round
+};
+Sizes sizes;
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -134,7 +149,8 @@ struct Installation {
 Installation Prepare(const std::string& name, int scale, int mobiles) {
     const fsys::path root = qEnvironmentVariableIsSet("ORVANDEL_BENCH_DIR")
                                 ? fsys::path(qEnvironmentVariable("ORVANDEL_BENCH_DIR").toStdString())
-                                : fsys::path(ORVANDEL_BINARY_DIR) / "bench-data";
+                            : sizes.smoke ? fsys::path(QDir::tempPath().toStdString()) / "bench-request-log"
+                                          : fsys::path(ORVANDEL_BINARY_DIR) / "bench-data";
     const fsys::path dir = root / name;
     fsys::remove_all(dir);
     fsys::create_directories(dir);
@@ -239,14 +255,17 @@ Peak MeasureOnce(const Installation& in, const std::string& request) {
     const qint64 pid = program.Pid();
     ResetPeak(pid);
     const long long idle = StatusBytes(pid, "VmRSS");
-    if (!Exchange(program.Port(), request, answer, 600) || !OneFrame(answer)) std::fprintf(stderr, "no answer\n");
+    if (!Exchange(program.Port(), request, answer, 600) || !OneFrame(answer)) {
+        std::fprintf(stderr, "no answer\n");
+        return {};
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long long peak = StatusBytes(pid, "VmHWM");
     return {static_cast<double>(answer.size()), static_cast<double>(peak - idle)};
 }
 
 int Memory(int rounds) {
-    const Installation in = Prepare("scale100", 100, 1);
+    const Installation in = Prepare("scale" + std::to_string(sizes.memoryScale), sizes.memoryScale, 1);
     const std::string cash = BusiestCash(in);
     const auto& company = in.info.Company(demo::CompanyRole::Current);
     const std::string ledger = RequestOf(0, "AccountLedger", in,
@@ -261,6 +280,7 @@ int Memory(int rounds) {
     for (int r = 0; r < rounds; ++r) {
         const Peak base = MeasureOnce(in, baseline);
         const Peak big = MeasureOnce(in, ledger);
+        if (base.answerBytes == 0 || big.answerBytes == 0) return 1;
         baseBytes = base.answerBytes;
         ledgerBytes = big.answerBytes;
         baseAbove.push_back(base.aboveIdle);
@@ -281,7 +301,7 @@ int Memory(int rounds) {
 
 // ---- long run ----
 
-constexpr int kMobiles = 1000, kClients = 16;
+constexpr int kClients = 16;
 
 // Sends `count` requests of the mix from kClients threads, mobiles taken in turn: of every 20
 // requests, 1 sign-in, 9 Ping, 10 BranchList. Returns the seconds taken; counts failures.
@@ -294,7 +314,7 @@ double RunMix(const Installation& in, quint16 port, long long first, long long c
         threads.emplace_back([&] {
             std::string answer;
             for (long long n; (n = next++) < end;) {
-                const int mobile = static_cast<int>(n % kMobiles);
+                const int mobile = static_cast<int>(n % sizes.mobiles);
                 const int kind = static_cast<int>(n % 20);
                 const std::string action = kind == 0 ? "Login" : kind <= 9 ? "Ping" : "BranchList";
                 if (!Exchange(port, RequestOf(mobile, action, in), answer, 60) || !OneFrame(answer)) ++failed;
@@ -306,19 +326,19 @@ double RunMix(const Installation& in, quint16 port, long long first, long long c
 
 void SignInAll(const Installation& in, quint16 port) {
     std::string answer;
-    for (int m = 0; m < kMobiles; ++m) Exchange(port, RequestOf(m, "Login", in), answer);
+    for (int m = 0; m < sizes.mobiles; ++m) Exchange(port, RequestOf(m, "Login", in), answer);
 }
 
 int LongRun(long long total) {
-    constexpr long long kStep = 100000;
-    const Installation in = Prepare("longrun", 1, kMobiles);
+    const long long kStep = sizes.step;
+    const Installation in = Prepare("longrun", 1, sizes.mobiles);
     std::printf("load average before: %s\n", LoadAverage().c_str());
     std::atomic<long long> failed{0};
     long long sent = 0;
     {
         Running program(in);
         SignInAll(in, program.Port());
-        sent += kMobiles;
+        sent += 1 + sizes.mobiles;  // the probe that waited for it to listen, the sign-ins
         std::vector<double> rates;
         for (long long done = 0; done < total; done += kStep) {
             const long long step = std::min(kStep, total - done);
@@ -332,17 +352,18 @@ int LongRun(long long total) {
         }
         std::printf("last/first 100,000: %.3f\n", rates.back() / rates.front());
         // The aged program against a fresh one on a copy of the same kind, in alternating rounds.
-        Installation freshIn = Prepare("longrun-fresh", 1, kMobiles);
+        Installation freshIn = Prepare("longrun-fresh", 1, sizes.mobiles);
         std::vector<double> ratios;
         for (int round = 0; round < 3; ++round) {
-            const double aged = 20000 / RunMix(in, program.Port(), 0, 20000, failed);
+            const double count = static_cast<double>(sizes.comparison);
+            const double aged = count / RunMix(in, program.Port(), 0, sizes.comparison, failed);
             double fresh = 0;
             {
                 Running other(freshIn);
                 SignInAll(freshIn, other.Port());
-                fresh = 20000 / RunMix(freshIn, other.Port(), 0, 20000, failed);
+                fresh = count / RunMix(freshIn, other.Port(), 0, sizes.comparison, failed);
             }
-            sent += 20000;
+            sent += sizes.comparison;
             ratios.push_back(aged / fresh);
             std::printf("round %d: aged %.0f per s, fresh %.0f per s, ratio %.3f\n", round + 1, aged, fresh,
                         aged / fresh);
@@ -350,10 +371,11 @@ int LongRun(long long total) {
         }
         std::printf("aged/fresh median: %.3f\n", Median(ratios));
     }
+    const long long rows = LogRows(in);
     std::printf("requests sent to the long-run program: %lld, rows in its request log: %lld, failed: %lld\n", sent,
-                LogRows(in), failed.load());
+                rows, failed.load());
     std::printf("load average after: %s\n", LoadAverage().c_str());
-    return 0;
+    return failed == 0 && rows == sent ? 0 : 1;
 }
 
 }  // namespace
@@ -363,6 +385,12 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "memory") return Memory(argc > 2 ? std::atoi(argv[2]) : 5);
     if (mode == "longrun") return LongRun(argc > 2 ? std::atoll(argv[2]) : 1000000);
-    std::fprintf(stderr, "usage: bench_request_log memory [rounds] | longrun [requests]\n");
+    if (mode == "--smoke") {
+        sizes = Sizes{true, 1, 20, 100, 40};
+        const int memory = Memory(1);
+        const int longRun = LongRun(200);
+        return memory != 0 ? memory : longRun;
+    }
+    std::fprintf(stderr, "usage: bench_request_log memory [rounds] | longrun [requests] | --smoke\n");
     return 2;
 }

@@ -30,7 +30,9 @@ ClientSlot& ConnectionTable::Load(std::int16_t index, ClientSlot slot) {
     const int highest = clients_.empty() ? 0 : clients_.rbegin()->first;
     for (int gap = highest + 1; gap < index; ++gap) free_.insert(static_cast<std::int16_t>(gap));
     free_.erase(index);
-    return clients_[index] = std::move(slot);
+    ClientSlot& loaded = clients_[index] = std::move(slot);
+    slots_[index] = &loaded;
+    return loaded;
 }
 
 void ConnectionTable::Unload(std::int16_t index) {
@@ -43,19 +45,20 @@ void ConnectionTable::Unload(std::int16_t index) {
         if (const auto entry = oMobileIndex.find(mobileNo); entry != oMobileIndex.end() && entry->second == index)
             oMobileIndex.erase(entry);
     clients_.erase(it);
+    slots_.erase(index);
     free_.insert(index);
     const std::int16_t highest = clients_.empty() ? std::int16_t{0} : clients_.rbegin()->first;
     free_.erase(free_.upper_bound(highest), free_.end());
 }
 
 ClientSlot* ConnectionTable::Slot(std::int16_t index) {
-    auto it = clients_.find(index);
-    return it == clients_.end() ? nullptr : &it->second;
+    auto it = slots_.find(index);
+    return it == slots_.end() ? nullptr : it->second;
 }
 
 std::string ConnectionTable::Tag(std::int16_t index) const {
-    auto it = clients_.find(index);
-    return it == clients_.end() ? std::string() : it->second.Tag;
+    auto it = slots_.find(index);
+    return it == slots_.end() ? std::string() : it->second->Tag;
 }
 
 void ConnectionTable::SetAction(std::int16_t index, const std::string& action) {

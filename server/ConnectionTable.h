@@ -1,12 +1,12 @@
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "IndexMap.h"
 #include "RequestFramer.h"
 
 namespace orv {
@@ -35,7 +35,9 @@ struct ClientSlot {
     double receiveStartTime = 0;      // monotonic seconds; 0 = none under way
     double sendStartTime = 0;
     std::optional<std::string> action;    // the action the answer under way belongs to
-    std::deque<std::int64_t> pendingSends;  // unsent bytes of each send, in order
+    // Unsent bytes of each send, in order: mostly one, so a vector (a deque takes half a
+    // kilobyte for its first element).
+    std::vector<std::int64_t> pendingSends;
     bool refusedInput = false;            // further data is dropped
     std::vector<std::string> mobiles;     // the mobile numbers it was given (SetMobileIndex)
 };
@@ -79,6 +81,7 @@ public:
 
 private:
     std::map<std::int16_t, ClientSlot> clients_;
+    IndexMap<ClientSlot*> slots_;  // the same, found at once
     std::set<std::int16_t> free_;  // the free indexes below the highest loaded one
     std::map<std::string, std::int16_t, NoCaseLess> oMobileIndex;
 };

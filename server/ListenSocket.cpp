@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "SocketPoller.h"
 #include "StreamSocket.h"
 
 namespace orv {
@@ -30,6 +31,7 @@ bool ListenSocket::listen(const QHostAddress& address, quint16 port) {
     error_.reset();
     if (!server_.listen(address, port)) return false;
     server_.pauseAccepting();  // the connections are taken here
+    poller_ = SocketPoller::OfThisThread();
     notifier_ = new QSocketNotifier(server_.socketDescriptor(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &ListenSocket::OnReadable);
     Arm();
@@ -46,6 +48,7 @@ void ListenSocket::close() {
     }
     rest_->stop();
     server_.close();
+    poller_.reset();
 }
 
 void ListenSocket::pauseAccepting() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,8 @@ class QSocketNotifier;
 class QTimer;
 
 namespace orv {
+
+class SocketPoller;
 
 // Index 0 of the socket array: hands every offered connection to the engine before anything
 // is read from or sent to it, so that a blocked peer gets no connection of its own.
@@ -52,6 +55,8 @@ private:
     std::optional<QAbstractSocket::SocketError> error_;
     QString errorText_;
     std::string offeredIP_;
+    // Held while listening, so that the connections' poller outlives each of them.
+    std::shared_ptr<SocketPoller> poller_;
 };
 
 }  // namespace orv

@@ -101,6 +101,7 @@ ServerEngine::~ServerEngine() {
     for (auto& [index, slot] : table_.TCPClient()) {
         slot.socket->disconnect(this);
         slot.socket->abort();
+        delete slot.socket;
     }
 }
 
@@ -198,7 +199,7 @@ void ServerEngine::OnSetupMessage(const std::string& text, int button, int cance
 
 void ServerEngine::TCPClient_ConnectionRequest(qintptr requestID) {
     HoldRunLogForPass();
-    auto* socket = new StreamSocket(this);
+    auto* socket = new StreamSocket;
     socket->AdoptAccepted(requestID, listener_->OfferedIP());
     const std::string ip = socket->PeerIP();
     const std::string host = ip;  // no reverse look-up: it would hold up every other connection
@@ -228,7 +229,6 @@ void ServerEngine::TCPClient_ConnectionRequest(qintptr requestID) {
 }
 
 StreamSocket* ServerEngine::LoadSocket(std::int16_t index, StreamSocket* socket, const std::string& tag) {
-    socket->setParent(this);
     ClientSlot slot;
     slot.socket = socket;
     slot.Tag = tag;
@@ -409,8 +409,10 @@ void ServerEngine::SendHeldFrames() {
     // A request still being handled (its pass interrupted by a message box's loop) keeps its
     // row and so the frames: they leave with the next commit.
     if (watchedLog_ && watchedLog_->Uncommitted()) return;
-    std::vector<HeldFrame> frames = std::move(heldFrames_);
-    heldFrames_.clear();
+    // The frames' room is kept for the next commit: growing it again from nothing at every
+    // commit made the allocator gather its free lists each time.
+    std::vector<HeldFrame> frames;
+    frames.swap(heldFrames_);
     for (HeldFrame& f : frames) {
         const ClientSlot* slot = table_.Slot(f.index);
         if (!slot || slot->socket != f.socket) continue;  // closed meanwhile
@@ -419,6 +421,8 @@ void ServerEngine::SendHeldFrames() {
         if (f.socket->Write(std::move(bytes), f.closeFollows) != size)
             FailDataArrival(f.index, kBadState, f.socket->ErrorString(), false);
     }
+    frames.clear();
+    if (heldFrames_.empty()) heldFrames_.swap(frames);
 }
 
 RequestLogWriter& ServerEngine::RequestLog() {
@@ -442,7 +446,7 @@ void ServerEngine::OnBytesWritten(std::int16_t index, qint64 bytes) {
         pending.front() -= take;
         bytes -= take;
         if (pending.front() > 0) continue;
-        pending.pop_front();
+        pending.erase(pending.begin());
         TCPClient_SendComplete(index);
         slot = SlotOf(index, socket);
         if (!slot) return;
@@ -594,7 +598,7 @@ void ServerEngine::ContinueRelayLogin() {
             const auto index = static_cast<std::int16_t>(row + 1);
             ++relay_.nextRow;
             if (table_.IsLoaded(index)) TCPClient_Close(index);
-            StreamSocket* socket = LoadSocket(index, new StreamSocket(this), rowMobile);
+            StreamSocket* socket = LoadSocket(index, new StreamSocket, rowMobile);
             table_.Slot(index)->RemoteHostIP = setup_.cRemoteIP;
             table_.Slot(index)->RemoteHost = setup_.cRemoteIP;
             table_.Slot(index)->LoginIMEI = AllowedMobiles::BoundIMEINo(mobiles, row);

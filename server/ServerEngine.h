@@ -113,6 +113,9 @@ private:
     // Whether a connection is closed once what it was sent (under the action) has left.
     bool ClosesAfterSend(const std::string& action) const;
 
+    // The table owns the socket from here until TCPClient_Close. Sockets have no parent: a
+    // parent finds a child it loses by walking all its children, at every close of a
+    // thousand open connections.
     StreamSocket* LoadSocket(std::int16_t index, StreamSocket* socket, const std::string& tag);
     void OnBytesWritten(std::int16_t index, qint64 bytes);
     void OnSocketError(std::int16_t index, QAbstractSocket::SocketError error, const std::string& text);

@@ -12,7 +12,8 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QPointer>
-#include <QSocketNotifier>
+
+#include "SocketPoller.h"
 
 namespace orv {
 
@@ -66,14 +67,21 @@ StreamSocket::~StreamSocket() { CloseNow(); }
 
 void StreamSocket::Attach(int fd) {
     fd_ = fd;
-    reader_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(reader_, &QSocketNotifier::activated, this, &StreamSocket::OnReadable);
+    if (!poller_) poller_ = SocketPoller::OfThisThread();
+    pollKey_ = poller_->Add(this, fd);
+}
+
+void StreamSocket::Watch(bool read, bool write) {
+    reading_ = read;
+    writing_ = write;
+    if (poller_ && pollKey_) poller_->Watch(pollKey_, read, write);
 }
 
 void StreamSocket::AdoptAccepted(qintptr descriptor, std::string peerIP) {
     peerIP_ = std::move(peerIP);
     state_ = QAbstractSocket::ConnectedState;
     Attach(static_cast<int>(descriptor));
+    Watch(true, false);
 }
 
 void StreamSocket::ConnectTo(const QString& host, std::uint16_t port) {
@@ -109,14 +117,10 @@ void StreamSocket::ConnectToAddress(std::uint32_t ipv4, std::uint16_t port) {
     int err = fd < 0 ? errno : 0;
     if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) err = errno;
     state_ = QAbstractSocket::ConnectingState;
-    if (fd >= 0) {
-        Attach(fd);
-        reader_->setEnabled(false);
-    }
+    if (fd >= 0) Attach(fd);
     // The outcome is told from the event loop, as for a connection that takes its time.
     if (err == 0 || err == EINPROGRESS) {
-        writer_ = new QSocketNotifier(fd, QSocketNotifier::Write, this);
-        connect(writer_, &QSocketNotifier::activated, this, &StreamSocket::OnWritable);
+        Watch(false, true);
         return;
     }
     QMetaObject::invokeMethod(
@@ -135,8 +139,7 @@ void StreamSocket::FinishConnect() {
         return;
     }
     state_ = QAbstractSocket::ConnectedState;
-    writer_->setEnabled(false);
-    reader_->setEnabled(true);
+    Watch(true, false);
     emit connected();
 }
 
@@ -174,7 +177,7 @@ void StreamSocket::OnReadable() {
     }
     if (!ended) return;
     // The peer has closed: what is still to be sent goes first, then the connection closes.
-    reader_->setEnabled(false);
+    Watch(false, writing_);
     closing_ = true;
     peerClosed_ = true;
     if (sent_ == outbox_.size()) {
@@ -231,12 +234,7 @@ int StreamSocket::Flush() {
         outbox_.clear();
         sent_ = 0;
     }
-    if (!done && !writer_) {
-        writer_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
-        connect(writer_, &QSocketNotifier::activated, this, &StreamSocket::OnWritable);
-    } else if (writer_) {
-        writer_->setEnabled(!done);
-    }
+    if (writing_ != !done) Watch(reading_, !done);
     return 0;
 }
 
@@ -293,7 +291,7 @@ void StreamSocket::disconnectFromHost() {
     }
     closing_ = true;
     state_ = QAbstractSocket::ClosingState;
-    reader_->setEnabled(false);
+    Watch(false, writing_);
 }
 
 void StreamSocket::abort() { CloseNow(); }
@@ -301,10 +299,11 @@ void StreamSocket::abort() { CloseNow(); }
 void StreamSocket::CloseNow() {
     if (lookupID_ >= 0) QHostInfo::abortHostLookup(lookupID_);
     lookupID_ = -1;
-    // The notifiers stay with the object until it goes, switched off: one may be the very
-    // notifier whose signal is being handled.
-    if (reader_) reader_->setEnabled(false);
-    if (writer_) writer_->setEnabled(false);
+    // Off the poller before the descriptor goes (the poller itself is held until the object
+    // goes: this may run inside its own report).
+    if (poller_ && pollKey_) poller_->Remove(pollKey_);
+    pollKey_ = 0;
+    reading_ = writing_ = false;
     // A held packet leaves with an orderly end first: closing with unread input would reset
     // the connection, and a reset drops what has not left yet.
     if (fd_ >= 0 && holdLast_) ::shutdown(fd_, SHUT_WR);

@@ -1,20 +1,22 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <QAbstractSocket>
 #include <QObject>
 #include <QString>
 
-class QSocketNotifier;
 struct sockaddr_storage;
 
 namespace orv {
 
+class SocketPoller;
+
 // A peer's address as text: dotted for IPv4 (also when it came over IPv6), "" for none.
 std::string AddressText(const sockaddr_storage& address);
 
-// One TCP connection of the socket array, on the event loop's own notifiers: an accepted
+// One TCP connection of the socket array, on its thread's SocketPoller: an accepted
 // connection or one the server makes. It does the little the engine needs (read what has
 // come, send a frame, close once it is out) with a few system calls a connection: a
 // QTcpSocket sets up an engine, two buffers and several calls for options and addresses,
@@ -63,7 +65,10 @@ signals:
     void errorOccurred(QAbstractSocket::SocketError error);
 
 private:
+    friend class SocketPoller;
     void Attach(int fd);
+    // What the poller is to report: readable, writable.
+    void Watch(bool read, bool write);
     void OnReadable();
     void OnWritable();
     void FinishConnect();
@@ -77,8 +82,9 @@ private:
 
     int fd_ = -1;
     QAbstractSocket::SocketState state_ = QAbstractSocket::UnconnectedState;
-    QSocketNotifier* reader_ = nullptr;
-    QSocketNotifier* writer_ = nullptr;
+    std::shared_ptr<SocketPoller> poller_;
+    std::uint64_t pollKey_ = 0;
+    bool reading_ = false, writing_ = false;
     std::string inbox_;
     std::string outbox_;
     std::size_t sent_ = 0;        // bytes of the outbox already sent

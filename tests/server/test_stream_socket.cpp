@@ -53,6 +53,15 @@ struct Accepted : QtApp, ::testing::Test {
             events.push_back("error " + std::to_string(static_cast<int>(e)) + " " + near->ErrorString());
         });
     }
+    // A plain blocking connection to the listener, as a peer.
+    int ConnectPlain() const {
+        const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(listener.serverPort());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return ::connect(peer, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 ? peer : -1;
+    }
     long Written() const {
         long total = 0;
         for (const auto& e : events)
@@ -170,12 +179,8 @@ TEST_F(Accepted, RunningOutOfDescriptorsHoldsAcceptingOnlyForAMoment) {
     QObject::connect(&listener, &ListenSocket::acceptError,
                      [&](QAbstractSocket::SocketError e) { errors.push_back(e); });
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
-    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(listener.serverPort());
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const int client = ConnectPlain();
+    ASSERT_GE(client, 0);
 
     rlimit was{};
     ::getrlimit(RLIMIT_NOFILE, &was);
@@ -230,6 +235,55 @@ TEST_F(Accepted, ConnectsByAddressOrNameAndTellsARefusal) {
     EXPECT_EQ(events, std::vector<std::string>{"error " + std::to_string(QAbstractSocket::ConnectionRefusedError) +
                                                " Connection refused"});
     EXPECT_EQ(near->state(), QAbstractSocket::UnconnectedState);
+}
+
+// Connections ready in the same pass, one handler deleting the others as it reads: those
+// are not told anything more, and every connection gets its turn otherwise.
+TEST_F(Accepted, AConnectionClosedByAnotherInTheSamePassHearsNothingMore) {
+    std::vector<qintptr> fds;
+    QObject::connect(&listener, &ListenSocket::ConnectionRequest, [&](qintptr fd) { fds.push_back(fd); });
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    constexpr int kPeers = 6;
+    std::vector<int> peers;
+    for (int i = 0; i < kPeers; ++i) {
+        peers.push_back(ConnectPlain());
+        ASSERT_GE(peers.back(), 0);
+    }
+    ASSERT_TRUE(RunUntil([&] { return fds.size() == kPeers; }));
+    std::vector<std::unique_ptr<StreamSocket>> sockets;
+    std::vector<std::string> heard;
+    for (int i = 0; i < kPeers; ++i) {
+        sockets.push_back(std::make_unique<StreamSocket>());
+        sockets.back()->AdoptAccepted(fds[static_cast<std::size_t>(i)], "127.0.0.1");
+        StreamSocket* socket = sockets.back().get();
+        QObject::connect(socket, &StreamSocket::readyRead, [&, i, socket] {
+            heard.push_back(std::to_string(i) + " " + socket->ReadAll());
+            // The first to be heard drops every other even one.
+            if (heard.size() == 1)
+                for (int j = 0; j < kPeers; ++j)
+                    if (j != i && j % 2 == 0) sockets[static_cast<std::size_t>(j)].reset();
+        });
+        QObject::connect(socket, &StreamSocket::disconnected, [&, i] { heard.push_back(std::to_string(i) + " gone"); });
+    }
+    // All ready before the loop looks: bytes and the close from every peer.
+    for (int i = 0; i < kPeers; ++i) {
+        const std::string text = "p" + std::to_string(i);
+        ASSERT_EQ(::send(peers[static_cast<std::size_t>(i)], text.data(), text.size(), 0), 2);
+        ::close(peers[static_cast<std::size_t>(i)]);
+    }
+    ASSERT_TRUE(RunUntil([&] { return !heard.empty(); }));
+    const int first = heard.front()[0] - '0';
+    std::vector<std::string> expected;
+    for (int i = 0; i < kPeers; ++i) {
+        if (i != first && i % 2 == 0) continue;
+        expected.push_back(std::to_string(i) + " p" + std::to_string(i));
+        expected.push_back(std::to_string(i) + " gone");
+    }
+    ASSERT_TRUE(RunUntil([&] { return heard.size() >= expected.size(); }));
+    RunFor(200);
+    std::sort(heard.begin(), heard.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(heard, expected);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "RuntimeError.h"
 
@@ -157,9 +158,50 @@ Currency Currency::FromDouble(double v) {
     return Currency{static_cast<std::int64_t>(s)};
 }
 
+namespace {
+
+// The text of a value that is the double nearest to a decimal of at most four places and
+// fifteen digits (amounts and quantities mostly are): that decimal, which is also what
+// rounding the value to fifteen significant digits gives (the value lies within half a
+// unit of its last place of it, far inside half a unit of the fifteenth digit). None for
+// any other value.
+std::optional<std::string> ShortDecimal(double v) {
+    static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+    for (int places = 0; places <= 4; ++places) {
+        const double scaled = std::nearbyint(v * kScale[places]);
+        if (!(std::fabs(scaled) < 1e15)) return std::nullopt;
+        if (scaled / kScale[places] != v) continue;
+        const long long whole = static_cast<long long>(scaled);
+        const unsigned long long digits = static_cast<unsigned long long>(whole < 0 ? -whole : whole);
+        char buf[32];
+        char* p = buf + sizeof buf;
+        unsigned long long rest = digits;
+        int written = 0;
+        bool trailing = true;  // the fraction's trailing zeros are left out
+        for (; written < places; ++written, rest /= 10) {
+            const char d = static_cast<char>('0' + rest % 10);
+            if (trailing && d == '0') continue;
+            trailing = false;
+            *--p = d;
+        }
+        if (!trailing) *--p = '.';
+        do {
+            *--p = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest);
+        if (whole < 0) *--p = '-';
+        return std::string(p, static_cast<size_t>(buf + sizeof buf - p));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::string FormatDouble(double v, int significantDigits) {
     if (std::isnan(v) || std::isinf(v)) return "0";
     if (v == 0) return "0";
+    if (significantDigits == 15)
+        if (auto text = ShortDecimal(v)) return std::move(*text);
     // to_chars, unlike printf, never writes the locale's decimal comma.
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, significantDigits - 1);

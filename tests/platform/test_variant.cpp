@@ -99,6 +99,19 @@ TEST(Variant, NumberTextOfVeryLargeAndVerySmallNumbers) {
     for (const auto& c : cases) EXPECT_EQ(FormatDouble(c.v), c.text) << c.v;
 }
 
+// Amounts and quantities of a few decimal places are written straight from their decimal;
+// the digits are the fifteen significant ones all the same, at the edges of that short way too.
+TEST(Variant, NumberTextOfShortDecimals) {
+    struct Case { double v; const char* text; };
+    const Case cases[] = {
+        {123.45, "123.45"},         {-0.05, "-0.05"},           {0.0001, "0.0001"},
+        {0.00005, "0.00005"},       {2.675, "2.675"},           {-1234567.8901, "-1234567.8901"},
+        {999999999999999.0, "999999999999999"}, {1e15, "1000000000000000"}, {99999999999999.99, "100000000000000"},
+        {999999999999999.9, "1000000000000000"}, {1.0 / 3, "0.333333333333333"}, {12345.6789012345, "12345.6789012345"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatDouble(c.v), c.text) << c.v;
+}
+
 // Found by fuzzing: the words nan and inf were read as numbers, and a member reading such a
 // text as an integer cast a value no integer holds.
 TEST(Variant, NumberTextsAreDigitsNotWords) {

@@ -31,7 +31,9 @@ ClientSlot& ConnectionTable::Load(std::int16_t index, ClientSlot slot) {
     for (int gap = highest + 1; gap < index; ++gap) free_.insert(static_cast<std::int16_t>(gap));
     free_.erase(index);
     ClientSlot& loaded = clients_[index] = std::move(slot);
-    slots_[index] = &loaded;
+    const auto at = static_cast<std::size_t>(index);
+    if (slots_.size() <= at) slots_.resize(at + 1);
+    slots_[at] = &loaded;
     return loaded;
 }
 
@@ -45,20 +47,22 @@ void ConnectionTable::Unload(std::int16_t index) {
         if (const auto entry = oMobileIndex.find(mobileNo); entry != oMobileIndex.end() && entry->second == index)
             oMobileIndex.erase(entry);
     clients_.erase(it);
-    slots_.erase(index);
+    slots_[static_cast<std::size_t>(index)] = nullptr;
     free_.insert(index);
     const std::int16_t highest = clients_.empty() ? std::int16_t{0} : clients_.rbegin()->first;
     free_.erase(free_.upper_bound(highest), free_.end());
 }
 
-ClientSlot* ConnectionTable::Slot(std::int16_t index) {
-    auto it = slots_.find(index);
-    return it == slots_.end() ? nullptr : it->second;
+const ClientSlot* ConnectionTable::Find(std::int16_t index) const {
+    const auto at = static_cast<std::size_t>(index);
+    return index >= 0 && at < slots_.size() ? slots_[at] : nullptr;
 }
 
+ClientSlot* ConnectionTable::Slot(std::int16_t index) { return const_cast<ClientSlot*>(Find(index)); }
+
 std::string ConnectionTable::Tag(std::int16_t index) const {
-    auto it = slots_.find(index);
-    return it == slots_.end() ? std::string() : it->second->Tag;
+    const ClientSlot* slot = Find(index);
+    return slot ? slot->Tag : std::string();
 }
 
 void ConnectionTable::SetAction(std::int16_t index, const std::string& action) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "IndexMap.h"
 #include "RequestFramer.h"
 
 namespace orv {
@@ -61,7 +60,7 @@ public:
 
     // The lowest index of 1 or more with no socket; -1 when all are taken.
     std::int16_t GetFreeTCPIndex() const;
-    bool IsLoaded(std::int16_t index) const { return clients_.count(index) != 0; }
+    bool IsLoaded(std::int16_t index) const { return Find(index) != nullptr; }
     // Null for an index that holds no socket.
     ClientSlot* Slot(std::int16_t index);
     // The connection's mobile number, "" for an index that holds no socket.
@@ -81,7 +80,10 @@ public:
 
 private:
     std::map<std::int16_t, ClientSlot> clients_;
-    IndexMap<ClientSlot*> slots_;  // the same, found at once
+    // The same slots by index, found at once (null where there is none): every request of
+    // every connection asks for its slot several times.
+    std::vector<ClientSlot*> slots_;
+    const ClientSlot* Find(std::int16_t index) const;
     std::set<std::int16_t> free_;  // the free indexes below the highest loaded one
     std::map<std::string, std::int16_t, NoCaseLess> oMobileIndex;
 };

@@ -5,7 +5,6 @@
 #include "platform/json/BuildJSONString.h"
 #include "platform/text/Trim.h"
 #include "processor/clsClient.h"
-#include "setup/clsSetup.h"
 
 namespace orv {
 
@@ -96,10 +95,7 @@ HandlerSkeleton::HandlerSkeleton(clsClient& client, const JsonObject& request)
 
 std::string HandlerSkeleton::DatabasePath() const { return FolderName + "/Orvandel.mdb"; }
 
-void HandlerSkeleton::Log(const std::string& step) const {
-    // In pieces: a line is joined only where it must be cut.
-    if (client_.Setup) client_.Setup->AppendLog("Mobile No.", MobileNo, step);
-}
+void HandlerSkeleton::Log(const std::string& step) const { client_.AppendLog("Mobile No.", MobileNo, step); }
 
 void HandlerSkeleton::Begin(const std::string& firstLine) {
     Log(firstLine);

@@ -42,8 +42,8 @@ void clsClient::CloseRecordset() {
     if (rsData.State() == db::ObjectState::Open) rsData.Close();
 }
 
-void clsClient::AppendLog(const std::string& text) const {
-    if (Setup) Setup->AppendLog(text);
+void clsClient::AppendLog(std::string_view first, std::string_view second, std::string_view third) const {
+    if (Setup) Setup->AppendLog(first, second, third);
 }
 
 bool clsClient::Trapped(const std::function<void()>& lookup) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/db/Database.h"
 #include "platform/json/Json.h"
@@ -36,7 +37,9 @@ public:
     void OpenConnection(const std::string& path);
     void CloseConnection();
     void CloseRecordset();
-    void AppendLog(const std::string& text) const;
+    // A progress line in the run log, given in pieces: they are joined only where the line
+    // must be cut.
+    void AppendLog(std::string_view first, std::string_view second, std::string_view third) const;
 
     // Look-ups: each runs one query on rsData and closes it; False leaves the reason in
     // cErrorMessage (a trapped error as number-description; the user check leaves it).

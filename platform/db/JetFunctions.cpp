@@ -298,42 +298,41 @@ void JetDateValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // ---- LIKE ----
 
-std::vector<std::uint32_t> Folded(std::string_view utf8) {
-    std::string f = FoldCase(std::string(utf8));
-    std::vector<std::uint32_t> out;
-    out.reserve(f.size());
-    auto p = reinterpret_cast<const unsigned char*>(f.data());
-    auto e = p + f.size();
-    while (p < e) {
-        unsigned char c = *p++;
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        std::uint32_t cp = extra == 3 ? (c & 0x07u) : extra == 2 ? (c & 0x0Fu) : extra == 1 ? (c & 0x1Fu) : c;
-        for (int i = 0; i < extra && p < e; ++i) cp = (cp << 6) | (*p++ & 0x3Fu);
-        out.push_back(cp);
-    }
-    return out;
-}
+// A text read as case-folded characters where it lies, without a folded copy: LIKE runs once
+// for every row a list's query passes.
+struct FoldedText {
+    const unsigned char* p;
+    const unsigned char* end;
 
-// Matches one [...] list that starts at pat[pi] (just after the '['), moving pi past its ']'.
+    explicit FoldedText(std::string_view utf8)
+        : p(reinterpret_cast<const unsigned char*>(utf8.data())), end(p + utf8.size()) {}
+    bool AtEnd() const { return p >= end; }
+    std::uint32_t Take() { return NextFolded(p, end); }
+    std::uint32_t Peek() const {
+        const unsigned char* q = p;
+        return NextFolded(q, end);
+    }
+};
+
+// Matches one [...] list that starts at pat (just after the '['), moving pat past its ']'.
 // "[!...]" and "[^...]" match what the list does not hold, "a-z" a range; ok is false when the
 // list is not closed.
-bool MatchList(const std::vector<std::uint32_t>& pat, size_t& pi, std::uint32_t c, bool& ok) {
-    bool negate = pi < pat.size() && (pat[pi] == '!' || pat[pi] == '^');
-    if (negate) ++pi;
+bool MatchList(FoldedText& pat, std::uint32_t c, bool& ok) {
+    const bool negate = !pat.AtEnd() && (pat.Peek() == '!' || pat.Peek() == '^');
+    if (negate) pat.Take();
     bool hit = false;
-    size_t start = pi;
-    while (pi < pat.size() && (pat[pi] != ']' || pi == start)) {
-        std::uint32_t lo = pat[pi];
-        if (pi + 2 < pat.size() && pat[pi + 1] == '-' && pat[pi + 2] != ']') {
-            if (c >= lo && c <= pat[pi + 2]) hit = true;
-            pi += 3;
-        } else {
-            if (c == lo) hit = true;
-            ++pi;
+    for (bool first = true; !pat.AtEnd() && (pat.Peek() != ']' || first); first = false) {
+        const std::uint32_t lo = pat.Take();
+        FoldedText range = pat;
+        if (!range.AtEnd() && range.Take() == '-' && !range.AtEnd() && range.Peek() != ']') {
+            if (c >= lo && c <= range.Take()) hit = true;
+            pat = range;
+        } else if (c == lo) {
+            hit = true;
         }
     }
-    ok = pi < pat.size();
-    ++pi;
+    ok = !pat.AtEnd();
+    if (ok) pat.Take();
     return hit != negate;
 }
 
@@ -341,47 +340,50 @@ bool MatchList(const std::vector<std::uint32_t>& pat, size_t& pi, std::uint32_t 
 // _ one character, [...] one character of a list; * and ? stand for themselves. One pass with
 // a single back-up point (the latest %), so the time grows with the product of the lengths,
 // never exponentially, whatever the pattern.
-bool Like(const std::vector<std::uint32_t>& pat, const std::vector<std::uint32_t>& s) {
-    size_t pi = 0, si = 0;
-    size_t starP = std::string::npos, starS = 0;  // just after the latest %, and where it resumes
-    while (si < s.size()) {
-        if (pi < pat.size() && pat[pi] == '%') {
-            while (pi < pat.size() && pat[pi] == '%') ++pi;
-            if (pi == pat.size()) return true;
-            starP = pi;
-            starS = si;
+bool Like(FoldedText pat, FoldedText s) {
+    bool star = false;
+    FoldedText starPat = pat, starText = s;  // just after the latest %, and where it resumes
+    while (!s.AtEnd()) {
+        if (!pat.AtEnd() && pat.Peek() == '%') {
+            while (!pat.AtEnd() && pat.Peek() == '%') pat.Take();
+            if (pat.AtEnd()) return true;
+            star = true;
+            starPat = pat;
+            starText = s;
             continue;
         }
-        bool matched = false;
-        if (pi < pat.size()) {
-            size_t next = pi + 1;
-            if (pat[pi] == '_') {
+        if (!pat.AtEnd()) {
+            FoldedText next = pat, rest = s;
+            const std::uint32_t p = next.Take(), c = rest.Take();
+            bool matched = false;
+            if (p == '_') {
                 matched = true;
-            } else if (pat[pi] == '[') {
+            } else if (p == '[') {
                 bool ok = true;
-                matched = MatchList(pat, next, s[si], ok);
+                matched = MatchList(next, c, ok);
                 if (!ok) return false;
             } else {
-                matched = pat[pi] == s[si];
+                matched = p == c;
             }
             if (matched) {
-                pi = next;
-                ++si;
+                pat = next;
+                s = rest;
                 continue;
             }
         }
-        if (starP == std::string::npos) return false;
-        pi = starP;
-        si = ++starS;
+        if (!star) return false;
+        pat = starPat;
+        starText.Take();
+        s = starText;
     }
-    while (pi < pat.size() && pat[pi] == '%') ++pi;
-    return pi == pat.size();
+    while (!pat.AtEnd() && pat.Peek() == '%') pat.Take();
+    return pat.AtEnd();
 }
 
 void JetLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
-    sqlite3_result_int(ctx, Like(Folded(TextOf(argv[0])), Folded(TextOf(argv[1]))) ? 1 : 0);
+    sqlite3_result_int(ctx, Like(FoldedText(TextOf(argv[0])), FoldedText(TextOf(argv[1]))) ? 1 : 0);
 }
 
 }  // namespace

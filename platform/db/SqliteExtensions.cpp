@@ -275,6 +275,8 @@ int CompareText(const char* a, int alen, const char* b, int blen) {
     return CompareNoCase(a, alen, b, blen);
 }
 
+std::uint32_t NextFolded(const unsigned char*& p, const unsigned char* end) { return FoldCodePoint(Next(p, end)); }
+
 std::string FoldCase(const std::string& utf8) {
     std::string out;
     out.reserve(utf8.size());

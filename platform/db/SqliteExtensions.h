@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 struct sqlite3;
@@ -21,6 +22,9 @@ int CompareText(const char* a, int alen, const char* b, int blen);
 // Folds one UTF-8 text for comparison without regard to case (Latin, Greek and Cyrillic
 // letters); CompareNoCase compares the folded code points.
 std::string FoldCase(const std::string& utf8);
+// The character of a UTF-8 text at p (bounded by end) as FoldCase folds it; p moves past it.
+// Reads the folded characters of a text where it lies.
+std::uint32_t NextFolded(const unsigned char*& p, const unsigned char* end);
 int CompareNoCase(const char* a, int alen, const char* b, int blen);
 
 }  // namespace orv::db

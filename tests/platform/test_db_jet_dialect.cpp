@@ -300,6 +300,10 @@ const Case kLike[] = {
      "(SELECT COUNT(*) FROM Parties WHERE Name LIKE '[^a]%') AS Caret, "
      "(SELECT COUNT(*) FROM Parties WHERE Name LIKE '%[%]%') AS Pct",
      {"Lit=1&, Range=1&, Bang=2&, Caret=2&, Pct=1&"}},
+    {"letters beyond ASCII ignore case, _ takes one of them; a list may start with ']' and end in '-'",
+     "SELECT 'ÉCOLE' LIKE 'éc%' AS A, 'При' LIKE 'п_И' AS B, ']' LIKE '[]a]' AS C, "
+     "'-' LIKE '[a-]' AS D, 'a' LIKE '[abc' AS E, 'é' LIKE '[à-ê]' AS F, 'ab' LIKE 'a' AS G",
+     {"A=true, B=true, C=true, D=true, E=false, F=true, G=false"}},
     {"a pattern of many runs against a long text ends",
      "SELECT COUNT(*) AS N FROM Parties WHERE Notes LIKE '%a%a%a%a%a%a%a%a%a%a%a%a%b'", {"N=0&"}},
 };

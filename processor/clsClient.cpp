@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/RuntimeError.h"
+#include "platform/db/DbError.h"
 #include "platform/fs/Fs.h"
 #include "platform/json/BuildJSONString.h"
 #include "platform/text/Cp1252.h"
@@ -31,7 +32,21 @@ void clsClient::OpenConnection(const std::string& path) {
     // The path comes from the company list or the request: found whatever its letter case.
     // The same file, unchanged, is not opened again for every request.
     if (Setup) cnnDatabase.SetMirrorFolder(Setup->MirrorFolder());
-    cnnDatabase.OpenShared("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + fs::PackagePath(path) + ";User ID=;Password=;");
+    auto open = [this](const std::string& file) {
+        cnnDatabase.OpenShared("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file + ";User ID=;Password=;");
+    };
+    // The path as written is tried first: looking its folders up by letter case costs more
+    // than the open, and is needed only where nothing lies under the path as written.
+    const std::string local = fs::LocalPath(path);
+    try {
+        open(local);
+        return;
+    } catch (const RuntimeError& e) {
+        if (e.Number() != db::dberr::FileNotFound) throw;
+        const std::string found = fs::PackagePath(path);
+        if (found == local) throw;
+        open(found);
+    }
 }
 
 void clsClient::CloseConnection() {

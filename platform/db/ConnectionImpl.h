@@ -89,13 +89,19 @@ public:
 
 private:
     using Entry = std::pair<std::string, KeptStatement>;
+    using Index = std::unordered_map<std::string_view, std::list<Entry>::iterator>;
     void Drop(std::list<Entry>::iterator it);
+    // Takes the entry out of the list and the index; their nodes are kept for the next
+    // statement kept, as every statement of a request comes back a moment after it went.
+    void Remove(Index::iterator found);
 
     sqlite3* db_;
     std::list<Entry> order_;  // latest first
     // By the entry's own text (a list entry stays where it is): a text of kilobytes is not
     // copied for every statement kept.
-    std::unordered_map<std::string_view, std::list<Entry>::iterator> kept_;
+    Index kept_;
+    std::list<Entry> spareEntries_;
+    std::vector<Index::node_type> spareKeys_;
 };
 
 // A prepared statement with its result columns. One prepared for a Jet text goes back to

@@ -38,6 +38,19 @@ struct Recordset::Impl {
     size_t rows = 0;
     size_t current = 0;
 
+    // Closed, keeping the buffers' room within reason: a request opens one query after
+    // another on its recordset, and their rows need not be allocated afresh each time.
+    void Reset() {
+        open = false;
+        pending.reset();
+        columnInfo.reset();
+        constexpr size_t kKeptRoom = 64 * 1024;
+        if (cells.capacity() * sizeof(Cell) > kKeptRoom) std::vector<Cell>().swap(cells);
+        if (texts.capacity() > kKeptRoom) std::string().swap(texts);
+        cells.clear();
+        texts.clear();
+        columns = rows = current = 0;
+    }
     void RequireOpen() const {
         if (!open) throw RuntimeError(dberr::ObjectClosed, "Operation is not allowed when the object is closed.");
     }
@@ -205,26 +218,30 @@ void Recordset::OpenForward(const std::string& jetSql, Connection& connection, c
 void Recordset::OpenRows(const std::string& jetSql, Connection& connection, const std::vector<Variant>& params,
                          bool forward) {
     if (impl_->open) throw RuntimeError(dberr::ObjectOpen, "Operation is not allowed when the object is open.");
-    Impl next;
-    next.pending = connection.impl().Prepare(jetSql);
-    next.pending->Bind(params);
-    const bool row = next.pending->Step();  // the columns are final after the first step
-    next.columnInfo = next.pending->columns();
-    next.columns = next.columnInfo->list.size();
-    if (row) {
-        next.cells.reserve(next.columns);  // the first row's cells at once, not grown cell by cell
-        next.AddRow();
-        if (!forward) next.Read(std::numeric_limits<size_t>::max());
-    } else {
-        next.pending.reset();
+    Impl& r = *impl_;
+    try {
+        r.pending = connection.impl().Prepare(jetSql);
+        r.pending->Bind(params);
+        const bool row = r.pending->Step();  // the columns are final after the first step
+        r.columnInfo = r.pending->columns();
+        r.columns = r.columnInfo->list.size();
+        if (row) {
+            r.cells.reserve(r.columns);  // the first row's cells at once, not grown cell by cell
+            r.AddRow();
+            if (!forward) r.Read(std::numeric_limits<size_t>::max());
+        } else {
+            r.pending.reset();
+        }
+    } catch (...) {
+        r.Reset();
+        throw;
     }
-    next.open = true;
-    *impl_ = std::move(next);
+    r.open = true;
 }
 
 ObjectState Recordset::State() const { return impl_->open ? ObjectState::Open : ObjectState::Closed; }
 
-void Recordset::Close() { *impl_ = Impl(); }
+void Recordset::Close() { impl_->Reset(); }
 
 bool Recordset::Eof() const {
     impl_->RequireOpen();

@@ -53,11 +53,17 @@ SqliteHandle::~SqliteHandle() {
     sqlite3_close_v2(db_);
 }
 
+void SqliteHandle::Remove(Index::iterator found) {
+    auto it = found->second;
+    spareKeys_.push_back(kept_.extract(found));
+    spareEntries_.splice(spareEntries_.begin(), order_, it);
+}
+
 void SqliteHandle::Drop(std::list<Entry>::iterator it) {
     keptBytes -= it->second.bytes;
     sqlite3_finalize(it->second.stmt);
-    kept_.erase(std::string_view(it->first));
-    order_.erase(it);
+    it->second = KeptStatement{};
+    Remove(kept_.find(std::string_view(it->first)));
 }
 
 std::optional<KeptStatement> SqliteHandle::TakeStatement(const std::string& key, unsigned long long schemaId) {
@@ -70,8 +76,7 @@ std::optional<KeptStatement> SqliteHandle::TakeStatement(const std::string& key,
     }
     KeptStatement kept = std::move(it->second);
     keptBytes -= kept.bytes;
-    kept_.erase(found);
-    order_.erase(it);
+    Remove(found);
     return kept;
 }
 
@@ -88,8 +93,22 @@ void SqliteHandle::KeepStatement(std::string key, KeptStatement kept) {
         return;
     }
     keptBytes += kept.bytes;
-    order_.emplace_front(std::move(key), std::move(kept));
-    kept_.emplace(std::string_view(order_.front().first), order_.begin());
+    if (spareEntries_.empty()) {
+        order_.emplace_front(std::move(key), std::move(kept));
+    } else {
+        order_.splice(order_.begin(), spareEntries_, spareEntries_.begin());
+        order_.front() = Entry(std::move(key), std::move(kept));
+    }
+    const std::string_view view(order_.front().first);
+    if (spareKeys_.empty()) {
+        kept_.emplace(view, order_.begin());
+    } else {
+        Index::node_type node = std::move(spareKeys_.back());
+        spareKeys_.pop_back();
+        node.key() = view;
+        node.mapped() = order_.begin();
+        kept_.insert(std::move(node));
+    }
 }
 
 void SqliteHandle::ForgetStatements() {

@@ -50,6 +50,7 @@ size_t PlainRunEnd(std::string_view all, size_t i) {
 std::optional<TextShape> ShapeOf(const std::string& jet) {
     TextShape shape;
     shape.text.reserve(jet.size());
+    shape.values.reserve(4);  // room for the few texts of most statements at once
     const std::string_view all(jet);
     const size_t n = all.size();
     size_t i = 0;

@@ -80,9 +80,8 @@ void AppendView(JsonObjectWriter& row, const JsonName& name, const RowMember& m,
 
 }  // namespace
 
-QuerySteps QuerySteps::For(const std::string& subject) {
-    return {" Generating Query for " + subject, " Getting Records for " + subject,
-            " Getting data of " + subject + " to JSON "};
+QuerySteps QuerySteps::For(std::string_view subject) {
+    return {{" Generating Query for ", subject}, {" Getting Records for ", subject}, {" Getting data of ", subject, " to JSON "}};
 }
 
 HandlerSkeleton::HandlerSkeleton(clsClient& client, const JsonObject& request)
@@ -97,15 +96,23 @@ std::string HandlerSkeleton::DatabasePath() const { return FolderName + "/Orvand
 
 void HandlerSkeleton::Log(const std::string& step) const { client_.AppendLog("Mobile No.", MobileNo, step); }
 
-void HandlerSkeleton::Begin(const std::string& firstLine) {
+void HandlerSkeleton::Log(const LogLine& step) const {
+    line_.assign(step.before).append(step.subject).append(step.after);
+    client_.AppendLog("Mobile No.", MobileNo, line_);
+}
+
+void HandlerSkeleton::Begin(const std::string& firstLine) { Begin(LogLine{firstLine}); }
+
+void HandlerSkeleton::Begin(const LogLine& firstLine) {
     Log(firstLine);
     OpenDatabase();
     CheckUser();
 }
 
 void HandlerSkeleton::OpenDatabase() {
-    Log(" Opening Database " + DatabasePath());
-    client_.OpenConnection(DatabasePath());
+    const std::string path = DatabasePath();
+    Log(LogLine{" Opening Database ", path});
+    client_.OpenConnection(path);
 }
 
 void HandlerSkeleton::CheckUser() {
@@ -123,7 +130,9 @@ void HandlerSkeleton::Require(bool ok) {
 
 void HandlerSkeleton::StartHeader(const std::vector<Variant>& headerPairs) {
     Log(" Generating Main Data for JSON Text");
-    std::vector<Variant> pairs{"Action", Action, "MobileNo", MobileNo, "Status", 1, "Message", "Success"};
+    std::vector<Variant> pairs;
+    pairs.reserve(8 + headerPairs.size());
+    pairs.insert(pairs.end(), {"Action", Action, "MobileNo", MobileNo, "Status", 1, "Message", "Success"});
     pairs.insert(pairs.end(), headerPairs.begin(), headerPairs.end());
     JsonPairs header = BuildJSONPairs(pairs);  // the members the header's text would load as
     Log(" Loading Main Data to JSON Object");
@@ -184,7 +193,9 @@ bool HandlerSkeleton::IsZeroOrNull(const Variant& v) { return v.IsNull() || v.Is
 
 void HandlerSkeleton::CloseRecordset() { client_.CloseRecordset(); }
 
-std::string HandlerSkeleton::Finish(const std::string& returnLine) {
+std::string HandlerSkeleton::Finish(const std::string& returnLine) { return Finish(LogLine{returnLine}); }
+
+std::string HandlerSkeleton::Finish(const LogLine& returnLine) {
     Log(returnLine);
     return Answer.Emit() + EOFMarker;
 }

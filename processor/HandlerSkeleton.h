@@ -2,6 +2,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Variant.h"
@@ -38,12 +39,20 @@ struct RowMember {
 };
 using RowMembers = std::vector<RowMember>;
 
-// The three progress texts of one query: before its text is built, before it is opened
+// A progress line in pieces: a fixed text, what the line is about and a fixed text after it,
+// joined only as the line is logged. The pieces must outlive the logging.
+struct LogLine {
+    LogLine(std::string_view before, std::string_view subject = {}, std::string_view after = {})
+        : before(before), subject(subject), after(after) {}
+    std::string_view before, subject, after;
+};
+
+// The three progress lines of one query: before its text is built, before it is opened
 // and before its records become rows.
 struct QuerySteps {
-    std::string generating, records, toJson;
+    LogLine generating, records, toJson;
     // " Generating Query for " S, " Getting Records for " S, " Getting data of " S " to JSON ".
-    static QuerySteps For(const std::string& subject);
+    static QuerySteps For(std::string_view subject);
 };
 
 // A step that returned False; its message, when it has one, goes in front of the error text.
@@ -70,10 +79,12 @@ public:
     std::string DatabasePath() const;
     // "Mobile No." & MobileNo & step.
     void Log(const std::string& step) const;
+    void Log(const LogLine& step) const;
 
     // The first progress line, then " Opening Database " with the path and the
     // connection, then " Checking User" and the user check.
     void Begin(const std::string& firstLine);
+    void Begin(const LogLine& firstLine);
     void OpenDatabase();
     void CheckUser();
     // A step's result: False ends the action with the step message, or with the error
@@ -104,6 +115,7 @@ public:
 
     // The last progress line and the answer text with the end marker.
     std::string Finish(const std::string& returnLine);
+    std::string Finish(const LogLine& returnLine);
 
     // Appends one member to a row from its column's value.
     static void AppendMember(JsonObject& row, const RowMember& member, const Variant& value);
@@ -113,6 +125,7 @@ public:
 
 private:
     clsClient& client_;
+    mutable std::string line_;  // a progress line joined from its pieces, its room reused
 };
 
 // Runs body on a new skeleton: a failed step or an error becomes the failure answer under

@@ -16,9 +16,9 @@ RowMembers CodeAndName(const char* codeMember, const char* codeColumn, const cha
             {nameMember, nameColumn, As::TrimmedText, IfNull::Empty}};
 }
 
-QuerySteps ListSteps(const std::string& list) {
-    return {" Query for Generating " + list + " List", " Getting Records for " + list + " List",
-            " Getting data of " + list + " List to JSON "};
+QuerySteps ListSteps(std::string_view list) {
+    return {{" Query for Generating ", list, " List"}, {" Getting Records for ", list, " List"},
+            {" Getting data of ", list, " List to JSON "}};
 }
 
 std::string Headline(const std::string& list) { return "Error while getting " + list + " List."; }
@@ -36,12 +36,13 @@ struct AllRow {
 // The family's run: user check, header, the optional "all" row, the list's rows.
 std::string ListAnswer(HandlerSkeleton& h, const std::string& list, const RowMembers& row,
                        const std::function<std::string()>& query, const AllRow* all = nullptr,
-                       const std::string& returnLine = {}) {
-    h.Begin(" Getting " + list + " List");
+                       std::string_view returnLine = {}) {
+    h.Begin(LogLine{" Getting ", list, " List"});
     JsonArray data = h.StartAnswer();
     if (all) h.Query(ListSteps(all->list), [all] { return std::string(all->query); }, data, row);
     h.Query(ListSteps(list), query, data, row);
-    return h.Finish(returnLine.empty() ? " Returning " + list + " List Data from JSON Object to Text" : returnLine);
+    return h.Finish(returnLine.empty() ? LogLine{" Returning ", list, " List Data from JSON Object to Text"}
+                                       : LogLine{returnLine});
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ std::string GetPartyDetail(clsClient& client, const JsonObject& request) {
             stateCode = company.StateCode;
         }
         JsonArray data = h.StartAnswer();
-        QuerySteps steps{" Query for Generating Party Detail ", " Getting Records for Party Detail",
-                         " Getting data of Party Detail to JSON "};
+        const QuerySteps steps{{" Query for Generating Party Detail "}, {" Getting Records for Party Detail"},
+                               {" Getting data of Party Detail to JSON "}};
         h.Query(steps, [&] {
             return ReplaceParameters(kPartyDetailQuery, {"pSEZUnit", sezUnit, "pStateCode", FixSQLQuote(stateCode)}) +
                    "FaAccountAddressMaster.AccountCode = '" + FixSQLQuote(accountCode) + "' ";

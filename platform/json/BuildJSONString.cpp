@@ -115,6 +115,7 @@ bool ReadsBackAsIs(std::string_view n) {
 
 JsonPairs BuildJSONPairs(const std::vector<Variant>& pairs) {
     JsonPairs built;
+    built.members.reserve(pairs.size() / 2);
     bool asIs = true;
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
         std::string name = pairs[i].ToText();
@@ -138,6 +139,7 @@ void LoadJSONPairs(JsonObject& obj, JsonPairs built) {
     }
     auto& members = obj.Node()->members;
     members.clear();
+    members.reserve(built.members.size() + 1);  // and the one an answer adds next (its "Data")
     for (auto& [name, node] : built.members) {
         // As the reader takes a repeated name: its first place, its last value.
         auto same = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == name; });

@@ -30,6 +30,9 @@ struct Recordset::Impl {
     };
 
     bool open = false;
+    // A forward walk's one row points at its texts where SQLite holds them, until the next
+    // step: they are not copied, as most are read once, into the answer.
+    bool inPlace = false;
     std::unique_ptr<Statement> pending;  // OpenForward: the statement while rows remain
     Columns columnInfo;  // the statement's, shared
     std::vector<Cell> cells;  // row after row
@@ -42,6 +45,7 @@ struct Recordset::Impl {
     // another on its recordset, and their rows need not be allocated afresh each time.
     void Reset() {
         open = false;
+        inPlace = false;
         pending.reset();
         columnInfo.reset();
         constexpr size_t kKeptRoom = 64 * 1024;
@@ -72,6 +76,17 @@ struct Recordset::Impl {
             AddRow();
         }
     }
+    // The texts of a row read in place copied into the recordset's own, before a step.
+    void CopyTexts() {
+        if (!inPlace) return;
+        for (Cell& c : cells) {
+            if (c.type != VarType::String) continue;
+            const char* text = reinterpret_cast<const char*>(c.value);
+            c.value = texts.size();
+            texts.append(text, c.size);
+        }
+        inPlace = false;
+    }
     // The next row of a forward walk in place of the current one.
     void ReadNext() {
         cells.clear();
@@ -87,9 +102,13 @@ struct Recordset::Impl {
             c.value = std::bit_cast<std::uint64_t>(v.number);
             break;
         case VarType::String:
-            c.value = texts.size();
             c.size = static_cast<std::uint32_t>(v.text.size());
-            texts.append(v.text);
+            if (inPlace) {
+                c.value = reinterpret_cast<std::uintptr_t>(v.text.data());
+            } else {
+                c.value = texts.size();
+                texts.append(v.text);
+            }
             break;
         default:
             c.value = static_cast<std::uint64_t>(v.whole);
@@ -105,7 +124,8 @@ struct Recordset::Impl {
             v.number = std::bit_cast<double>(c.value);
             break;
         case VarType::String:
-            v.text = std::string_view(texts).substr(static_cast<size_t>(c.value), c.size);
+            v.text = inPlace ? std::string_view(reinterpret_cast<const char*>(c.value), c.size)
+                             : std::string_view(texts).substr(static_cast<size_t>(c.value), c.size);
             break;
         default:
             v.whole = static_cast<std::int64_t>(c.value);
@@ -225,6 +245,7 @@ void Recordset::OpenRows(const std::string& jetSql, Connection& connection, cons
         const bool row = r.pending->Step();  // the columns are final after the first step
         r.columnInfo = r.pending->columns();
         r.columns = r.columnInfo->list.size();
+        r.inPlace = forward;
         if (row) {
             r.cells.reserve(r.columns);  // the first row's cells at once, not grown cell by cell
             r.AddRow();
@@ -287,7 +308,10 @@ ColumnValue Recordset::FieldView(int index) const { return impl_->View(impl_->Cu
 XArray Recordset::GetRows() {
     impl_->RequireOpen();
     Impl& r = *impl_;
-    if (r.pending) r.Read(std::numeric_limits<size_t>::max());  // the rest of a forward walk
+    if (r.pending) {  // the rest of a forward walk
+        r.CopyTexts();
+        r.Read(std::numeric_limits<size_t>::max());
+    }
     int count = static_cast<int>(r.rows - std::min(r.current, r.rows));
     XArray out(0, count - 1, 0, static_cast<int>(r.columns) - 1);
     for (int row = 0; row < count; ++row, ++r.current)

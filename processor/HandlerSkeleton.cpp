@@ -161,7 +161,12 @@ void HandlerSkeleton::Open(const std::string& sql) { client_.rsData.OpenForward(
 bool HandlerSkeleton::HasRecord() const { return !client_.rsData.Eof(); }
 
 void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const char* unlessZero) {
-    AddRows(target, row, [unlessZero](const db::Recordset& rs) { return !unlessZero || !IsZeroOrNull(rs.Field(unlessZero)); });
+    if (!unlessZero) return AddRows(target, row, RecordTest());
+    int column = -1;  // found once, at the first record
+    AddRows(target, row, [unlessZero, &column](const db::Recordset& rs) {
+        if (column < 0) column = rs.FieldIndex(unlessZero);
+        return !IsZeroOrNull(rs.FieldValue(column));
+    });
 }
 
 void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const RecordTest& keep) {
@@ -171,8 +176,9 @@ void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const Re
     names.reserve(row.size());
     for (const RowMember& m : row) names.emplace_back(m.member);
     std::vector<int> columns;  // the members' columns, found at the first row
-    ForEachRecord([&](const db::Recordset& rs) {
-        if (!keep(rs)) return;
+    auto& rs = client_.rsData;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        if (keep && !keep(rs)) continue;
         if (columns.empty())
             for (const RowMember& m : row) columns.push_back(m.column ? rs.FieldIndex(m.column) : -1);
         for (size_t i = 0; i < row.size(); ++i) {
@@ -180,7 +186,8 @@ void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const Re
             else AppendView(writer, names[i], row[i], rs.FieldView(columns[i]));
         }
         target.AddWrittenObject(writer);
-    });
+    }
+    client_.CloseRecordset();
 }
 
 void HandlerSkeleton::ForEachRecord(const std::function<void(const db::Recordset&)>& each) {

@@ -20,14 +20,17 @@ bool OccursIn(const std::string& code, const std::string& list) {
 bool clsClient::CheckUser(const std::string& userId, const std::string& password, UserFacts& user) {
     bool found = false;
     bool ok = Trapped([&] {
-        std::string encoded = EncodeString(cp1252::UCase(password), false, nPasswordShift);
-        rsData.Open("SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '" +
-                        FixSQLQuote(userId) + "' AND Password = '" + FixSQLQuote(encoded) + "' AND Locked = False ",
-                    cnnDatabase);
+        const std::string encoded = EncodeString(cp1252::UCase(password), false, nPasswordShift);
+        std::string sql = "SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '";
+        sql.reserve(sql.size() + userId.size() + encoded.size() + 64);
+        sql.append(FixSQLQuote(userId)).append("' AND Password = '").append(FixSQLQuote(encoded));
+        sql.append("' AND Locked = False ");
+        rsData.Open(sql, cnnDatabase);
         if (rsData.Eof()) return;
-        user.IsSupervisor = rsData.Field("IsSupervisor").ToBool();
-        user.BranchCodes = SqlCodeList(rsData.Field("BranchCodes").ToString());
-        user.StoreCodes = SqlCodeList(rsData.Field("StoreCodes").ToString());
+        // The query's three columns, in its order.
+        user.IsSupervisor = rsData.FieldValue(0).ToBool();
+        user.BranchCodes = SqlCodeList(rsData.FieldValue(1).ToString());
+        user.StoreCodes = SqlCodeList(rsData.FieldValue(2).ToString());
         found = true;
     });
     return ok && found;

@@ -120,11 +120,16 @@ sqlite3* Connection::Impl::db() const {
 std::unique_ptr<Statement> Connection::Impl::Prepare(const std::string& jetSql, bool* native) {
     sqlite3* h = db();
     if (native) *native = false;
+    if (auto kept = handle->TakeStatementRunFor(jetSql, schema->Id()))
+        return std::make_unique<Statement>(handle, std::move(kept->first), std::move(kept->second));
     if (auto shape = jet::ShapeOf(jetSql)) {
-        if (auto kept = handle->TakeStatement(shape->text, schema->Id()))
-            return std::make_unique<Statement>(handle, std::move(shape->text), std::move(*kept),
-                                               std::move(shape->values));
-        if (auto prepared = PrepareShape(*shape)) return prepared;
+        if (auto kept = handle->TakeStatement(shape->text, schema->Id())) {
+            kept->text = jetSql;
+            kept->textHash = 0;
+            kept->values = std::move(shape->values);
+            return std::make_unique<Statement>(handle, std::move(shape->text), std::move(*kept));
+        }
+        if (auto prepared = PrepareShape(*shape, jetSql)) return prepared;
     }
     if (auto kept = handle->TakeStatement(jetSql, schema->Id()))
         return std::make_unique<Statement>(handle, jetSql, std::move(*kept));
@@ -139,13 +144,13 @@ std::unique_ptr<Statement> Connection::Impl::Prepare(const std::string& jetSql, 
     // Statements run as written (table definitions, transactions) are not kept.
     if (translation->native) return std::make_unique<Statement>(handle, stmt, std::move(columns));
     return std::make_unique<Statement>(handle, jetSql,
-                                       KeptStatement{stmt, std::move(translation), std::move(columns), schema->Id(), {}, 0});
+                                       KeptStatement{stmt, std::move(translation), std::move(columns), schema->Id(), {}, 0, {}, {}, 0, 0});
 }
 
 // Any doubt sends the text the ordinary way, which also gives its errors as they are: a shape
 // that does not translate or prepare, a statement run as written, result columns that SQLite
 // would name from the text (a parameter is named otherwise than the quoted text it stands for).
-std::unique_ptr<Statement> Connection::Impl::PrepareShape(jet::TextShape& shape) {
+std::unique_ptr<Statement> Connection::Impl::PrepareShape(jet::TextShape& shape, const std::string& jetSql) {
     sqlite3* h = db();
     std::shared_ptr<const jet::Translation> translation;
     try {
@@ -166,10 +171,9 @@ std::unique_ptr<Statement> Connection::Impl::PrepareShape(jet::TextShape& shape)
         return nullptr;
     }
     auto columns = ColumnsOf(stmt, *translation);
-    return std::make_unique<Statement>(
-        handle, std::move(shape.text),
-        KeptStatement{stmt, std::move(translation), std::move(columns), schema->Id(), std::move(slots), 0},
-        std::move(shape.values));
+    return std::make_unique<Statement>(handle, std::move(shape.text),
+                                       KeptStatement{stmt, std::move(translation), std::move(columns), schema->Id(),
+                                                     std::move(slots), 0, jetSql, std::move(shape.values), 0, 0});
 }
 
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}

@@ -60,6 +60,12 @@ struct KeptStatement {
     unsigned long long schemaId = 0;
     std::vector<int> slots;  // for a shape: which quoted text each parameter takes
     std::size_t bytes = 0;
+    // For a shape: the text it last ran for and that text's quoted texts, so that the same
+    // text asked again (a request repeated) finds it without being taken apart.
+    std::string text;
+    std::vector<std::string> values;
+    // The hashes of its key and text as the handle's indexes made them (0: not yet made).
+    std::size_t keyHash = 0, textHash = 0;
 };
 
 // An open SQLite handle, shared by the connection and the statements it prepared, so that
@@ -78,6 +84,10 @@ public:
     // The idle statement of that text or shape prepared on the same layout, taken out; none
     // when there is none.
     std::optional<KeptStatement> TakeStatement(const std::string& key, unsigned long long schemaId);
+    // The idle statement of a shape that last ran for this very text, taken out with its
+    // shape; none when there is none.
+    std::optional<std::pair<std::string, KeptStatement>> TakeStatementRunFor(const std::string& text,
+                                                                             unsigned long long schemaId);
     // Keeps a reset statement for its text or shape, or finalizes it when there is no room.
     void KeepStatement(std::string key, KeptStatement kept);
     // Finalizes every idle statement (the layout changed).
@@ -89,17 +99,29 @@ public:
 
 private:
     using Entry = std::pair<std::string, KeptStatement>;
-    using Index = std::unordered_map<std::string_view, std::list<Entry>::iterator>;
+    // A text by the hash made of it once: the texts run to kilobytes, and an entry is found by
+    // them again each time it is taken and kept.
+    struct Hashed {
+        std::string_view text;
+        std::size_t hash;
+        bool operator==(const Hashed& other) const { return text == other.text; }
+    };
+    struct HashOf {
+        std::size_t operator()(const Hashed& h) const { return h.hash; }
+    };
+    using Index = std::unordered_map<Hashed, std::list<Entry>::iterator, HashOf>;
+    static std::size_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
     void Drop(std::list<Entry>::iterator it);
-    // Takes the entry out of the list and the index; their nodes are kept for the next
+    // Takes the entry out of the list and the indexes; their nodes are kept for the next
     // statement kept, as every statement of a request comes back a moment after it went.
-    void Remove(Index::iterator found);
+    void Remove(std::list<Entry>::iterator it);
+    static void Add(Index& index, std::vector<Index::node_type>& spare, Hashed key, std::list<Entry>::iterator it);
 
     sqlite3* db_;
     std::list<Entry> order_;  // latest first
-    // By the entry's own text (a list entry stays where it is): a text of kilobytes is not
-    // copied for every statement kept.
-    Index kept_;
+    // By the entry's own texts (a list entry stays where it is): a text of kilobytes is not
+    // copied for every statement kept. byText_ holds the shapes by the text they last ran for.
+    Index kept_, byText_;
     std::list<Entry> spareEntries_;
     std::vector<Index::node_type> spareKeys_;
 };
@@ -110,9 +132,8 @@ class Statement {
 public:
     Statement(std::shared_ptr<SqliteHandle> handle, sqlite3_stmt* stmt, Columns columns)
         : handle_(std::move(handle)), stmt_(stmt), columns_(std::move(columns)) {}
-    // values: the quoted texts of the statement whose shape was prepared.
-    Statement(std::shared_ptr<SqliteHandle> handle, std::string key, KeptStatement kept,
-              std::vector<std::string> values = {});
+    // For a shape, kept holds the text it runs for and that text's quoted texts.
+    Statement(std::shared_ptr<SqliteHandle> handle, std::string key, KeptStatement kept);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -139,7 +160,9 @@ private:
     std::shared_ptr<const jet::Translation> translation_;
     unsigned long long schemaId_ = 0;
     std::vector<int> slots_;
+    std::string text_;
     std::vector<std::string> values_;
+    std::size_t keyHash_ = 0, textHash_ = 0;
     int prepared_ = 0;  // SQLite's count of preparations when the columns were typed
     std::size_t bytes_ = 0;  // the statement's memory as kept, 0 when not measured since prepared
     bool failed_ = false;
@@ -174,7 +197,7 @@ struct Connection::Impl {
 
 private:
     // The statement by the shape of its text; null where the shape does not serve.
-    std::unique_ptr<Statement> PrepareShape(jet::TextShape& shape);
+    std::unique_ptr<Statement> PrepareShape(jet::TextShape& shape, const std::string& jetSql);
 };
 
 }  // namespace orv::db

@@ -53,35 +53,65 @@ SqliteHandle::~SqliteHandle() {
     sqlite3_close_v2(db_);
 }
 
-void SqliteHandle::Remove(Index::iterator found) {
-    auto it = found->second;
-    spareKeys_.push_back(kept_.extract(found));
+void SqliteHandle::Add(Index& index, std::vector<Index::node_type>& spare, Hashed key, std::list<Entry>::iterator it) {
+    if (spare.empty()) {
+        index.emplace(key, it);
+        return;
+    }
+    Index::node_type node = std::move(spare.back());
+    spare.pop_back();
+    node.key() = key;
+    node.mapped() = it;
+    index.insert(std::move(node));
+}
+
+void SqliteHandle::Remove(std::list<Entry>::iterator it) {
+    const KeptStatement& kept = it->second;
+    spareKeys_.push_back(kept_.extract(Hashed{it->first, kept.keyHash}));
+    if (!kept.text.empty()) spareKeys_.push_back(byText_.extract(Hashed{kept.text, kept.textHash}));
     spareEntries_.splice(spareEntries_.begin(), order_, it);
 }
 
 void SqliteHandle::Drop(std::list<Entry>::iterator it) {
     keptBytes -= it->second.bytes;
     sqlite3_finalize(it->second.stmt);
-    it->second = KeptStatement{};
-    Remove(kept_.find(std::string_view(it->first)));
+    Remove(it);
+    spareEntries_.front().second = KeptStatement{};
 }
 
 std::optional<KeptStatement> SqliteHandle::TakeStatement(const std::string& key, unsigned long long schemaId) {
-    auto found = kept_.find(key);
+    auto found = kept_.find(Hashed{key, HashText(key)});
     if (found == kept_.end()) return std::nullopt;
     auto it = found->second;
     if (it->second.schemaId != schemaId) {
         Drop(it);
         return std::nullopt;
     }
+    Remove(it);
     KeptStatement kept = std::move(it->second);
     keptBytes -= kept.bytes;
-    Remove(found);
+    return kept;
+}
+
+std::optional<std::pair<std::string, KeptStatement>> SqliteHandle::TakeStatementRunFor(const std::string& text,
+                                                                                      unsigned long long schemaId) {
+    auto found = byText_.find(Hashed{text, HashText(text)});
+    if (found == byText_.end()) return std::nullopt;
+    auto it = found->second;
+    if (it->second.schemaId != schemaId) {
+        Drop(it);
+        return std::nullopt;
+    }
+    Remove(it);
+    std::pair<std::string, KeptStatement> kept(std::move(it->first), std::move(it->second));
+    keptBytes -= kept.second.bytes;
     return kept;
 }
 
 void SqliteHandle::KeepStatement(std::string key, KeptStatement kept) {
-    if (auto same = kept_.find(key); same != kept_.end()) Drop(same->second);
+    if (!kept.keyHash) kept.keyHash = HashText(key);
+    if (!kept.textHash && !kept.text.empty()) kept.textHash = HashText(kept.text);
+    if (auto same = kept_.find(Hashed{key, kept.keyHash}); same != kept_.end()) Drop(same->second);
     // Measured once for a statement as prepared (the measure walks the whole statement),
     // again after SQLite prepared it anew.
     if (!kept.bytes)
@@ -99,15 +129,12 @@ void SqliteHandle::KeepStatement(std::string key, KeptStatement kept) {
         order_.splice(order_.begin(), spareEntries_, spareEntries_.begin());
         order_.front() = Entry(std::move(key), std::move(kept));
     }
-    const std::string_view view(order_.front().first);
-    if (spareKeys_.empty()) {
-        kept_.emplace(view, order_.begin());
-    } else {
-        Index::node_type node = std::move(spareKeys_.back());
-        spareKeys_.pop_back();
-        node.key() = view;
-        node.mapped() = order_.begin();
-        kept_.insert(std::move(node));
+    const Entry& entry = order_.front();
+    Add(kept_, spareKeys_, Hashed{entry.first, entry.second.keyHash}, order_.begin());
+    if (!entry.second.text.empty()) {
+        // A text is the run of one shape only: an older entry under it would be of this key,
+        // and was dropped above.
+        Add(byText_, spareKeys_, Hashed{entry.second.text, entry.second.textHash}, order_.begin());
     }
 }
 
@@ -115,8 +142,7 @@ void SqliteHandle::ForgetStatements() {
     while (!order_.empty()) Drop(order_.begin());
 }
 
-Statement::Statement(std::shared_ptr<SqliteHandle> handle, std::string key, KeptStatement kept,
-                     std::vector<std::string> values)
+Statement::Statement(std::shared_ptr<SqliteHandle> handle, std::string key, KeptStatement kept)
     : handle_(std::move(handle)),
       stmt_(kept.stmt),
       columns_(std::move(kept.columns)),
@@ -124,7 +150,10 @@ Statement::Statement(std::shared_ptr<SqliteHandle> handle, std::string key, Kept
       translation_(std::move(kept.translation)),
       schemaId_(kept.schemaId),
       slots_(std::move(kept.slots)),
-      values_(std::move(values)),
+      text_(std::move(kept.text)),
+      values_(std::move(kept.values)),
+      keyHash_(kept.keyHash),
+      textHash_(kept.textHash),
       prepared_(Preparations(stmt_)),
       bytes_(kept.bytes) {}
 
@@ -135,7 +164,9 @@ Statement::~Statement() {
     }
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
-    handle_->KeepStatement(std::move(key_), {stmt_, std::move(translation_), std::move(columns_), schemaId_, std::move(slots_), bytes_});
+    handle_->KeepStatement(std::move(key_), {stmt_, std::move(translation_), std::move(columns_), schemaId_,
+                                             std::move(slots_), bytes_, std::move(text_), std::move(values_),
+                                             keyHash_, textHash_});
 }
 
 Columns ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation) {

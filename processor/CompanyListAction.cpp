@@ -32,6 +32,10 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
         h.Log(" Adding Data Array to JSON");
         JsonArray data = h.Answer.AppendArray("Data");
 
+        // Each company's row is written straight as text.
+        static const JsonName kName("CmpNm"), kStart("StDt"), kLast("LtDt"), kFolder("FldNm"), kBranches("IsBrn"),
+            kSeries("IsSer");
+        JsonObjectWriter row;
         for (const std::string& text : lines) {
             const companylist::Line line(text);
             const std::string folder = line.FolderName();
@@ -54,13 +58,13 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
                 CompanyInfo company;
                 HandlerSkeleton::Require(client.GetCompanyInfo(company));
                 h.Log(" Adding Company Data to JSON Array");
-                JsonObject row = data.AddObjectAt(data.Size());
-                row.AppendString("CmpNm", line.Field(companylist::kName));
-                row.AppendString("StDt", FormatDateIso(DateOnly(ReadPackageDate(line.Field(companylist::kStartDate)))));
-                row.AppendString("LtDt", FormatDateIso(DateOnly(lastDate)));
-                row.AppendString("FldNm", folder);
-                row.AppendBool("IsBrn", company.BranchRequired);
-                row.AppendBool("IsSer", company.SeriesRequired);
+                row.AppendString(kName, line.Field(companylist::kName));
+                row.AppendString(kStart, FormatDateIso(DateOnly(ReadPackageDate(line.Field(companylist::kStartDate)))));
+                row.AppendString(kLast, FormatDateIso(DateOnly(lastDate)));
+                row.AppendString(kFolder, folder);
+                row.AppendBool(kBranches, company.BranchRequired);
+                row.AppendBool(kSeries, company.SeriesRequired);
+                data.AddWrittenObject(row);
             }
             client.CloseConnection();
         }

@@ -1,5 +1,9 @@
 // The look-ups every handler shares: user check, company and branch facts, date rules,
-// company year, calculation flags and the account and item look-ups.
+// company year, calculation flags and the account and item look-ups. Each reads its query's
+// columns by their place in its SELECT, which names each once.
+#include <algorithm>
+
+#include "platform/text/AsciiCase.h"
 #include "platform/text/Cp1252.h"
 #include "processor/DateRules.h"
 #include "processor/RightsFilter.h"
@@ -10,8 +14,14 @@ namespace orv {
 
 namespace {
 
-// Containment as the union-territory lists are tested: a piece of text, any letter case.
+// Containment as the union-territory lists are tested: a piece of text, any letter case. The
+// lists are digits and commas, and so is a state code as a rule: plain ASCII is compared as
+// it stands, without upper-case copies.
 bool OccursIn(const std::string& code, const std::string& list) {
+    if (cp1252::SameInBoth(code) && cp1252::SameInBoth(list)) {
+        const auto same = [](char a, char b) { return LowerAscii(static_cast<unsigned char>(a)) == LowerAscii(static_cast<unsigned char>(b)); };
+        return std::search(list.begin(), list.end(), code.begin(), code.end(), same) != list.end();
+    }
     return cp1252::UCase(list).find(cp1252::UCase(code)) != std::string::npos;
 }
 
@@ -27,7 +37,6 @@ bool clsClient::CheckUser(const std::string& userId, const std::string& password
         sql.append("' AND Locked = False ");
         rsData.Open(sql, cnnDatabase);
         if (rsData.Eof()) return;
-        // The query's three columns, in its order.
         user.IsSupervisor = rsData.FieldValue(0).ToBool();
         user.BranchCodes = SqlCodeList(rsData.FieldValue(1).ToString());
         user.StoreCodes = SqlCodeList(rsData.FieldValue(2).ToString());
@@ -41,12 +50,12 @@ bool clsClient::GetCompanyInfo(CompanyInfo& pInfo) {
         rsData.Open("SELECT Company.BranchRequired, Company.SeriesRequired, Company.StartDate, Company.LastDate, "
                     "Company.SEZUnit, '0' & Company.StateCode AS StateCode FROM Company ",
                     cnnDatabase);
-        pInfo.BranchRequired = rsData.Field("BranchRequired").ToBool();
-        pInfo.SeriesRequired = rsData.Field("SeriesRequired").ToBool();
-        pInfo.StartDate = rsData.Field("StartDate").ToDate();
-        pInfo.LastDate = rsData.Field("LastDate").ToDate();
-        pInfo.SEZUnit = rsData.Field("SEZUnit").ToBool();
-        pInfo.StateCode = rsData.Field("StateCode").ToString();
+        pInfo.BranchRequired = rsData.FieldValue(0).ToBool();
+        pInfo.SeriesRequired = rsData.FieldValue(1).ToBool();
+        pInfo.StartDate = rsData.FieldValue(2).ToDate();
+        pInfo.LastDate = rsData.FieldValue(3).ToDate();
+        pInfo.SEZUnit = rsData.FieldValue(4).ToBool();
+        pInfo.StateCode = rsData.FieldValue(5).ToString();
         pInfo.UnionTerritory = OccursIn(pInfo.StateCode, "01,06,07,08,17,25,38");
     });
 }
@@ -56,8 +65,8 @@ bool clsClient::GetBranchInfo(const std::string& branchCode, BranchInfo& info) {
         rsData.Open("SELECT FaBranchMaster.SEZUnit, FaBranchMaster.StateCode FROM FaBranchMaster WHERE "
                     "FaBranchMaster.BranchCode = '" + FixSQLQuote(branchCode) + "' ",
                     cnnDatabase);
-        info.SEZUnit = rsData.Field("SEZUnit").ToBool();
-        info.StateCode = rsData.Field("StateCode").ToString();
+        info.SEZUnit = rsData.FieldValue(0).ToBool();
+        info.StateCode = rsData.FieldValue(1).ToString();
         info.UnionTerritory = OccursIn(info.StateCode, "001,006,007,008,017,025,038");
     });
 }
@@ -81,8 +90,8 @@ bool clsClient::GetYearDates(double day, double& startDate, double& lastDate) {
                           " - 1 < Company.LastDate, " + secondYear + " - 1, Company.LastDate)) AS LastDate " +
                           "FROM Company ";
         rsData.Open(ReplaceParameters(sql, {"pTodaysDate", FormatDateSql(day)}), cnnDatabase);
-        startDate = rsData.Field("StartDate").ToDate();
-        lastDate = rsData.Field("LastDate").ToDate();
+        startDate = rsData.FieldValue(0).ToDate();
+        lastDate = rsData.FieldValue(1).ToDate();
     });
 }
 
@@ -92,8 +101,8 @@ bool clsClient::GetCalculationInfo(const std::string& setupDocumentType, Calcula
                     "FROM FaCalculationDef AS Calculation WHERE Calculation.SetupDocumentType = '" +
                         FixSQLQuote(setupDocumentType) + "' ",
                     cnnDatabase);
-        info.ItemWiseGST = rsData.Field("ItemWiseGST").ToBool();
-        info.ItemWiseDiscount = rsData.Field("ItemWiseDiscount").ToBool();
+        info.ItemWiseGST = rsData.FieldValue(0).ToBool();
+        info.ItemWiseDiscount = rsData.FieldValue(1).ToBool();
     });
 }
 
@@ -112,14 +121,14 @@ bool clsClient::GetAccountInfo(const std::string& accountCode, AccountInfo& info
             "FaAccountMaster.AccountCode = FaAccountAddressMaster.AccountCode WHERE "
             "FaAccountMaster.AccountCode = '" + FixSQLQuote(accountCode) + "' ",
             cnnDatabase);
-        info.AccountName = rsData.Field("AccountName").ToString();
-        info.PriceListCode = rsData.Field("PriceListCode").ToString();
-        info.GSTCode = rsData.Field("GSTCode").ToString();
-        info.SGSTCode = rsData.Field("SGSTCode").ToString();
-        info.IGSTCode = rsData.Field("IGSTCode").ToString();
-        info.DiscPercentage = rsData.Field("DiscPercentage").ToDouble();
-        info.GSTPartyType = rsData.Field("GSTPartyType").ToString();
-        info.CountryCode = rsData.Field("CountryCode").ToString();
+        info.AccountName = rsData.FieldValue(0).ToString();
+        info.PriceListCode = rsData.FieldValue(1).ToString();
+        info.GSTCode = rsData.FieldValue(2).ToString();
+        info.SGSTCode = rsData.FieldValue(3).ToString();
+        info.IGSTCode = rsData.FieldValue(4).ToString();
+        info.DiscPercentage = rsData.FieldValue(5).ToDouble();
+        info.GSTPartyType = rsData.FieldValue(6).ToString();
+        info.CountryCode = rsData.FieldValue(7).ToString();
     });
 }
 
@@ -128,8 +137,8 @@ bool clsClient::GetItemInfo(const std::string& itemCode, std::string& itemName, 
         rsData.Open("SELECT FaItemMaster.ItemName, FaItemmaster.Unit FROM FaItemMaster WHERE FaItemMaster.ItemCode = '" +
                         FixSQLQuote(itemCode) + "' ",
                     cnnDatabase);
-        itemName = rsData.Field("ItemName").ToString();
-        unit = rsData.Field("Unit").ToString();
+        itemName = rsData.FieldValue(0).ToString();
+        unit = rsData.FieldValue(1).ToString();
     });
 }
 

@@ -58,10 +58,11 @@ std::string GetSupplyTypes(clsClient& client, const JsonObject& request) {
             h.Log(" Getting Data of GST Supply Types for SEZ/EXPORT to JSON");
             rows = {{"ED", "Export With Duty"}, {"EW", "Export Without Duty"}};
         }
+        JsonObjectWriter row;
         for (const Row& r : rows) {
-            JsonObject row = data.AddObjectAt(data.Size());
             HandlerSkeleton::AppendMember(row, kSupplyTypeRow[0], r.first);
             HandlerSkeleton::AppendMember(row, kSupplyTypeRow[1], r.second);
+            data.AddWrittenObject(row);
         }
         h.CloseRecordset();
         return h.Finish(" Returning GST Supply Types Data from JSON Object to Text");

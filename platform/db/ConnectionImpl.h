@@ -110,7 +110,7 @@ private:
         std::size_t operator()(const Hashed& h) const { return h.hash; }
     };
     using Index = std::unordered_map<Hashed, std::list<Entry>::iterator, HashOf>;
-    static std::size_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
+    static std::size_t HashText(std::string_view text);
     void Drop(std::list<Entry>::iterator it);
     // Takes the entry out of the list and the indexes; their nodes are kept for the next
     // statement kept, as every statement of a request comes back a moment after it went.

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <bit>
+#include <cstring>
 
 #include "DbError.h"
 #include "JetType.h"
@@ -51,6 +53,22 @@ int Preparations(sqlite3_stmt* stmt) { return sqlite3_stmt_status(stmt, SQLITE_S
 SqliteHandle::~SqliteHandle() {
     ForgetStatements();
     sqlite3_close_v2(db_);
+}
+
+// Eight bytes a step: a statement's text is hashed each time it is looked up, and runs to
+// hundreds of bytes.
+std::size_t SqliteHandle::HashText(std::string_view text) {
+    constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = text.size() * kOdd;
+    size_t i = 0;
+    for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        h = (std::rotl(h, 23) ^ word) * kOdd;
+    }
+    std::uint64_t rest = 0;
+    std::memcpy(&rest, text.data() + i, text.size() - i);
+    h = (std::rotl(h, 23) ^ rest) * kOdd;
+    return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
 void SqliteHandle::Add(Index& index, std::vector<Index::node_type>& spare, Hashed key, std::list<Entry>::iterator it) {

@@ -94,14 +94,14 @@ HandlerSkeleton::HandlerSkeleton(clsClient& client, const JsonObject& request)
 
 std::string HandlerSkeleton::DatabasePath() const { return FolderName + "/Orvandel.mdb"; }
 
-void HandlerSkeleton::Log(const std::string& step) const { client_.AppendLog("Mobile No.", MobileNo, step); }
+void HandlerSkeleton::Log(std::string_view step) const { client_.AppendLog("Mobile No.", MobileNo, step); }
 
 void HandlerSkeleton::Log(const LogLine& step) const {
     line_.assign(step.before).append(step.subject).append(step.after);
     client_.AppendLog("Mobile No.", MobileNo, line_);
 }
 
-void HandlerSkeleton::Begin(const std::string& firstLine) { Begin(LogLine{firstLine}); }
+void HandlerSkeleton::Begin(std::string_view firstLine) { Begin(LogLine{firstLine}); }
 
 void HandlerSkeleton::Begin(const LogLine& firstLine) {
     Log(firstLine);
@@ -120,8 +120,8 @@ void HandlerSkeleton::CheckUser() {
     Require(client_.CheckUser(UserID, Password, User), "User doesn't exist or Locked.");
 }
 
-void HandlerSkeleton::Require(bool ok, const std::string& stepMessage) {
-    if (!ok) throw StepFailure{stepMessage};
+void HandlerSkeleton::Require(bool ok, std::string_view stepMessage) {
+    if (!ok) throw StepFailure{std::string(stepMessage)};
 }
 
 void HandlerSkeleton::Require(bool ok) {
@@ -172,18 +172,17 @@ void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const ch
 void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const RecordTest& keep) {
     // Each row is written straight as text: a ledger's rows run to the hundred thousand.
     JsonObjectWriter writer;
-    std::vector<JsonName> names;
-    names.reserve(row.size());
-    for (const RowMember& m : row) names.emplace_back(m.member);
-    std::vector<int> columns;  // the members' columns, found at the first row
+    names_.clear();
+    for (const RowMember& m : row) names_.emplace_back(m.member);
+    columns_.clear();  // the members' columns, found at the first row
     auto& rs = client_.rsData;
     for (; !rs.Eof(); rs.MoveNext()) {
         if (keep && !keep(rs)) continue;
-        if (columns.empty())
-            for (const RowMember& m : row) columns.push_back(m.column ? rs.FieldIndex(m.column) : -1);
+        if (columns_.empty())
+            for (const RowMember& m : row) columns_.push_back(m.column ? rs.FieldIndex(m.column) : -1);
         for (size_t i = 0; i < row.size(); ++i) {
-            if (columns[i] < 0) AppendTo(writer, names[i], row[i], Variant(""));
-            else AppendView(writer, names[i], row[i], rs.FieldView(columns[i]));
+            if (columns_[i] < 0) AppendTo(writer, names_[i], row[i], Variant(""));
+            else AppendView(writer, names_[i], row[i], rs.FieldView(columns_[i]));
         }
         target.AddWrittenObject(writer);
     }
@@ -200,7 +199,7 @@ bool HandlerSkeleton::IsZeroOrNull(const Variant& v) { return v.IsNull() || v.Is
 
 void HandlerSkeleton::CloseRecordset() { client_.CloseRecordset(); }
 
-std::string HandlerSkeleton::Finish(const std::string& returnLine) { return Finish(LogLine{returnLine}); }
+std::string HandlerSkeleton::Finish(std::string_view returnLine) { return Finish(LogLine{returnLine}); }
 
 std::string HandlerSkeleton::Finish(const LogLine& returnLine) {
     Log(returnLine);

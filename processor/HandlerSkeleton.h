@@ -78,18 +78,18 @@ public:
     // FolderName & "/Orvandel.mdb".
     std::string DatabasePath() const;
     // "Mobile No." & MobileNo & step.
-    void Log(const std::string& step) const;
+    void Log(std::string_view step) const;
     void Log(const LogLine& step) const;
 
     // The first progress line, then " Opening Database " with the path and the
     // connection, then " Checking User" and the user check.
-    void Begin(const std::string& firstLine);
+    void Begin(std::string_view firstLine);
     void Begin(const LogLine& firstLine);
     void OpenDatabase();
     void CheckUser();
     // A step's result: False ends the action with the step message, or with the error
     // text the step left when it has none.
-    static void Require(bool ok, const std::string& stepMessage);
+    static void Require(bool ok, std::string_view stepMessage);
     static void Require(bool ok);
 
     // The success header (Action, MobileNo, Status 1, Message "Success", then the
@@ -114,7 +114,7 @@ public:
     void CloseRecordset();
 
     // The last progress line and the answer text with the end marker.
-    std::string Finish(const std::string& returnLine);
+    std::string Finish(std::string_view returnLine);
     std::string Finish(const LogLine& returnLine);
 
     // Appends one member to a row from its column's value.
@@ -126,6 +126,9 @@ public:
 private:
     clsClient& client_;
     mutable std::string line_;  // a progress line joined from its pieces, its room reused
+    // The member names and columns of AddRows, their room reused by the next query.
+    std::vector<JsonName> names_;
+    std::vector<int> columns_;
 };
 
 // Runs body on a new skeleton: a failed step or an error becomes the failure answer under

@@ -39,7 +39,7 @@ public:
                 break;
             }
         }
-        if (list.empty()) idle_.erase(it);
+        // An emptied list stays: the handle taken comes back to it when its request ends.
         return found;
     }
     void Give(const std::string& file, Idle idle) {

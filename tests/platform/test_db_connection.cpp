@@ -294,6 +294,22 @@ TEST_F(DbTest, GetRowsFromTheCurrentRow) {
     EXPECT_EQ(rs.GetRows().Count(1), 0);
 }
 
+// A forward walk reads its row's texts where SQLite holds them: taken whole at its first row,
+// it keeps that row's texts as the later rows are read.
+TEST_F(DbTest, AForwardWalkTakenWholeAtItsFirstRowKeepsThatRow) {
+    Connection cn;
+    cn.Open(file);
+    Recordset forward;
+    forward.OpenForward("SELECT Code, Name FROM Register ORDER BY ID", cn);
+    EXPECT_EQ(forward.FieldValue(1).RawString(), "Müller");
+    const XArray all = forward.GetRows();
+    ASSERT_EQ(all.Count(1), 2);
+    EXPECT_EQ(all(0, 0).RawString(), "A1");
+    EXPECT_EQ(all(0, 1).RawString(), "Müller");
+    EXPECT_EQ(all(1, 0).RawString(), "b2");
+    EXPECT_TRUE(all(1, 1).IsNull());
+}
+
 // A forward walk holds one row at a time: every value comes back as the whole read gives it,
 // GetRows takes the rest from the current row, and the file's read lock goes with the last row.
 TEST_F(DbTest, AForwardWalkReadsWhatTheWholeReadReads) {
@@ -487,6 +503,20 @@ TEST_F(KeptStatementTest, TextsThatDifferOnlyInALiteralAnswerEachForItself) {
     rs.Close();
     rs.Open("SELECT Code FROM Register WHERE ID = ?", cn, {Variant::Long(1)});
     EXPECT_EQ(rs["Code"].RawString(), "A1");
+}
+
+// A text asked again finds the statement it last ran as, with its own quoted values, also
+// after another text of its shape ran in between.
+TEST_F(KeptStatementTest, ATextAskedAgainReadsItsOwnQuotedValues) {
+    Connection cn;
+    cn.Open(file);
+    const struct {
+        const char* code;
+        const char* found;
+    } asked[] = {{"a1", "A1"}, {"a1", "A1"}, {"B2", "b2"}, {"B2", "b2"}, {"a1", "A1"}, {"zz", "(none)"}, {"zz", "(none)"}, {"b2", "b2"}};
+    for (const auto& a : asked)
+        EXPECT_EQ(CodeOf(cn, std::string("SELECT Code FROM Register WHERE Code = '") + a.code + "'"), a.found) << a.code;
+    EXPECT_EQ(Kept(cn), 1u);
 }
 
 TEST_F(KeptStatementTest, TheSameTextOnTwoDatabasesReadsEach) {

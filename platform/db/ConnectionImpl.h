@@ -116,6 +116,9 @@ private:
     // statement kept, as every statement of a request comes back a moment after it went.
     void Remove(std::list<Entry>::iterator it);
     static void Add(Index& index, std::vector<Index::node_type>& spare, Hashed key, std::list<Entry>::iterator it);
+    // The entry the index holds under text, taken out (its node now spare, its bytes no longer
+    // counted); none when there is none, or only one prepared on another layout (dropped).
+    std::optional<std::list<Entry>::iterator> TakeOut(Index& index, std::string_view text, unsigned long long schemaId);
 
     sqlite3* db_;
     std::list<Entry> order_;  // latest first

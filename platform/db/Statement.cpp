@@ -97,33 +97,31 @@ void SqliteHandle::Drop(std::list<Entry>::iterator it) {
     spareEntries_.front().second = KeptStatement{};
 }
 
-std::optional<KeptStatement> SqliteHandle::TakeStatement(const std::string& key, unsigned long long schemaId) {
-    auto found = kept_.find(Hashed{key, HashText(key)});
-    if (found == kept_.end()) return std::nullopt;
+std::optional<std::list<SqliteHandle::Entry>::iterator> SqliteHandle::TakeOut(Index& index, std::string_view text,
+                                                                              unsigned long long schemaId) {
+    auto found = index.find(Hashed{text, HashText(text)});
+    if (found == index.end()) return std::nullopt;
     auto it = found->second;
     if (it->second.schemaId != schemaId) {
         Drop(it);
         return std::nullopt;
     }
     Remove(it);
-    KeptStatement kept = std::move(it->second);
-    keptBytes -= kept.bytes;
-    return kept;
+    keptBytes -= it->second.bytes;
+    return it;
+}
+
+std::optional<KeptStatement> SqliteHandle::TakeStatement(const std::string& key, unsigned long long schemaId) {
+    auto it = TakeOut(kept_, key, schemaId);
+    if (!it) return std::nullopt;
+    return std::move((*it)->second);
 }
 
 std::optional<std::pair<std::string, KeptStatement>> SqliteHandle::TakeStatementRunFor(const std::string& text,
                                                                                       unsigned long long schemaId) {
-    auto found = byText_.find(Hashed{text, HashText(text)});
-    if (found == byText_.end()) return std::nullopt;
-    auto it = found->second;
-    if (it->second.schemaId != schemaId) {
-        Drop(it);
-        return std::nullopt;
-    }
-    Remove(it);
-    std::pair<std::string, KeptStatement> kept(std::move(it->first), std::move(it->second));
-    keptBytes -= kept.second.bytes;
-    return kept;
+    auto it = TakeOut(byText_, text, schemaId);
+    if (!it) return std::nullopt;
+    return std::pair(std::move((*it)->first), std::move((*it)->second));
 }
 
 void SqliteHandle::KeepStatement(std::string key, KeptStatement kept) {

@@ -826,6 +826,11 @@ void JsonObjectWriter::AppendNumber(const JsonName& name, std::string_view digit
     Put(digits);
 }
 
+void JsonObjectWriter::AppendJson(const JsonName& name, std::string_view json) {
+    Name(name);
+    Put(json);
+}
+
 std::string JsonObjectWriter::Text() const {
     std::string text;
     text.reserve(used_ + 2);
@@ -833,6 +838,13 @@ std::string JsonObjectWriter::Text() const {
     text.append(text_.data(), used_);
     text += '}';
     return text;
+}
+
+void JsonObjectWriter::AppendObjectTo(std::string& list) {
+    list += list.empty() ? "{" : ",{";
+    list.append(text_.data(), used_);
+    list += '}';
+    used_ = 0;
 }
 
 std::string EscapeBeyond8Bit(const std::string& jsonText) {

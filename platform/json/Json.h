@@ -124,6 +124,9 @@ public:
     void AppendInt(const JsonName& name, long long value);
     void AppendBool(const JsonName& name, bool value);
     void AppendNumber(const JsonName& name, std::string_view digits);
+    // A member whose value is given as compact JSON text already (an array of the objects
+    // other writers wrote), put in as it stands.
+    void AppendJson(const JsonName& name, std::string_view json);
     // The same with a name quoted for this one member.
     void AppendString(std::string_view name, std::string_view value) { AppendString(JsonName(name), value); }
     void AppendInt(std::string_view name, long long value) { AppendInt(JsonName(name), value); }
@@ -131,6 +134,9 @@ public:
     void AppendNumber(std::string_view name, std::string_view digits) { AppendNumber(JsonName(name), digits); }
     // The object written so far, with its braces.
     std::string Text() const;
+    // Appends that object to the text of a list of objects, after a comma when the list holds
+    // one already, and empties the writer for the next one.
+    void AppendObjectTo(std::string& list);
 
 private:
     friend class JsonArray;

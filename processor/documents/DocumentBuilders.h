@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/json/Json.h"
 #include "platform/table/XArray.h"
@@ -44,8 +45,9 @@ public:
     bool AddVoucherAccountRows(JsonArray& accounts);
 
 private:
-    void AddScheduleRows(const std::string& itemCode, std::int16_t itemSno, JsonArray& schs);
-    void AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, JsonArray& adjs);
+    // A line's list as the text of its objects, comma-separated.
+    void AddScheduleRows(const std::string& itemCode, std::int16_t itemSno, std::string& schs);
+    void AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, std::string& adjs);
     // One caption/value pair per field of the list that the open query's record shows.
     void AddHeaderPairs(const XArray& fields, JsonArray& data);
     void AddGSTRateRows(const std::string& nickName, JsonArray& calculation);
@@ -67,6 +69,8 @@ private:
     HandlerSkeleton& skeleton_;
     clsClient& client_;
     DocumentKey key_;
+    // What follows the alias in each term of KeyCondition, the values quoted once.
+    std::vector<std::string> keyParts_;
 };
 
 }  // namespace orv

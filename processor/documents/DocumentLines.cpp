@@ -43,20 +43,21 @@ std::string LineColumns(const std::string& type) {
 }
 
 // The members of one line of a document or voucher, with the columns of the open query they
-// come from, found at its first row; each line is written straight as text.
+// come from, found once; each line is written straight as text.
 class LineWriter {
 public:
-    explicit LineWriter(const RowMembers& members) : members_(members) {}
+    LineWriter(const RowMembers& members, const db::Recordset& records) : members_(members), records_(records) {
+        for (const RowMember& m : members) columns_.push_back(records.FieldIndex(m.column));
+    }
     // The line's members from the current record.
-    void Write(JsonObjectWriter& line, const db::Recordset& records) {
-        if (columns_.empty())
-            for (const RowMember& m : members_) columns_.push_back(records.FieldIndex(m.column));
+    void Write(JsonObjectWriter& line) const {
         for (size_t i = 0; i < members_.size(); ++i)
-            HandlerSkeleton::AppendMember(line, members_[i], records.FieldValue(columns_[i]));
+            HandlerSkeleton::AppendMember(line, members_[i], records_.FieldValue(columns_[i]));
     }
 
 private:
     const RowMembers& members_;
+    const db::Recordset& records_;
     std::vector<int> columns_;
 };
 
@@ -103,13 +104,15 @@ bool DocumentBuilders::AddProductRows(JsonArray& products) {
         Open(rs, sql);
         Log(" Getting data of Product Detail for " + key_.Label + " to JSON ");
         static const JsonName kSchs("Schs");
-        LineWriter members(kProductRow);
+        const LineWriter members(kProductRow, rs);
+        const int schedule = rs.FieldIndex("DeliverySchedule"), itemCode = rs.FieldIndex("ItemCode"),
+                  itemSno = rs.FieldIndex("ItemSno");
         JsonObjectWriter line;
         for (; !rs.Eof(); rs.MoveNext()) {
-            members.Write(line, rs);
-            const Variant scheduled = rs.Field("DeliverySchedule");
+            members.Write(line);
+            const Variant scheduled = rs.FieldValue(schedule);
             AppendList(line, kSchs, !scheduled.IsNull() && scheduled.ToBool(), [&](std::string& schs) {
-                AddScheduleRows(rs.Field("ItemCode").ToString(), rs.Field("ItemSno").ToInteger(), schs);
+                AddScheduleRows(rs.FieldValue(itemCode).ToString(), rs.FieldValue(itemSno).ToInteger(), schs);
             });
             products.AddWrittenObject(line);
         }
@@ -161,13 +164,15 @@ bool DocumentBuilders::AddVoucherAccountRows(JsonArray& accounts) {
         Open(rs, sql);
         Log(" Getting data of Account Detail for " + key_.Label + " to JSON ");
         static const JsonName kNarr("Narr"), kAdjs("Adjs");
-        LineWriter members(kAccountRow);
+        const LineWriter members(kAccountRow, rs);
+        const int narration = rs.FieldIndex("Narration"), adjusted = rs.FieldIndex("AdjustmentDetails"),
+                  accountCode = rs.FieldIndex("AccountCode"), accountSno = rs.FieldIndex("AccountSno");
         JsonObjectWriter line;
         for (; !rs.Eof(); rs.MoveNext()) {
-            members.Write(line, rs);
-            line.AppendString(kNarr, FieldValueToText(rs.Field("Narration")));
-            AppendList(line, kAdjs, rs.Field("AdjustmentDetails").ToBool(), [&](std::string& adjs) {
-                AddAdjustmentRows(rs.Field("AccountCode").ToString(), rs.Field("AccountSno").ToInteger(), adjs);
+            members.Write(line);
+            line.AppendString(kNarr, FieldValueToText(rs.FieldValue(narration)));
+            AppendList(line, kAdjs, rs.FieldValue(adjusted).ToBool(), [&](std::string& adjs) {
+                AddAdjustmentRows(rs.FieldValue(accountCode).ToString(), rs.FieldValue(accountSno).ToInteger(), adjs);
             });
             accounts.AddWrittenObject(line);
         }

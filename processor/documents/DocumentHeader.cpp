@@ -141,7 +141,7 @@ SelectFrom HeaderQuery(const std::string& type) {
 
 }  // namespace
 
-void DocumentBuilders::AddHeaderPairs(const XArray& fields, JsonArray& data) {
+void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& data) {
     const db::Recordset& rs = Records();
     Log(" Getting Record Fields of Document Detail for " + key_.Label);
     // IsValueInArray(columns, name) for every field: whether UCase(name) is the UCase of a
@@ -160,28 +160,28 @@ void DocumentBuilders::AddHeaderPairs(const XArray& fields, JsonArray& data) {
     // Each pair written as text, as the rows of the lists are: the same text as an object's emitted.
     static const JsonName kFldNm("FldNm"), kFldVl("FldVl");
     JsonObjectWriter pair;
-    for (int row = 0; row <= fields.UpperBound(1); ++row) {
-        const std::string fieldName = fields(row, 0).ToString();
-        const std::string caption = fields(row, 1).ToString();
+    auto add = [&](const std::string& fieldName, const std::string& caption) {
         std::string text;
         if (plainColumns && cp1252::SameInBoth(fieldName)) {
             const int column = rs.FindField(fieldName);
-            if (column < 0) continue;
+            if (column < 0) return;
             text = FieldValueToText(rs.FieldValue(column));
         } else {
-            if (!upperHas(fieldName)) continue;
+            if (!upperHas(fieldName)) return;
             text = FieldValueToText(rs.Field(fieldName));
         }
-        if (text.empty()) continue;
+        if (text.empty()) return;
         pair.AppendString(kFldNm, caption);
         pair.AppendString(kFldVl, text);
         data.AddWrittenObject(pair);
-    }
+    };
+    for (const auto& [name, caption] : fields.builtIn) add(name, caption);
+    for (const auto& [name, caption] : fields.defined) add(name.ToString(), caption.ToString());
 }
 
 bool DocumentBuilders::AddDocumentHeaderRows(JsonArray& data) {
     return Trapped([&] {
-        const XArray fields = BuildDocumentFieldList(key_.DocumentType);
+        const DocumentFields fields = BuildDocumentFieldList(key_.DocumentType);
         Log(" Getting Table Name for " + key_.Label);
         const std::string registerTable = GetDocumentTableName(key_.DocumentType, "D");
         Log(" Generating SQL Query to Get Document Detail of " + key_.Label);
@@ -198,7 +198,7 @@ bool DocumentBuilders::AddDocumentHeaderRows(JsonArray& data) {
 
 bool DocumentBuilders::AddVoucherHeaderRows(JsonArray& data) {
     return Trapped([&] {
-        const XArray fields = BuildDocumentFieldList(key_.DocumentType);
+        const DocumentFields fields = BuildDocumentFieldList(key_.DocumentType);
         Log(" Getting Table Name for " + key_.Label);
         Log(" Generating SQL Query to Get Document Detail of " + key_.Label);
         const bool expense = key_.DocumentType == "EXP";

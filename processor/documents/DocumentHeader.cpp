@@ -1,10 +1,12 @@
 // The header of a document or voucher: its register record, joined to the name masters,
 // sent as one caption/value pair for each field of the type's list that shows something.
+#include <map>
 #include <optional>
 #include <unordered_set>
 
 #include "platform/db/Database.h"
 #include "platform/text/Cp1252.h"
+#include "platform/text/Split.h"
 #include "processor/GroupCodes.h"
 #include "processor/documents/DocumentBuilders.h"
 #include "processor/documents/DocumentTables.h"
@@ -139,6 +141,24 @@ SelectFrom HeaderQuery(const std::string& type) {
     return {};
 }
 
+// The header query up to its condition, the register's name put in.
+std::string HeaderQueryText(const std::string& type) {
+    const SelectFrom q = HeaderQuery(type);
+    return ReplaceParameters(q.select + "FROM " + q.from, {"pTableName", GetDocumentTableName(type, "D")});
+}
+
+// The same for each document type, made once: it depends on the type alone, and a dozen
+// joins' text is no small part of a header's cost.
+std::string HeaderQueryStart(const std::string& type) {
+    static const std::map<std::string, std::string> made = [] {
+        std::map<std::string, std::string> m;
+        for (const std::string& t : SplitAt(doctypes::kDocuments, ",")) m.emplace(t, HeaderQueryText(t));
+        return m;
+    }();
+    const auto it = made.find(type);
+    return it != made.end() ? it->second : HeaderQueryText(type);
+}
+
 }  // namespace
 
 void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& data) {
@@ -183,12 +203,9 @@ bool DocumentBuilders::AddDocumentHeaderRows(JsonArray& data) {
     return Trapped([&] {
         const DocumentFields fields = BuildDocumentFieldList(key_.DocumentType);
         Log(" Getting Table Name for " + key_.Label);
-        const std::string registerTable = GetDocumentTableName(key_.DocumentType, "D");
         Log(" Generating SQL Query to Get Document Detail of " + key_.Label);
-        const SelectFrom q = HeaderQuery(key_.DocumentType);
         // The table name goes in before any request value enters the text.
-        std::string sql = ReplaceParameters(q.select + "FROM " + q.from, {"pTableName", registerTable}) + "WHERE " +
-                          KeyCondition("Register");
+        std::string sql = HeaderQueryStart(key_.DocumentType) + "WHERE " + KeyCondition("Register");
         if (IsCodeIn(key_.DocumentType, "EXC,SCR")) sql += "AND Register.Sno = 1 ";
         Log(" Getting Records of Document Detail for " + key_.Label);
         Open(Records(), sql);

@@ -134,9 +134,10 @@ void DocumentBuilders::AddScheduleRows(const std::string& itemCode, std::int16_t
     Open(schedule, sql);
     Log(" Getting data of Product Detail for " + key_.Label + item + " to JSON ");
     const int date = schedule.FieldIndex("DeliveryDate"), quantity = schedule.FieldIndex("Quantity");
+    static const JsonName kDlyDt("DlyDt");
     JsonObjectWriter row;
     for (; !schedule.Eof(); schedule.MoveNext()) {
-        row.AppendString("DlyDt", FormatDateIso(DateOnly(schedule.FieldValue(date).ToDate())));
+        row.AppendString(kDlyDt, FormatDateIso(DateOnly(schedule.FieldValue(date).ToDate())));
         HandlerSkeleton::AppendMember(row, {"Qty", "Quantity", As::Number}, schedule.FieldValue(quantity));
         row.AppendObjectTo(schs);
     }
@@ -198,13 +199,14 @@ void DocumentBuilders::AddAdjustmentRows(const std::string& accountCode, std::in
     const int branch = column("RBranchCode"), type = column("RDocumentType"), series = column("RSeriesCode"),
               number = column("RDocumentNo"), bill = column("BillNo"), adjusted = column("AdjustedAmount"),
               adjustment = column("AdjustmentAmount");
+    static const JsonName kBrnCd("BrnCd"), kDocTy("DocTy"), kSerCd("SerCd"), kDocNo("DocNo"), kBilNo("BilNo");
     JsonObjectWriter row;
     for (; !adjustments.Eof(); adjustments.MoveNext()) {
-        row.AppendString("BrnCd", adjustments.FieldValue(branch).ToString());
-        row.AppendString("DocTy", Reference(adjustments.FieldValue(type), "On"));
-        row.AppendString("SerCd", adjustments.FieldValue(series).ToString());
-        row.AppendString("DocNo", Reference(adjustments.FieldValue(number), "Account"));
-        row.AppendString("BilNo", adjustments.FieldValue(bill).ToText());
+        row.AppendString(kBrnCd, adjustments.FieldValue(branch).ToString());
+        row.AppendString(kDocTy, Reference(adjustments.FieldValue(type), "On"));
+        row.AppendString(kSerCd, adjustments.FieldValue(series).ToString());
+        row.AppendString(kDocNo, Reference(adjustments.FieldValue(number), "Account"));
+        row.AppendString(kBilNo, adjustments.FieldValue(bill).ToText());
         HandlerSkeleton::AppendMember(row, {"AdAmt", "AdjustedAmount", As::Number}, adjustments.FieldValue(adjusted));
         HandlerSkeleton::AppendMember(row, {"AtAmt", "AdjustmentAmount", As::Number}, adjustments.FieldValue(adjustment));
         row.AppendObjectTo(adjs);

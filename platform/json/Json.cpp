@@ -376,41 +376,66 @@ std::string ReadQuoted(const std::string& text, size_t& at) {
     return out;
 }
 
-// A Written node of one object read as that object: its members in nodes, in place, so that
-// every handle on the node sees the object.
-void Expand(JsonNode& n) {
-    if (n.kind != JsonNode::Kind::Written || n.ends.size() != 1) return;
-    const std::string& text = n.text;
-    std::vector<std::pair<std::string, std::shared_ptr<JsonNode>>> members;
-    size_t at = 1;  // past the opening brace
+std::shared_ptr<JsonNode> ReadWritten(const std::string& text, size_t& at);
+
+// The members of a written object into object, from just past its opening brace to past its
+// closing one.
+void ReadMembers(const std::string& text, size_t& at, JsonNode& object) {
     while (at < text.size() && text[at] == '"') {
         ++at;
         std::string name = ReadQuoted(text, at);
         ++at;  // the colon
-        std::shared_ptr<JsonNode> value;
-        if (text[at] == '"') {
-            ++at;
-            value = MakeNode(JsonNode::Kind::String);
-            value->text = ReadQuoted(text, at);
-        } else {
-            const size_t end = text.find_first_of(",}", at);
-            const std::string word = text.substr(at, end - at);
-            at = end;
-            if (word == "true" || word == "false") {
-                value = MakeNode(JsonNode::Kind::Bool);
-                value->boolean = word == "true";
-            } else {
-                value = MakeNode(JsonNode::Kind::Number);
-                value->text = word;
-            }
-        }
-        members.emplace_back(std::move(name), std::move(value));
+        object.members.emplace_back(std::move(name), ReadWritten(text, at));
         if (text[at] == ',') ++at;
     }
+    ++at;  // the closing brace
+}
+
+// One value of written text, at left just past it: a text, a number or flag, or a list of
+// objects that a writer took in as JSON text.
+std::shared_ptr<JsonNode> ReadWritten(const std::string& text, size_t& at) {
+    std::shared_ptr<JsonNode> value;
+    if (text[at] == '"') {
+        ++at;
+        value = MakeNode(JsonNode::Kind::String);
+        value->text = ReadQuoted(text, at);
+    } else if (text[at] == '[') {
+        value = MakeNode(JsonNode::Kind::Array);
+        ++at;
+        while (text[at] == '{') {
+            ++at;
+            auto object = MakeNode(JsonNode::Kind::Object);
+            ReadMembers(text, at, *object);
+            value->items.push_back(std::move(object));
+            if (text[at] == ',') ++at;
+        }
+        ++at;  // the closing bracket
+    } else {
+        const size_t end = text.find_first_of(",}]", at);
+        const std::string word = text.substr(at, end - at);
+        at = end;
+        if (word == "true" || word == "false") {
+            value = MakeNode(JsonNode::Kind::Bool);
+            value->boolean = word == "true";
+        } else {
+            value = MakeNode(JsonNode::Kind::Number);
+            value->text = word;
+        }
+    }
+    return value;
+}
+
+// A Written node of one object read as that object: its members in nodes, in place, so that
+// every handle on the node sees the object.
+void Expand(JsonNode& n) {
+    if (n.kind != JsonNode::Kind::Written || n.ends.size() != 1) return;
+    JsonNode object;
+    size_t at = 1;  // past the opening brace
+    ReadMembers(n.text, at, object);
     n.kind = JsonNode::Kind::Object;
     std::string().swap(n.text);
     n.ends.clear();
-    n.members = std::move(members);
+    n.members = std::move(object.members);
 }
 
 // The bytes of Written text under a node: the most of a large answer, known before writing.

@@ -168,15 +168,41 @@ TEST(Json, RoundTripOfUnicodeAndArrays) {
 
 // Rows written as text beside rows built as nodes: the same text in both forms, with texts
 // that need escapes, end markers in any case, 8-bit and UTF-8 bytes, and number digits kept.
+namespace {
+
+// A list member of n objects: as nodes, or as the text of objects that a writer wrote.
+void AppendList(JsonObject& row, const char* name, int n) {
+    JsonArray list = row.AppendArray(name);
+    for (int i = 0; i < n; ++i) {
+        JsonObject item = list.AddObjectAt(i);
+        item.AppendInt("Sno", i);
+        item.AppendString("Nm", "<EOF> \"q\"");
+    }
+}
+void AppendList(JsonObjectWriter& row, const char* name, int n) {
+    JsonObjectWriter item;
+    std::string objects;
+    for (int i = 0; i < n; ++i) {
+        item.AppendInt("Sno", i);
+        item.AppendString("Nm", "<EOF> \"q\"");
+        item.AppendObjectTo(objects);
+    }
+    row.AppendJson(JsonName(name), "[" + objects + "]");
+}
+
+}  // namespace
+
 TEST(Json, WrittenRowsReadAndEmitAsBuiltRows) {
     struct Member {
         const char* name;
-        char kind;  // s: text, n: number digits, i: integer, b: flag
+        char kind;  // s: text, n: number digits, i: integer, b: flag, l: list of that many objects
         std::string value;
     };
     const std::vector<std::vector<Member>> rows = {
-        {{"Narr", 's', "a\"b\\c\r\n\t\x01\x1f end"}, {"Amt", 'n', "-1234.5"}, {"DocYr", 'i', "2024"}, {"IsLoc", 'b', "1"}},
-        {{"Narr", 's', "<EOF> and <eof> and <EoF"}, {"Amt", 'n', "1E+30"}, {"DocYr", 'i', "-2147483648"}, {"IsLoc", 'b', ""}},
+        {{"Narr", 's', "a\"b\\c\r\n\t\x01\x1f end"}, {"Amt", 'n', "-1234.5"}, {"DocYr", 'i', "2024"}, {"IsLoc", 'b', "1"},
+         {"Schs", 'l', "2"}},
+        {{"Narr", 's', "<EOF> and <eof> and <EoF"}, {"Amt", 'n', "1E+30"}, {"DocYr", 'i', "-2147483648"}, {"IsLoc", 'b', ""},
+         {"Adjs", 'l', "0"}},
         {{"Narr", 's', "M\xfcller \x80 \xc3\xa9t\xc3\xa9 \xe2\x82\xac"}, {"Amt", 'n', "0"}, {"DocYr", 'i', "0"}, {"IsLoc", 'b', ""}},
         {{"Na\"me", 's', ""}, {"", 'n', "0.000001"}},
         {},
@@ -186,6 +212,7 @@ TEST(Json, WrittenRowsReadAndEmitAsBuiltRows) {
         case 's': row.AppendString(m.name, m.value); break;
         case 'n': row.AppendNumber(m.name, m.value); break;
         case 'i': row.AppendInt(m.name, std::stoll(m.value)); break;
+        case 'l': AppendList(row, m.name, std::stoi(m.value)); break;
         default: row.AppendBool(m.name, !m.value.empty()); break;
         }
     };

@@ -851,9 +851,11 @@ void JsonObjectWriter::AppendNumber(const JsonName& name, std::string_view digit
     Put(digits);
 }
 
-void JsonObjectWriter::AppendJson(const JsonName& name, std::string_view json) {
+void JsonObjectWriter::AppendObjects(const JsonName& name, std::string_view objects) {
     Name(name);
-    Put(json);
+    Put('[');
+    Put(objects);
+    Put(']');
 }
 
 std::string JsonObjectWriter::Text() const {

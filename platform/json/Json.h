@@ -12,9 +12,9 @@ class JsonArray;
 class JsonObjectWriter;
 
 // One JSON value; numbers keep the digits they were given. A Written node is an array item
-// holding one or more objects as the compact text JsonObjectWriters wrote, comma-separated
-// (the rows of a large answer in one block rather than a node per value); it emits as those
-// objects. An array whose items are read or inserted by position first splits its Written
+// holding one or more objects as the compact text JsonObjectWriters wrote (texts, numbers,
+// flags and lists of such objects), comma-separated (the rows of a large answer in one block
+// rather than a node per value); it emits as those objects. An array whose items are read or inserted by position first splits its Written
 // items into one per object, and an object read as one becomes an Object node.
 struct JsonNode {
     enum class Kind { Null, Bool, Number, String, Array, Object, Written };
@@ -124,9 +124,9 @@ public:
     void AppendInt(const JsonName& name, long long value);
     void AppendBool(const JsonName& name, bool value);
     void AppendNumber(const JsonName& name, std::string_view digits);
-    // A member whose value is given as compact JSON text already (an array of the objects
-    // other writers wrote), put in as it stands.
-    void AppendJson(const JsonName& name, std::string_view json);
+    // A member whose value is a list of the objects that other writers wrote, given as the
+    // text AppendObjectTo made of them ("" for none).
+    void AppendObjects(const JsonName& name, std::string_view objects);
     // The same with a name quoted for this one member.
     void AppendString(std::string_view name, std::string_view value) { AppendString(JsonName(name), value); }
     void AppendInt(std::string_view name, long long value) { AppendInt(JsonName(name), value); }

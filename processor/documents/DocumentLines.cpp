@@ -66,7 +66,7 @@ private:
 void AppendList(JsonObjectWriter& line, const JsonName& name, bool has, const std::function<void(std::string&)>& fill) {
     std::string objects;
     if (has) fill(objects);
-    line.AppendJson(name, "[" + objects + "]");
+    line.AppendObjects(name, objects);
 }
 
 // A reference of a bill adjustment, trimmed; what an empty one stands for otherwise.

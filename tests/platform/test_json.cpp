@@ -187,7 +187,7 @@ void AppendList(JsonObjectWriter& row, const char* name, int n) {
         item.AppendString("Nm", "<EOF> \"q\"");
         item.AppendObjectTo(objects);
     }
-    row.AppendJson(JsonName(name), "[" + objects + "]");
+    row.AppendObjects(JsonName(name), objects);
 }
 
 }  // namespace

@@ -247,9 +247,11 @@ StreamSocket* ServerEngine::LoadSocket(std::int16_t index, StreamSocket* socket,
         HoldRunLogForPass();
         if (mine()) OnBytesWritten(index, n);
     });
-    connect(socket, &StreamSocket::connected, this, [this, index, mine] {
-        if (mine()) TCPClient_Connect(index);
-    });
+    // Only a connection being made (relay mode) reports that it is made; an accepted one is.
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        connect(socket, &StreamSocket::connected, this, [this, index, mine] {
+            if (mine()) TCPClient_Connect(index);
+        });
     connect(socket, &StreamSocket::disconnected, this, [this, index, mine] {
         HoldRunLogForPass();
         if (mine()) TCPClient_Close(index);

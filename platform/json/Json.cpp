@@ -130,7 +130,7 @@ private:
         if (Take('}')) return true;
         // A repeated name keeps its first place and takes the last value; past a few members
         // names are found by hash, so that an object of many members reads in linear time.
-        constexpr std::size_t kScanned = 16;
+        constexpr std::size_t kScanned = 16, kFirstRoom = 8;
         std::unordered_map<std::string, std::size_t> positions;
         std::string name;
         do {
@@ -147,8 +147,13 @@ private:
                     for (std::size_t i = 0; i < members.size(); ++i) positions.emplace(members[i].first, i);
                 repeated = positions.try_emplace(name, members.size()).first->second;
             }
-            if (repeated < members.size()) members[repeated].second = std::move(value);
-            else members.emplace_back(std::move(name), std::move(value));
+            if (repeated < members.size()) {
+                members[repeated].second = std::move(value);
+                continue;
+            }
+            // The first object's room for a request's members at once, without regrowing.
+            if (members.empty() && depth == 1) members.reserve(kFirstRoom);
+            members.emplace_back(std::move(name), std::move(value));
         } while (Take(','));
         return Take('}');
     }

@@ -43,9 +43,11 @@ void ConnectionTable::Unload(std::int16_t index) {
     // Every mobile entry naming this connection goes, not only that of its last mobile: a
     // connection that signed in one mobile and then another would otherwise leave the first
     // one "already connected" for good.
+    // The entry stays with no connection (0): the mobile's next connection, mostly a moment
+    // later, takes it again without making it anew. Only allowed mobiles ever get one.
     for (const std::string& mobileNo : it->second.mobiles)
         if (const auto entry = oMobileIndex.find(mobileNo); entry != oMobileIndex.end() && entry->second == index)
-            oMobileIndex.erase(entry);
+            entry->second = 0;
     clients_.erase(it);
     slots_[static_cast<std::size_t>(index)] = nullptr;
     free_.insert(index);

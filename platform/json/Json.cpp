@@ -86,11 +86,8 @@ class TreeReader {
 public:
     TreeReader(std::string_view text, std::size_t at) : s_(text), at_(at) {}
 
-    // The value at the start, or nothing when the text is no JSON there.
-    std::shared_ptr<JsonNode> Read() {
-        auto n = MakeNode(JsonNode::Kind::Null);
-        return Value(*n, 0) ? n : nullptr;
-    }
+    // The value at the start into n; false when the text is no JSON there.
+    bool Read(JsonNode& n) { return Value(n, 0); }
 
 private:
     // The next byte past blanks; '\0' at the end, which no valid token starts with.
@@ -674,10 +671,10 @@ int JsonObject::Load(const std::string& text) {
     // Skip to the first '{': the first object of the text is read, what follows is ignored.
     size_t start = text.find('{');
     if (start == std::string::npos) return 0;
-    const std::shared_ptr<JsonNode> root = TreeReader(text, start).Read();
-    if (!root) return 0;
-    node_->members = std::move(root->members);
-    return 1;
+    // The members go straight into this object's node (the text's first value is an object).
+    if (TreeReader(text, start).Read(*node_)) return 1;
+    node_->members.clear();
+    return 0;
 }
 
 std::string IndentFirstObject(const std::string& text) {

@@ -166,41 +166,23 @@ private:
         return Take(']');
     }
 
-    bool Digits() {
-        const std::size_t from = at_;
-        while (at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '9') ++at_;
-        return at_ > from;
-    }
-
-    // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+    // A number into out, as its digits were written.
     bool Number(std::string& out) {
-        const std::size_t from = at_;
-        const bool negative = at_ < s_.size() && s_[at_] == '-';
-        if (negative) ++at_;
-        if (at_ < s_.size() && s_[at_] == '0') ++at_;
-        else if (!(at_ < s_.size() && s_[at_] >= '1' && s_[at_] <= '9') || !Digits()) return false;
-        bool integer = true;
-        if (at_ < s_.size() && s_[at_] == '.') {
-            ++at_;
-            if (!Digits()) return false;
-            integer = false;
-        }
-        if (at_ < s_.size() && (s_[at_] == 'e' || s_[at_] == 'E')) {
-            ++at_;
-            if (at_ < s_.size() && (s_[at_] == '+' || s_[at_] == '-')) ++at_;
-            if (!Digits()) return false;
-            integer = false;
-        }
-        out.assign(s_.substr(from, at_ - from));
+        bool integer = false;
+        const std::size_t end = JsonNumberEnd(s_, at_, integer);
+        if (end == std::string_view::npos) return false;
+        const bool negative = s_[at_] == '-';
+        out.assign(s_.substr(at_, end - at_));
+        at_ = end;
         if (integer) {
             // An integer in range reads as its value's digits; one beyond is taken as a double.
             if (out == "-0") out = "0";
             if (out.size() <= 18) return true;
             std::int64_t signedValue;
             std::uint64_t unsignedValue;
-            const char* end = out.data() + out.size();
-            if (negative ? std::from_chars(out.data(), end, signedValue).ec == std::errc()
-                         : std::from_chars(out.data(), end, unsignedValue).ec == std::errc())
+            const char* last = out.data() + out.size();
+            if (negative ? std::from_chars(out.data(), last, signedValue).ec == std::errc()
+                         : std::from_chars(out.data(), last, unsignedValue).ec == std::errc())
                 return true;
         }
         // Whatever the program's locale: the decimal point of JSON is the full stop.
@@ -660,6 +642,30 @@ std::string EmitJson(const JsonNode& node, bool compact) {
     if (const size_t written = WrittenBytes(node)) out.reserve(written + written / 16 + 4096);
     EmitTo(node, compact, 0, out);
     return out;
+}
+
+std::size_t JsonNumberEnd(std::string_view text, std::size_t at, bool& integer) {
+    auto digits = [&] {
+        const std::size_t from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        return at > from;
+    };
+    if (at < text.size() && text[at] == '-') ++at;
+    if (at < text.size() && text[at] == '0') ++at;  // a leading zero stands alone
+    else if (!(at < text.size() && text[at] >= '1' && text[at] <= '9') || !digits()) return std::string_view::npos;
+    integer = true;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        if (!digits()) return std::string_view::npos;
+        integer = false;
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (!digits()) return std::string_view::npos;
+        integer = false;
+    }
+    return at;
 }
 
 // ---- JsonObject ----

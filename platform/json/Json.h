@@ -161,6 +161,9 @@ std::string EmitJson(const JsonNode& node, bool compact);
 // The JSON text with each character that the 8-bit character set cannot hold written as a
 // \u escape, so that a file written in that set keeps every character.
 std::string EscapeBeyond8Bit(const std::string& jsonText);
+// The end of the JSON number that starts at `at` (-? int frac? exp?), or npos when none
+// starts there; integer: it has neither fraction nor exponent.
+std::size_t JsonNumberEnd(std::string_view text, std::size_t at, bool& integer);
 // A JSON string literal with its quotes.
 std::string JsonQuote(const std::string& text);
 // The first object of a text indented, exactly as JsonObject::Load and then Emit with

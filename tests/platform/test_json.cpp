@@ -73,6 +73,56 @@ TEST(Json, HostileNestingIsRefusedAndRepeatedNamesKeepTheirPlace) {
     EXPECT_EQ(o.Emit(), R"({"a":3,"b":2})");
 }
 
+// What the reader takes from a request: strict JSON, numbers as written (an integer's "-0"
+// reads 0; an integer beyond 64 bits stays as written; beyond a double's range refused),
+// strings as well-formed UTF-8 with their escapes and surrogate pairs, nesting to its bound.
+TEST(Json, ReadsStrictJsonNumbersAndCharactersAsWritten) {
+    const std::string refused = "<refused>";
+    const struct {
+        std::string text, v;
+    } cases[] = {
+        {R"({"v":-0})", "0"},
+        {R"({"v":-0.0})", "-0.0"},
+        {R"({"v":18446744073709551615})", "18446744073709551615"},
+        {R"({"v":18446744073709551616})", "18446744073709551616"},
+        {R"({"v":-9223372036854775809})", "-9223372036854775809"},
+        {R"({"v":1E+2})", "1E+2"},
+        {R"({"v":1e-400})", "1e-400"},
+        {R"({"v":1e400})", refused},
+        {"{\"v\":1" + std::string(400, '0') + "}", refused},
+        {R"({"v":01})", refused},
+        {R"({"v":1.})", refused},
+        {R"({"v":.5})", refused},
+        {R"({"v":+1})", refused},
+        {R"({"v":"\ud83d\ude00"})", "\xF0\x9F\x98\x80"},
+        {R"({"v":"\u00e9\/\b\f\n\r\t\"\\"})", "\xC3\xA9/\b\f\n\r\t\"\\"},
+        {R"({"v":"\u0000"})", std::string(1, '\0')},
+        {R"({"v":"\ud83d"})", refused},
+        {R"({"v":"\ude00"})", refused},
+        {R"({"v":"\ud83d\u0041"})", refused},
+        {R"({"v":"\q"})", refused},
+        {"{\"v\":\"\x7F\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"}", "\x7F\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"{\"v\":\"\x1F\"}", refused},
+        {"{\"v\":\"\xC0\xAF\"}", refused},
+        {"{\"v\":\"\xED\xA0\x80\"}", refused},
+        {"{\"v\":\"\xF4\x90\x80\x80\"}", refused},
+        {"{\"v\":\"\xE9\"}", refused},
+        {R"({"v":null})", ""},
+        {R"({"v":nul})", refused},
+        {R"({"v":tru})", refused},
+        {R"( {"v" : [ true , false ] } trailing)", "[true,false]"},
+        {R"({"v":1,})", refused},
+        {R"({"v":1 "w":2})", refused},
+        {"{\"v\":" + std::string(511, '[') + std::string(511, ']') + "}", std::string(511, '[') + std::string(511, ']')},
+        {"{\"v\":" + std::string(512, '[') + std::string(512, ']') + "}", refused},
+    };
+    for (const auto& c : cases) {
+        JsonObject o;
+        const int loaded = o.Load(c.text);
+        EXPECT_EQ(loaded ? o.StringOf("v") : refused, c.v) << c.text.substr(0, 60);
+    }
+}
+
 // Found by fuzzing: a number beyond an integer's range read as an integer from an array (the
 // settings file's lock flag), and "nan" in a member, cast a value no integer holds.
 TEST(Json, IntegersBeyondRangeAndWordsReadAsBoundsOrZero) {

@@ -43,9 +43,11 @@ void ConnectionTable::Unload(std::int16_t index) {
     // Every mobile entry naming this connection goes, not only that of its last mobile: a
     // connection that signed in one mobile and then another would otherwise leave the first
     // one "already connected" for good.
+    // The entry stays with no connection (0): the mobile's next connection, mostly a moment
+    // later, takes it again without making it anew. Only allowed mobiles ever get one.
     for (const std::string& mobileNo : it->second.mobiles)
         if (const auto entry = oMobileIndex.find(mobileNo); entry != oMobileIndex.end() && entry->second == index)
-            oMobileIndex.erase(entry);
+            entry->second = 0;
     clients_.erase(it);
     slots_[static_cast<std::size_t>(index)] = nullptr;
     free_.insert(index);
@@ -112,7 +114,21 @@ void ConnectionTable::SetMobileIndex(const std::string& mobileNo, std::int16_t i
 }
 
 std::string ElapsedText(double from, double to) {
-    return FormatDouble(std::round((to - from) * 100000.0) / 100000.0);
+    const double units = std::round((to - from) * 100000.0);  // hundred-thousandths of a second
+    // Two lines of every request show one: written from the whole count, which is the decimal
+    // that FormatDouble gives the rounded seconds (at most fifteen digits), without its
+    // general conversion.
+    if (!(std::abs(units) < 1e15)) return FormatDouble(units / 100000.0);
+    const auto count = static_cast<long long>(std::abs(units));
+    std::string text = count != 0 && units < 0 ? "-" : "";
+    text += std::to_string(count / 100000);
+    if (long long fraction = count % 100000) {
+        char digits[] = ".00000";
+        for (int i = 5; i > 0; --i, fraction /= 10) digits[i] = static_cast<char>('0' + fraction % 10);
+        std::string_view shown(digits);
+        text += shown.substr(0, shown.find_last_not_of('0') + 1);
+    }
+    return text;
 }
 
 }  // namespace orv

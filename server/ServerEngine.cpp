@@ -247,9 +247,11 @@ StreamSocket* ServerEngine::LoadSocket(std::int16_t index, StreamSocket* socket,
         HoldRunLogForPass();
         if (mine()) OnBytesWritten(index, n);
     });
-    connect(socket, &StreamSocket::connected, this, [this, index, mine] {
-        if (mine()) TCPClient_Connect(index);
-    });
+    // Only a connection being made (relay mode) reports that it is made; an accepted one is.
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        connect(socket, &StreamSocket::connected, this, [this, index, mine] {
+            if (mine()) TCPClient_Connect(index);
+        });
     connect(socket, &StreamSocket::disconnected, this, [this, index, mine] {
         HoldRunLogForPass();
         if (mine()) TCPClient_Close(index);
@@ -309,7 +311,8 @@ void ServerEngine::ProcessNextRequest(std::int16_t index) {
         table_.SetReceiveStartTime(index, true, 0);
         if (!slot->receivedData.Empty()) table_.SetReceiveStartTime(index, false, Monotonic());  // the next request has begun
         slot->processing = true;
-        handler_->ProcessRequest(index, cp1252::ToUtf8(*request));
+        // A request in 7-bit characters is the same in both sets: handed on as it came.
+        handler_->ProcessRequest(index, cp1252::SameInBoth(*request) ? std::move(*request) : cp1252::ToUtf8(*request));
         slot = SlotOf(index, socket);
         if (!slot) return;
         slot->processing = IsHeld(index);  // an answer waiting for a save goes first

@@ -30,8 +30,10 @@ public:
     std::uint64_t Add(StreamSocket* socket, int fd);
     // What the connection waits for; for nothing, the kernel stops reporting it at all.
     void Watch(std::uint64_t key, bool read, bool write);
-    // Before the descriptor closes.
-    void Remove(std::uint64_t key);
+    // Before the descriptor closes. closing: it is closed right after, which takes it off the
+    // kernel's set by itself (our descriptors are never duplicated and close on exec), so the
+    // call that would do so is saved: one per connection.
+    void Remove(std::uint64_t key, bool closing = false);
 
 private:
     SocketPoller();

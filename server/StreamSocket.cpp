@@ -46,16 +46,34 @@ Failure Describe(int err) {
 
 }  // namespace
 
+namespace {
+
+// An IPv4 address in dots, as inet_ntop writes it: every connection's address is written once,
+// and inet_ntop goes through the C library's formatted printing.
+std::string Dotted(const unsigned char* bytes) {
+    char text[16];
+    char* at = text;
+    for (int i = 0; i < 4; ++i) {
+        if (i) *at++ = '.';
+        const unsigned value = bytes[i];
+        if (value >= 100) *at++ = static_cast<char>('0' + value / 100);
+        if (value >= 10) *at++ = static_cast<char>('0' + value / 10 % 10);
+        *at++ = static_cast<char>('0' + value % 10);
+    }
+    return std::string(text, at);
+}
+
+}  // namespace
+
 std::string AddressText(const sockaddr_storage& address) {
-    char text[INET6_ADDRSTRLEN] = {};
     if (address.ss_family == AF_INET) {
         const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
-        return inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text) ? text : "";
+        return Dotted(reinterpret_cast<const unsigned char*>(&v4.sin_addr));
     }
     if (address.ss_family == AF_INET6) {
         const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
-        if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr))  // an IPv4 peer on a dual-stack socket
-            return inet_ntop(AF_INET, &v6.sin6_addr.s6_addr[12], text, sizeof text) ? text : "";
+        if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) return Dotted(&v6.sin6_addr.s6_addr[12]);  // an IPv4 peer on a dual-stack socket
+        char text[INET6_ADDRSTRLEN] = {};
         return inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text) ? text : "";
     }
     return {};
@@ -301,7 +319,7 @@ void StreamSocket::CloseNow() {
     lookupID_ = -1;
     // Off the poller before the descriptor goes (the poller itself is held until the object
     // goes: this may run inside its own report).
-    if (poller_ && pollKey_) poller_->Remove(pollKey_);
+    if (poller_ && pollKey_) poller_->Remove(pollKey_, fd_ >= 0);
     pollKey_ = 0;
     reading_ = writing_ = false;
     // A held packet leaves with an orderly end first: closing with unread input would reset

@@ -192,7 +192,8 @@ RequestLogWriter::Outcome RequestLogWriter::Store(const Row& row) {
 
 // One transaction for many rows: the pages they share (the table's last page, the index's,
 // the counter's) are written once, and the write lock is taken once.
-std::size_t RequestLogWriter::WriteTogether(const std::deque<Row>& rows) {
+template <class Rows>
+std::size_t RequestLogWriter::WriteTogether(const Rows& rows) {
     auto oneByOne = [&](std::size_t done) {
         for (; done < rows.size(); ++done)
             if (Write(rows[done]) == Outcome::Locked) break;
@@ -265,12 +266,16 @@ void RequestLogWriter::WriteHeld() {
 void RequestLogWriter::Commit() {
     commit_->stop();
     if (!group_.empty()) {
-        std::deque<Row> rows = std::move(group_);
-        group_.clear();
+        // The rows' room is kept for the next pass: a pass of a thousand requests grew it
+        // anew from nothing at every commit, and the allocator gathered its free lists each time.
+        std::vector<Row> rows;
+        rows.swap(group_);
         // Behind rows that wait for a lock, in order.
         const std::size_t done = queue_.empty() ? WriteTogether(rows) : 0;
         for (std::size_t i = done; i < rows.size(); ++i) Wait(std::move(rows[i]));
-    }  // the rows written let go of their answers before those are sent
+        rows.clear();  // the rows written let go of their answers before those are sent
+        if (group_.empty()) group_.swap(rows);
+    }
     emit Committed();
 }
 

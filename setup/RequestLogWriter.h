@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <QObject>
 
@@ -136,7 +137,8 @@ private:
     Outcome Write(const Row& row);
     // Writes the rows from the front in one transaction until a lock stops them; returns
     // how many are done (written, or refused and reported).
-    std::size_t WriteTogether(const std::deque<Row>& rows);
+    template <class Rows>  // the waiting rows, or those of a pass
+    std::size_t WriteTogether(const Rows& rows);
     // Writes one row on the open connection.
     Outcome Store(const Row& row);
     // A row that waits: queued, and the timer set to try again.
@@ -160,7 +162,7 @@ private:
     std::optional<Row> held_;  // the row of the open batch
     int batches_ = 0;
     bool grouped_ = false;
-    std::deque<Row> group_;  // rows of the batches of this pass
+    std::vector<Row> group_;  // rows of the batches of this pass
     QTimer* retry_;
     QTimer* commit_;
     std::mutex checkpointMutex_;

@@ -86,29 +86,8 @@ bool IsStrictUtf8(std::string_view s) {
 // Whether a JSON reader gives back these very digits: a number by JSON's grammar, and not a
 // negative zero written as an integer (read as 0).
 bool ReadsBackAsIs(std::string_view n) {
-    size_t i = 0;
-    auto digits = [&] {
-        const size_t from = i;
-        while (i < n.size() && n[i] >= '0' && n[i] <= '9') ++i;
-        return i > from;
-    };
-    if (i < n.size() && n[i] == '-') ++i;
-    const size_t intStart = i;
-    if (!digits()) return false;
-    if (n[intStart] == '0' && i - intStart > 1) return false;
-    bool integer = true;
-    if (i < n.size() && n[i] == '.') {
-        ++i;
-        if (!digits()) return false;
-        integer = false;
-    }
-    if (i < n.size() && (n[i] == 'e' || n[i] == 'E')) {
-        ++i;
-        if (i < n.size() && (n[i] == '+' || n[i] == '-')) ++i;
-        if (!digits()) return false;
-        integer = false;
-    }
-    return i == n.size() && !(integer && n == "-0");
+    bool integer = false;
+    return JsonNumberEnd(n, 0, integer) == n.size() && !(integer && n == "-0");
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -40,102 +43,6 @@ int NumberToInt(const std::string& text) {
     return static_cast<int>(d);
 }
 
-// Builds our tree from nlohmann's SAX events, keeping number digits as given.
-class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
-public:
-    std::shared_ptr<JsonNode> root;
-    bool failed = false;
-
-    bool null() override { return Add(MakeNode(JsonNode::Kind::Null)); }
-    bool boolean(bool val) override {
-        auto n = MakeNode(JsonNode::Kind::Bool);
-        n->boolean = val;
-        return Add(n);
-    }
-    bool number_integer(number_integer_t val) override { return Number(std::to_string(val)); }
-    bool number_unsigned(number_unsigned_t val) override { return Number(std::to_string(val)); }
-    bool number_float(number_float_t, const string_t& s) override { return Number(s); }
-    bool string(string_t& val) override {
-        auto n = MakeNode(JsonNode::Kind::String);
-        n->text = val;
-        return Add(n);
-    }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override {
-        auto n = MakeNode(JsonNode::Kind::Object);
-        if (!Open(n)) return false;
-        stack_.push_back(Level{n, {}});
-        return true;
-    }
-    bool key(string_t& val) override {
-        key_ = val;
-        return true;
-    }
-    bool end_object() override {
-        stack_.pop_back();
-        return true;
-    }
-    bool start_array(std::size_t) override {
-        auto n = MakeNode(JsonNode::Kind::Array);
-        if (!Open(n)) return false;
-        stack_.push_back(Level{n, {}});
-        return true;
-    }
-    bool end_array() override {
-        stack_.pop_back();
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        failed = true;
-        return false;
-    }
-
-private:
-    bool Number(const std::string& digits) {
-        auto n = MakeNode(JsonNode::Kind::Number);
-        n->text = digits;
-        return Add(n);
-    }
-    // Texts from outside may nest without end; deeper than this is refused, since the tree's
-    // teardown and emitting recurse once per level.
-    static constexpr std::size_t kMaxDepth = 512;
-
-    bool Open(const std::shared_ptr<JsonNode>& n) {
-        if (stack_.size() >= kMaxDepth) {
-            failed = true;
-            return false;
-        }
-        return Add(n);
-    }
-    bool Add(const std::shared_ptr<JsonNode>& n) {
-        if (stack_.empty()) {
-            if (root) return false;
-            root = n;
-            return true;
-        }
-        auto& top = stack_.back();
-        if (top.node->kind == JsonNode::Kind::Object) {
-            // A repeated name keeps its first place and takes the last value; names are
-            // looked up by hash so that an object of many members loads in linear time.
-            auto [it, added] = top.positions.try_emplace(key_, top.node->members.size());
-            if (!added) {
-                top.node->members[it->second].second = n;
-                return true;
-            }
-            top.node->members.emplace_back(key_, n);
-        } else {
-            top.node->items.push_back(n);
-        }
-        return true;
-    }
-    struct Level {
-        std::shared_ptr<JsonNode> node;
-        std::unordered_map<std::string, std::size_t> positions;  // member name -> index
-    };
-    std::vector<Level> stack_;
-    std::string key_;
-};
-
 // Appends the string literal of s, copying runs that need no escape in one piece. The end
 // marker inside a text is written with its "<" escaped: a frame's only marker is its end.
 // The control characters U+0080 to U+009F are escaped as well: five of them stand for the
@@ -165,6 +72,238 @@ char EscapeLetter(char c) {
         if (character == c) return letter;
     return 0;
 }
+
+// Texts from outside may nest without end; deeper than this is refused, since the tree's
+// teardown and emitting recurse once per level.
+constexpr std::size_t kMaxDepth = 512;
+
+// Reads the first JSON value of a text straight into our tree: strict JSON (RFC 8259, the
+// strings well-formed UTF-8), numbers keeping their digits (an integer's "-0" reads "0", a
+// number beyond a double's range is refused), what follows the value left unread. A request
+// is read at every arrival, so this reads each byte once and makes a node per value and
+// nothing else.
+class TreeReader {
+public:
+    TreeReader(std::string_view text, std::size_t at) : s_(text), at_(at) {}
+
+    // The value at the start into n; false when the text is no JSON there.
+    bool Read(JsonNode& n) { return Value(n, 0); }
+
+private:
+    // The next byte past blanks; '\0' at the end, which no valid token starts with.
+    char Next() {
+        while (at_ < s_.size()) {
+            const char c = s_[at_];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return c;
+            ++at_;
+        }
+        return '\0';
+    }
+    bool Take(char c) {
+        if (Next() != c) return false;
+        ++at_;
+        return true;
+    }
+    bool Word(std::string_view word) {
+        if (s_.substr(at_, word.size()) != word) return false;
+        at_ += word.size();
+        return true;
+    }
+
+    bool Value(JsonNode& n, std::size_t depth) {
+        switch (Next()) {
+        case '{': n.kind = JsonNode::Kind::Object; return depth < kMaxDepth && Object(n, depth + 1);
+        case '[': n.kind = JsonNode::Kind::Array; return depth < kMaxDepth && Array(n, depth + 1);
+        case '"': n.kind = JsonNode::Kind::String; return String(n.text);
+        case 't': n.kind = JsonNode::Kind::Bool; n.boolean = true; return Word("true");
+        case 'f': n.kind = JsonNode::Kind::Bool; return Word("false");
+        case 'n': return Word("null");
+        default: n.kind = JsonNode::Kind::Number; return Number(n.text);
+        }
+    }
+
+    bool Object(JsonNode& n, std::size_t depth) {
+        ++at_;  // the brace
+        if (Take('}')) return true;
+        // A repeated name keeps its first place and takes the last value; past a few members
+        // names are found by hash, so that an object of many members reads in linear time.
+        constexpr std::size_t kScanned = 16, kFirstRoom = 8;
+        std::unordered_map<std::string, std::size_t> positions;
+        std::string name;
+        do {
+            if (Next() != '"' || !String(name) || !Take(':')) return false;
+            auto value = MakeNode(JsonNode::Kind::Null);
+            if (!Value(*value, depth)) return false;
+            auto& members = n.members;
+            std::size_t repeated = members.size();
+            if (members.size() <= kScanned) {
+                for (std::size_t i = 0; i < members.size(); ++i)
+                    if (members[i].first == name) repeated = i;
+            } else {
+                if (positions.empty())
+                    for (std::size_t i = 0; i < members.size(); ++i) positions.emplace(members[i].first, i);
+                repeated = positions.try_emplace(name, members.size()).first->second;
+            }
+            if (repeated < members.size()) {
+                members[repeated].second = std::move(value);
+                continue;
+            }
+            // The first object's room for a request's members at once, without regrowing.
+            if (members.empty() && depth == 1) members.reserve(kFirstRoom);
+            members.emplace_back(std::move(name), std::move(value));
+        } while (Take(','));
+        return Take('}');
+    }
+
+    bool Array(JsonNode& n, std::size_t depth) {
+        ++at_;  // the bracket
+        if (Take(']')) return true;
+        do {
+            auto item = MakeNode(JsonNode::Kind::Null);
+            if (!Value(*item, depth)) return false;
+            n.items.push_back(std::move(item));
+        } while (Take(','));
+        return Take(']');
+    }
+
+    // A number into out, as its digits were written.
+    bool Number(std::string& out) {
+        bool integer = false;
+        const std::size_t end = JsonNumberEnd(s_, at_, integer);
+        if (end == std::string_view::npos) return false;
+        const bool negative = s_[at_] == '-';
+        out.assign(s_.substr(at_, end - at_));
+        at_ = end;
+        if (integer) {
+            // An integer in range reads as its value's digits; one beyond is taken as a double.
+            if (out == "-0") out = "0";
+            if (out.size() <= 18) return true;
+            std::int64_t signedValue;
+            std::uint64_t unsignedValue;
+            const char* last = out.data() + out.size();
+            if (negative ? std::from_chars(out.data(), last, signedValue).ec == std::errc()
+                         : std::from_chars(out.data(), last, unsignedValue).ec == std::errc())
+                return true;
+        }
+        // Whatever the program's locale: the decimal point of JSON is the full stop.
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+        return std::isfinite(strtod_l(out.c_str(), nullptr, c));
+    }
+
+    // Four hex digits after "\u".
+    bool Hex4(std::uint32_t& code) {
+        if (s_.size() - at_ < 4) return false;
+        code = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = s_[at_++];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return false;
+            code = code << 4 | static_cast<std::uint32_t>(digit);
+        }
+        return true;
+    }
+
+    static void PutUtf8(std::string& out, std::uint32_t code) {
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | code >> 6);
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | code >> 12);
+            out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | code >> 18);
+            out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+
+    // The character of an escape, from just past its backslash.
+    bool Escape(std::string& out) {
+        if (at_ >= s_.size()) return false;
+        const char e = s_[at_++];
+        if (e == 'u') {
+            std::uint32_t code;
+            if (!Hex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;
+            if (code >= 0xD800 && code <= 0xDBFF) {  // a surrogate pair, or nothing
+                std::uint32_t low;
+                if (!Word("\\u") || !Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            }
+            PutUtf8(out, code);
+            return true;
+        }
+        if (e == '/') {
+            out += '/';
+            return true;
+        }
+        for (const auto& [character, letter] : kLetterEscapes)
+            if (letter == e) {
+                out += character;
+                return true;
+            }
+        return false;
+    }
+
+    // A well-formed UTF-8 character of two to four bytes at at_, whose lead is lead.
+    bool Multibyte(unsigned char lead) {
+        auto in = [this](std::size_t i, unsigned char low, unsigned char high) {
+            if (at_ + i >= s_.size()) return false;
+            const auto c = static_cast<unsigned char>(s_[at_ + i]);
+            return c >= low && c <= high;
+        };
+        std::size_t length;
+        bool ok;
+        if (lead >= 0xC2 && lead <= 0xDF) length = 2, ok = in(1, 0x80, 0xBF);
+        else if (lead == 0xE0) length = 3, ok = in(1, 0xA0, 0xBF) && in(2, 0x80, 0xBF);
+        else if (lead == 0xED) length = 3, ok = in(1, 0x80, 0x9F) && in(2, 0x80, 0xBF);
+        else if (lead >= 0xE1 && lead <= 0xEF) length = 3, ok = in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF);
+        else if (lead == 0xF0) length = 4, ok = in(1, 0x90, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF);
+        else if (lead >= 0xF1 && lead <= 0xF3) length = 4, ok = in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF);
+        else if (lead == 0xF4) length = 4, ok = in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF);
+        else return false;
+        if (ok) at_ += length;
+        return ok;
+    }
+
+    // A string literal at its opening quote, into out (replaced).
+    bool String(std::string& out) {
+        out.clear();
+        ++at_;  // the quote
+        for (;;) {
+            // A run that needs no look is copied whole.
+            std::size_t run = at_;
+            while (run < s_.size()) {
+                const auto c = static_cast<unsigned char>(s_[run]);
+                if (c < 0x20 || c == '"' || c == '\\') break;
+                if (c >= 0x80) {
+                    const std::size_t before = at_;
+                    at_ = run;
+                    if (!Multibyte(c)) return false;
+                    run = at_;
+                    at_ = before;
+                    continue;
+                }
+                ++run;
+            }
+            out.append(s_.substr(at_, run - at_));
+            at_ = run;
+            if (at_ >= s_.size()) return false;
+            const char c = s_[at_++];
+            if (c == '"') return true;
+            if (c != '\\' || !Escape(out)) return false;
+        }
+    }
+
+    std::string_view s_;
+    std::size_t at_;
+};
 
 // Whether any of eight bytes may need an escape. It may say so of a word that needs none
 // after a byte that does (a borrow runs on), never the other way round.
@@ -270,7 +409,6 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
-    static constexpr std::size_t kMaxDepth = 512;  // as the tree's
     struct Level {
         bool object;
         std::size_t count = 0;
@@ -376,41 +514,66 @@ std::string ReadQuoted(const std::string& text, size_t& at) {
     return out;
 }
 
-// A Written node of one object read as that object: its members in nodes, in place, so that
-// every handle on the node sees the object.
-void Expand(JsonNode& n) {
-    if (n.kind != JsonNode::Kind::Written || n.ends.size() != 1) return;
-    const std::string& text = n.text;
-    std::vector<std::pair<std::string, std::shared_ptr<JsonNode>>> members;
-    size_t at = 1;  // past the opening brace
+std::shared_ptr<JsonNode> ReadWritten(const std::string& text, size_t& at);
+
+// The members of a written object into object, from just past its opening brace to past its
+// closing one.
+void ReadMembers(const std::string& text, size_t& at, JsonNode& object) {
     while (at < text.size() && text[at] == '"') {
         ++at;
         std::string name = ReadQuoted(text, at);
         ++at;  // the colon
-        std::shared_ptr<JsonNode> value;
-        if (text[at] == '"') {
-            ++at;
-            value = MakeNode(JsonNode::Kind::String);
-            value->text = ReadQuoted(text, at);
-        } else {
-            const size_t end = text.find_first_of(",}", at);
-            const std::string word = text.substr(at, end - at);
-            at = end;
-            if (word == "true" || word == "false") {
-                value = MakeNode(JsonNode::Kind::Bool);
-                value->boolean = word == "true";
-            } else {
-                value = MakeNode(JsonNode::Kind::Number);
-                value->text = word;
-            }
-        }
-        members.emplace_back(std::move(name), std::move(value));
+        object.members.emplace_back(std::move(name), ReadWritten(text, at));
         if (text[at] == ',') ++at;
     }
+    ++at;  // the closing brace
+}
+
+// One value of written text, at left just past it: a text, a number or flag, or a list of
+// objects that a writer took in as JSON text.
+std::shared_ptr<JsonNode> ReadWritten(const std::string& text, size_t& at) {
+    std::shared_ptr<JsonNode> value;
+    if (text[at] == '"') {
+        ++at;
+        value = MakeNode(JsonNode::Kind::String);
+        value->text = ReadQuoted(text, at);
+    } else if (text[at] == '[') {
+        value = MakeNode(JsonNode::Kind::Array);
+        ++at;
+        while (text[at] == '{') {
+            ++at;
+            auto object = MakeNode(JsonNode::Kind::Object);
+            ReadMembers(text, at, *object);
+            value->items.push_back(std::move(object));
+            if (text[at] == ',') ++at;
+        }
+        ++at;  // the closing bracket
+    } else {
+        const size_t end = text.find_first_of(",}]", at);
+        const std::string word = text.substr(at, end - at);
+        at = end;
+        if (word == "true" || word == "false") {
+            value = MakeNode(JsonNode::Kind::Bool);
+            value->boolean = word == "true";
+        } else {
+            value = MakeNode(JsonNode::Kind::Number);
+            value->text = word;
+        }
+    }
+    return value;
+}
+
+// A Written node of one object read as that object: its members in nodes, in place, so that
+// every handle on the node sees the object.
+void Expand(JsonNode& n) {
+    if (n.kind != JsonNode::Kind::Written || n.ends.size() != 1) return;
+    JsonNode object;
+    size_t at = 1;  // past the opening brace
+    ReadMembers(n.text, at, object);
     n.kind = JsonNode::Kind::Object;
     std::string().swap(n.text);
     n.ends.clear();
-    n.members = std::move(members);
+    n.members = std::move(object.members);
 }
 
 // The bytes of Written text under a node: the most of a large answer, known before writing.
@@ -506,6 +669,30 @@ std::string EmitJson(const JsonNode& node, bool compact) {
     return out;
 }
 
+std::size_t JsonNumberEnd(std::string_view text, std::size_t at, bool& integer) {
+    auto digits = [&] {
+        const std::size_t from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        return at > from;
+    };
+    if (at < text.size() && text[at] == '-') ++at;
+    if (at < text.size() && text[at] == '0') ++at;  // a leading zero stands alone
+    else if (!(at < text.size() && text[at] >= '1' && text[at] <= '9') || !digits()) return std::string_view::npos;
+    integer = true;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        if (!digits()) return std::string_view::npos;
+        integer = false;
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (!digits()) return std::string_view::npos;
+        integer = false;
+    }
+    return at;
+}
+
 // ---- JsonObject ----
 
 JsonObject::JsonObject() : node_(MakeNode(JsonNode::Kind::Object)) {}
@@ -515,11 +702,10 @@ int JsonObject::Load(const std::string& text) {
     // Skip to the first '{': the first object of the text is read, what follows is ignored.
     size_t start = text.find('{');
     if (start == std::string::npos) return 0;
-    TreeBuilder builder;
-    const bool ok = ParseFirstValue(text, start, builder);
-    if (!ok || builder.failed || !builder.root || builder.root->kind != JsonNode::Kind::Object) return 0;
-    node_->members = std::move(builder.root->members);
-    return 1;
+    // The members go straight into this object's node (the text's first value is an object).
+    if (TreeReader(text, start).Read(*node_)) return 1;
+    node_->members.clear();
+    return 0;
 }
 
 std::string IndentFirstObject(const std::string& text) {
@@ -826,6 +1012,13 @@ void JsonObjectWriter::AppendNumber(const JsonName& name, std::string_view digit
     Put(digits);
 }
 
+void JsonObjectWriter::AppendObjects(const JsonName& name, std::string_view objects) {
+    Name(name);
+    Put('[');
+    Put(objects);
+    Put(']');
+}
+
 std::string JsonObjectWriter::Text() const {
     std::string text;
     text.reserve(used_ + 2);
@@ -833,6 +1026,13 @@ std::string JsonObjectWriter::Text() const {
     text.append(text_.data(), used_);
     text += '}';
     return text;
+}
+
+void JsonObjectWriter::AppendObjectTo(std::string& list) {
+    list += list.empty() ? "{" : ",{";
+    list.append(text_.data(), used_);
+    list += '}';
+    used_ = 0;
 }
 
 std::string EscapeBeyond8Bit(const std::string& jsonText) {

@@ -12,9 +12,9 @@ class JsonArray;
 class JsonObjectWriter;
 
 // One JSON value; numbers keep the digits they were given. A Written node is an array item
-// holding one or more objects as the compact text JsonObjectWriters wrote, comma-separated
-// (the rows of a large answer in one block rather than a node per value); it emits as those
-// objects. An array whose items are read or inserted by position first splits its Written
+// holding one or more objects as the compact text JsonObjectWriters wrote (texts, numbers,
+// flags and lists of such objects), comma-separated (the rows of a large answer in one block
+// rather than a node per value); it emits as those objects. An array whose items are read or inserted by position first splits its Written
 // items into one per object, and an object read as one becomes an Object node.
 struct JsonNode {
     enum class Kind { Null, Bool, Number, String, Array, Object, Written };
@@ -124,6 +124,9 @@ public:
     void AppendInt(const JsonName& name, long long value);
     void AppendBool(const JsonName& name, bool value);
     void AppendNumber(const JsonName& name, std::string_view digits);
+    // A member whose value is a list of the objects that other writers wrote, given as the
+    // text AppendObjectTo made of them ("" for none).
+    void AppendObjects(const JsonName& name, std::string_view objects);
     // The same with a name quoted for this one member.
     void AppendString(std::string_view name, std::string_view value) { AppendString(JsonName(name), value); }
     void AppendInt(std::string_view name, long long value) { AppendInt(JsonName(name), value); }
@@ -131,6 +134,9 @@ public:
     void AppendNumber(std::string_view name, std::string_view digits) { AppendNumber(JsonName(name), digits); }
     // The object written so far, with its braces.
     std::string Text() const;
+    // Appends that object to the text of a list of objects, after a comma when the list holds
+    // one already, and empties the writer for the next one.
+    void AppendObjectTo(std::string& list);
 
 private:
     friend class JsonArray;
@@ -161,6 +167,9 @@ std::string EmitJson(const JsonNode& node, bool compact);
 // The JSON text with each character that the 8-bit character set cannot hold written as a
 // \u escape, so that a file written in that set keeps every character.
 std::string EscapeBeyond8Bit(const std::string& jsonText);
+// The end of the JSON number that starts at `at` (-? int frac? exp?), or npos when none
+// starts there; integer: it has neither fraction nor exponent.
+std::size_t JsonNumberEnd(std::string_view text, std::size_t at, bool& integer);
 // A JSON string literal with its quotes.
 std::string JsonQuote(const std::string& text);
 // The first object of a text indented, exactly as JsonObject::Load and then Emit with

@@ -85,14 +85,16 @@ bool DocumentBuilders::AddCalculationRows(JsonArray& calculation) {
         db::Recordset& reg = Records();
         Open(reg, registerSql);
 
+        const int description = definitions.FieldIndex("Description"), nickName = definitions.FieldIndex("NickName"),
+                  amountNumber = definitions.FieldIndex("AmountNo"), itemWiseGST = definitions.FieldIndex("ItemWiseGST");
         for (; !definitions.Eof(); definitions.MoveNext()) {
             CalculationRow r;
-            r.Descr = definitions.Field("Description").ToString();
-            r.NickName = definitions.Field("NickName").ToString();
-            const std::int16_t amountNo = definitions.Field("AmountNo").ToInteger();
+            r.Descr = definitions.FieldValue(description).ToString();
+            r.NickName = definitions.FieldValue(nickName).ToString();
+            const std::int16_t amountNo = definitions.FieldValue(amountNumber).ToInteger();
             const std::string& nick = r.NickName;
             // Read only where a kind asks for it: a Null flag fails only those definitions.
-            auto itemWise = [&] { return definitions.Field("ItemWiseGST").ToBool(); };
+            auto itemWise = [&] { return definitions.FieldValue(itemWiseGST).ToBool(); };
             auto set = [&](const char* perc, const char* amt) {
                 if (perc) r.Perc = reg.Field(perc).ToSingle();
                 r.Amt = reg.Field(amt).ToDouble();
@@ -151,12 +153,14 @@ void DocumentBuilders::AddGSTRateRows(const std::string& nickName, JsonArray& ca
     }
     Log(" Getting Records of GST Data for " + key_.Label);
     Open(gst, sql);
+    const int description = gst.FieldIndex("GSTDescription"), percentage = gst.FieldIndex("GSTPercentage"),
+              amount = gst.FieldIndex("GSTAmount");
     for (; !gst.Eof(); gst.MoveNext()) {
         CalculationRow r;
         r.NickName = nickName;
-        r.Descr = gst.Field("GSTDescription").ToText();
-        const Variant perc = gst.Field("GSTPercentage");
-        const Variant amt = gst.Field("GSTAmount");
+        r.Descr = gst.FieldValue(description).ToText();
+        const Variant perc = gst.FieldValue(percentage);
+        const Variant amt = gst.FieldValue(amount);
         r.Perc = perc.IsNull() ? 0.0f : perc.ToSingle();
         r.Amt = amt.IsNull() ? 0.0 : amt.ToDouble();
         AddRow(calculation, r);

@@ -9,17 +9,23 @@
 namespace orv {
 
 DocumentBuilders::DocumentBuilders(HandlerSkeleton& skeleton, DocumentKey key)
-    : skeleton_(skeleton), client_(skeleton.Client()), key_(std::move(key)) {}
+    : skeleton_(skeleton), client_(skeleton.Client()), key_(std::move(key)) {
+    keyParts_ = {".DocumentYear = " + std::to_string(key_.DocumentYear) + " AND ",
+                 ".BranchCode = '" + FixSQLQuote(key_.BranchCode) + "' AND ",
+                 ".DocumentType = '" + FixSQLQuote(key_.DocumentType) + "' AND ",
+                 ".SeriesCode = '" + FixSQLQuote(key_.SeriesCode) + "' AND ",
+                 ".DocumentNo = '" + FixSQLQuote(key_.DocumentNo) + "' "};
+}
 
 bool DocumentBuilders::Trapped(const std::function<void()>& build) { return client_.Trapped(build); }
 
 void DocumentBuilders::Log(const std::string& step) const { skeleton_.Log(step); }
 
 std::string DocumentBuilders::KeyCondition(const std::string& alias) const {
-    return alias + ".DocumentYear = " + std::to_string(key_.DocumentYear) + " AND " + alias + ".BranchCode = '" +
-           FixSQLQuote(key_.BranchCode) + "' AND " + alias + ".DocumentType = '" + FixSQLQuote(key_.DocumentType) +
-           "' AND " + alias + ".SeriesCode = '" + FixSQLQuote(key_.SeriesCode) + "' AND " + alias +
-           ".DocumentNo = '" + FixSQLQuote(key_.DocumentNo) + "' ";
+    std::string condition;
+    condition.reserve(5 * alias.size() + 128);
+    for (const std::string& part : keyParts_) condition.append(alias).append(part);
+    return condition;
 }
 
 db::Recordset& DocumentBuilders::Records() { return client_.rsData; }

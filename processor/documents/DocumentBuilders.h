@@ -2,9 +2,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/Variant.h"
 #include "platform/json/Json.h"
-#include "platform/table/XArray.h"
 
 namespace orv {
 
@@ -22,6 +23,14 @@ struct DocumentKey {
     std::string Label;
 };
 
+// The header fields of a document type, in order: the FieldName and Caption of each. The
+// built-in ones are the package's own texts; the ones the users defined stay as stdFieldDef
+// holds them until the header is written.
+struct DocumentFields {
+    std::vector<std::pair<const char*, const char*>> builtIn;
+    std::vector<std::pair<Variant, Variant>> defined;
+};
+
 // The readers of the Document and Voucher actions, on the request processor's connection.
 // A builder returns False with the error's number-description in cErrorMessage (the
 // processor's trap); the nested ones (schedules, adjustments, the user-defined fields) let
@@ -33,9 +42,9 @@ public:
     // Whether the user holds an option that the document type belongs to; errors pass on.
     bool CheckUserOptionRight(const std::string& userId, const std::string& documentType);
 
-    // The type's header fields: FieldName, Caption, FieldType (documents/DocumentFieldList.cpp).
-    XArray BuildDocumentFieldList(const std::string& documentType);
-    void AppendUserDefinedFields(XArray& table, const std::string& documentType, const std::string& tableKind);
+    // The type's header fields (documents/DocumentFieldList.cpp).
+    DocumentFields BuildDocumentFieldList(const std::string& documentType);
+    void AppendUserDefinedFields(DocumentFields& fields, const std::string& documentType, const std::string& tableKind);
 
     bool AddDocumentHeaderRows(JsonArray& data);
     bool AddVoucherHeaderRows(JsonArray& data);
@@ -44,10 +53,11 @@ public:
     bool AddVoucherAccountRows(JsonArray& accounts);
 
 private:
-    void AddScheduleRows(const std::string& itemCode, std::int16_t itemSno, JsonArray& schs);
-    void AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, JsonArray& adjs);
+    // A line's list as the text of its objects, comma-separated.
+    void AddScheduleRows(const std::string& itemCode, std::int16_t itemSno, std::string& schs);
+    void AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, std::string& adjs);
     // One caption/value pair per field of the list that the open query's record shows.
-    void AddHeaderPairs(const XArray& fields, JsonArray& data);
+    void AddHeaderPairs(const DocumentFields& fields, JsonArray& data);
     void AddGSTRateRows(const std::string& nickName, JsonArray& calculation);
 
     // The processor's error trap and the skeleton's progress lines.
@@ -67,6 +77,8 @@ private:
     HandlerSkeleton& skeleton_;
     clsClient& client_;
     DocumentKey key_;
+    // What follows the alias in each term of KeyCondition, the values quoted once.
+    std::vector<std::string> keyParts_;
 };
 
 }  // namespace orv

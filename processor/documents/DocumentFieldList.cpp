@@ -86,38 +86,30 @@ constexpr const char* kTradeTypes = "INV,CMO,CDN,CCN,PUR,CPU,SCN,SDN,SNT,GIN,CLN
 // The types whose registers may carry user-defined fields.
 constexpr const char* kUserFieldTypes = "INV,CMO,CDN,CCN,PUR,CPU,SCN,SDN,SNT,SAO,PUO,GIN,CLN,ISU,RET,PRE";
 
-// One row of FieldName, Caption and FieldType, each value made once and moved in.
-void AppendXArrayRow(XArray& table, Variant name, Variant caption, Variant type) {
-    const int row = table.AppendRow();
-    table.Value(row, 0) = std::move(name);
-    table.Value(row, 1) = std::move(caption);
-    table.Value(row, 2) = std::move(type);
-}
-
-void AppendRows(XArray& table, const FieldRows& rows, const char* skip = nullptr) {
+void AppendRows(DocumentFields& fields, const FieldRows& rows, const char* skip = nullptr) {
     for (const FieldRow& r : rows)
-        if (!skip || std::string_view(r.name) != skip) AppendXArrayRow(table, r.name, r.caption, r.type);
+        if (!skip || std::string_view(r.name) != skip) fields.builtIn.emplace_back(r.name, r.caption);
 }
 
 }  // namespace
 
-XArray DocumentBuilders::BuildDocumentFieldList(const std::string& documentType) {
-    XArray table(0, -1, 0, 2);
+DocumentFields DocumentBuilders::BuildDocumentFieldList(const std::string& documentType) {
+    DocumentFields fields;
     Log(" Appending Document Fields to xArray");
     for (const FieldRow& r : kHead) {
         const bool cashAccount = std::string_view(r.name) == "AccountName" && IsCodeIn(documentType, "CMO,CPU");
-        AppendXArrayRow(table, r.name, cashAccount ? "Account" : r.caption, r.type);
+        fields.builtIn.emplace_back(r.name, cashAccount ? "Account" : r.caption);
     }
-    if (documentType == "EXP") AppendRows(table, kExpenseBlock);
+    if (documentType == "EXP") AppendRows(fields, kExpenseBlock);
     else if (IsCodeIn(documentType, kTradeTypes))
-        AppendRows(table, kTradeBlock, IsCodeIn(documentType, "CMO,CPU,CCN,SDN") ? "CrpDueDate" : nullptr);
-    else if (IsCodeIn(documentType, "PRE,ISU,RET")) AppendRows(table, kProductionBlock);
-    AppendRows(table, kTail);
-    if (IsCodeIn(documentType, kUserFieldTypes)) AppendUserDefinedFields(table, documentType, "D");
-    return table;
+        AppendRows(fields, kTradeBlock, IsCodeIn(documentType, "CMO,CPU,CCN,SDN") ? "CrpDueDate" : nullptr);
+    else if (IsCodeIn(documentType, "PRE,ISU,RET")) AppendRows(fields, kProductionBlock);
+    AppendRows(fields, kTail);
+    if (IsCodeIn(documentType, kUserFieldTypes)) AppendUserDefinedFields(fields, documentType, "D");
+    return fields;
 }
 
-void DocumentBuilders::AppendUserDefinedFields(XArray& table, const std::string& documentType,
+void DocumentBuilders::AppendUserDefinedFields(DocumentFields& fields, const std::string& documentType,
                                                const std::string& tableKind) {
     RecordsClosed closed{*this};
     Log(" Appending Document Fields to xArray");
@@ -125,8 +117,8 @@ void DocumentBuilders::AppendUserDefinedFields(XArray& table, const std::string&
     db::Recordset& rs = Records();
     Open(rs, "SELECT FieldName, FieldDescription, FieldType FROM stdFieldDef WHERE TableName = '" +
                  FixSQLQuote(tableName) + "' ORDER BY FieldNo ");
-    for (; !rs.Eof(); rs.MoveNext())
-        AppendXArrayRow(table, rs.Field("FieldName"), rs.Field("FieldDescription"), rs.Field("FieldType"));
+    const int name = rs.FieldIndex("FieldName"), description = rs.FieldIndex("FieldDescription");
+    for (; !rs.Eof(); rs.MoveNext()) fields.defined.emplace_back(rs.FieldValue(name), rs.FieldValue(description));
 }
 
 }  // namespace orv

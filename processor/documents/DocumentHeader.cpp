@@ -1,10 +1,12 @@
 // The header of a document or voucher: its register record, joined to the name masters,
 // sent as one caption/value pair for each field of the type's list that shows something.
+#include <map>
 #include <optional>
 #include <unordered_set>
 
 #include "platform/db/Database.h"
 #include "platform/text/Cp1252.h"
+#include "platform/text/Split.h"
 #include "processor/GroupCodes.h"
 #include "processor/documents/DocumentBuilders.h"
 #include "processor/documents/DocumentTables.h"
@@ -139,9 +141,27 @@ SelectFrom HeaderQuery(const std::string& type) {
     return {};
 }
 
+// The header query up to its condition, the register's name put in.
+std::string HeaderQueryText(const std::string& type) {
+    const SelectFrom q = HeaderQuery(type);
+    return ReplaceParameters(q.select + "FROM " + q.from, {"pTableName", GetDocumentTableName(type, "D")});
+}
+
+// The same for each document type, made once: it depends on the type alone, and a dozen
+// joins' text is no small part of a header's cost.
+std::string HeaderQueryStart(const std::string& type) {
+    static const std::map<std::string, std::string> made = [] {
+        std::map<std::string, std::string> m;
+        for (const std::string& t : SplitAt(doctypes::kDocuments, ",")) m.emplace(t, HeaderQueryText(t));
+        return m;
+    }();
+    const auto it = made.find(type);
+    return it != made.end() ? it->second : HeaderQueryText(type);
+}
+
 }  // namespace
 
-void DocumentBuilders::AddHeaderPairs(const XArray& fields, JsonArray& data) {
+void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& data) {
     const db::Recordset& rs = Records();
     Log(" Getting Record Fields of Document Detail for " + key_.Label);
     // IsValueInArray(columns, name) for every field: whether UCase(name) is the UCase of a
@@ -160,35 +180,32 @@ void DocumentBuilders::AddHeaderPairs(const XArray& fields, JsonArray& data) {
     // Each pair written as text, as the rows of the lists are: the same text as an object's emitted.
     static const JsonName kFldNm("FldNm"), kFldVl("FldVl");
     JsonObjectWriter pair;
-    for (int row = 0; row <= fields.UpperBound(1); ++row) {
-        const std::string fieldName = fields(row, 0).ToString();
-        const std::string caption = fields(row, 1).ToString();
+    auto add = [&](const std::string& fieldName, const std::string& caption) {
         std::string text;
         if (plainColumns && cp1252::SameInBoth(fieldName)) {
             const int column = rs.FindField(fieldName);
-            if (column < 0) continue;
+            if (column < 0) return;
             text = FieldValueToText(rs.FieldValue(column));
         } else {
-            if (!upperHas(fieldName)) continue;
+            if (!upperHas(fieldName)) return;
             text = FieldValueToText(rs.Field(fieldName));
         }
-        if (text.empty()) continue;
+        if (text.empty()) return;
         pair.AppendString(kFldNm, caption);
         pair.AppendString(kFldVl, text);
         data.AddWrittenObject(pair);
-    }
+    };
+    for (const auto& [name, caption] : fields.builtIn) add(name, caption);
+    for (const auto& [name, caption] : fields.defined) add(name.ToString(), caption.ToString());
 }
 
 bool DocumentBuilders::AddDocumentHeaderRows(JsonArray& data) {
     return Trapped([&] {
-        const XArray fields = BuildDocumentFieldList(key_.DocumentType);
+        const DocumentFields fields = BuildDocumentFieldList(key_.DocumentType);
         Log(" Getting Table Name for " + key_.Label);
-        const std::string registerTable = GetDocumentTableName(key_.DocumentType, "D");
         Log(" Generating SQL Query to Get Document Detail of " + key_.Label);
-        const SelectFrom q = HeaderQuery(key_.DocumentType);
         // The table name goes in before any request value enters the text.
-        std::string sql = ReplaceParameters(q.select + "FROM " + q.from, {"pTableName", registerTable}) + "WHERE " +
-                          KeyCondition("Register");
+        std::string sql = HeaderQueryStart(key_.DocumentType) + "WHERE " + KeyCondition("Register");
         if (IsCodeIn(key_.DocumentType, "EXC,SCR")) sql += "AND Register.Sno = 1 ";
         Log(" Getting Records of Document Detail for " + key_.Label);
         Open(Records(), sql);
@@ -198,7 +215,7 @@ bool DocumentBuilders::AddDocumentHeaderRows(JsonArray& data) {
 
 bool DocumentBuilders::AddVoucherHeaderRows(JsonArray& data) {
     return Trapped([&] {
-        const XArray fields = BuildDocumentFieldList(key_.DocumentType);
+        const DocumentFields fields = BuildDocumentFieldList(key_.DocumentType);
         Log(" Getting Table Name for " + key_.Label);
         Log(" Generating SQL Query to Get Document Detail of " + key_.Label);
         const bool expense = key_.DocumentType == "EXP";

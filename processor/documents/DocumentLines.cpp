@@ -42,19 +42,31 @@ std::string LineColumns(const std::string& type) {
     return "Products.Quantity, Products.Rate, Products.Amount ";
 }
 
-// One line of a document or voucher: a row of target with the members' columns.
-JsonObject AddLine(JsonArray& target, const RowMembers& members, const db::Recordset& records) {
-    JsonObject row = target.AddObjectAt(target.Size());
-    for (const RowMember& m : members) HandlerSkeleton::AppendMember(row, m, records.Field(m.column));
-    return row;
-}
+// The members of one line of a document or voucher, with the columns of the open query they
+// come from, found once; each line is written straight as text.
+class LineWriter {
+public:
+    LineWriter(const RowMembers& members, const db::Recordset& records) : members_(members), records_(records) {
+        for (const RowMember& m : members) columns_.push_back(records.FieldIndex(m.column));
+    }
+    // The line's members from the current record.
+    void Write(JsonObjectWriter& line) const {
+        for (size_t i = 0; i < members_.size(); ++i)
+            HandlerSkeleton::AppendMember(line, members_[i], records_.FieldValue(columns_[i]));
+    }
 
-// The list a line carries (schedules, adjustments): filled when the line has one, else the
-// member with nothing in it.
-void AddList(JsonObject& line, const char* name, bool has, const std::function<void(JsonArray&)>& fill) {
-    if (!has) return AppendEmpty(line, name);
-    JsonArray list = line.AppendArray(name);
-    fill(list);
+private:
+    const RowMembers& members_;
+    const db::Recordset& records_;
+    std::vector<int> columns_;
+};
+
+// The list a line carries (schedules, adjustments): the objects fill writes, none when the
+// line has no list.
+void AppendList(JsonObjectWriter& line, const JsonName& name, bool has, const std::function<void(std::string&)>& fill) {
+    std::string objects;
+    if (has) fill(objects);
+    line.AppendObjects(name, objects);
 }
 
 // A reference of a bill adjustment, trimmed; what an empty one stands for otherwise.
@@ -91,17 +103,23 @@ bool DocumentBuilders::AddProductRows(JsonArray& products) {
         db::Recordset& rs = Records();
         Open(rs, sql);
         Log(" Getting data of Product Detail for " + key_.Label + " to JSON ");
+        static const JsonName kSchs("Schs");
+        const LineWriter members(kProductRow, rs);
+        const int schedule = rs.FieldIndex("DeliverySchedule"), itemCode = rs.FieldIndex("ItemCode"),
+                  itemSno = rs.FieldIndex("ItemSno");
+        JsonObjectWriter line;
         for (; !rs.Eof(); rs.MoveNext()) {
-            JsonObject row = AddLine(products, kProductRow, rs);
-            const Variant scheduled = rs.Field("DeliverySchedule");
-            AddList(row, "Schs", !scheduled.IsNull() && scheduled.ToBool(), [&](JsonArray& schs) {
-                AddScheduleRows(rs.Field("ItemCode").ToString(), rs.Field("ItemSno").ToInteger(), schs);
+            members.Write(line);
+            const Variant scheduled = rs.FieldValue(schedule);
+            AppendList(line, kSchs, !scheduled.IsNull() && scheduled.ToBool(), [&](std::string& schs) {
+                AddScheduleRows(rs.FieldValue(itemCode).ToString(), rs.FieldValue(itemSno).ToInteger(), schs);
             });
+            products.AddWrittenObject(line);
         }
     });
 }
 
-void DocumentBuilders::AddScheduleRows(const std::string& itemCode, std::int16_t itemSno, JsonArray& schs) {
+void DocumentBuilders::AddScheduleRows(const std::string& itemCode, std::int16_t itemSno, std::string& schs) {
     db::Recordset schedule;  // the product walk keeps rsData meanwhile
     const std::string item = " Item Code " + itemCode + " ItemSno " + std::to_string(itemSno);
     Log(" Getting Schedule Table Name for " + key_.Label);
@@ -115,11 +133,13 @@ void DocumentBuilders::AddScheduleRows(const std::string& itemCode, std::int16_t
     Log(" Getting Records of Schedule Detail for " + key_.Label + item);
     Open(schedule, sql);
     Log(" Getting data of Product Detail for " + key_.Label + item + " to JSON ");
-    JsonObjectWriter row;  // each row written as text, as the list rows are
+    const int date = schedule.FieldIndex("DeliveryDate"), quantity = schedule.FieldIndex("Quantity");
+    static const JsonName kDlyDt("DlyDt");
+    JsonObjectWriter row;
     for (; !schedule.Eof(); schedule.MoveNext()) {
-        row.AppendString("DlyDt", FormatDateIso(DateOnly(schedule.Field("DeliveryDate").ToDate())));
-        HandlerSkeleton::AppendMember(row, {"Qty", "Quantity", As::Number}, schedule.Field("Quantity"));
-        schs.AddWrittenObject(row);
+        row.AppendString(kDlyDt, FormatDateIso(DateOnly(schedule.FieldValue(date).ToDate())));
+        HandlerSkeleton::AppendMember(row, {"Qty", "Quantity", As::Number}, schedule.FieldValue(quantity));
+        row.AppendObjectTo(schs);
     }
 }
 
@@ -144,17 +164,23 @@ bool DocumentBuilders::AddVoucherAccountRows(JsonArray& accounts) {
         db::Recordset& rs = Records();
         Open(rs, sql);
         Log(" Getting data of Account Detail for " + key_.Label + " to JSON ");
+        static const JsonName kNarr("Narr"), kAdjs("Adjs");
+        const LineWriter members(kAccountRow, rs);
+        const int narration = rs.FieldIndex("Narration"), adjusted = rs.FieldIndex("AdjustmentDetails"),
+                  accountCode = rs.FieldIndex("AccountCode"), accountSno = rs.FieldIndex("AccountSno");
+        JsonObjectWriter line;
         for (; !rs.Eof(); rs.MoveNext()) {
-            JsonObject row = AddLine(accounts, kAccountRow, rs);
-            row.AppendString("Narr", FieldValueToText(rs.Field("Narration")));
-            AddList(row, "Adjs", rs.Field("AdjustmentDetails").ToBool(), [&](JsonArray& adjs) {
-                AddAdjustmentRows(rs.Field("AccountCode").ToString(), rs.Field("AccountSno").ToInteger(), adjs);
+            members.Write(line);
+            line.AppendString(kNarr, FieldValueToText(rs.FieldValue(narration)));
+            AppendList(line, kAdjs, rs.FieldValue(adjusted).ToBool(), [&](std::string& adjs) {
+                AddAdjustmentRows(rs.FieldValue(accountCode).ToString(), rs.FieldValue(accountSno).ToInteger(), adjs);
             });
+            accounts.AddWrittenObject(line);
         }
     });
 }
 
-void DocumentBuilders::AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, JsonArray& adjs) {
+void DocumentBuilders::AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, std::string& adjs) {
     db::Recordset adjustments;  // the line walk keeps rsData meanwhile
     const std::string sno = std::to_string(accountSno);
     Log(" Getting Adjustment Table Name for " + key_.Label);
@@ -169,17 +195,21 @@ void DocumentBuilders::AddAdjustmentRows(const std::string& accountCode, std::in
     Log(" Getting Records of Adjustment Detail for " + key_.Label + line);
     Open(adjustments, sql);
     Log(" Getting data of Account Detail for " + key_.Label + line + " to JSON ");
-    JsonObjectWriter row;  // each row written as text, as the list rows are
+    auto column = [&](const char* name) { return adjustments.FieldIndex(name); };
+    const int branch = column("RBranchCode"), type = column("RDocumentType"), series = column("RSeriesCode"),
+              number = column("RDocumentNo"), bill = column("BillNo"), adjusted = column("AdjustedAmount"),
+              adjustment = column("AdjustmentAmount");
+    static const JsonName kBrnCd("BrnCd"), kDocTy("DocTy"), kSerCd("SerCd"), kDocNo("DocNo"), kBilNo("BilNo");
+    JsonObjectWriter row;
     for (; !adjustments.Eof(); adjustments.MoveNext()) {
-        row.AppendString("BrnCd", adjustments.Field("RBranchCode").ToString());
-        row.AppendString("DocTy", Reference(adjustments.Field("RDocumentType"), "On"));
-        row.AppendString("SerCd", adjustments.Field("RSeriesCode").ToString());
-        row.AppendString("DocNo", Reference(adjustments.Field("RDocumentNo"), "Account"));
-        row.AppendString("BilNo", adjustments.Field("BillNo").ToText());
-        HandlerSkeleton::AppendMember(row, {"AdAmt", "AdjustedAmount", As::Number}, adjustments.Field("AdjustedAmount"));
-        HandlerSkeleton::AppendMember(row, {"AtAmt", "AdjustmentAmount", As::Number},
-                                      adjustments.Field("AdjustmentAmount"));
-        adjs.AddWrittenObject(row);
+        row.AppendString(kBrnCd, adjustments.FieldValue(branch).ToString());
+        row.AppendString(kDocTy, Reference(adjustments.FieldValue(type), "On"));
+        row.AppendString(kSerCd, adjustments.FieldValue(series).ToString());
+        row.AppendString(kDocNo, Reference(adjustments.FieldValue(number), "Account"));
+        row.AppendString(kBilNo, adjustments.FieldValue(bill).ToText());
+        HandlerSkeleton::AppendMember(row, {"AdAmt", "AdjustedAmount", As::Number}, adjustments.FieldValue(adjusted));
+        HandlerSkeleton::AppendMember(row, {"AtAmt", "AdjustmentAmount", As::Number}, adjustments.FieldValue(adjustment));
+        row.AppendObjectTo(adjs);
     }
 }
 

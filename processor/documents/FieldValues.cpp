@@ -28,14 +28,36 @@ std::string FieldValueToText(const Variant& value) {
     }
 }
 
+namespace {
+
+// Two digits of a part of a date or time ("07"), or four of a year.
+char* PutDigits(char* at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+    return at + digits;
+}
+
+}  // namespace
+
+// Written digit by digit: every date of a document header comes through here.
 std::string FormatDateDayFirst(double serial) {
     const DateParts p = SplitDate(serial);
-    char date[16], time[16];
-    std::snprintf(date, sizeof date, "%02d/%02d/%04d", p.day, p.month, p.year);
-    std::snprintf(time, sizeof time, "%02d:%02d:%02d", p.hour, p.minute, p.second);
-    const bool midnight = p.hour == 0 && p.minute == 0 && p.second == 0;
-    if (DateOnly(serial) == 0) return time;
-    return midnight ? std::string(date) : std::string(date) + " " + time;
+    char text[20];
+    char* at = text;
+    if (DateOnly(serial) != 0) {
+        at = PutDigits(at, p.day, 2);
+        *at++ = '/';
+        at = PutDigits(at, p.month, 2);
+        *at++ = '/';
+        at = PutDigits(at, p.year, 4);
+        if (p.hour == 0 && p.minute == 0 && p.second == 0) return std::string(text, at);
+        *at++ = ' ';
+    }
+    at = PutDigits(at, p.hour, 2);
+    *at++ = ':';
+    at = PutDigits(at, p.minute, 2);
+    *at++ = ':';
+    at = PutDigits(at, p.second, 2);
+    return std::string(text, at);
 }
 
 namespace {

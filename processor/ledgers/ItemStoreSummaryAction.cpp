@@ -33,8 +33,10 @@ void AddStoreRows(HandlerSkeleton& h, const ItemRequest& r, const std::string& s
     h.Log(" Getting Records for " + r.title);
     h.Open(sql);
     h.Log(" Adding " + r.title + " Data to JSON");
-    h.AddRows(data, kStoreRow, [](const db::Recordset& rs) {
-        Variant quantity = rs.Field("Quantity");
+    int column = -1;  // the quantity's, found at the first row
+    h.AddRows(data, kStoreRow, [&column](const db::Recordset& rs) {
+        if (column < 0) column = rs.FieldIndex("Quantity");
+        const Variant quantity = rs.FieldValue(column);
         return !quantity.IsNull() && quantity.ToDouble() != 0;
     });
 }

@@ -73,6 +73,56 @@ TEST(Json, HostileNestingIsRefusedAndRepeatedNamesKeepTheirPlace) {
     EXPECT_EQ(o.Emit(), R"({"a":3,"b":2})");
 }
 
+// What the reader takes from a request: strict JSON, numbers as written (an integer's "-0"
+// reads 0; an integer beyond 64 bits stays as written; beyond a double's range refused),
+// strings as well-formed UTF-8 with their escapes and surrogate pairs, nesting to its bound.
+TEST(Json, ReadsStrictJsonNumbersAndCharactersAsWritten) {
+    const std::string refused = "<refused>";
+    const struct {
+        std::string text, v;
+    } cases[] = {
+        {R"({"v":-0})", "0"},
+        {R"({"v":-0.0})", "-0.0"},
+        {R"({"v":18446744073709551615})", "18446744073709551615"},
+        {R"({"v":18446744073709551616})", "18446744073709551616"},
+        {R"({"v":-9223372036854775809})", "-9223372036854775809"},
+        {R"({"v":1E+2})", "1E+2"},
+        {R"({"v":1e-400})", "1e-400"},
+        {R"({"v":1e400})", refused},
+        {"{\"v\":1" + std::string(400, '0') + "}", refused},
+        {R"({"v":01})", refused},
+        {R"({"v":1.})", refused},
+        {R"({"v":.5})", refused},
+        {R"({"v":+1})", refused},
+        {R"({"v":"\ud83d\ude00"})", "\xF0\x9F\x98\x80"},
+        {R"({"v":"\u00e9\/\b\f\n\r\t\"\\"})", "\xC3\xA9/\b\f\n\r\t\"\\"},
+        {R"({"v":"\u0000"})", std::string(1, '\0')},
+        {R"({"v":"\ud83d"})", refused},
+        {R"({"v":"\ude00"})", refused},
+        {R"({"v":"\ud83d\u0041"})", refused},
+        {R"({"v":"\q"})", refused},
+        {"{\"v\":\"\x7F\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"}", "\x7F\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"{\"v\":\"\x1F\"}", refused},
+        {"{\"v\":\"\xC0\xAF\"}", refused},
+        {"{\"v\":\"\xED\xA0\x80\"}", refused},
+        {"{\"v\":\"\xF4\x90\x80\x80\"}", refused},
+        {"{\"v\":\"\xE9\"}", refused},
+        {R"({"v":null})", ""},
+        {R"({"v":nul})", refused},
+        {R"({"v":tru})", refused},
+        {R"( {"v" : [ true , false ] } trailing)", "[true,false]"},
+        {R"({"v":1,})", refused},
+        {R"({"v":1 "w":2})", refused},
+        {"{\"v\":" + std::string(511, '[') + std::string(511, ']') + "}", std::string(511, '[') + std::string(511, ']')},
+        {"{\"v\":" + std::string(512, '[') + std::string(512, ']') + "}", refused},
+    };
+    for (const auto& c : cases) {
+        JsonObject o;
+        const int loaded = o.Load(c.text);
+        EXPECT_EQ(loaded ? o.StringOf("v") : refused, c.v) << c.text.substr(0, 60);
+    }
+}
+
 // Found by fuzzing: a number beyond an integer's range read as an integer from an array (the
 // settings file's lock flag), and "nan" in a member, cast a value no integer holds.
 TEST(Json, IntegersBeyondRangeAndWordsReadAsBoundsOrZero) {
@@ -168,15 +218,41 @@ TEST(Json, RoundTripOfUnicodeAndArrays) {
 
 // Rows written as text beside rows built as nodes: the same text in both forms, with texts
 // that need escapes, end markers in any case, 8-bit and UTF-8 bytes, and number digits kept.
+namespace {
+
+// A list member of n objects: as nodes, or as the text of objects that a writer wrote.
+void AppendList(JsonObject& row, const char* name, int n) {
+    JsonArray list = row.AppendArray(name);
+    for (int i = 0; i < n; ++i) {
+        JsonObject item = list.AddObjectAt(i);
+        item.AppendInt("Sno", i);
+        item.AppendString("Nm", "<EOF> \"q\"");
+    }
+}
+void AppendList(JsonObjectWriter& row, const char* name, int n) {
+    JsonObjectWriter item;
+    std::string objects;
+    for (int i = 0; i < n; ++i) {
+        item.AppendInt("Sno", i);
+        item.AppendString("Nm", "<EOF> \"q\"");
+        item.AppendObjectTo(objects);
+    }
+    row.AppendObjects(JsonName(name), objects);
+}
+
+}  // namespace
+
 TEST(Json, WrittenRowsReadAndEmitAsBuiltRows) {
     struct Member {
         const char* name;
-        char kind;  // s: text, n: number digits, i: integer, b: flag
+        char kind;  // s: text, n: number digits, i: integer, b: flag, l: list of that many objects
         std::string value;
     };
     const std::vector<std::vector<Member>> rows = {
-        {{"Narr", 's', "a\"b\\c\r\n\t\x01\x1f end"}, {"Amt", 'n', "-1234.5"}, {"DocYr", 'i', "2024"}, {"IsLoc", 'b', "1"}},
-        {{"Narr", 's', "<EOF> and <eof> and <EoF"}, {"Amt", 'n', "1E+30"}, {"DocYr", 'i', "-2147483648"}, {"IsLoc", 'b', ""}},
+        {{"Narr", 's', "a\"b\\c\r\n\t\x01\x1f end"}, {"Amt", 'n', "-1234.5"}, {"DocYr", 'i', "2024"}, {"IsLoc", 'b', "1"},
+         {"Schs", 'l', "2"}},
+        {{"Narr", 's', "<EOF> and <eof> and <EoF"}, {"Amt", 'n', "1E+30"}, {"DocYr", 'i', "-2147483648"}, {"IsLoc", 'b', ""},
+         {"Adjs", 'l', "0"}},
         {{"Narr", 's', "M\xfcller \x80 \xc3\xa9t\xc3\xa9 \xe2\x82\xac"}, {"Amt", 'n', "0"}, {"DocYr", 'i', "0"}, {"IsLoc", 'b', ""}},
         {{"Na\"me", 's', ""}, {"", 'n', "0.000001"}},
         {},
@@ -186,6 +262,7 @@ TEST(Json, WrittenRowsReadAndEmitAsBuiltRows) {
         case 's': row.AppendString(m.name, m.value); break;
         case 'n': row.AppendNumber(m.name, m.value); break;
         case 'i': row.AppendInt(m.name, std::stoll(m.value)); break;
+        case 'l': AppendList(row, m.name, std::stoi(m.value)); break;
         default: row.AppendBool(m.name, !m.value.empty()); break;
         }
     };

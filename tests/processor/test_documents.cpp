@@ -222,6 +222,8 @@ TEST(DocumentTables, FieldValueToText) {
         {Variant::Date(DateSerial(2024, 3, 5)), "05/03/2024"},
         {Variant::Date(DateSerial(2024, 12, 31) + TimeSerial(14, 5, 9)), "31/12/2024 14:05:09"},
         {Variant::Date(0.375), "09:00:00"},
+        {Variant::Date(DateSerial(100, 1, 2)), "02/01/0100"},  // Jet's first year
+        {Variant::Date(DateSerial(9999, 12, 31) + TimeSerial(23, 59, 59)), "31/12/9999 23:59:59"},
         {Variant("  INV-12  "), "INV-12"},
         {Variant("note\r\n"), "note"},
         {Variant("note\r\n\r\n"), "note\r\n"},

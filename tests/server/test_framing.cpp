@@ -1,6 +1,10 @@
 #include "ServerFixture.h"
 
+#include <cmath>
+
 #include "platform/json/Json.h"
+#include "platform/Variant.h"
+#include "server/ConnectionTable.h"
 #include "server/RequestFramer.h"
 
 using namespace orv;
@@ -233,6 +237,21 @@ TEST_F(Framing, ANewConnectionOnAFreedIndexStartsClean) {
     first.Socket().disconnectFromHost();
     ASSERT_TRUE(RunUntil([&] { return !engine_->HasConnections(); }));
     EXPECT_EQ(Ask("{\"Action\":\"Whole\"}<EOF>"), std::vector<std::string>{Improper("Whole", "")});
+}
+
+// The receive and send times of the progress lines: the rounded seconds as FormatDouble
+// writes them, whole, tiny, negative or large.
+TEST(ElapsedText, WritesTheRoundedSecondsAsFormatDouble) {
+    for (const double seconds : {0.0, 0.000004, 0.000005, 0.00001, 0.0001234, 0.1, 0.12345, 0.123456, 1.0, 1.5, 2.000001,
+                                 59.99999, 3600.25, 86400.0, 123456.78901, 1e9 + 0.5, 1e10, 5e10, 1e12, -0.000004,
+                                 -0.25, -3.00001})
+        EXPECT_EQ(orv::ElapsedText(100.0, 100.0 + seconds),
+                  orv::FormatDouble(std::round(((100.0 + seconds) - 100.0) * 100000.0) / 100000.0))
+            << seconds;
+    for (int step = 0; step < 200000; ++step) {
+        const double from = 1000.0 + step * 0.37, to = from + step * 0.0000123;
+        ASSERT_EQ(orv::ElapsedText(from, to), orv::FormatDouble(std::round((to - from) * 100000.0) / 100000.0)) << from << " " << to;
+    }
 }
 
 }  // namespace

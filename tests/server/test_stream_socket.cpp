@@ -24,6 +24,26 @@
 namespace orv::test {
 namespace {
 
+// A peer's address as inet_ntop writes it, IPv4 also when it comes mapped into IPv6.
+TEST(AddressText, WritesAddressesAsInetNtop) {
+    for (const char* dotted : {"0.0.0.0", "127.0.0.1", "10.0.100.9", "192.168.1.255", "255.255.255.255", "1.20.3.40"}) {
+        sockaddr_storage v4{};
+        v4.ss_family = AF_INET;
+        ASSERT_EQ(inet_pton(AF_INET, dotted, &reinterpret_cast<sockaddr_in&>(v4).sin_addr), 1);
+        EXPECT_EQ(AddressText(v4), dotted);
+        sockaddr_storage mapped{};
+        mapped.ss_family = AF_INET6;
+        ASSERT_EQ(inet_pton(AF_INET6, ("::ffff:" + std::string(dotted)).c_str(),
+                            &reinterpret_cast<sockaddr_in6&>(mapped).sin6_addr),
+                  1);
+        EXPECT_EQ(AddressText(mapped), dotted);
+    }
+    sockaddr_storage v6{};
+    v6.ss_family = AF_INET6;
+    ASSERT_EQ(inet_pton(AF_INET6, "fe80::1", &reinterpret_cast<sockaddr_in6&>(v6).sin6_addr), 1);
+    EXPECT_EQ(AddressText(v6), "fe80::1");
+}
+
 // A listening peer whose connections are handed to a StreamSocket, as the engine takes them.
 struct Accepted : QtApp, ::testing::Test {
     ListenSocket listener;

@@ -62,7 +62,9 @@ struct Recordset::Impl {
     void AddRow() {
         sqlite3_stmt* s = pending->get();
         const std::vector<ColumnInfo>& info = columnInfo->list;
-        for (size_t i = 0; i < columns; ++i) Add(ReadColumnValue(s, static_cast<int>(i), info[i].kind));
+        const size_t first = cells.size();
+        cells.resize(first + columns);
+        for (size_t i = 0; i < columns; ++i) Set(cells[first + i], ReadColumnValue(s, static_cast<int>(i), info[i].kind));
         ++rows;
     }
     // Steps to further rows and adds them, at most limit; the statement goes when its last
@@ -94,8 +96,7 @@ struct Recordset::Impl {
         rows = current = 0;
         Read(1);
     }
-    void Add(const ColumnValue& v) {
-        Cell c;
+    void Set(Cell& c, const ColumnValue& v) {
         c.type = v.type;
         switch (v.type) {
         case VarType::Single: case VarType::Double: case VarType::Date:
@@ -114,7 +115,6 @@ struct Recordset::Impl {
             c.value = static_cast<std::uint64_t>(v.whole);
             break;
         }
-        cells.push_back(c);
     }
     ColumnValue View(const Cell& c) const {
         ColumnValue v;

@@ -30,9 +30,12 @@ int BindVariant(sqlite3_stmt* stmt, int index, const Variant& v) {
 
 namespace {
 
-std::string_view Text(sqlite3_stmt* stmt, int col) {
-    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-    return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(stmt, col))) : std::string_view();
+// A column is read through its value in the statement's row, taken once: each sqlite3_column_*
+// call finds the column again, and a cell needs two or three of them. On a connection opened
+// without a mutex (as ours are) SQLite's unprotected values are read as any other.
+std::string_view Text(sqlite3_value* value) {
+    auto p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(value))) : std::string_view();
 }
 
 ColumnValue Whole(VarType type, std::int64_t value) {
@@ -55,20 +58,20 @@ ColumnValue Long(std::int64_t i) {
     return Number(VarType::Double, static_cast<double>(i));
 }
 
-ColumnValue String(sqlite3_stmt* stmt, int col) {
+ColumnValue String(sqlite3_value* value) {
     ColumnValue v;
     v.type = VarType::String;
-    v.text = Text(stmt, col);
+    v.text = Text(value);
     return v;
 }
 
 // A whole number that does not fit the kind comes back as a Double rather than wrapped.
-ColumnValue ByValue(sqlite3_stmt* stmt, int col, int type) {
+ColumnValue ByValue(sqlite3_value* value, int type) {
     switch (type) {
-    case SQLITE_INTEGER: return Long(sqlite3_column_int64(stmt, col));
-    case SQLITE_FLOAT: return Number(VarType::Double, sqlite3_column_double(stmt, col));
+    case SQLITE_INTEGER: return Long(sqlite3_value_int64(value));
+    case SQLITE_FLOAT: return Number(VarType::Double, sqlite3_value_double(value));
     case SQLITE_NULL: return ColumnValue{};
-    default: return String(stmt, col);
+    default: return String(value);
     }
 }
 
@@ -92,32 +95,35 @@ Variant ColumnValue::ToVariant() const {
 }
 
 ColumnValue ReadColumnValue(sqlite3_stmt* stmt, int col, VarType kind) {
-    const int type = sqlite3_column_type(stmt, col);
+    sqlite3_value* value = sqlite3_column_value(stmt, col);
+    const int type = sqlite3_value_type(value);
     if (type == SQLITE_NULL) return ColumnValue{};
     const bool number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
     switch (kind) {
     case VarType::String:
-        return String(stmt, col);
+        return String(value);
     case VarType::Date:  // Jet's overflow for a number outside its dates, as for a Currency
-        if (number) return Number(VarType::Date, JetDate(sqlite3_column_double(stmt, col)));
+        if (number) return Number(VarType::Date, JetDate(sqlite3_value_double(value)));
         break;
     case VarType::Boolean:
-        if (number) return Whole(VarType::Boolean, sqlite3_column_double(stmt, col) != 0);
+        if (number) return Whole(VarType::Boolean, sqlite3_value_double(value) != 0);
         break;
     case VarType::Currency:
-        if (number) return Whole(VarType::Currency, Currency::FromDouble(sqlite3_column_double(stmt, col)).scaled);
+        if (number) return Whole(VarType::Currency, Currency::FromDouble(sqlite3_value_double(value)).scaled);
         break;
     case VarType::Double:
-        if (number) return Number(VarType::Double, sqlite3_column_double(stmt, col));
+        if (number) return Number(VarType::Double, sqlite3_value_double(value));
         break;
     case VarType::Single:
-        if (number) return Number(VarType::Single, Variant(sqlite3_column_double(stmt, col)).ToSingle());
+        if (number) return Number(VarType::Single, Variant(sqlite3_value_double(value)).ToSingle());
         break;
     case VarType::Byte: case VarType::Integer: case VarType::Long: {
         if (!number) break;
-        double d = sqlite3_column_double(stmt, col);
-        if (d != std::nearbyint(d)) return Number(VarType::Double, d);
-        sqlite3_int64 i = sqlite3_column_int64(stmt, col);
+        if (type == SQLITE_FLOAT) {  // a whole number needs no test
+            const double d = sqlite3_value_double(value);
+            if (d != std::nearbyint(d)) return Number(VarType::Double, d);
+        }
+        sqlite3_int64 i = sqlite3_value_int64(value);
         if (kind == VarType::Byte && i >= 0 && i <= 255) return Whole(VarType::Byte, i);
         if (kind == VarType::Integer && i >= -32768 && i <= 32767) return Whole(VarType::Integer, i);
         return Long(i);
@@ -125,7 +131,7 @@ ColumnValue ReadColumnValue(sqlite3_stmt* stmt, int col, VarType kind) {
     default:
         break;
     }
-    return ByValue(stmt, col, type);
+    return ByValue(value, type);
 }
 
 Variant ReadColumn(sqlite3_stmt* stmt, int col, VarType kind) { return ReadColumnValue(stmt, col, kind).ToVariant(); }

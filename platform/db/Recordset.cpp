@@ -18,7 +18,8 @@ namespace orv::db {
 
 // Open reads the rows whole when the query opens (as a client-side cursor does), so no read
 // lock outlives Open and closing the connection cannot disturb an open recordset; OpenForward
-// keeps only the current row and reads the next as the walk moves. Rows are kept packed: a
+// leaves the current row in the statement, reads a column of it only when it is asked for
+// (most of a wide row never is), and steps to the next as the walk moves. Rows are kept packed: a
 // fixed-size cell per value and every text in one buffer, so that a query of a hundred
 // thousand rows costs a few allocations rather than one or more per value; a Variant is
 // built only for the value asked for.
@@ -30,9 +31,10 @@ struct Recordset::Impl {
     };
 
     bool open = false;
-    // A forward walk's one row points at its texts where SQLite holds them, until the next
-    // step: they are not copied, as most are read once, into the answer.
-    bool inPlace = false;
+    // A forward walk's current row is the pending statement's: no cells, its values read from
+    // the statement where SQLite holds them, until the next step (a text is not copied, as most
+    // are read once, into the answer).
+    bool live = false;
     std::unique_ptr<Statement> pending;  // OpenForward: the statement while rows remain
     Columns columnInfo;  // the statement's, shared
     std::vector<Cell> cells;  // row after row
@@ -45,7 +47,7 @@ struct Recordset::Impl {
     // another on its recordset, and their rows need not be allocated afresh each time.
     void Reset() {
         open = false;
-        inPlace = false;
+        live = false;
         pending.reset();
         columnInfo.reset();
         constexpr size_t kKeptRoom = 64 * 1024;
@@ -78,23 +80,14 @@ struct Recordset::Impl {
             AddRow();
         }
     }
-    // The texts of a row read in place copied into the recordset's own, before a step.
-    void CopyTexts() {
-        if (!inPlace) return;
-        for (Cell& c : cells) {
-            if (c.type != VarType::String) continue;
-            const char* text = reinterpret_cast<const char*>(c.value);
-            c.value = texts.size();
-            texts.append(text, c.size);
-        }
-        inPlace = false;
-    }
     // The next row of a forward walk in place of the current one.
     void ReadNext() {
-        cells.clear();
-        texts.clear();
-        rows = current = 0;
-        Read(1);
+        rows = 0;  // none current when the step fails
+        if (pending->Step()) {
+            rows = 1;
+            return;
+        }
+        pending.reset();
     }
     void Set(Cell& c, const ColumnValue& v) {
         c.type = v.type;
@@ -104,12 +97,8 @@ struct Recordset::Impl {
             break;
         case VarType::String:
             c.size = static_cast<std::uint32_t>(v.text.size());
-            if (inPlace) {
-                c.value = reinterpret_cast<std::uintptr_t>(v.text.data());
-            } else {
-                c.value = texts.size();
-                texts.append(v.text);
-            }
+            c.value = texts.size();
+            texts.append(v.text);
             break;
         default:
             c.value = static_cast<std::uint64_t>(v.whole);
@@ -124,8 +113,7 @@ struct Recordset::Impl {
             v.number = std::bit_cast<double>(c.value);
             break;
         case VarType::String:
-            v.text = inPlace ? std::string_view(reinterpret_cast<const char*>(c.value), c.size)
-                             : std::string_view(texts).substr(static_cast<size_t>(c.value), c.size);
+            v.text = std::string_view(texts).substr(static_cast<size_t>(c.value), c.size);
             break;
         default:
             v.whole = static_cast<std::int64_t>(c.value);
@@ -133,14 +121,16 @@ struct Recordset::Impl {
         }
         return v;
     }
-    const Cell& CurrentCell(size_t col) const {
+    // The current row's value of a column.
+    ColumnValue Current(size_t col) const {
         RequireOpen();
         if (current >= rows)
             throw RuntimeError(dberr::NoCurrentRecord,
                                "Either BOF or EOF is True, or the current record has been deleted.");
-        return cells[current * columns + col];
+        if (live) return ReadColumnValue(pending->get(), static_cast<int>(col), columnInfo->list[col].kind);
+        return View(cells[current * columns + col]);
     }
-    Variant CellValue(size_t col) const { return View(CurrentCell(col)).ToVariant(); }
+    Variant CellValue(size_t col) const { return Current(col).ToVariant(); }
     // A column's index given from outside, checked.
     size_t Column(int index) const {
         RequireOpen();
@@ -245,11 +235,12 @@ void Recordset::OpenRows(const std::string& jetSql, Connection& connection, cons
         const bool row = r.pending->Step();  // the columns are final after the first step
         r.columnInfo = r.pending->columns();
         r.columns = r.columnInfo->list.size();
-        r.inPlace = forward;
-        if (row) {
-            r.cells.reserve(r.columns);  // the first row's cells at once, not grown cell by cell
+        if (row && forward) {
+            r.live = true;
+            r.rows = 1;
+        } else if (row) {
             r.AddRow();
-            if (!forward) r.Read(std::numeric_limits<size_t>::max());
+            r.Read(std::numeric_limits<size_t>::max());
         } else {
             r.pending.reset();
         }
@@ -303,13 +294,16 @@ std::string Recordset::FieldName(int index) const {
 
 Variant Recordset::FieldValue(int index) const { return impl_->CellValue(impl_->Column(index)); }
 
-ColumnValue Recordset::FieldView(int index) const { return impl_->View(impl_->CurrentCell(impl_->Column(index))); }
+ColumnValue Recordset::FieldView(int index) const { return impl_->Current(impl_->Column(index)); }
 
 XArray Recordset::GetRows() {
     impl_->RequireOpen();
     Impl& r = *impl_;
-    if (r.pending) {  // the rest of a forward walk
-        r.CopyTexts();
+    if (r.pending) {  // the rest of a forward walk, from its current row on, into cells
+        const bool row = r.current < r.rows;
+        r.live = false;
+        r.rows = r.current = 0;
+        if (row) r.AddRow();
         r.Read(std::numeric_limits<size_t>::max());
     }
     int count = static_cast<int>(r.rows - std::min(r.current, r.rows));

@@ -12,6 +12,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Database.h"
 #include "platform/db/SchemaCache.h"
+#include "platform/db/SqliteValue.h"
 #include "platform/db/jet/TextShape.h"
 
 using namespace orv;
@@ -311,7 +312,8 @@ TEST_F(DbTest, AForwardWalkTakenWholeAtItsFirstRowKeepsThatRow) {
 }
 
 // A forward walk holds one row at a time: every value comes back as the whole read gives it,
-// GetRows takes the rest from the current row, and the file's read lock goes with the last row.
+// read once or again from the same row; GetRows takes the rest from the current row, and the
+// file's read lock goes with the last row.
 TEST_F(DbTest, AForwardWalkReadsWhatTheWholeReadReads) {
     Connection cn;
     cn.Open(file);
@@ -327,6 +329,9 @@ TEST_F(DbTest, AForwardWalkReadsWhatTheWholeReadReads) {
             const Variant a = whole.FieldValue(c), b = forward.FieldValue(c);
             EXPECT_EQ(a.Type(), b.Type()) << whole.FieldName(c);
             EXPECT_EQ(a.ToText(), b.ToText()) << whole.FieldName(c);
+            const Variant again = forward.FieldView(c).ToVariant();  // read a second time from the row
+            EXPECT_EQ(again.Type(), b.Type()) << whole.FieldName(c);
+            EXPECT_EQ(again.ToText(), b.ToText()) << whole.FieldName(c);
         }
         EXPECT_EQ(forward.FieldIndex("code"), 1);
     }

@@ -669,6 +669,24 @@ std::string EmitJson(const JsonNode& node, bool compact) {
     return out;
 }
 
+std::string EmitJsonAfter(const JsonObjectWriter& first, const JsonNode& object, std::string_view end) {
+    const std::string_view head = first.Members();
+    const size_t written = WrittenBytes(object);
+    std::string out;
+    out.reserve(head.size() + written + written / 16 + end.size() + 4096);
+    out += '{';
+    out += head;
+    for (size_t i = 0; i < object.members.size(); ++i) {
+        if (i || !head.empty()) out += ',';
+        AppendQuoted(out, object.members[i].first);
+        out += ':';
+        EmitTo(*object.members[i].second, true, 1, out);
+    }
+    out += '}';
+    out += end;
+    return out;
+}
+
 std::size_t JsonNumberEnd(std::string_view text, std::size_t at, bool& integer) {
     auto digits = [&] {
         const std::size_t from = at;

@@ -132,8 +132,10 @@ public:
     void AppendInt(std::string_view name, long long value) { AppendInt(JsonName(name), value); }
     void AppendBool(std::string_view name, bool value) { AppendBool(JsonName(name), value); }
     void AppendNumber(std::string_view name, std::string_view digits) { AppendNumber(JsonName(name), digits); }
-    // The object written so far, with its braces.
+    // The object written so far, with its braces, and its members without them.
     std::string Text() const;
+    std::string_view Members() const { return {text_.data(), used_}; }
+    void Clear() { used_ = 0; }
     // Appends that object to the text of a list of objects, after a comma when the list holds
     // one already, and empties the writer for the next one.
     void AppendObjectTo(std::string& list);
@@ -164,6 +166,9 @@ private:
 
 // Writes a node as JSON text (compact, or indented by two blanks).
 std::string EmitJson(const JsonNode& node, bool compact);
+// The compact text of one object whose first members are those first wrote and the rest those
+// of the object node, followed by end: an answer made in one buffer, its header never a tree.
+std::string EmitJsonAfter(const JsonObjectWriter& first, const JsonNode& object, std::string_view end);
 // The JSON text with each character that the 8-bit character set cannot hold written as a
 // \u escape, so that a file written in that set keeps every character.
 std::string EscapeBeyond8Bit(const std::string& jsonText);

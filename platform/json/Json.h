@@ -15,7 +15,8 @@ class JsonObjectWriter;
 // holding one or more objects as the compact text JsonObjectWriters wrote (texts, numbers,
 // flags and lists of such objects), comma-separated (the rows of a large answer in one block
 // rather than a node per value); it emits as those objects. An array whose items are read or inserted by position first splits its Written
-// items into one per object, and an object read as one becomes an Object node.
+// items into one per object (found by reading the text: rows are rarely read back, and no
+// row pays for a record of where it ends), and an object read as one becomes an Object node.
 struct JsonNode {
     enum class Kind { Null, Bool, Number, String, Array, Object, Written };
     Kind kind = Kind::Null;
@@ -23,7 +24,6 @@ struct JsonNode {
     std::string text;  // the string, the number's digits, or Written objects' text
     std::vector<std::shared_ptr<JsonNode>> items;                           // array
     std::vector<std::pair<std::string, std::shared_ptr<JsonNode>>> members;  // object, in order
-    std::vector<std::size_t> ends;  // Written: where each object's text ends
     std::size_t moreObjects = 0;    // array: objects its Written items hold beyond one each
 
     std::shared_ptr<JsonNode> DeepCopy() const;

@@ -177,7 +177,9 @@ TEST(Json, HeaderPairsWrittenAsTheirTextLoads) {
         written.AppendString("stale", "member");
         written.Clear();
         EXPECT_EQ(WriteJSONPairs(written, c.pairs), c.asIs) << BuildJSONString(c.pairs);
-        if (c.asIs) EXPECT_EQ(written.Text(), loaded.Emit()) << BuildJSONString(c.pairs);
+        if (c.asIs) {
+            EXPECT_EQ(written.Text(), loaded.Emit()) << BuildJSONString(c.pairs);
+        }
     }
     JsonObjectWriter written;
     EXPECT_THROW(WriteJSONPairs(written, {"Null", Variant::Null()}), RuntimeError);

@@ -25,9 +25,8 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
         const CompanyFilter filter{locations, companies, client.Setup->lCurrentYearOnly, DateOnly(client.Setup->Now())};
 
         h.Log(" Generating Main Data JSON Text");
-        JsonPairs header = BuildJSONPairs({"Action", h.Action, "MobileNo", h.MobileNo, "Status", 1, "Message", "Success"});
-        h.Log(" Loading Main Data JSON Object");
-        LoadJSONPairs(h.Answer, std::move(header));
+        h.LoadHeader({"Action", h.Action, "MobileNo", h.MobileNo, "Status", 1, "Message", "Success"},
+                     " Loading Main Data JSON Object");
         h.Log(" Adding Header Array to JSON");
         h.Log(" Adding Data Array to JSON");
         JsonArray data = h.Answer.AppendArray("Data");

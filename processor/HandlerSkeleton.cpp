@@ -134,9 +134,17 @@ void HandlerSkeleton::StartHeader(const std::vector<Variant>& headerPairs) {
     pairs.reserve(8 + headerPairs.size());
     pairs.insert(pairs.end(), {"Action", Action, "MobileNo", MobileNo, "Status", 1, "Message", "Success"});
     pairs.insert(pairs.end(), headerPairs.begin(), headerPairs.end());
-    JsonPairs header = BuildJSONPairs(pairs);  // the members the header's text would load as
-    Log(" Loading Main Data to JSON Object");
-    LoadJSONPairs(Answer, std::move(header));
+    LoadHeader(pairs, " Loading Main Data to JSON Object");
+}
+
+void HandlerSkeleton::LoadHeader(const std::vector<Variant>& pairs, std::string_view loadingLine) {
+    header_.Clear();
+    Answer.Clear();
+    const bool asIs = WriteJSONPairs(header_, pairs);
+    Log(loadingLine);
+    if (asIs) return;
+    header_.Clear();
+    Answer.Load(std::string(WithoutEOFMarker(BuildJSONString(pairs))));
 }
 
 JsonArray HandlerSkeleton::StartAnswer(const std::vector<Variant>& headerPairs) {
@@ -203,7 +211,7 @@ std::string HandlerSkeleton::Finish(std::string_view returnLine) { return Finish
 
 std::string HandlerSkeleton::Finish(const LogLine& returnLine) {
     Log(returnLine);
-    return Answer.Emit() + EOFMarker;
+    return EmitJsonAfter(header_, *Answer.Node(), EOFMarker);
 }
 
 void HandlerSkeleton::AppendMember(JsonObject& row, const RowMember& m, const Variant& v) { AppendTo(row, m.member, m, v); }

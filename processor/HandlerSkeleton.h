@@ -96,6 +96,9 @@ public:
     // action's own pairs) loaded into Answer; StartAnswer also adds the empty "Data".
     void StartHeader(const std::vector<Variant>& headerPairs = {});
     JsonArray StartAnswer(const std::vector<Variant>& headerPairs = {});
+    // The answer's header from its pairs, as BuildJSONString would write them and Load read
+    // them back; loadingLine is logged after they are made and before they are taken in.
+    void LoadHeader(const std::vector<Variant>& pairs, std::string_view loadingLine);
 
     // One query of the handler: its progress lines, its text, its records as rows of
     // target; the recordset is closed afterwards.
@@ -125,6 +128,9 @@ public:
 
 private:
     clsClient& client_;
+    // The header's members as text, ahead of Answer's: written once, never a tree, unless
+    // its text would not read back as it stands (then Answer holds what Load reads of it).
+    JsonObjectWriter header_;
     mutable std::string line_;  // a progress line joined from its pieces, its room reused
     // The member names and columns of AddRows, their room reused by the next query.
     std::vector<JsonName> names_;

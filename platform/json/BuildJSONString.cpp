@@ -92,39 +92,31 @@ bool ReadsBackAsIs(std::string_view n) {
 
 }  // namespace
 
-JsonPairs BuildJSONPairs(const std::vector<Variant>& pairs) {
-    JsonPairs built;
-    built.members.reserve(pairs.size() / 2);
+bool WriteJSONPairs(JsonObjectWriter& obj, const std::vector<Variant>& pairs) {
+    struct Member {
+        JsonObjectWriter& obj;
+        std::string_view name;
+        bool& asIs;
+        void Number(std::string_view text) {
+            asIs = asIs && ReadsBackAsIs(text);
+            obj.AppendNumber(name, text);
+        }
+        void String(std::string_view text) {
+            asIs = asIs && IsStrictUtf8(text);
+            obj.AppendString(name, text);
+        }
+        void Bool(bool flag) { obj.AppendBool(name, flag); }
+    };
     bool asIs = true;
+    std::vector<std::string> names;  // a reader keeps one member of a repeated name
+    names.reserve(pairs.size() / 2);
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
         std::string name = pairs[i].ToText();
-        std::shared_ptr<JsonNode> node = TypedNode(pairs[i + 1]);
-        if (asIs)
-            asIs = IsStrictUtf8(name) && (node->kind == JsonNode::Kind::Number ? ReadsBackAsIs(node->text)
-                                                                                : IsStrictUtf8(node->text));
-        built.members.emplace_back(std::move(name), std::move(node));
+        asIs = asIs && IsStrictUtf8(name) && std::find(names.begin(), names.end(), name) == names.end();
+        WriteTyped(pairs[i + 1], Member{obj, name, asIs});
+        names.push_back(std::move(name));
     }
-    if (!asIs) {
-        built.members.clear();
-        built.text = BuildJSONString(pairs);
-    }
-    return built;
-}
-
-void LoadJSONPairs(JsonObject& obj, JsonPairs built) {
-    if (built.text) {
-        obj.Load(std::string(WithoutEOFMarker(*built.text)));
-        return;
-    }
-    auto& members = obj.Node()->members;
-    members.clear();
-    members.reserve(built.members.size() + 1);  // and the one an answer adds next (its "Data")
-    for (auto& [name, node] : built.members) {
-        // As the reader takes a repeated name: its first place, its last value.
-        auto same = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == name; });
-        if (same != members.end()) same->second = std::move(node);
-        else members.emplace_back(std::move(name), std::move(node));
-    }
+    return asIs;
 }
 
 void AppendTyped(JsonObject& obj, const std::string& name, const Variant& v) {

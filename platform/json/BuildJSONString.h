@@ -1,10 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
-#include <memory>
-#include <optional>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "../Variant.h"
@@ -22,23 +19,15 @@ std::string_view WithoutEOFMarker(std::string_view text);
 std::string BuildJSONString(const std::vector<Variant>& pairs);
 
 class JsonObject;
-struct JsonNode;
-
-// The members JsonObject::Load reads from BuildJSONString(pairs), made without writing and
-// reading the text back; where a value would not read back as it is (a text that is no
-// UTF-8, a number JSON writes otherwise), the text itself, for Load. A Null value raises
-// error 94 here, as BuildJSONString does.
-struct JsonPairs {
-    std::vector<std::pair<std::string, std::shared_ptr<JsonNode>>> members;
-    std::optional<std::string> text;
-};
-JsonPairs BuildJSONPairs(const std::vector<Variant>& pairs);
-// obj holds exactly what obj.Load(BuildJSONString(pairs)) would leave in it.
-void LoadJSONPairs(JsonObject& obj, JsonPairs built);
+class JsonObjectWriter;
+// Writes the members of BuildJSONString(pairs) into obj. True where that text reads back as it
+// stands (every name and text UTF-8, every number in JSON's own form, no name twice): the
+// members written are then what JsonObject::Load and Emit would give of it. A Null value
+// raises error 94, as BuildJSONString does.
+bool WriteJSONPairs(JsonObjectWriter& obj, const std::vector<Variant>& pairs);
 
 // Appends one value to an object by the answer builder's typing rules.
 class JsonArray;
-class JsonObjectWriter;
 void AppendTyped(JsonObject& obj, const std::string& name, const Variant& value);
 void AddTypedAt(JsonArray& arr, int index, const Variant& value);
 void AppendTyped(JsonObjectWriter& obj, std::string_view name, const Variant& value);

@@ -465,30 +465,6 @@ bool ParseFirstValue(const std::string& text, size_t start, nlohmann::json_sax<n
     }
 }
 
-// An array's Written items split into one item per object, so that items and positions
-// agree again.
-void Split(JsonNode& array) {
-    if (array.moreObjects == 0) return;
-    std::vector<std::shared_ptr<JsonNode>> items;
-    items.reserve(array.items.size() + array.moreObjects);
-    for (auto& item : array.items) {
-        if (item->kind != JsonNode::Kind::Written || item->ends.size() <= 1) {
-            items.push_back(std::move(item));
-            continue;
-        }
-        size_t start = 0;
-        for (size_t end : item->ends) {
-            auto one = MakeNode(JsonNode::Kind::Written);
-            one->text.assign(item->text, start, end - start);
-            one->ends.push_back(one->text.size());
-            items.push_back(std::move(one));
-            start = end + 1;  // past the comma
-        }
-    }
-    array.items = std::move(items);
-    array.moreObjects = 0;
-}
-
 // Reads back a string literal AppendQuoted wrote, from just past its opening quote; every
 // byte that needed no escape comes back as it was, whatever the character set.
 std::string ReadQuoted(const std::string& text, size_t& at) {
@@ -563,16 +539,40 @@ std::shared_ptr<JsonNode> ReadWritten(const std::string& text, size_t& at) {
     return value;
 }
 
+// An array's Written items split into one item per object, so that items and positions
+// agree again.
+void Split(JsonNode& array) {
+    if (array.moreObjects == 0) return;
+    std::vector<std::shared_ptr<JsonNode>> items;
+    items.reserve(array.items.size() + array.moreObjects);
+    for (auto& item : array.items) {
+        if (item->kind != JsonNode::Kind::Written) {
+            items.push_back(std::move(item));
+            continue;
+        }
+        for (size_t at = 0; at < item->text.size();) {
+            const size_t start = at++;  // past the opening brace
+            JsonNode skipped;
+            ReadMembers(item->text, at, skipped);
+            auto one = MakeNode(JsonNode::Kind::Written);
+            one->text.assign(item->text, start, at - start);
+            items.push_back(std::move(one));
+            if (at < item->text.size()) ++at;  // past the comma
+        }
+    }
+    array.items = std::move(items);
+    array.moreObjects = 0;
+}
+
 // A Written node of one object read as that object: its members in nodes, in place, so that
 // every handle on the node sees the object.
 void Expand(JsonNode& n) {
-    if (n.kind != JsonNode::Kind::Written || n.ends.size() != 1) return;
+    if (n.kind != JsonNode::Kind::Written) return;  // one object: its array was split
     JsonNode object;
     size_t at = 1;  // past the opening brace
     ReadMembers(n.text, at, object);
     n.kind = JsonNode::Kind::Object;
     std::string().swap(n.text);
-    n.ends.clear();
     n.members = std::move(object.members);
 }
 
@@ -646,7 +646,6 @@ std::shared_ptr<JsonNode> JsonNode::DeepCopy() const {
     n->kind = kind;
     n->boolean = boolean;
     n->text = text;
-    n->ends = ends;
     n->moreObjects = moreObjects;
     for (auto& i : items) n->items.push_back(i->DeepCopy());
     for (auto& m : members) n->members.emplace_back(m.first, m.second->DeepCopy());
@@ -666,6 +665,24 @@ std::string EmitJson(const JsonNode& node, bool compact) {
     // answer is written once, without growing.
     if (const size_t written = WrittenBytes(node)) out.reserve(written + written / 16 + 4096);
     EmitTo(node, compact, 0, out);
+    return out;
+}
+
+std::string EmitJsonAfter(const JsonObjectWriter& first, const JsonNode& object, std::string_view end) {
+    const std::string_view head = first.Members();
+    const size_t written = WrittenBytes(object);
+    std::string out;
+    out.reserve(head.size() + written + written / 16 + end.size() + 4096);
+    out += '{';
+    out += head;
+    for (size_t i = 0; i < object.members.size(); ++i) {
+        if (i || !head.empty()) out += ',';
+        AppendQuoted(out, object.members[i].first);
+        out += ':';
+        EmitTo(*object.members[i].second, true, 1, out);
+    }
+    out += '}';
+    out += end;
     return out;
 }
 
@@ -948,7 +965,6 @@ void JsonArray::AddWrittenObject(JsonObjectWriter& writer) {
     written.text.append(written.text.empty() ? "{" : ",{");
     written.text.append(writer.text_.data(), writer.used_);
     written.text += '}';
-    written.ends.push_back(written.text.size());
     writer.used_ = 0;
 }
 

@@ -15,7 +15,8 @@ class JsonObjectWriter;
 // holding one or more objects as the compact text JsonObjectWriters wrote (texts, numbers,
 // flags and lists of such objects), comma-separated (the rows of a large answer in one block
 // rather than a node per value); it emits as those objects. An array whose items are read or inserted by position first splits its Written
-// items into one per object, and an object read as one becomes an Object node.
+// items into one per object (found by reading the text: rows are rarely read back, and no
+// row pays for a record of where it ends), and an object read as one becomes an Object node.
 struct JsonNode {
     enum class Kind { Null, Bool, Number, String, Array, Object, Written };
     Kind kind = Kind::Null;
@@ -23,7 +24,6 @@ struct JsonNode {
     std::string text;  // the string, the number's digits, or Written objects' text
     std::vector<std::shared_ptr<JsonNode>> items;                           // array
     std::vector<std::pair<std::string, std::shared_ptr<JsonNode>>> members;  // object, in order
-    std::vector<std::size_t> ends;  // Written: where each object's text ends
     std::size_t moreObjects = 0;    // array: objects its Written items hold beyond one each
 
     std::shared_ptr<JsonNode> DeepCopy() const;
@@ -132,8 +132,10 @@ public:
     void AppendInt(std::string_view name, long long value) { AppendInt(JsonName(name), value); }
     void AppendBool(std::string_view name, bool value) { AppendBool(JsonName(name), value); }
     void AppendNumber(std::string_view name, std::string_view digits) { AppendNumber(JsonName(name), digits); }
-    // The object written so far, with its braces.
+    // The object written so far, with its braces, and its members without them.
     std::string Text() const;
+    std::string_view Members() const { return {text_.data(), used_}; }
+    void Clear() { used_ = 0; }
     // Appends that object to the text of a list of objects, after a comma when the list holds
     // one already, and empties the writer for the next one.
     void AppendObjectTo(std::string& list);
@@ -164,6 +166,9 @@ private:
 
 // Writes a node as JSON text (compact, or indented by two blanks).
 std::string EmitJson(const JsonNode& node, bool compact);
+// The compact text of one object whose first members are those first wrote and the rest those
+// of the object node, followed by end: an answer made in one buffer, its header never a tree.
+std::string EmitJsonAfter(const JsonObjectWriter& first, const JsonNode& object, std::string_view end);
 // The JSON text with each character that the 8-bit character set cannot hold written as a
 // \u escape, so that a file written in that set keeps every character.
 std::string EscapeBeyond8Bit(const std::string& jsonText);

@@ -149,28 +149,39 @@ TEST(Json, TheEndMarkerInsideATextIsEscaped) {
     EXPECT_EQ(o.StringOf("<eof>x"), "a<EOFb <EO <<EoF>>");
 }
 
-// An answer's header made as members holds what reading its text gives, value for value:
-// also a repeated name (first place, last value), escapes, numbers of every kind and texts
-// that are no UTF-8 or digits that JSON writes otherwise (which go through the text).
-TEST(Json, HeaderPairsHoldWhatTheirTextLoads) {
-    const std::vector<std::vector<Variant>> cases = {
-        {"Action", "Document", "MobileNo", "98", "Status", 1, "Message", "Success"},
-        {"A", "x", "B", true, "A", 2.5, "C", Variant(std::int16_t{-7})},
-        {"T", "tab\there \"q\" <EOF> \xC2\x85 \xC3\xA9 \xF0\x9F\x98\x80 \x01", "D", Variant::Date(45000.5)},
-        {"N", 1e21, "S", Variant::Single(0.1f), "Neg", -0.0, "Cur", Variant(Currency::FromDouble(-12.5)), "Byte", Variant::Byte(7), "Empty", Variant()},
-        {"Bad", std::string("\xE9t\xE9"), "Next", 1},
-        {"Surrogate", std::string("\xED\xA0\x80")},
-        {"Odd"},
-        {},
+// An answer's header written as members stands as reading its text back gives it, byte for
+// byte, wherever the writer says so: also escapes and numbers of every kind. A repeated name
+// (first place, last value), texts that are no UTF-8 and digits that JSON reads otherwise must
+// go through the text.
+TEST(Json, HeaderPairsWrittenAsTheirTextLoads) {
+    struct Case {
+        std::vector<Variant> pairs;
+        bool asIs;
     };
-    for (const auto& pairs : cases) {
-        JsonObject loaded, direct;
-        loaded.Load(std::string(WithoutEOFMarker(BuildJSONString(pairs))));
-        direct.AppendString("stale", "member");
-        LoadJSONPairs(direct, BuildJSONPairs(pairs));
-        EXPECT_EQ(direct.Emit(), loaded.Emit()) << BuildJSONString(pairs);
+    const std::vector<Case> cases = {
+        {{"Action", "Document", "MobileNo", "98", "Status", 1, "Message", "Success"}, true},
+        {{"A", "x", "B", true, "A", 2.5, "C", Variant(std::int16_t{-7})}, false},
+        {{"T", "tab\there \"q\" <EOF> \xC2\x85 \xC3\xA9 \xF0\x9F\x98\x80 \x01", "D", Variant::Date(45000.5)}, true},
+        {{"N", 1e21, "S", Variant::Single(0.1f), "Neg", -0.0, "Cur", Variant(Currency::FromDouble(-12.5)), "Byte", Variant::Byte(7), "Empty", Variant()}, true},
+        {{"Bad", std::string("\xE9t\xE9"), "Next", 1}, false},
+        {{"Surrogate", std::string("\xED\xA0\x80")}, false},
+        {{std::string("\xE9"), 1}, false},
+        {{"Odd"}, true},
+        {{}, true},
+    };
+    for (const auto& c : cases) {
+        JsonObject loaded;
+        loaded.Load(std::string(WithoutEOFMarker(BuildJSONString(c.pairs))));
+        JsonObjectWriter written;
+        written.AppendString("stale", "member");
+        written.Clear();
+        EXPECT_EQ(WriteJSONPairs(written, c.pairs), c.asIs) << BuildJSONString(c.pairs);
+        if (c.asIs) {
+            EXPECT_EQ(written.Text(), loaded.Emit()) << BuildJSONString(c.pairs);
+        }
     }
-    EXPECT_THROW(BuildJSONPairs({"Null", Variant::Null()}), RuntimeError);
+    JsonObjectWriter written;
+    EXPECT_THROW(WriteJSONPairs(written, {"Null", Variant::Null()}), RuntimeError);
 }
 
 TEST(Json, TheEndMarkerIsCutOnlyFromTheEnd) {

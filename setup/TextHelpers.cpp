@@ -79,13 +79,15 @@ std::string EncodeString(const std::string& text, bool hexOnly, std::int16_t shi
         hex += kHex[c & 0xF];
     }
     if (hexOnly) return hex;
-    std::string shifted;
-    for (unsigned char c : hex) {
-        int code = static_cast<int>(c) + shift;
+    // Shifted in place; a text that stays within ASCII is already its own UTF-8.
+    bool ascii = true;
+    for (char& c : hex) {
+        const int code = static_cast<int>(static_cast<unsigned char>(c)) + shift;
         if (code < 0 || code > 255) throw RuntimeError(err::InvalidProcedureCall, "Invalid procedure call or argument");
-        shifted += static_cast<char>(code);
+        c = static_cast<char>(code);
+        ascii = ascii && code < 0x80;
     }
-    return cp1252::ToUtf8(shifted);
+    return ascii ? hex : cp1252::ToUtf8(hex);
 }
 
 const std::string& CutLogLine(const std::string& text, std::string& cut) {

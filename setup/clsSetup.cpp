@@ -97,7 +97,8 @@ struct clsSetup::Database {
 };
 
 clsSetup::clsSetup(std::string programFolder, Build build, std::shared_ptr<const Clock> clock, QObject* parent)
-    : QObject(parent), programFolder_(std::move(programFolder)), build_(build), clock_(std::move(clock)),
+    : QObject(parent), programFolder_(std::move(programFolder)),
+      mirrorFolder_(fs::Join(fs::Join(programFolder_, "Data"), "Mirrors")), build_(build), clock_(std::move(clock)),
       db_(std::make_unique<Database>()),
       companyListNamed_(fs::ParentFolder(programFolder_) + "/Orvandel4/System/CompanyList.txt"),
       companyList_(std::make_unique<CompanyListCache>()) {
@@ -114,8 +115,6 @@ clsSetup::clsSetup(std::string programFolder, Build build, std::shared_ptr<const
 }
 
 clsSetup::~clsSetup() { db::AccessMirror::ClearLogSink(this); }
-
-std::string clsSetup::MirrorFolder() const { return fs::Join(fs::Join(programFolder_, "Data"), "Mirrors"); }
 
 double clsSetup::Now() const { return clock_->Now(); }
 
@@ -450,7 +449,7 @@ bool clsSetup::IsIPBlocked(const std::string& pIPAddress) const {
 bool clsSetup::IsFolderAllowed(const JsonObject& pJSONObject) {
     const std::string mobileNo = pJSONObject.StringOf("MobileNo");
     const std::string folder = pJSONObject.StringOf("FolderName");
-    AppendLog("Mobile No." + mobileNo + " Checking is Folder Allowed");
+    AppendLog("Mobile No.", mobileNo, " Checking is Folder Allowed");
 
     const CompanyFilter filter{GetAllowedLocations(), GetAllowedCompanies(mobileNo), lCurrentYearOnly, DateOnly(Now())};
     // Only a folder that the company list names may be opened, whatever the settings, and

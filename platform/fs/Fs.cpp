@@ -82,7 +82,7 @@ std::string LocalPath(const std::string& text) {
         }
     }
     std::string p = text;
-    std::replace(p.begin(), p.end(), '\\', '/');
+    if (const size_t first = p.find('\\'); first != std::string::npos) std::replace(p.begin() + first, p.end(), '\\', '/');
     return p;
 }
 

@@ -72,7 +72,10 @@ std::string EncodeString(const std::string& text, bool hexOnly, std::int16_t shi
     // password from a request may be megabytes long.
     constexpr char kHex[] = "0123456789ABCDEF";
     std::string hex;
-    const std::string bytes = cp1252::FromUtf8(text);
+    // Plain ASCII (a password as a rule) is already in the 8-bit set: no converted copy.
+    const bool plain = cp1252::SameInBoth(text);
+    const std::string converted = plain ? std::string() : cp1252::FromUtf8(text);
+    const std::string_view bytes = plain ? std::string_view(text) : std::string_view(converted);
     hex.reserve(bytes.size() * 2);
     for (const unsigned char c : bytes) {
         if (c >= 0x10) hex += kHex[c >> 4];

@@ -7,6 +7,8 @@
 #include "platform/Variant.h"
 #include "platform/db/SqliteExtensions.h"
 #include "platform/fs/Fs.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/Cp1252.h"
 #include "platform/text/Split.h"
 #include "platform/text/Trim.h"
 
@@ -26,14 +28,26 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-Line::Line(const std::string& text) : fields_(SplitAt(text, "|")) {}
+Line::Line(const std::string& text) : fields_(SplitAt(text, "|")) {
+    if (FieldCount() > kDatabasePath) folderName_ = fs::ParentFolder(fields_[kDatabasePath]);
+    try {
+        lastDate_ = ReadPackageDate(Field(kLastDate));
+    } catch (const RuntimeError&) {
+        // Raised again when the date is asked for.
+    }
+}
 
 const std::string& Line::Field(int index) const {
     if (index < 0 || index >= FieldCount()) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
     return fields_[static_cast<size_t>(index)];
 }
 
-std::string Line::FolderName() const { return fs::ParentFolder(Field(kDatabasePath)); }
+const std::string& Line::FolderName() const {
+    Field(kDatabasePath);  // error 9 when the line has no such field
+    return folderName_;
+}
+
+double Line::LastDate() const { return lastDate_ ? *lastDate_ : ReadPackageDate(Field(kLastDate)); }
 
 }  // namespace companylist
 
@@ -52,6 +66,13 @@ bool ReadNumber(const std::string& s, size_t& pos, int maxDigits, int& out) {
 std::string_view WithoutTrailingSeparator(std::string_view s) {
     if (!s.empty() && (s.back() == '\\' || s.back() == '/')) s.remove_suffix(1);
     return s;
+}
+
+bool SameAsciiNoCaseFromEnd(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = a.size(); i-- > 0;)
+        if (LowerAscii(static_cast<unsigned char>(a[i])) != LowerAscii(static_cast<unsigned char>(b[i]))) return false;
+    return true;
 }
 
 }  // namespace
@@ -84,13 +105,20 @@ double ReadPackageDate(const std::string& text) {
 bool IsListEntry(const std::string& joinedList, const std::string& entry) {
     const std::string_view wanted = WithoutTrailingSeparator(entry);
     if (wanted.empty()) return false;
+    const bool wantedAscii = cp1252::SameInBoth(wanted);
     std::string_view rest = joinedList;
     for (;;) {
         const size_t bar = rest.find('|');
         const std::string_view part = WithoutTrailingSeparator(rest.substr(0, bar));
-        if (db::CompareNoCase(part.data(), static_cast<int>(part.size()), wanted.data(),
-                              static_cast<int>(wanted.size())) == 0)
+        if (part == wanted) return true;  // as written: the company list's own text, as a rule
+        if (wantedAscii && cp1252::SameInBoth(part)) {
+            // Plain ASCII on both sides is the rule: equal lengths, and the letters compared from
+            // the end, where folders of one location differ, not through their common start.
+            if (SameAsciiNoCaseFromEnd(part, wanted)) return true;
+        } else if (db::CompareNoCase(part.data(), static_cast<int>(part.size()), wanted.data(),
+                                     static_cast<int>(wanted.size())) == 0) {
             return true;
+        }
         if (bar == std::string_view::npos) return false;
         rest.remove_prefix(bar + 1);
     }
@@ -99,7 +127,7 @@ bool IsListEntry(const std::string& joinedList, const std::string& entry) {
 bool CompanyFilter::Allows(const companylist::Line& line) const {
     if (!locations.empty() && !IsListEntry(locations, line.Field(companylist::kLocation))) return false;
     if (!companies.empty() && !IsListEntry(companies, line.FolderName())) return false;
-    return !currentYearOnly || ReadPackageDate(line.Field(companylist::kLastDate)) > today;
+    return !currentYearOnly || line.LastDate() > today;
 }
 
 }  // namespace orv

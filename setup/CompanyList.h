@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,15 @@ public:
     int FieldCount() const { return static_cast<int>(fields_.size()); }
     const std::string& Field(int index) const;
     // The company's data folder: the folder that holds the database of field 5.
-    std::string FolderName() const;
+    const std::string& FolderName() const;
+    // Field 2 read as a date (ReadPackageDate), with its errors.
+    double LastDate() const;
 
 private:
     std::vector<std::string> fields_;
+    // Worked out once: the server's folder check asks them of the same lines at every request.
+    std::string folderName_;
+    std::optional<double> lastDate_;  // none: field 2 is missing or no date (raised when asked)
 };
 
 }  // namespace companylist

@@ -72,20 +72,25 @@ std::string EncodeString(const std::string& text, bool hexOnly, std::int16_t shi
     // password from a request may be megabytes long.
     constexpr char kHex[] = "0123456789ABCDEF";
     std::string hex;
-    const std::string bytes = cp1252::FromUtf8(text);
+    // Plain ASCII (a password as a rule) is already in the 8-bit set: no converted copy.
+    const bool plain = cp1252::SameInBoth(text);
+    const std::string converted = plain ? std::string() : cp1252::FromUtf8(text);
+    const std::string_view bytes = plain ? std::string_view(text) : std::string_view(converted);
     hex.reserve(bytes.size() * 2);
     for (const unsigned char c : bytes) {
         if (c >= 0x10) hex += kHex[c >> 4];
         hex += kHex[c & 0xF];
     }
     if (hexOnly) return hex;
-    std::string shifted;
-    for (unsigned char c : hex) {
-        int code = static_cast<int>(c) + shift;
+    // Shifted in place; a text that stays within ASCII is already its own UTF-8.
+    bool ascii = true;
+    for (char& c : hex) {
+        const int code = static_cast<int>(static_cast<unsigned char>(c)) + shift;
         if (code < 0 || code > 255) throw RuntimeError(err::InvalidProcedureCall, "Invalid procedure call or argument");
-        shifted += static_cast<char>(code);
+        c = static_cast<char>(code);
+        ascii = ascii && code < 0x80;
     }
-    return cp1252::ToUtf8(shifted);
+    return ascii ? hex : cp1252::ToUtf8(hex);
 }
 
 const std::string& CutLogLine(const std::string& text, std::string& cut) {

@@ -46,14 +46,10 @@ double WholeSeconds(double serial) { return MakeDate(SplitDate(serial)); }
 
 // The company list's lines as last read, with the state of the file then.
 struct clsSetup::CompanyListCache {
-    struct Entry {
-        companylist::Line line;
-        std::optional<std::string> folderName;  // none: the line has no such field (raised when reached)
-    };
     std::string path;
     fs::FileIdentity identity;
     bool trusted = false;
-    std::vector<Entry> entries;
+    std::vector<companylist::Line> entries;
     std::uint64_t lookedAtIn = 0;  // the pass of the event loop in which the file was last looked at
 
     // The lines of the file the package names (its letter case looked up as needed), read
@@ -61,7 +57,7 @@ struct clsSetup::CompanyListCache {
     // every look: a second change within the same tick of the file clock could keep both its
     // size and its time. Within one pass of the event loop (pass not 0) the file is looked at
     // once: a change is seen from the next pass on.
-    const std::vector<Entry>& Of(const std::string& named, std::uint64_t pass) {
+    const std::vector<companylist::Line>& Of(const std::string& named, std::uint64_t pass) {
         if (pass != 0 && pass == lookedAtIn) return entries;
         lookedAtIn = 0;  // until this look has succeeded
         // The file read last time, at the very path named and unchanged, is the one to read:
@@ -77,11 +73,8 @@ private:
         const fs::FileIdentity now = fs::FileIdentity::Of(file);
         if (trusted && file == path && now == identity) return;
         const auto readAt = std::chrono::system_clock::now();
-        std::vector<Entry> fresh;
-        for (const auto& text : companylist::Lines(fs::ReadText(file))) {
-            Entry& entry = fresh.emplace_back(Entry{companylist::Line(text), std::nullopt});
-            if (entry.line.FieldCount() > companylist::kDatabasePath) entry.folderName = entry.line.FolderName();
-        }
+        std::vector<companylist::Line> fresh;
+        for (const auto& text : companylist::Lines(fs::ReadText(file))) fresh.emplace_back(text);
         entries = std::move(fresh);
         path = file;
         identity = now;
@@ -97,7 +90,8 @@ struct clsSetup::Database {
 };
 
 clsSetup::clsSetup(std::string programFolder, Build build, std::shared_ptr<const Clock> clock, QObject* parent)
-    : QObject(parent), programFolder_(std::move(programFolder)), build_(build), clock_(std::move(clock)),
+    : QObject(parent), programFolder_(std::move(programFolder)),
+      mirrorFolder_(fs::Join(fs::Join(programFolder_, "Data"), "Mirrors")), build_(build), clock_(std::move(clock)),
       db_(std::make_unique<Database>()),
       companyListNamed_(fs::ParentFolder(programFolder_) + "/Orvandel4/System/CompanyList.txt"),
       companyList_(std::make_unique<CompanyListCache>()) {
@@ -114,8 +108,6 @@ clsSetup::clsSetup(std::string programFolder, Build build, std::shared_ptr<const
 }
 
 clsSetup::~clsSetup() { db::AccessMirror::ClearLogSink(this); }
-
-std::string clsSetup::MirrorFolder() const { return fs::Join(fs::Join(programFolder_, "Data"), "Mirrors"); }
 
 double clsSetup::Now() const { return clock_->Now(); }
 
@@ -272,7 +264,10 @@ std::string clsSetup::GetAllowedLocations() const {
     for (int r = 0; r <= xLocations.UpperBound(1); ++r) {
         if (!CellFlag(xLocations(r, LocationCol::Selected))) continue;
         if (!result.empty()) result += "|";
-        result += xLocations(r, LocationCol::Location).ToText();
+        // Asked at every request: a text cell is appended as it stands, without a copy.
+        const Variant& location = xLocations(r, LocationCol::Location);
+        if (location.Type() == VarType::String) result += location.RawString();
+        else result += location.ToText();
     }
     return result;
 }
@@ -450,14 +445,14 @@ bool clsSetup::IsIPBlocked(const std::string& pIPAddress) const {
 bool clsSetup::IsFolderAllowed(const JsonObject& pJSONObject) {
     const std::string mobileNo = pJSONObject.StringOf("MobileNo");
     const std::string folder = pJSONObject.StringOf("FolderName");
-    AppendLog("Mobile No." + mobileNo + " Checking is Folder Allowed");
+    AppendLog("Mobile No.", mobileNo, " Checking is Folder Allowed");
 
     const CompanyFilter filter{GetAllowedLocations(), GetAllowedCompanies(mobileNo), lCurrentYearOnly, DateOnly(Now())};
     // Only a folder that the company list names may be opened, whatever the settings, and
     // only when the company list answer would offer it: a line naming it passes the filter.
-    for (const CompanyListCache::Entry& entry : companyList_->Of(companyListNamed_, logBatches_ > 0 ? pass_ : 0)) {
-        if (!IsListEntry(entry.folderName ? *entry.folderName : entry.line.FolderName(), folder)) continue;
-        if (filter.Allows(entry.line)) return true;
+    for (const companylist::Line& line : companyList_->Of(companyListNamed_, logBatches_ > 0 ? pass_ : 0)) {
+        if (!IsListEntry(line.FolderName(), folder)) continue;
+        if (filter.Allows(line)) return true;
     }
     return false;
 }

@@ -160,7 +160,7 @@ public:
     // ---- Where things are ----
     const std::string& ProgramFolder() const { return programFolder_; }
     // Where the copies of the package's Access files are kept: with the system's own data.
-    std::string MirrorFolder() const;
+    const std::string& MirrorFolder() const { return mirrorFolder_; }
     std::string SettingsFilePathName() const;
     // The package's company list and settings database, resolved as fs::PackagePath does
     // (error 75 when a name matches two entries differing only in case).
@@ -192,6 +192,7 @@ private:
     void RaiseMessage(const std::string& pText, int pButton, int pCancelButton, int pNumber = -1);
 
     std::string programFolder_;
+    std::string mirrorFolder_;  // made once: every opening of a company database names it
     Build build_;
     std::shared_ptr<const Clock> clock_;
     struct Database;  // cnnDatabase and rsData

@@ -69,13 +69,20 @@ void SetDriveMap(const std::map<std::string, std::string>& map) {
 }
 
 std::string LocalPath(const std::string& text) {
-    std::string p = text;
-    if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
-        auto it = DriveMap().find(Upper(p.substr(0, 2)));
-        if (it != DriveMap().end()) p = it->second + p.substr(2);
+    // Asked at every opening of a company database: the drive is looked up only when a map is
+    // set, without copies of the prefix.
+    const std::map<std::string, std::string>& drives = DriveMap();
+    if (!drives.empty() && text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
+        const char drive[] = {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))), ':', '\0'};
+        if (const auto it = drives.find(drive); it != drives.end()) {
+            std::string p = it->second;
+            p.append(text, 2);
+            std::replace(p.begin(), p.end(), '\\', '/');
+            return p;
+        }
     }
-    for (auto& c : p)
-        if (c == '\\') c = '/';
+    std::string p = text;
+    if (const size_t first = p.find('\\'); first != std::string::npos) std::replace(p.begin() + first, p.end(), '\\', '/');
     return p;
 }
 

@@ -95,7 +95,10 @@ TEST(Fs, FilesFoldersAndPaths) {
     EXPECT_EQ(fs::ParentFolder("/opt/x/y"), "/opt/x");
     fs::SetDriveMap({{"d:", "/srv/data"}});
     EXPECT_EQ(fs::LocalPath("D:\\Data\\Comp1"), "/srv/data/Data/Comp1");
+    EXPECT_EQ(fs::LocalPath("d:"), "/srv/data");
+    EXPECT_EQ(fs::LocalPath("E:\\Data"), "E:/Data");  // a drive the map does not know
     fs::SetDriveMap({});
+    EXPECT_EQ(fs::LocalPath("D:\\Data\\Comp1"), "D:/Data/Comp1");
     std::filesystem::remove_all(dir);
 }
 

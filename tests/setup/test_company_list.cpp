@@ -28,6 +28,11 @@ TEST(CompanyList, LinesSkipEmptyOnesAndFieldsAreChecked) {
     EXPECT_EQ(line.FieldCount(), 6);
     EXPECT_EQ(line.FolderName(), "D:\\Data\\Acme");
     EXPECT_THROW(companylist::Line("Acme|x").Field(5), RuntimeError);
+    // Worked out with the line, raised only when asked for.
+    EXPECT_EQ(line.LastDate(), DateSerial(2025, 3, 31));
+    EXPECT_THROW(companylist::Line("Acme|x").FolderName(), RuntimeError);
+    EXPECT_THROW(companylist::Line("Acme|x").LastDate(), RuntimeError);
+    EXPECT_THROW(companylist::Line("Acme|x|31/02/2025").LastDate(), RuntimeError);
 }
 
 TEST(CompanyList, ListEntriesAreWholeAndIgnoreCase) {
@@ -40,6 +45,9 @@ TEST(CompanyList, ListEntriesAreWholeAndIgnoreCase) {
         {"D:\\Data\\", "D:\\Data", true},                   // trailing separator ignored
         {"D:\\Data\\Comp1", "D:\\Data\\Comp1\\..", false},
         {"A||B", "", false},
+        {"D:\\Data\\Comp1|D:\\Data\\Comp2", "D:\\Data\\Comp3", false},  // same length, last letter differs
+        {"D:\\Café\\Comp1", "d:\\CAFÉ\\comp1", true},                  // letters beyond ASCII
+        {"D:\\Café\\Comp1", "D:\\Cafe\\Comp1", false},
     };
     for (auto& c : cases) EXPECT_EQ(IsListEntry(c.list, c.entry), c.found) << c.list << " / " << c.entry;
 }

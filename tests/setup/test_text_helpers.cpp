@@ -38,6 +38,7 @@ TEST(TextHelpers, EncodeString) {
     EXPECT_EQ(EncodeString("", true, 5), "");
     EXPECT_EQ(EncodeString("", false, 5), "");
     EXPECT_EQ(EncodeString("A", false, 1), "52");  // "41" moved by one
+    EXPECT_EQ(EncodeString("A", false, 100), "\xcb\x9c\xe2\x80\xa2");  // moved beyond ASCII: 0x98 0x95 as UTF-8
     EXPECT_THROW(EncodeString("A", false, 300), RuntimeError);
 }
 

@@ -180,6 +180,14 @@ Statement::~Statement() {
     }
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+    // The text a shape last ran for is remembered only while it is short: a request's value of
+    // megabytes would otherwise stay held, twice, by every idle statement it went through.
+    constexpr std::size_t kRememberedText = 16 * 1024;
+    if (text_.size() > kRememberedText) {
+        std::string().swap(text_);
+        std::vector<std::string>().swap(values_);
+        textHash_ = 0;
+    }
     handle_->KeepStatement(std::move(key_), {stmt_, std::move(translation_), std::move(columns_), schemaId_,
                                              std::move(slots_), bytes_, std::move(text_), std::move(values_),
                                              keyHash_, textHash_});

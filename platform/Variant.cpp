@@ -171,31 +171,35 @@ std::optional<std::string> ShortDecimal(double v) {
         const double scaled = std::nearbyint(v * kScale[places]);
         if (!(std::fabs(scaled) < 1e15)) return std::nullopt;
         if (scaled / kScale[places] != v) continue;
-        const long long whole = static_cast<long long>(scaled);
-        const unsigned long long digits = static_cast<unsigned long long>(whole < 0 ? -whole : whole);
-        char buf[32];
-        char* p = buf + sizeof buf;
-        unsigned long long rest = digits;
-        int written = 0;
-        bool trailing = true;  // the fraction's trailing zeros are left out
-        for (; written < places; ++written, rest /= 10) {
-            const char d = static_cast<char>('0' + rest % 10);
-            if (trailing && d == '0') continue;
-            trailing = false;
-            *--p = d;
-        }
-        if (!trailing) *--p = '.';
-        do {
-            *--p = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        } while (rest);
-        if (whole < 0) *--p = '-';
-        return std::string(p, static_cast<size_t>(buf + sizeof buf - p));
+        return FormatWholeCount(static_cast<long long>(scaled), places);
     }
     return std::nullopt;
 }
 
 }  // namespace
+
+std::string FormatWholeCount(long long whole, int places) {
+    const unsigned long long digits = whole < 0 ? 0ull - static_cast<unsigned long long>(whole)
+                                                : static_cast<unsigned long long>(whole);
+    char buf[32];
+    char* p = buf + sizeof buf;
+    unsigned long long rest = digits;
+    int written = 0;
+    bool trailing = true;  // the fraction's trailing zeros are left out
+    for (; written < places; ++written, rest /= 10) {
+        const char d = static_cast<char>('0' + rest % 10);
+        if (trailing && d == '0') continue;
+        trailing = false;
+        *--p = d;
+    }
+    if (!trailing) *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest);
+    if (whole < 0) *--p = '-';
+    return std::string(p, static_cast<size_t>(buf + sizeof buf - p));
+}
 
 std::string FormatDouble(double v, int significantDigits) {
     if (std::isnan(v) || std::isinf(v)) return "0";

@@ -104,6 +104,9 @@ private:
 
 // Number text helpers shared by the answer builder, SQL text and '&'.
 std::string FormatDouble(double v, int significantDigits = 15);
+// The decimal of a whole count of units of 10^-places (places up to 18): "-12.5" for -1250
+// with 2 places, trailing zeros of the fraction left out, as FormatDouble writes it.
+std::string FormatWholeCount(long long whole, int places);
 std::string FormatCurrency(Currency c);
 // Reads a plain or exponent decimal text (leading/trailing blanks allowed); false when it is no number.
 bool ParseNumber(const std::string& text, double& out);

@@ -119,16 +119,7 @@ std::string ElapsedText(double from, double to) {
     // that FormatDouble gives the rounded seconds (at most fifteen digits), without its
     // general conversion.
     if (!(std::abs(units) < 1e15)) return FormatDouble(units / 100000.0);
-    const auto count = static_cast<long long>(std::abs(units));
-    std::string text = count != 0 && units < 0 ? "-" : "";
-    text += std::to_string(count / 100000);
-    if (long long fraction = count % 100000) {
-        char digits[] = ".00000";
-        for (int i = 5; i > 0; --i, fraction /= 10) digits[i] = static_cast<char>('0' + fraction % 10);
-        std::string_view shown(digits);
-        text += shown.substr(0, shown.find_last_not_of('0') + 1);
-    }
-    return text;
+    return FormatWholeCount(static_cast<long long>(units), 5);
 }
 
 }  // namespace orv

@@ -68,13 +68,6 @@ std::string_view WithoutTrailingSeparator(std::string_view s) {
     return s;
 }
 
-bool SameAsciiNoCaseFromEnd(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = a.size(); i-- > 0;)
-        if (LowerAscii(static_cast<unsigned char>(a[i])) != LowerAscii(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
-
 }  // namespace
 
 double ReadPackageDate(const std::string& text) {
@@ -112,9 +105,8 @@ bool IsListEntry(const std::string& joinedList, const std::string& entry) {
         const std::string_view part = WithoutTrailingSeparator(rest.substr(0, bar));
         if (part == wanted) return true;  // as written: the company list's own text, as a rule
         if (wantedAscii && cp1252::SameInBoth(part)) {
-            // Plain ASCII on both sides is the rule: equal lengths, and the letters compared from
-            // the end, where folders of one location differ, not through their common start.
-            if (SameAsciiNoCaseFromEnd(part, wanted)) return true;
+            // Plain ASCII on both sides: the collation's comparison is plain letter case there.
+            if (SameAsciiNoCase(part, wanted)) return true;
         } else if (db::CompareNoCase(part.data(), static_cast<int>(part.size()), wanted.data(),
                                      static_cast<int>(wanted.size())) == 0) {
             return true;

@@ -32,7 +32,12 @@ db::Recordset& DocumentBuilders::Records() { return client_.rsData; }
 
 void DocumentBuilders::CloseRecords() { client_.CloseRecordset(); }
 
-void DocumentBuilders::Open(db::Recordset& records, const std::string& sql) { records.Open(sql, client_.cnnDatabase); }
+// Every query of a document is walked once from its first row on, and a header's register row
+// is wide while only its listed fields are shown: the rows are read as the walk comes to them
+// and only the columns asked for. Nothing writes to the company file during a request.
+void DocumentBuilders::Open(db::Recordset& records, const std::string& sql) {
+    records.OpenForward(sql, client_.cnnDatabase);
+}
 
 bool DocumentBuilders::CheckUserOptionRight(const std::string& userId, const std::string& documentType) {
     RecordsClosed closed{*this};

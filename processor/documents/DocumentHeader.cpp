@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/db/Database.h"
+#include "platform/db/SqliteValue.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Split.h"
 #include "processor/GroupCodes.h"
@@ -180,15 +181,18 @@ void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& d
     // Each pair written as text, as the rows of the lists are: the same text as an object's emitted.
     static const JsonName kFldNm("FldNm"), kFldVl("FldVl");
     JsonObjectWriter pair;
+    std::string room;  // a value's text where it is not a stored text's part
     auto add = [&](const std::string& fieldName, const std::string& caption) {
-        std::string text;
+        std::string_view text;
         if (plainColumns && cp1252::SameInBoth(fieldName)) {
             const int column = rs.FindField(fieldName);
             if (column < 0) return;
-            text = FieldValueToText(rs.FieldValue(column));
+            // A text is shown from where the row holds it; only other kinds become a Variant.
+            const db::ColumnValue value = rs.FieldView(column);
+            text = value.type == VarType::String ? ShownText(value.text) : (room = FieldValueToText(value.ToVariant()));
         } else {
             if (!upperHas(fieldName)) return;
-            text = FieldValueToText(rs.Field(fieldName));
+            text = room = FieldValueToText(rs.Field(fieldName));
         }
         if (text.empty()) return;
         pair.AppendString(kFldNm, caption);

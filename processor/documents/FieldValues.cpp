@@ -10,17 +10,20 @@
 
 namespace orv {
 
+std::string_view ShownText(std::string_view text) {
+    text = TrimView(text);
+    if (text.ends_with("\r\n")) text.remove_suffix(2);
+    return text;
+}
+
 std::string FieldValueToText(const Variant& value) {
     switch (value.Type()) {
     case VarType::Integer: case VarType::Long: case VarType::Single: case VarType::Double: case VarType::Currency:
         return value.ToDouble() == 0 ? std::string() : value.NumberText();
     case VarType::Date:
         return value.RawDouble() == 0 ? std::string() : FormatDateDayFirst(value.RawDouble());
-    case VarType::String: {
-        std::string text = Trim(value.RawString());
-        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
-        return text;
-    }
+    case VarType::String:
+        return std::string(ShownText(value.RawString()));
     case VarType::Boolean:
         return value.RawBool() ? "True" : "False";
     default:  // Null, Empty, Byte

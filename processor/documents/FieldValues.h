@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Variant.h"
@@ -17,6 +18,8 @@ class Recordset;
 // without blanks at the ends and without one final CR LF, flags True/False. Zero, the
 // zero date, Null, Empty and one-byte integers give "".
 std::string FieldValueToText(const Variant& value);
+// The part of a stored text that FieldValueToText shows.
+std::string_view ShownText(std::string_view text);
 
 // "dd/mm/yyyy", "dd/mm/yyyy hh:mm:ss", or "hh:mm:ss" on the zero day.
 std::string FormatDateDayFirst(double serial);

@@ -21,6 +21,8 @@ bool DocumentBuilders::Trapped(const std::function<void()>& build) { return clie
 
 void DocumentBuilders::Log(const std::string& step) const { skeleton_.Log(step); }
 
+void DocumentBuilders::Log(const LogLine& step) const { skeleton_.Log(step); }
+
 std::string DocumentBuilders::KeyCondition(const std::string& alias) const {
     std::string condition;
     condition.reserve(5 * alias.size() + 128);

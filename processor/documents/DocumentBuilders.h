@@ -10,6 +10,7 @@
 namespace orv {
 
 class HandlerSkeleton;
+struct LogLine;
 class clsClient;
 namespace db {
 class Recordset;
@@ -63,6 +64,7 @@ private:
     // The processor's error trap and the skeleton's progress lines.
     bool Trapped(const std::function<void()>& build);
     void Log(const std::string& step) const;
+    void Log(const LogLine& step) const;
     // " = " and the key's values, for the condition of alias (year first, texts quoted).
     std::string KeyCondition(const std::string& alias) const;
     db::Recordset& Records();
@@ -79,6 +81,9 @@ private:
     DocumentKey key_;
     // What follows the alias in each term of KeyCondition, the values quoted once.
     std::vector<std::string> keyParts_;
+    // The schedule and adjustment queries up to a line's own values: the same for every line
+    // of the document, made at the first line that has a list.
+    std::string scheduleQuery_, adjustmentQuery_;
 };
 
 }  // namespace orv

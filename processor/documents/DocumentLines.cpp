@@ -121,19 +121,21 @@ bool DocumentBuilders::AddProductRows(JsonArray& products) {
 
 void DocumentBuilders::AddScheduleRows(const std::string& itemCode, std::int16_t itemSno, std::string& schs) {
     db::Recordset schedule;  // the product walk keeps rsData meanwhile
-    const std::string item = " Item Code " + itemCode + " ItemSno " + std::to_string(itemSno);
-    Log(" Getting Schedule Table Name for " + key_.Label);
-    const std::string scheduleTable = GetDocumentTableName(key_.DocumentType, "S");
-    Log(" Generating SQL Query to Get Schedule Detail of " + key_.Label + item);
+    const std::string sno = std::to_string(itemSno);
+    const std::string item = key_.Label + " Item Code " + itemCode + " ItemSno " + sno;
+    Log({" Getting Schedule Table Name for ", key_.Label});
+    // Its columns by their places: DeliveryDate, Quantity.
+    if (scheduleQuery_.empty())
+        scheduleQuery_ = ReplaceParameters("SELECT Schedule.DeliveryDate, Schedule.Quantity FROM @pTableName AS Schedule ",
+                                           {"pTableName", GetDocumentTableName(key_.DocumentType, "S")}) +
+                         "WHERE " + KeyCondition("Schedule") + "AND Schedule.ItemCode = '";
+    Log({" Generating SQL Query to Get Schedule Detail of ", item});
     const std::string sql =
-        ReplaceParameters("SELECT Schedule.DeliveryDate, Schedule.Quantity FROM @pTableName AS Schedule ",
-                          {"pTableName", scheduleTable}) +
-        "WHERE " + KeyCondition("Schedule") + "AND Schedule.ItemCode = '" + FixSQLQuote(itemCode) +
-        "' AND Schedule.ItemSno = " + std::to_string(itemSno) + " ORDER BY Schedule.DeliveryDate ";
-    Log(" Getting Records of Schedule Detail for " + key_.Label + item);
+        scheduleQuery_ + FixSQLQuote(itemCode) + "' AND Schedule.ItemSno = " + sno + " ORDER BY Schedule.DeliveryDate ";
+    Log({" Getting Records of Schedule Detail for ", item});
     Open(schedule, sql);
-    Log(" Getting data of Product Detail for " + key_.Label + item + " to JSON ");
-    const int date = schedule.FieldIndex("DeliveryDate"), quantity = schedule.FieldIndex("Quantity");
+    Log({" Getting data of Product Detail for ", item, " to JSON "});
+    constexpr int date = 0, quantity = 1;
     static const JsonName kDlyDt("DlyDt");
     JsonObjectWriter row;
     for (; !schedule.Eof(); schedule.MoveNext()) {
@@ -183,22 +185,21 @@ bool DocumentBuilders::AddVoucherAccountRows(JsonArray& accounts) {
 void DocumentBuilders::AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, std::string& adjs) {
     db::Recordset adjustments;  // the line walk keeps rsData meanwhile
     const std::string sno = std::to_string(accountSno);
-    Log(" Getting Adjustment Table Name for " + key_.Label);
-    Log(" Generating SQL Query to Get Adjustment Detail of " + key_.Label + " Account Code " + accountCode + " Sno " +
-        sno);
+    Log({" Getting Adjustment Table Name for ", key_.Label});
+    Log({" Generating SQL Query to Get Adjustment Detail of ", key_.Label, " Account Code " + accountCode + " Sno " + sno});
+    // Its columns by their places, as it names them.
+    enum { year, branch, type, series, number, bill, adjusted, adjustment };
+    if (adjustmentQuery_.empty())
+        adjustmentQuery_ =
+            "SELECT OSReg.RDocumentYear, OSReg.RBranchCode, OSReg.RDocumentType, OSReg.RSeriesCode, OSReg.RDocumentNo, "
+            "OSReg.BillNo, OSReg.AdjustedAmount, OSReg.AdjustmentAmount FROM FaOSReg AS OSReg WHERE " +
+            KeyCondition("OSReg") + "AND OSReg.AccountCode = '";
     const std::string sql =
-        "SELECT OSReg.RDocumentYear, OSReg.RBranchCode, OSReg.RDocumentType, OSReg.RSeriesCode, OSReg.RDocumentNo, "
-        "OSReg.BillNo, OSReg.AdjustedAmount, OSReg.AdjustmentAmount FROM FaOSReg AS OSReg WHERE " +
-        KeyCondition("OSReg") + "AND OSReg.AccountCode = '" + FixSQLQuote(accountCode) +
-        "' AND OSReg.AccountSno = " + sno + " ORDER BY OSReg.Sno ";
-    const std::string line = " Account Code " + accountCode + " AccountSno " + sno;
-    Log(" Getting Records of Adjustment Detail for " + key_.Label + line);
+        adjustmentQuery_ + FixSQLQuote(accountCode) + "' AND OSReg.AccountSno = " + sno + " ORDER BY OSReg.Sno ";
+    const std::string line = key_.Label + " Account Code " + accountCode + " AccountSno " + sno;
+    Log({" Getting Records of Adjustment Detail for ", line});
     Open(adjustments, sql);
-    Log(" Getting data of Account Detail for " + key_.Label + line + " to JSON ");
-    auto column = [&](const char* name) { return adjustments.FieldIndex(name); };
-    const int branch = column("RBranchCode"), type = column("RDocumentType"), series = column("RSeriesCode"),
-              number = column("RDocumentNo"), bill = column("BillNo"), adjusted = column("AdjustedAmount"),
-              adjustment = column("AdjustmentAmount");
+    Log({" Getting data of Account Detail for ", line, " to JSON "});
     static const JsonName kBrnCd("BrnCd"), kDocTy("DocTy"), kSerCd("SerCd"), kDocNo("DocNo"), kBilNo("BilNo");
     JsonObjectWriter row;
     for (; !adjustments.Eof(); adjustments.MoveNext()) {

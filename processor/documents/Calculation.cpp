@@ -3,6 +3,7 @@
 // one row per rate.
 #include "platform/db/Database.h"
 #include "processor/GroupCodes.h"
+#include "processor/HandlerSkeleton.h"
 #include "processor/documents/DocumentBuilders.h"
 #include "processor/documents/DocumentTables.h"
 #include "processor/documents/FieldValues.h"
@@ -61,19 +62,19 @@ void AddRow(JsonArray& calculation, const CalculationRow& r) {
 bool DocumentBuilders::AddCalculationRows(JsonArray& calculation) {
     return Trapped([&] {
         db::Recordset definitions;
-        Log(" Getting Table Name for " + key_.Label);
+        Log({" Getting Table Name for ", key_.Label});
         const std::string registerTable = GetDocumentTableName(key_.DocumentType, "D");
         const std::string setupType = SetupDocumentType(key_.DocumentType);
-        Log(" Generating SQL Query to Get Calculation Information of " + setupType);
+        Log({" Generating SQL Query to Get Calculation Information of ", setupType});
         const std::string definitionSql =
             "SELECT Calculation.Description, Calculation.NickName, Calculation.AmountNo, Calculation.ItemWiseGST "
             "FROM FaCalculationDef AS Calculation WHERE Calculation.SetupDocumentType = '" +
             FixSQLQuote(setupType) +
             "' AND Calculation.ApplicableWhenGST = True AND "
             "Calculation.NickName NOT IN ('ExciseAmount','CessAmount','TaxAmount') ORDER BY Calculation.Sno ";
-        Log(" Getting Records of Calculation Information for " + key_.DocumentType);
+        Log({" Getting Records of Calculation Information for ", key_.DocumentType});
         Open(definitions, definitionSql);
-        Log(" Generating SQL Query to Get Calculation Data of " + key_.Label);
+        Log({" Generating SQL Query to Get Calculation Data of ", key_.Label});
         const std::string registerSql =
             ReplaceParameters("SELECT " + kRegisterColumns +
                                   "FROM (@pTableName AS Register LEFT JOIN FaGSTMaster AS GSTMaster ON "
@@ -81,7 +82,7 @@ bool DocumentBuilders::AddCalculationRows(JsonArray& calculation) {
                                   "Register.SGSTCode = SGSTMaster.GSTCode ",
                               {"pTableName", registerTable}) +
             "WHERE " + KeyCondition("Register");
-        Log(" Getting Records of Calculation Data for " + key_.Label);
+        Log({" Getting Records of Calculation Data for ", key_.Label});
         db::Recordset& reg = Records();
         Open(reg, registerSql);
 
@@ -132,7 +133,7 @@ bool DocumentBuilders::AddCalculationRows(JsonArray& calculation) {
 
 void DocumentBuilders::AddGSTRateRows(const std::string& nickName, JsonArray& calculation) {
     db::Recordset gst;  // the definitions and the register row stay open meanwhile
-    Log(" Generating SQL Query to Get GST Data of " + key_.Label);
+    Log({" Generating SQL Query to Get GST Data of ", key_.Label});
     const bool central = nickName == "GSTAmount";
     std::string sql;
     if (IsCodeIn(key_.DocumentType, "INV,CMO,CDN,CCN,PUR,CPU,SCN,SDN,SNT")) {
@@ -151,7 +152,7 @@ void DocumentBuilders::AddGSTRateRows(const std::string& nickName, JsonArray& ca
               ") AS Summary LEFT JOIN FaGSTMaster AS GSTMaster ON Summary.GSTCode = GSTMaster.GSTCode "
               "ORDER BY GSTMaster.GSTPercentage ";
     }
-    Log(" Getting Records of GST Data for " + key_.Label);
+    Log({" Getting Records of GST Data for ", key_.Label});
     Open(gst, sql);
     const int description = gst.FieldIndex("GSTDescription"), percentage = gst.FieldIndex("GSTPercentage"),
               amount = gst.FieldIndex("GSTAmount");

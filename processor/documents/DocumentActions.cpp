@@ -66,7 +66,7 @@ std::string DocumentAnswer(clsClient& client, const JsonObject& request, const A
         h.Log(" Adding Document Data Array to JSON");
         JsonArray document = h.Answer.AppendArray("Document");
         if (listed) {
-            h.Log(" Getting " + key.Label + " Document Data");
+            h.Log(LogLine{" Getting ", key.Label, " Document Data"});
             HandlerSkeleton::Require((builders.*action.header)(document),
                                      "Unable to get " + key.Label + " Document Data.");
         }
@@ -80,7 +80,7 @@ std::string DocumentAnswer(clsClient& client, const JsonObject& request, const A
         if (action.calculation) {
             if (IsCodeIn(key.DocumentType, doctypes::kCalculation)) {
                 JsonArray calculation = h.Answer.AppendArray("Calculation");
-                h.Log(" Getting " + key.Label + " Calculation Data");
+                h.Log(LogLine{" Getting ", key.Label, " Calculation Data"});
                 HandlerSkeleton::Require(builders.AddCalculationRows(calculation),
                                          "Unable to get " + key.Label + " Calculation Data.");
             } else {

@@ -19,7 +19,7 @@ DocumentBuilders::DocumentBuilders(HandlerSkeleton& skeleton, DocumentKey key)
 
 bool DocumentBuilders::Trapped(const std::function<void()>& build) { return client_.Trapped(build); }
 
-void DocumentBuilders::Log(const std::string& step) const { skeleton_.Log(step); }
+void DocumentBuilders::Log(std::string_view step) const { skeleton_.Log(step); }
 
 void DocumentBuilders::Log(const LogLine& step) const { skeleton_.Log(step); }
 

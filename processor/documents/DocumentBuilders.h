@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Variant.h"
@@ -63,7 +64,7 @@ private:
 
     // The processor's error trap and the skeleton's progress lines.
     bool Trapped(const std::function<void()>& build);
-    void Log(const std::string& step) const;
+    void Log(std::string_view step) const;
     void Log(const LogLine& step) const;
     // " = " and the key's values, for the condition of alias (year first, texts quoted).
     std::string KeyCondition(const std::string& alias) const;

@@ -95,6 +95,7 @@ void AppendRows(DocumentFields& fields, const FieldRows& rows, const char* skip 
 
 DocumentFields DocumentBuilders::BuildDocumentFieldList(const std::string& documentType) {
     DocumentFields fields;
+    fields.builtIn.reserve(kHead.size() + kProductionBlock.size() + kTail.size());  // the longest list
     Log(" Appending Document Fields to xArray");
     for (const FieldRow& r : kHead) {
         const bool cashAccount = std::string_view(r.name) == "AccountName" && IsCodeIn(documentType, "CMO,CPU");

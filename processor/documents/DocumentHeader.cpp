@@ -9,6 +9,7 @@
 #include "platform/text/Cp1252.h"
 #include "platform/text/Split.h"
 #include "processor/GroupCodes.h"
+#include "processor/HandlerSkeleton.h"
 #include "processor/documents/DocumentBuilders.h"
 #include "processor/documents/DocumentTables.h"
 #include "processor/documents/FieldValues.h"
@@ -164,7 +165,7 @@ std::string HeaderQueryStart(const std::string& type) {
 
 void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& data) {
     const db::Recordset& rs = Records();
-    Log(" Getting Record Fields of Document Detail for " + key_.Label);
+    Log({" Getting Record Fields of Document Detail for ", key_.Label});
     // IsValueInArray(columns, name) for every field: whether UCase(name) is the UCase of a
     // column. Between plain ASCII names that is the column a read by name finds; otherwise it
     // is looked up among the columns' upper cases, made once.
@@ -177,7 +178,7 @@ void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& d
         }
         return upperColumns->count(cp1252::UCase(fieldName)) > 0;
     };
-    Log(" Getting Fields data of Document Detail for " + key_.Label + " to JSON ");
+    Log({" Getting Fields data of Document Detail for ", key_.Label, " to JSON "});
     // Each pair written as text, as the rows of the lists are: the same text as an object's emitted.
     static const JsonName kFldNm("FldNm"), kFldVl("FldVl");
     JsonObjectWriter pair;
@@ -206,12 +207,12 @@ void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& d
 bool DocumentBuilders::AddDocumentHeaderRows(JsonArray& data) {
     return Trapped([&] {
         const DocumentFields fields = BuildDocumentFieldList(key_.DocumentType);
-        Log(" Getting Table Name for " + key_.Label);
-        Log(" Generating SQL Query to Get Document Detail of " + key_.Label);
+        Log({" Getting Table Name for ", key_.Label});
+        Log({" Generating SQL Query to Get Document Detail of ", key_.Label});
         // The table name goes in before any request value enters the text.
         std::string sql = HeaderQueryStart(key_.DocumentType) + "WHERE " + KeyCondition("Register");
         if (IsCodeIn(key_.DocumentType, "EXC,SCR")) sql += "AND Register.Sno = 1 ";
-        Log(" Getting Records of Document Detail for " + key_.Label);
+        Log({" Getting Records of Document Detail for ", key_.Label});
         Open(Records(), sql);
         AddHeaderPairs(fields, data);
     });
@@ -220,8 +221,8 @@ bool DocumentBuilders::AddDocumentHeaderRows(JsonArray& data) {
 bool DocumentBuilders::AddVoucherHeaderRows(JsonArray& data) {
     return Trapped([&] {
         const DocumentFields fields = BuildDocumentFieldList(key_.DocumentType);
-        Log(" Getting Table Name for " + key_.Label);
-        Log(" Generating SQL Query to Get Document Detail of " + key_.Label);
+        Log({" Getting Table Name for ", key_.Label});
+        Log({" Generating SQL Query to Get Document Detail of ", key_.Label});
         const bool expense = key_.DocumentType == "EXP";
         std::string sql =
             "SELECT Ledger.DocumentYear, Ledger.BranchCode, Ledger.DocumentType, Ledger.SeriesCode, "
@@ -248,7 +249,7 @@ bool DocumentBuilders::AddVoucherHeaderRows(JsonArray& data) {
                      "ExpenseBillRegister.GSTPlaceOfSupply = POSStateMaster.StateCode ";
         }
         sql += "FROM " + source + "WHERE " + KeyCondition("Ledger") + "AND Ledger.Sno = 1 ";
-        Log(" Getting Records of Document Detail for " + key_.Label);
+        Log({" Getting Records of Document Detail for ", key_.Label});
         Open(Records(), sql);
         AddHeaderPairs(fields, data);
     });

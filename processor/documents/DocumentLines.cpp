@@ -79,10 +79,10 @@ std::string Reference(const Variant& value, const char* whenEmpty) {
 
 bool DocumentBuilders::AddProductRows(JsonArray& products) {
     return Trapped([&] {
-        Log(" Getting Product & Register Table Name for " + key_.Label);
+        Log({" Getting Product & Register Table Name for ", key_.Label});
         const std::string productsTable = GetDocumentTableName(key_.DocumentType, "P");
         const std::string registerTable = GetDocumentTableName(key_.DocumentType, "D");
-        Log(" Generating SQL Query to Get Products Detail of " + key_.Label);
+        Log({" Generating SQL Query to Get Products Detail of ", key_.Label});
         std::string select = "SELECT Products.ItemCode, Products.ItemSno, ItemMaster.ItemName, ItemMaster.Unit, " +
                              LineColumns(key_.DocumentType);
         std::string source = "@pTableName AS Products LEFT JOIN FaItemMaster AS ItemMaster ON "
@@ -99,10 +99,10 @@ bool DocumentBuilders::AddProductRows(JsonArray& products) {
         const std::string sql = ReplaceParameters(select + "FROM " + source,
                                                   {"pTableName", productsTable, "pRegisterTable", registerTable}) +
                                 "WHERE " + KeyCondition("Products") + "ORDER BY Products.Sno ";
-        Log(" Getting Records of Product Detail for " + key_.Label);
+        Log({" Getting Records of Product Detail for ", key_.Label});
         db::Recordset& rs = Records();
         Open(rs, sql);
-        Log(" Getting data of Product Detail for " + key_.Label + " to JSON ");
+        Log({" Getting data of Product Detail for ", key_.Label, " to JSON "});
         static const JsonName kSchs("Schs");
         const LineWriter members(kProductRow, rs);
         const int schedule = rs.FieldIndex("DeliverySchedule"), itemCode = rs.FieldIndex("ItemCode"),
@@ -147,8 +147,8 @@ void DocumentBuilders::AddScheduleRows(const std::string& itemCode, std::int16_t
 
 bool DocumentBuilders::AddVoucherAccountRows(JsonArray& accounts) {
     return Trapped([&] {
-        Log(" Getting Product & Register Table Name for " + key_.Label);
-        Log(" Generating SQL Query to Get Products Detail of " + key_.Label);
+        Log({" Getting Product & Register Table Name for ", key_.Label});
+        Log({" Generating SQL Query to Get Products Detail of ", key_.Label});
         std::string sql = "SELECT Ledger.AccountCode, Ledger.AccountSno, AccountMaster.AccountName, Ledger.Amount, "
                           "LEFT(Ledger.Narration, 250) AS Narration ";
         // Only these types settle bills; one sub-select per line tells whether it has any.
@@ -162,10 +162,10 @@ bool DocumentBuilders::AddVoucherAccountRows(JsonArray& accounts) {
         sql += "FROM FaAccountLedger AS Ledger LEFT JOIN FaAccountMaster AS AccountMaster ON "
                "Ledger.AccountCode = AccountMaster.AccountCode WHERE " +
                KeyCondition("Ledger") + "ORDER BY Ledger.Sno ";
-        Log(" Getting Records of Account Detail for " + key_.Label);
+        Log({" Getting Records of Account Detail for ", key_.Label});
         db::Recordset& rs = Records();
         Open(rs, sql);
-        Log(" Getting data of Account Detail for " + key_.Label + " to JSON ");
+        Log({" Getting data of Account Detail for ", key_.Label, " to JSON "});
         static const JsonName kNarr("Narr"), kAdjs("Adjs");
         const LineWriter members(kAccountRow, rs);
         const int narration = rs.FieldIndex("Narration"), adjusted = rs.FieldIndex("AdjustmentDetails"),

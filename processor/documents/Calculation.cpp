@@ -37,6 +37,24 @@ std::string SetupDocumentType(const std::string& type) {
     return {};
 }
 
+// The calculation lines that apply to a type's kind, in their order.
+std::string DefinitionQueryText(const std::string& type) {
+    return "SELECT Calculation.Description, Calculation.NickName, Calculation.AmountNo, Calculation.ItemWiseGST "
+           "FROM FaCalculationDef AS Calculation WHERE Calculation.SetupDocumentType = '" +
+           FixSQLQuote(SetupDocumentType(type)) +
+           "' AND Calculation.ApplicableWhenGST = True AND "
+           "Calculation.NickName NOT IN ('ExciseAmount','CessAmount','TaxAmount') ORDER BY Calculation.Sno ";
+}
+
+// The register's amounts of a type up to the query's condition, the register's name put in.
+std::string RegisterQueryText(const std::string& type) {
+    return ReplaceParameters("SELECT " + kRegisterColumns +
+                                 "FROM (@pTableName AS Register LEFT JOIN FaGSTMaster AS GSTMaster ON "
+                                 "Register.GSTCode = GSTMaster.GSTCode) LEFT JOIN FaGSTMaster AS SGSTMaster ON "
+                                 "Register.SGSTCode = SGSTMaster.GSTCode ",
+                             {"pTableName", GetDocumentTableName(type, "D")});
+}
+
 // One row while it is worked out.
 struct CalculationRow {
     std::string Descr, NickName;
@@ -63,25 +81,14 @@ bool DocumentBuilders::AddCalculationRows(JsonArray& calculation) {
     return Trapped([&] {
         db::Recordset definitions;
         Log({" Getting Table Name for ", key_.Label});
-        const std::string registerTable = GetDocumentTableName(key_.DocumentType, "D");
         const std::string setupType = SetupDocumentType(key_.DocumentType);
         Log({" Generating SQL Query to Get Calculation Information of ", setupType});
-        const std::string definitionSql =
-            "SELECT Calculation.Description, Calculation.NickName, Calculation.AmountNo, Calculation.ItemWiseGST "
-            "FROM FaCalculationDef AS Calculation WHERE Calculation.SetupDocumentType = '" +
-            FixSQLQuote(setupType) +
-            "' AND Calculation.ApplicableWhenGST = True AND "
-            "Calculation.NickName NOT IN ('ExciseAmount','CessAmount','TaxAmount') ORDER BY Calculation.Sno ";
+        static const TypeTexts kDefinitionQuery(doctypes::kCalculation, DefinitionQueryText);
         Log({" Getting Records of Calculation Information for ", key_.DocumentType});
-        Open(definitions, definitionSql);
+        Open(definitions, kDefinitionQuery(key_.DocumentType));
         Log({" Generating SQL Query to Get Calculation Data of ", key_.Label});
-        const std::string registerSql =
-            ReplaceParameters("SELECT " + kRegisterColumns +
-                                  "FROM (@pTableName AS Register LEFT JOIN FaGSTMaster AS GSTMaster ON "
-                                  "Register.GSTCode = GSTMaster.GSTCode) LEFT JOIN FaGSTMaster AS SGSTMaster ON "
-                                  "Register.SGSTCode = SGSTMaster.GSTCode ",
-                              {"pTableName", registerTable}) +
-            "WHERE " + KeyCondition("Register");
+        static const TypeTexts kRegisterQuery(doctypes::kCalculation, RegisterQueryText);
+        const std::string registerSql = kRegisterQuery(key_.DocumentType) + "WHERE " + KeyCondition("Register");
         Log({" Getting Records of Calculation Data for ", key_.Label});
         db::Recordset& reg = Records();
         Open(reg, registerSql);

@@ -1,13 +1,11 @@
 // The header of a document or voucher: its register record, joined to the name masters,
 // sent as one caption/value pair for each field of the type's list that shows something.
-#include <map>
 #include <optional>
 #include <unordered_set>
 
 #include "platform/db/Database.h"
 #include "platform/db/SqliteValue.h"
 #include "platform/text/Cp1252.h"
-#include "platform/text/Split.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
 #include "processor/documents/DocumentBuilders.h"
@@ -149,18 +147,6 @@ std::string HeaderQueryText(const std::string& type) {
     return ReplaceParameters(q.select + "FROM " + q.from, {"pTableName", GetDocumentTableName(type, "D")});
 }
 
-// The same for each document type, made once: it depends on the type alone, and a dozen
-// joins' text is no small part of a header's cost.
-std::string HeaderQueryStart(const std::string& type) {
-    static const std::map<std::string, std::string> made = [] {
-        std::map<std::string, std::string> m;
-        for (const std::string& t : SplitAt(doctypes::kDocuments, ",")) m.emplace(t, HeaderQueryText(t));
-        return m;
-    }();
-    const auto it = made.find(type);
-    return it != made.end() ? it->second : HeaderQueryText(type);
-}
-
 }  // namespace
 
 void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& data) {
@@ -210,7 +196,8 @@ bool DocumentBuilders::AddDocumentHeaderRows(JsonArray& data) {
         Log({" Getting Table Name for ", key_.Label});
         Log({" Generating SQL Query to Get Document Detail of ", key_.Label});
         // The table name goes in before any request value enters the text.
-        std::string sql = HeaderQueryStart(key_.DocumentType) + "WHERE " + KeyCondition("Register");
+        static const TypeTexts kHeaderQuery(doctypes::kDocuments, HeaderQueryText);
+        std::string sql = kHeaderQuery(key_.DocumentType) + "WHERE " + KeyCondition("Register");
         if (IsCodeIn(key_.DocumentType, "EXC,SCR")) sql += "AND Register.Sno = 1 ";
         Log({" Getting Records of Document Detail for ", key_.Label});
         Open(Records(), sql);

@@ -75,30 +75,33 @@ std::string Reference(const Variant& value, const char* whenEmpty) {
     return text.empty() ? whenEmpty : text;
 }
 
+// The products query of a type up to its condition, the tables' names put in.
+std::string ProductQueryText(const std::string& type) {
+    std::string select =
+        "SELECT Products.ItemCode, Products.ItemSno, ItemMaster.ItemName, ItemMaster.Unit, " + LineColumns(type);
+    std::string source = "@pTableName AS Products LEFT JOIN FaItemMaster AS ItemMaster ON "
+                         "Products.ItemCode = ItemMaster.ItemCode ";
+    if (IsCodeIn(type, "SAO,PUO")) {
+        select += ", Register.DeliverySchedule ";
+        source = "(" + source + ") LEFT JOIN @pRegisterTable AS Register ON "
+                 "Products.DocumentYear = Register.DocumentYear AND Products.BranchCode = Register.BranchCode AND "
+                 "Products.DocumentType = Register.DocumentType AND Products.SeriesCode = Register.SeriesCode AND "
+                 "Products.DocumentNo = Register.DocumentNo ";
+    } else {
+        select += ", False AS DeliverySchedule ";
+    }
+    return ReplaceParameters(select + "FROM " + source, {"pTableName", GetDocumentTableName(type, "P"),
+                                                         "pRegisterTable", GetDocumentTableName(type, "D")});
+}
+
 }  // namespace
 
 bool DocumentBuilders::AddProductRows(JsonArray& products) {
     return Trapped([&] {
         Log({" Getting Product & Register Table Name for ", key_.Label});
-        const std::string productsTable = GetDocumentTableName(key_.DocumentType, "P");
-        const std::string registerTable = GetDocumentTableName(key_.DocumentType, "D");
         Log({" Generating SQL Query to Get Products Detail of ", key_.Label});
-        std::string select = "SELECT Products.ItemCode, Products.ItemSno, ItemMaster.ItemName, ItemMaster.Unit, " +
-                             LineColumns(key_.DocumentType);
-        std::string source = "@pTableName AS Products LEFT JOIN FaItemMaster AS ItemMaster ON "
-                             "Products.ItemCode = ItemMaster.ItemCode ";
-        if (IsCodeIn(key_.DocumentType, "SAO,PUO")) {
-            select += ", Register.DeliverySchedule ";
-            source = "(" + source + ") LEFT JOIN @pRegisterTable AS Register ON "
-                     "Products.DocumentYear = Register.DocumentYear AND Products.BranchCode = Register.BranchCode AND "
-                     "Products.DocumentType = Register.DocumentType AND Products.SeriesCode = Register.SeriesCode AND "
-                     "Products.DocumentNo = Register.DocumentNo ";
-        } else {
-            select += ", False AS DeliverySchedule ";
-        }
-        const std::string sql = ReplaceParameters(select + "FROM " + source,
-                                                  {"pTableName", productsTable, "pRegisterTable", registerTable}) +
-                                "WHERE " + KeyCondition("Products") + "ORDER BY Products.Sno ";
+        static const TypeTexts kProductQuery(doctypes::kDocuments, ProductQueryText);
+        const std::string sql = kProductQuery(key_.DocumentType) + "WHERE " + KeyCondition("Products") + "ORDER BY Products.Sno ";
         Log({" Getting Records of Product Detail for ", key_.Label});
         db::Recordset& rs = Records();
         Open(rs, sql);

@@ -1,5 +1,6 @@
 #include "processor/documents/DocumentTables.h"
 
+#include "platform/text/Split.h"
 #include "processor/GroupCodes.h"
 
 namespace orv {
@@ -39,6 +40,15 @@ std::string GetDocumentTableName(const std::string& documentType, const std::str
         return f.otherTable;
     }
     return {};
+}
+
+TypeTexts::TypeTexts(const char* types, Make make) : make_(make) {
+    for (const std::string& type : SplitAt(types, ",")) made_.emplace(type, make(type));
+}
+
+std::string TypeTexts::operator()(const std::string& type) const {
+    const auto it = made_.find(type);
+    return it != made_.end() ? it->second : make_(type);
 }
 
 }  // namespace orv

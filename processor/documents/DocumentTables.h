@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 
 namespace orv {
@@ -18,5 +19,19 @@ constexpr const char* kVouchers = "BRE,BPA,CRE,CPA,PTY,EXP,JOV";
 // for a type the package does not know; a kind other than "D" and "P" gives the
 // schedule table for orders, FaOSReg for vouchers with "A", the products table otherwise.
 std::string GetDocumentTableName(const std::string& documentType, const std::string& tableKind);
+
+// The texts that make gives for the types of a list, each made once, when the first is asked:
+// for a text that depends on the type alone, as a query's does up to its condition (a dozen
+// joins' text is no small part of a document's cost). Another type's is made at each call.
+class TypeTexts {
+public:
+    using Make = std::string (*)(const std::string& type);
+    TypeTexts(const char* types, Make make);
+    std::string operator()(const std::string& type) const;
+
+private:
+    Make make_;
+    std::map<std::string, std::string> made_;
+};
 
 }  // namespace orv

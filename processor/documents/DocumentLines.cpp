@@ -101,7 +101,8 @@ bool DocumentBuilders::AddProductRows(JsonArray& products) {
         Log({" Getting Product & Register Table Name for ", key_.Label});
         Log({" Generating SQL Query to Get Products Detail of ", key_.Label});
         static const TypeTexts kProductQuery(doctypes::kDocuments, ProductQueryText);
-        const std::string sql = kProductQuery(key_.DocumentType) + "WHERE " + KeyCondition("Products") + "ORDER BY Products.Sno ";
+        const std::string sql =
+            kProductQuery(key_.DocumentType) + "WHERE " + KeyCondition("Products") + "ORDER BY Products.Sno ";
         Log({" Getting Records of Product Detail for ", key_.Label});
         db::Recordset& rs = Records();
         Open(rs, sql);
@@ -129,9 +130,10 @@ void DocumentBuilders::AddScheduleRows(const std::string& itemCode, std::int16_t
     Log({" Getting Schedule Table Name for ", key_.Label});
     // Its columns by their places: DeliveryDate, Quantity.
     if (scheduleQuery_.empty())
-        scheduleQuery_ = ReplaceParameters("SELECT Schedule.DeliveryDate, Schedule.Quantity FROM @pTableName AS Schedule ",
-                                           {"pTableName", GetDocumentTableName(key_.DocumentType, "S")}) +
-                         "WHERE " + KeyCondition("Schedule") + "AND Schedule.ItemCode = '";
+        scheduleQuery_ =
+            ReplaceParameters("SELECT Schedule.DeliveryDate, Schedule.Quantity FROM @pTableName AS Schedule ",
+                              {"pTableName", GetDocumentTableName(key_.DocumentType, "S")}) +
+            "WHERE " + KeyCondition("Schedule") + "AND Schedule.ItemCode = '";
     Log({" Generating SQL Query to Get Schedule Detail of ", item});
     const std::string sql =
         scheduleQuery_ + FixSQLQuote(itemCode) + "' AND Schedule.ItemSno = " + sno + " ORDER BY Schedule.DeliveryDate ";
@@ -189,7 +191,8 @@ void DocumentBuilders::AddAdjustmentRows(const std::string& accountCode, std::in
     db::Recordset adjustments;  // the line walk keeps rsData meanwhile
     const std::string sno = std::to_string(accountSno);
     Log({" Getting Adjustment Table Name for ", key_.Label});
-    Log({" Generating SQL Query to Get Adjustment Detail of ", key_.Label, " Account Code " + accountCode + " Sno " + sno});
+    Log({" Generating SQL Query to Get Adjustment Detail of ", key_.Label,
+         " Account Code " + accountCode + " Sno " + sno});
     // Its columns by their places, as it names them.
     enum { year, branch, type, series, number, bill, adjusted, adjustment };
     if (adjustmentQuery_.empty())

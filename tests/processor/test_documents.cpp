@@ -730,6 +730,37 @@ TEST_F(DocumentTest, UserDefinedFields) {
                   " Document Data.\r\n94-Invalid use of Null");
 }
 
+// A header's values as its register row holds them: a text without the blanks at its ends and
+// one final line break (other letters, tabs and inner breaks kept), nothing for Null, "" or
+// zero; numbers and dates by their own rules.
+TEST_F(DocumentTest, HeaderValuesAsTheRowHoldsThem) {
+    const std::string folder = CopyOf();
+    const Key invoice = Pick("FaSalesInvoiceRegister", "INV", "", folder);
+    struct Case {
+        const char *column, *value, *caption, *shown;
+    } cases[] = {
+        {"RefNo", "'  R-1 ' & Chr(13) & Chr(10)", "Ref.No.", "R-1 "},
+        {"BillNo", "''", "Bill No.", "(none)"},
+        {"OrderNo", "NULL", "Order No.", "(none)"},
+        {"QuotationNo", "'Größe ✓ é'", "Quot. No.", "Größe ✓ é"},
+        {"LRNo", "Chr(9) & 'a' & Chr(13) & Chr(10) & 'b' & Chr(13) & Chr(10) & Chr(13) & Chr(10)", "LR No.",
+         "\ta\r\nb\r\n"},
+        {"VehicleNo", "'   '", "Vehicle No.", "(none)"},
+        {"GSTIRNNo", "'0'", "eInvoice IRN", "0"},
+        {"CommissionAmount", "123456789.1234", "Comm.Amount", "123456789.1234"},
+        {"CommPercentage", "0", "Com.%", "(none)"},
+        {"OrderDate", "46000.75", "Order Date", "09/12/2025 18:00:00"},
+        {"GSTeWayBillDate", "NULL", "eWayBill Dt.", "(none)"},
+        {"DeliveryTerms", "'  Ünïcödé terms  '", "Delivery Terms", "Ünïcödé terms"},
+        {"PaymentTerms", "NULL", "Payment Terms", "(none)"},
+    };
+    std::string set;
+    for (const Case& c : cases) set += std::string(set.empty() ? "" : ", ") + c.column + " = " + c.value;
+    Change(folder, {"UPDATE FaSalesInvoiceRegister SET " + set + " WHERE " + invoice.Where()});
+    const Pairs pairs = HeaderPairs(AskFor("Document", invoice, {{"FolderName", folder}}));
+    for (const Case& c : cases) EXPECT_EQ(ValueOf(pairs, c.caption), c.shown) << c.column;
+}
+
 // "@p" placeholders are filled before a request value enters the query: a document number
 // that spells one is only a number.
 TEST_F(DocumentTest, PlaceholdersInRequestValuesAreText) {

@@ -135,6 +135,7 @@ bool DocumentBuilders::AddCalculationRows(JsonArray& calculation) {
             }
             AddRow(calculation, r);
         }
+        PassRest(reg);
     });
 }
 

@@ -34,19 +34,25 @@ db::Recordset& DocumentBuilders::Records() { return client_.rsData; }
 
 void DocumentBuilders::CloseRecords() { client_.CloseRecordset(); }
 
-// Every query of a document is walked once from its first row on, and a header's register row
-// is wide while only its listed fields are shown: the rows are read as the walk comes to them
-// and only the columns asked for. Nothing writes to the company file during a request.
+// Every query of a document is walked once from its first row to its last, and a header's
+// register row is wide while only its listed fields are shown: the rows are read as the walk
+// comes to them and only the columns asked for. Nothing writes to the company file meanwhile.
 void DocumentBuilders::Open(db::Recordset& records, const std::string& sql) {
     records.OpenForward(sql, client_.cnnDatabase);
 }
 
+void DocumentBuilders::PassRest(db::Recordset& records) {
+    while (!records.Eof()) records.MoveNext();
+}
+
 bool DocumentBuilders::CheckUserOptionRight(const std::string& userId, const std::string& documentType) {
     RecordsClosed closed{*this};
-    Open(Records(), "SELECT stdDocumentTypeMaster.OptionCode FROM stdDocumentTypeMaster "
-                    "INNER JOIN stdUserOption ON stdDocumentTypeMaster.OptionCode = stdUserOption.OptionNumber "
-                    "WHERE stdUserOption.UserID = '" + FixSQLQuote(userId) +
-                        "' AND stdDocumentTypeMaster.DocumentType = '" + FixSQLQuote(documentType) + "' ");
+    // Read whole: a type may stand under more than one option.
+    Records().Open("SELECT stdDocumentTypeMaster.OptionCode FROM stdDocumentTypeMaster "
+                   "INNER JOIN stdUserOption ON stdDocumentTypeMaster.OptionCode = stdUserOption.OptionNumber "
+                   "WHERE stdUserOption.UserID = '" + FixSQLQuote(userId) +
+                       "' AND stdDocumentTypeMaster.DocumentType = '" + FixSQLQuote(documentType) + "' ",
+                   client_.cnnDatabase);
     return !Records().Eof();
 }
 

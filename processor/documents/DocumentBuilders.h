@@ -76,6 +76,10 @@ private:
         ~RecordsClosed() { builders.CloseRecords(); }
     };
     void Open(db::Recordset& records, const std::string& sql);
+    // Steps over the open query's rows after the current one without reading them: a query of
+    // which only the first row is shown still runs whole, its rows as many as when every row
+    // was read at the opening.
+    static void PassRest(db::Recordset& records);
 
     HandlerSkeleton& skeleton_;
     clsClient& client_;

@@ -188,6 +188,7 @@ void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& d
     };
     for (const auto& [name, caption] : fields.builtIn) add(name, caption);
     for (const auto& [name, caption] : fields.defined) add(name.ToString(), caption.ToString());
+    PassRest(Records());  // a type kept twice in stdDocumentTypeMaster gives two rows
 }
 
 bool DocumentBuilders::AddDocumentHeaderRows(JsonArray& data) {

@@ -4,7 +4,6 @@
 #include <unordered_set>
 
 #include "platform/db/Database.h"
-#include "platform/db/SqliteValue.h"
 #include "platform/text/Cp1252.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
@@ -174,9 +173,7 @@ void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& d
         if (plainColumns && cp1252::SameInBoth(fieldName)) {
             const int column = rs.FindField(fieldName);
             if (column < 0) return;
-            // A text is shown from where the row holds it; only other kinds become a Variant.
-            const db::ColumnValue value = rs.FieldView(column);
-            text = value.type == VarType::String ? ShownText(value.text) : (room = FieldValueToText(value.ToVariant()));
+            text = FieldValueText(rs.FieldView(column), room);
         } else {
             if (!upperHas(fieldName)) return;
             text = room = FieldValueToText(rs.Field(fieldName));

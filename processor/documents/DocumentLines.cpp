@@ -176,9 +176,10 @@ bool DocumentBuilders::AddVoucherAccountRows(JsonArray& accounts) {
         const int narration = rs.FieldIndex("Narration"), adjusted = rs.FieldIndex("AdjustmentDetails"),
                   accountCode = rs.FieldIndex("AccountCode"), accountSno = rs.FieldIndex("AccountSno");
         JsonObjectWriter line;
+        std::string room;
         for (; !rs.Eof(); rs.MoveNext()) {
             members.Write(line);
-            line.AppendString(kNarr, FieldValueToText(rs.FieldValue(narration)));
+            line.AppendString(kNarr, FieldValueText(rs.FieldView(narration), room));
             AppendList(line, kAdjs, rs.FieldValue(adjusted).ToBool(), [&](std::string& adjs) {
                 AddAdjustmentRows(rs.FieldValue(accountCode).ToString(), rs.FieldValue(accountSno).ToInteger(), adjs);
             });

@@ -31,6 +31,11 @@ std::string FieldValueToText(const Variant& value) {
     }
 }
 
+std::string_view FieldValueText(const db::ColumnValue& value, std::string& room) {
+    if (value.type == VarType::String) return ShownText(value.text);
+    return room = FieldValueToText(value.ToVariant());
+}
+
 namespace {
 
 // Two digits of a part of a date or time ("07"), or four of a year.

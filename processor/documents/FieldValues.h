@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Variant.h"
+#include "platform/db/SqliteValue.h"
 
 namespace orv {
 
@@ -20,6 +21,9 @@ class Recordset;
 std::string FieldValueToText(const Variant& value);
 // The part of a stored text that FieldValueToText shows.
 std::string_view ShownText(std::string_view text);
+// FieldValueToText of a value read in place: a stored text's part where the row holds it (until
+// the row moves), another kind's text written into room.
+std::string_view FieldValueText(const db::ColumnValue& value, std::string& room);
 
 // "dd/mm/yyyy", "dd/mm/yyyy hh:mm:ss", or "hh:mm:ss" on the zero day.
 std::string FormatDateDayFirst(double serial);

@@ -33,7 +33,7 @@ clsSetup& Setup() {
 }
 
 // Every connection is watched for its closing; while capturing, also for the statements it
-// starts and the rows they give. Outside a capture nothing is traced per statement or row,
+// starts, the rows they give and their ends. Outside a capture nothing is traced per statement or row,
 // so the timed requests run as in the program.
 struct Capture {
     static inline bool on = false;
@@ -48,7 +48,22 @@ struct Capture {
         }
         auto* stmt = static_cast<sqlite3_stmt*>(p);
         if (type == SQLITE_TRACE_ROW) {
-            if (auto it = running.find(stmt); it != running.end()) ++steps[it->second].rows;
+            if (auto it = running.find(stmt); it != running.end()) {
+                ++steps.statements[it->second].rows;
+                if (steps.order.empty() || steps.order.back().step != it->second || steps.order.back().rows == 0)
+                    steps.order.push_back({it->second, 0});
+                ++steps.order.back().rows;
+            }
+            return 0;
+        }
+        if (type == SQLITE_TRACE_PROFILE) {
+            // A statement ends: in the step that found no more rows (no longer busy then), or
+            // in a reset that left its rows early.
+            if (auto it = running.find(stmt); it != running.end()) {
+                steps.statements[it->second].toEnd = !sqlite3_stmt_busy(stmt);
+                steps.order.push_back({it->second, 0});
+                running.erase(it);
+            }
             return 0;
         }
         char* sql = sqlite3_expanded_sql(stmt);
@@ -60,12 +75,12 @@ struct Capture {
             running.erase(stmt);
             return 0;
         }
-        running[stmt] = steps.size();
-        steps.push_back({sqlite3_db_filename(sqlite3_db_handle(stmt), "main"), text, 0});
+        running[stmt] = steps.statements.size();
+        steps.statements.push_back({sqlite3_db_filename(sqlite3_db_handle(stmt), "main"), text});
         return 0;
     }
     static void Watch(sqlite3* db) {
-        sqlite3_trace_v2(db, SQLITE_TRACE_CLOSE | (on ? SQLITE_TRACE_STMT | SQLITE_TRACE_ROW : 0), Trace, nullptr);
+        sqlite3_trace_v2(db, SQLITE_TRACE_CLOSE | (on ? SQLITE_TRACE_STMT | SQLITE_TRACE_ROW | SQLITE_TRACE_PROFILE : 0), Trace, nullptr);
     }
     static int OnOpen(sqlite3* db, const char**, const sqlite3_api_routines*) {
         handles.insert(db);
@@ -203,38 +218,45 @@ JsonObject Request(const Fields& fields) {
 }
 
 Steps CapturedSteps(const JsonObject& request) {
-    Capture::steps.clear();
+    Capture::steps = {};
     Capture::Switch(true);
     Ask(request);
     Capture::Switch(false);
     return std::move(Capture::steps);
 }
 
-PreparedSteps::PreparedSteps(const Steps& steps) {
-    for (const Step& step : steps) {
+PreparedSteps::PreparedSteps(const Steps& steps) : order_(steps.order) {
+    for (const Step& step : steps.statements) {
         sqlite3* db = KeptConnection(step.database);
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(db, step.sql.c_str(), static_cast<int>(step.sql.size()), &s, nullptr) != SQLITE_OK) {
             error_ = std::string("a captured statement does not prepare: ") + sqlite3_errmsg(db);
             return;
         }
-        statements_.emplace_back(s, step.rows);
+        statements_.push_back({s, step.toEnd});
     }
 }
 
 PreparedSteps::~PreparedSteps() {
-    for (auto& [s, rows] : statements_) sqlite3_finalize(s);
+    for (const Prepared& p : statements_) sqlite3_finalize(p.statement);
 }
 
 [[gnu::noinline]] bool PreparedSteps::Run() {
     bool same = true;
     long long sink = 0;
-    for (auto& [s, rows] : statements_) {
-        sqlite3_reset(s);
-        long n = 0;
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            ++n;
+    for (const Move& move : order_) {
+        const Prepared& p = statements_[move.step];
+        sqlite3_stmt* s = p.statement;
+        if (move.rows == 0) {
+            if (p.toEnd && sqlite3_step(s) != SQLITE_DONE) same = false;
+            sqlite3_reset(s);
+            continue;
+        }
+        for (long n = 0; n < move.rows; ++n) {
+            if (sqlite3_step(s) != SQLITE_ROW) {
+                same = false;
+                break;
+            }
             for (int c = 0, columns = sqlite3_column_count(s); c < columns; ++c) {
                 switch (sqlite3_column_type(s, c)) {
                 case SQLITE_INTEGER:
@@ -256,8 +278,9 @@ PreparedSteps::~PreparedSteps() {
                 }
             }
         }
-        if (rc != SQLITE_DONE || n != rows) same = false;
     }
+    // A statement the request never ended (none does) would otherwise keep its read lock.
+    for (const Prepared& p : statements_) sqlite3_reset(p.statement);
     benchmark::DoNotOptimize(sink);
     return same;
 }
@@ -282,7 +305,7 @@ void RunActionsInTurn(benchmark::State& state, const std::vector<Fields>& reques
             }
         bytes += answer.size();
         s.steps = CapturedSteps(s.request);
-        statements += s.steps.size();
+        statements += s.steps.statements.size();
         s.sql = std::make_unique<PreparedSteps>(s.steps);
         if (!s.sql->Error().empty()) {
             state.SkipWithError(s.sql->Error().c_str());

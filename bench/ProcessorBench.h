@@ -10,10 +10,12 @@
 //   read into the answer, the answer text written. The run log is not written (no log file
 //   is open), nor the request log (the server's part).
 // - SQLite: the same statements as GetData handed them to SQLite (parameters written in),
-//   prepared once on connections kept open, each run from a reset, every row GetData read
-//   stepped and every column of it read in its stored type. Nothing is translated or
-//   written. The rows must be the ones GetData read, statement by statement, or the case
-//   fails.
+//   prepared once on connections kept open, each run from a reset and stepped in the order
+//   GetData stepped them (so queries open at once share a read lock as they did in GetData):
+//   every row GetData read stepped and every column of it read in its stored type, a query
+//   GetData walked to its end stepped to its end, one it left early reset there. Nothing is
+//   translated or written. The rows must be the ones GetData read, statement by statement,
+//   or the case fails.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -28,12 +30,23 @@ namespace orv::bench {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
-// One statement a request ran: its database, its text and the rows the request read of it.
+// One statement a request ran: its database, its text, the rows the request read of it and
+// whether it stepped on to the end of them.
 struct Step {
     std::string database, sql;
     long rows = 0;
+    bool toEnd = false;
 };
-using Steps = std::vector<Step>;
+// A step of the request: statement `step` gave `rows` rows one after another, or (rows 0)
+// ended, at its end or by a reset.
+struct Move {
+    size_t step;
+    long rows;
+};
+struct Steps {
+    std::vector<Step> statements;
+    std::vector<Move> order;
+};
 
 // Where the installation lies: the program folder and the companies' databases in the order
 // of the package's company list (the current company first). Scale 100 (1 in a smoke
@@ -67,7 +80,12 @@ public:
     bool Run();
 
 private:
-    std::vector<std::pair<sqlite3_stmt*, long>> statements_;
+    struct Prepared {
+        sqlite3_stmt* statement;
+        bool toEnd;
+    };
+    std::vector<Prepared> statements_;
+    std::vector<Move> order_;
     std::string error_;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -35,7 +36,7 @@ struct Recordset::Impl {
     // the statement where SQLite holds them, until the next step (a text is not copied, as most
     // are read once, into the answer).
     bool live = false;
-    std::unique_ptr<Statement> pending;  // OpenForward: the statement while rows remain
+    std::optional<Statement> pending;  // the statement while rows remain to be read
     Columns columnInfo;  // the statement's, shared
     std::vector<Cell> cells;  // row after row
     std::string texts;
@@ -230,7 +231,7 @@ void Recordset::OpenRows(const std::string& jetSql, Connection& connection, cons
     if (impl_->open) throw RuntimeError(dberr::ObjectOpen, "Operation is not allowed when the object is open.");
     Impl& r = *impl_;
     try {
-        r.pending = connection.impl().Prepare(jetSql);
+        r.pending.emplace(connection.impl().Prepare(jetSql));
         r.pending->Bind(params);
         const bool row = r.pending->Step();  // the columns are final after the first step
         r.columnInfo = r.pending->columns();

@@ -636,6 +636,32 @@ TEST_F(KeptStatementTest, AStatementInUseOrFailedIsNotShared) {
     EXPECT_EQ(CodeOf(cn, "SELECT Count(*) FROM Register WHERE ID >= 5"), "4");
 }
 
+// Walks of one shape open at once, each with its own quoted text: the second does not take the
+// statement the first is stepping, and each reads its own rows to the end.
+TEST_F(KeptStatementTest, WalksOfOneShapeOpenAtOnceReadTheirOwnRows) {
+    Connection cn;
+    cn.Open(file);
+    auto text = [](const char* from) {
+        return std::string("SELECT ID, Code FROM Register WHERE Code >= '") + from + "' ORDER BY ID";
+    };
+    for (int round = 0; round < 2; ++round) {
+        Recordset a, b;
+        a.OpenForward(text("a"), cn);
+        b.OpenForward(text("b"), cn);
+        EXPECT_EQ(a["ID"].ToLong(), 1);
+        EXPECT_EQ(b["ID"].ToLong(), 2);
+        a.MoveNext();
+        b.MoveNext();
+        EXPECT_EQ(a["Code"].RawString(), "b2");
+        EXPECT_TRUE(b.Eof());
+        a.MoveNext();
+        EXPECT_TRUE(a.Eof());
+    }
+    EXPECT_EQ(CodeOf(cn, text("a")), "1");
+    EXPECT_EQ(CodeOf(cn, text("b")), "2");
+    EXPECT_EQ(Kept(cn), 1u);
+}
+
 TEST(TextShape, QuotedTextsAreTakenOutAsTheTokenizerReadsThem) {
     struct Case {
         std::string jet;

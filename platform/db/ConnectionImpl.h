@@ -68,6 +68,8 @@ struct KeptStatement {
     // The hashes of its key and text as the handle's indexes made them (0: not yet made).
     std::size_t keyHash = 0, textHash = 0;
     bool textIndexed = false;  // the handle finds it by its text
+    // The statement holds values' texts bound where they lie, for the same text run again.
+    bool slotsBound = false;
     bool inUse = false;
     int prepared = 0;  // SQLite's count of preparations when the columns were typed
 };

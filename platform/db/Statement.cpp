@@ -134,6 +134,7 @@ void SqliteHandle::RunFor(Place kept, const std::string& text, std::vector<std::
     kept->text = text;
     kept->values = std::move(values);
     kept->textHash = 0;
+    kept->slotsBound = false;
 }
 
 std::optional<SqliteHandle::Place> SqliteHandle::AddStatement(KeptStatement& prepared) {
@@ -195,15 +196,22 @@ Statement::~Statement() {
         else handle_->Forget(place_);
         return;
     }
-    sqlite3_reset(kept_->stmt);
-    sqlite3_clear_bindings(kept_->stmt);
+    KeptStatement& k = *kept_;
+    sqlite3_reset(k.stmt);
     // The text a shape last ran for is remembered only while it is short: a request's value of
     // megabytes would otherwise stay held, twice, by every idle statement it went through.
     constexpr std::size_t kRememberedText = 16 * 1024;
-    if (kept_->text.size() > kRememberedText) {
+    const bool forget = k.text.size() > kRememberedText;
+    // An idle statement holds no text bound but its own quoted values (left bound for the same
+    // text asked again): never the caller's parameters, nor values it lets go.
+    if (forget || sqlite3_bind_parameter_count(k.stmt) > static_cast<int>(k.slots.size())) {
+        sqlite3_clear_bindings(k.stmt);
+        k.slotsBound = false;
+    }
+    if (forget) {
         handle_->RunFor(place_, std::string(), {});
-        kept_->text.shrink_to_fit();
-        kept_->values.shrink_to_fit();
+        k.text.shrink_to_fit();
+        k.values.shrink_to_fit();
     }
     handle_->GiveBack(place_);
 }
@@ -254,12 +262,14 @@ int Statement::CheckCount(std::size_t given) const {
 }
 
 void Statement::BindSlots(int own) {
+    if (kept_->slotsBound) return;
     for (size_t i = 0; i < kept_->slots.size(); ++i) {
         const std::string& value = kept_->values[static_cast<size_t>(kept_->slots[i])];
         int rc = sqlite3_bind_text(kept_->stmt, own + static_cast<int>(i) + 1, value.data(), static_cast<int>(value.size()),
                                    SQLITE_STATIC);
         if (rc != SQLITE_OK) throw SqliteError(db(), rc);
     }
+    kept_->slotsBound = true;
 }
 
 bool Statement::Step() {

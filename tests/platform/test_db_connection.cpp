@@ -662,6 +662,28 @@ TEST_F(KeptStatementTest, WalksOfOneShapeOpenAtOnceReadTheirOwnRows) {
     EXPECT_EQ(Kept(cn), 1u);
 }
 
+// A shape's quoted values stay bound between runs of the same text: every run reads the values
+// of its own text, long ones (not remembered) and short ones in any order, beside a parameter
+// of the caller's that changes from run to run.
+TEST_F(KeptStatementTest, EachRunOfAShapeReadsItsOwnValues) {
+    Connection cn;
+    cn.Open(file);
+    const std::string longValue(20000, 'x');
+    const struct {
+        std::string value;
+        long id;
+        const char* code;
+    } runs[] = {{"a1", 1, "A1"}, {"a1", 2, "b2"}, {longValue, 1, "A1"}, {longValue, 2, "b2"}, {"", 2, "b2"},
+                {"a1", 1, "A1"}, {"Müller", 1, "A1"}, {"Müller", 1, "A1"}, {longValue, 1, "A1"}, {"a1", 2, "b2"}};
+    for (const auto& run : runs) {
+        Recordset rs;
+        rs.Open("SELECT '" + run.value + "' AS Given, Code FROM Register WHERE ID = ? AND Code <> 'zz'", cn,
+                {Variant::Long(static_cast<std::int32_t>(run.id))});
+        EXPECT_EQ(rs["Given"].RawString(), run.value) << run.value.size();
+        EXPECT_EQ(rs["Code"].RawString(), run.code) << run.value.size();
+    }
+}
+
 TEST(TextShape, QuotedTextsAreTakenOutAsTheTokenizerReadsThem) {
     struct Case {
         std::string jet;

@@ -35,17 +35,18 @@ struct ColumnInfo {
 // for every run of a kept statement, and so is the index of their names, made once.
 struct ColumnSet {
     explicit ColumnSet(std::vector<ColumnInfo> columns);
-    // The column of a plain ASCII name, where two share it the one named with AS (else the
-    // first); list.size() when none has it. Only where Indexed().
-    std::size_t FindPlain(std::string_view name) const;
-    bool Indexed() const { return !byName.empty(); }
+    // The column of a name by the index of plain ASCII names, where two share it the one named
+    // with AS (else the first); list.size() when none has it. None when the name is not plain
+    // ASCII or the columns are not (then CompareNoCase decides, column by column).
+    std::optional<std::size_t> FindPlain(std::string_view name) const;
 
     std::vector<ColumnInfo> list;
     bool plain = true;  // every name plain ASCII
 private:
-    // Many plain names (a document's header has a hundred and more): open addressing by the
-    // hash of the name in lower case, a column's index + 1, 0 free.
+    // Open addressing by the hash of the name in small letters, a column's index + 1, 0 free;
+    // the names in small letters beside, so that a name asked is compared eight bytes at a time.
     std::vector<std::uint32_t> byName;
+    std::vector<std::string> small;
     std::size_t mask = 0;
 };
 using Columns = std::shared_ptr<const ColumnSet>;

@@ -373,14 +373,23 @@ TEST_F(DbTest, ManyColumnsAreFoundByNameAsOnTheFirstRead) {
     Connection cn;
     cn.Open(file);
     const std::string many = "SELECT *, Code AS Name, Qty AS C1, Qty AS C2, Qty AS C3, Qty AS C4, Big AS C5";
+    const std::string longName = "Code" + std::string(60, 'n') + "X";  // longer than 64 bytes
     const struct {
         std::string sql;
         std::vector<std::pair<std::string, std::string>> found;  // name, value as text
+        std::vector<std::string> missing = {"Missing"};
     } cases[] = {
         {many + " FROM Register WHERE ID = 1",
          {{"Name", "A1"}, {"name", "A1"}, {"CODE", "A1"}, {"id", "1"}, {"c5", "100000"}, {"Big", "100000"}, {"NAME", "A1"}}},
         {many + ", Name AS [Ärger] FROM Register WHERE ID = 1",
          {{"Name", "A1"}, {"ärger", "Müller"}, {"ÄRGER", "Müller"}, {"c1", "2.25"}, {"NAME", "A1"}}},
+        // Names of whole words and beyond, and the characters beside the letters.
+        {many + ", Qty AS [Rate@], Qty AS Quantity, Code AS AbcdefghIjklmnop, Code AS [" + longName +
+             "], Code AS [Z_^z] FROM Register WHERE ID = 1",
+         {{"RATE@", "2.25"}, {"quantity", "2.25"}, {"ABCDEFGHijklmnop", "A1"}, {"abcdefghijklmnop", "A1"},
+          {longName, "A1"}, {"code" + std::string(60, 'N') + "x", "A1"}, {"z_^Z", "A1"}},
+         {"Rate`", "Rate@@", "Quantit", "Quantityy", "abcdefghijklmno", "z_~z", "Z" + std::string(1, '\x7f') + "^z",
+          longName + "X", "Missing"}},
     };
     for (const auto& c : cases) {
         Recordset rs;
@@ -391,11 +400,14 @@ TEST_F(DbTest, ManyColumnsAreFoundByNameAsOnTheFirstRead) {
                 EXPECT_EQ(rs.Field(name).ToText(), text) << c.sql << " / " << name;
                 EXPECT_EQ(rs.FieldValue(rs.FieldIndex(name)).ToText(), text) << name;
             }
-            try {
-                rs.Field("Missing");
-                ADD_FAILURE() << "an unknown name was found";
-            } catch (const RuntimeError& e) {
-                EXPECT_EQ(e.Number(), dberr::ItemNotFound);
+            for (const auto& name : c.missing) {
+                EXPECT_EQ(rs.FindField(name), -1) << name;
+                try {
+                    rs.Field(name);
+                    ADD_FAILURE() << "an unknown name was found: " << name;
+                } catch (const RuntimeError& e) {
+                    EXPECT_EQ(e.Number(), dberr::ItemNotFound);
+                }
             }
         }
     }

@@ -28,23 +28,6 @@ int BindVariant(sqlite3_stmt* stmt, int index, const Variant& v) {
     return SQLITE_MISUSE;
 }
 
-Variant ColumnValue::ToVariant() const {
-    switch (type) {
-    case VarType::Empty: return Variant();
-    case VarType::Null: return Variant::Null();
-    case VarType::Boolean: return Variant(whole != 0);
-    case VarType::Byte: return Variant::Byte(static_cast<std::uint8_t>(whole));
-    case VarType::Integer: return Variant(static_cast<std::int16_t>(whole));
-    case VarType::Long: return Variant::Long(static_cast<std::int32_t>(whole));
-    case VarType::Currency: return Variant(Currency{whole});
-    case VarType::Single: return Variant(static_cast<float>(number));
-    case VarType::Double: return Variant(number);
-    case VarType::Date: return Variant::Date(number);
-    case VarType::String: return Variant(text);
-    }
-    return Variant();
-}
-
 Variant ReadColumn(sqlite3_stmt* stmt, int col, VarType kind) { return ReadColumnValue(stmt, col, kind).ToVariant(); }
 
 }  // namespace orv::db

@@ -117,22 +117,18 @@ sqlite3* Connection::Impl::db() const {
     return handle->get();
 }
 
-std::unique_ptr<Statement> Connection::Impl::Prepare(const std::string& jetSql, bool* native) {
+Statement Connection::Impl::Prepare(const std::string& jetSql, bool* native) {
     sqlite3* h = db();
     if (native) *native = false;
-    if (auto kept = handle->TakeStatementRunFor(jetSql, schema->Id()))
-        return std::make_unique<Statement>(handle, std::move(kept->first), std::move(kept->second));
+    if (auto kept = handle->TakeStatementRunFor(jetSql, schema->Id())) return Statement(handle, *kept);
     if (auto shape = jet::ShapeOf(jetSql)) {
         if (auto kept = handle->TakeStatement(shape->text, schema->Id())) {
-            kept->text = jetSql;
-            kept->textHash = 0;
-            kept->values = std::move(shape->values);
-            return std::make_unique<Statement>(handle, std::move(shape->text), std::move(*kept));
+            handle->RunFor(*kept, jetSql, std::move(shape->values));
+            return Statement(handle, *kept);
         }
-        if (auto prepared = PrepareShape(*shape, jetSql)) return prepared;
+        if (auto prepared = PrepareShape(*shape, jetSql)) return std::move(*prepared);
     }
-    if (auto kept = handle->TakeStatement(jetSql, schema->Id()))
-        return std::make_unique<Statement>(handle, jetSql, std::move(*kept));
+    if (auto kept = handle->TakeStatement(jetSql, schema->Id())) return Statement(handle, *kept);
     auto translation = jet::Translator::Translate(jetSql, *schema, h);
     if (native) *native = translation->native;
     const std::string& sql = translation->sql;
@@ -142,38 +138,48 @@ std::unique_ptr<Statement> Connection::Impl::Prepare(const std::string& jetSql, 
     if (!stmt) throw RuntimeError(dberr::SyntaxError, "The SQL statement is empty.");
     auto columns = ColumnsOf(stmt, *translation);
     // Statements run as written (table definitions, transactions) are not kept.
-    if (translation->native) return std::make_unique<Statement>(handle, stmt, std::move(columns));
-    return std::make_unique<Statement>(handle, jetSql,
-                                       KeptStatement{stmt, std::move(translation), std::move(columns), schema->Id(), {}, 0, {}, {}, 0, 0});
+    if (translation->native) return Statement(handle, KeptStatement{.stmt = stmt, .columns = std::move(columns)});
+    return Kept({.key = jetSql, .stmt = stmt, .translation = std::move(translation), .columns = std::move(columns)});
+}
+
+Statement Connection::Impl::Kept(KeptStatement prepared) {
+    prepared.schemaId = schema->Id();
+    prepared.prepared = sqlite3_stmt_status(prepared.stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (auto kept = handle->AddStatement(prepared)) return Statement(handle, *kept);
+    return Statement(handle, std::move(prepared));
 }
 
 // Any doubt sends the text the ordinary way, which also gives its errors as they are: a shape
 // that does not translate or prepare, a statement run as written, result columns that SQLite
 // would name from the text (a parameter is named otherwise than the quoted text it stands for).
-std::unique_ptr<Statement> Connection::Impl::PrepareShape(jet::TextShape& shape, const std::string& jetSql) {
+std::optional<Statement> Connection::Impl::PrepareShape(jet::TextShape& shape, const std::string& jetSql) {
     sqlite3* h = db();
     std::shared_ptr<const jet::Translation> translation;
     try {
         translation = jet::Translator::Translate(shape.text, *schema, h);
     } catch (const RuntimeError&) {
-        return nullptr;
+        return std::nullopt;
     }
-    if (translation->native) return nullptr;
+    if (translation->native) return std::nullopt;
     for (const auto& c : translation->columns)
-        if (jet::HasMarker(c.name)) return nullptr;
+        if (jet::HasMarker(c.name)) return std::nullopt;
     std::string sql;
     std::vector<int> slots;
-    if (!jet::ParametersForMarkers(translation->sql, shape.values.size(), sql, slots)) return nullptr;
+    if (!jet::ParametersForMarkers(translation->sql, shape.values.size(), sql, slots)) return std::nullopt;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(h, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK || !stmt ||
         (!translation->columnsKnown && sqlite3_column_count(stmt) > 0)) {
         sqlite3_finalize(stmt);
-        return nullptr;
+        return std::nullopt;
     }
     auto columns = ColumnsOf(stmt, *translation);
-    return std::make_unique<Statement>(handle, std::move(shape.text),
-                                       KeptStatement{stmt, std::move(translation), std::move(columns), schema->Id(),
-                                                     std::move(slots), 0, jetSql, std::move(shape.values), 0, 0});
+    return Kept({.key = std::move(shape.text),
+                 .stmt = stmt,
+                 .translation = std::move(translation),
+                 .columns = std::move(columns),
+                 .slots = std::move(slots),
+                 .text = jetSql,
+                 .values = std::move(shape.values)});
 }
 
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}
@@ -195,16 +201,16 @@ void Connection::Close() { impl_->Close(); }
 
 long Connection::Execute(const std::string& jetSql, const std::vector<Variant>& params) {
     bool native = false;
-    auto stmt = impl_->Prepare(jetSql, &native);
-    if (impl_->readOnly && !sqlite3_stmt_readonly(stmt->get()))
+    Statement stmt = impl_->Prepare(jetSql, &native);
+    if (impl_->readOnly && !sqlite3_stmt_readonly(stmt.get()))
         throw RuntimeError(dberr::ReadOnly, "Cannot update '" + impl_->path +
                                                 "': Access files are opened read-only and cannot be written to.");
-    stmt->Bind(params);
-    while (stmt->Step()) {
+    stmt.Bind(params);
+    while (stmt.Step()) {
     }
-    long changed = sqlite3_stmt_readonly(stmt->get()) ? 0 : static_cast<long>(sqlite3_changes(stmt->db()));
+    long changed = sqlite3_stmt_readonly(stmt.get()) ? 0 : static_cast<long>(sqlite3_changes(stmt.db()));
     if (native) {  // a table may have changed
-        impl_->schema = jet::Schema::Of(stmt->db());
+        impl_->schema = jet::Schema::Of(stmt.db());
         impl_->handle->ForgetStatements();
     }
     return changed;
@@ -254,7 +260,7 @@ void Connection::RollbackWrite() {
 }
 
 struct Command::Impl {
-    std::unique_ptr<Statement> stmt;
+    std::optional<Statement> stmt;
     bool readOnlyFile = false;
     std::string path;
 };
@@ -263,12 +269,13 @@ Command::Command() : impl_(std::make_unique<Impl>()) {}
 Command::~Command() = default;
 
 void Command::Prepare(Connection& connection, const std::string& jetSql) {
-    impl_->stmt = connection.impl().Prepare(jetSql);
+    impl_->stmt.reset();  // its text may be the one asked for
+    impl_->stmt.emplace(connection.impl().Prepare(jetSql));
     impl_->readOnlyFile = connection.impl().readOnly;
     impl_->path = connection.impl().path;
 }
 
-bool Command::IsPrepared() const { return impl_->stmt != nullptr; }
+bool Command::IsPrepared() const { return impl_->stmt.has_value(); }
 
 void Command::Release() { impl_->stmt.reset(); }
 

@@ -35,44 +35,53 @@ struct ColumnInfo {
 // for every run of a kept statement, and so is the index of their names, made once.
 struct ColumnSet {
     explicit ColumnSet(std::vector<ColumnInfo> columns);
-    // The column of a plain ASCII name, where two share it the one named with AS (else the
-    // first); list.size() when none has it. Only where Indexed().
-    std::size_t FindPlain(std::string_view name) const;
-    bool Indexed() const { return !byName.empty(); }
+    // The column of a name by the index of plain ASCII names, where two share it the one named
+    // with AS (else the first); list.size() when none has it. None when the name is not plain
+    // ASCII or the columns are not (then CompareNoCase decides, column by column).
+    std::optional<std::size_t> FindPlain(std::string_view name) const;
 
     std::vector<ColumnInfo> list;
     bool plain = true;  // every name plain ASCII
 private:
-    // Many plain names (a document's header has a hundred and more): open addressing by the
-    // hash of the name in lower case, a column's index + 1, 0 free.
+    // Open addressing by the hash of the name in small letters, a column's index + 1, 0 free;
+    // the names in small letters beside, so that a name asked is compared eight bytes at a time.
     std::vector<std::uint32_t> byName;
+    std::vector<std::string> small;
     std::size_t mask = 0;
 };
 using Columns = std::shared_ptr<const ColumnSet>;
 
-// A statement prepared for a Jet text or the shape of one (jet/TextShape.h), idle between
-// runs: preparing costs more than most queries of a request take to run, and the requests
-// of one company run the same texts with other codes and numbers.
+// A statement prepared for a Jet text or the shape of one (jet/TextShape.h), kept between
+// runs: preparing costs more than most queries of a request take to run, and the requests of
+// one company run the same texts with other codes and numbers.
 struct KeptStatement {
+    std::string key{};  // the Jet text, or the shape's text
     sqlite3_stmt* stmt = nullptr;
-    std::shared_ptr<const jet::Translation> translation;
-    Columns columns;
+    std::shared_ptr<const jet::Translation> translation{};  // null: run as written, never kept
+    Columns columns{};
     unsigned long long schemaId = 0;
-    std::vector<int> slots;  // for a shape: which quoted text each parameter takes
-    std::size_t bytes = 0;
-    // For a shape: the text it last ran for and that text's quoted texts, so that the same
-    // text asked again (a request repeated) finds it without being taken apart.
-    std::string text;
-    std::vector<std::string> values;
+    std::vector<int> slots{};  // for a shape: which quoted text each parameter takes
+    std::size_t bytes = 0;   // the statement's memory as kept, 0 when not measured since prepared
+    // For a shape: the text it runs or last ran for and that text's quoted texts, so that the
+    // same text asked again (a request repeated) finds it without being taken apart.
+    std::string text{};
+    std::vector<std::string> values{};
     // The hashes of its key and text as the handle's indexes made them (0: not yet made).
     std::size_t keyHash = 0, textHash = 0;
+    bool textIndexed = false;  // the handle finds it by its text
+    // The statement holds values' texts bound where they lie, for the same text run again.
+    bool slotsBound = false;
+    bool inUse = false;
+    int prepared = 0;  // SQLite's count of preparations when the columns were typed
 };
 
 // An open SQLite handle, shared by the connection and the statements it prepared, so that
-// closing the connection never pulls the handle from under a statement. It keeps the latest
-// statements that finished, by their Jet text, within a count per handle and a memory budget
-// shared by all handles; they go with the handle, so a replaced or changed file (opened
-// afresh) never meets the statements of the old one.
+// closing the connection never pulls the handle from under a statement. It keeps its
+// statements by their Jet text, those in use and the latest that finished, within a count of
+// idle ones per handle and a memory budget shared by all handles; they go with the handle, so
+// a replaced or changed file (opened afresh) never meets the statements of the old one.
+// A statement stays where it is while it runs, marked in use: taking and giving it back moves
+// nothing but its place in the order.
 class SqliteHandle {
 public:
     explicit SqliteHandle(sqlite3* db) : db_(db) {}
@@ -81,26 +90,34 @@ public:
     SqliteHandle& operator=(const SqliteHandle&) = delete;
     sqlite3* get() const { return db_; }
 
-    // The idle statement of that text or shape prepared on the same layout, taken out; none
+    // Where a statement lies in the store (it stays there while in use).
+    using Place = std::list<KeptStatement>::iterator;
+    // The idle statement of that text or shape prepared on the same layout, now in use; none
     // when there is none.
-    std::optional<KeptStatement> TakeStatement(const std::string& key, unsigned long long schemaId);
-    // The idle statement of a shape that last ran for this very text, taken out with its
-    // shape; none when there is none.
-    std::optional<std::pair<std::string, KeptStatement>> TakeStatementRunFor(const std::string& text,
-                                                                             unsigned long long schemaId);
-    // Keeps a reset statement for its text or shape, or finalizes it when there is no room.
-    void KeepStatement(std::string key, KeptStatement kept);
+    std::optional<Place> TakeStatement(const std::string& key, unsigned long long schemaId);
+    // The idle statement of a shape that last ran for this very text, now in use; none when
+    // there is none.
+    std::optional<Place> TakeStatementRunFor(const std::string& text, unsigned long long schemaId);
+    // A shape's statement in use set to run for another text and its quoted texts.
+    void RunFor(Place kept, const std::string& text, std::vector<std::string> values);
+    // A statement just prepared, kept in use; none when one of its text is in use already (then
+    // it stays the caller's).
+    std::optional<Place> AddStatement(KeptStatement& prepared);
+    // A reset statement in use back among the idle ones, or finalized when there is no room.
+    void GiveBack(Place kept);
+    // A statement in use finalized (its run failed).
+    void Forget(Place kept);
     // Finalizes every idle statement (the layout changed).
     void ForgetStatements();
-    std::size_t KeptCount() const { return kept_.size(); }
+    std::size_t KeptCount() const { return idle_.size(); }  // idle
 
-    static constexpr std::size_t kMaxKept = 64;                     // per handle
+    static constexpr std::size_t kMaxKept = 64;                     // idle, per handle
     static constexpr std::size_t kKeptBudget = 32u * 1024u * 1024u;  // bytes, all handles
 
 private:
-    using Entry = std::pair<std::string, KeptStatement>;
+    using List = std::list<KeptStatement>;
     // A text by the hash made of it once: the texts run to kilobytes, and an entry is found by
-    // them again each time it is taken and kept.
+    // them again each time it is taken.
     struct Hashed {
         std::string_view text;
         std::size_t hash;
@@ -109,43 +126,48 @@ private:
     struct HashOf {
         std::size_t operator()(const Hashed& h) const { return h.hash; }
     };
-    using Index = std::unordered_map<Hashed, std::list<Entry>::iterator, HashOf>;
+    using Index = std::unordered_map<Hashed, List::iterator, HashOf>;
     static std::size_t HashText(std::string_view text);
-    void Drop(std::list<Entry>::iterator it);
-    // Takes the entry out of the list and the indexes; their nodes are kept for the next
-    // statement kept, as every statement of a request comes back a moment after it went.
-    void Remove(std::list<Entry>::iterator it);
-    static void Add(Index& index, std::vector<Index::node_type>& spare, Hashed key, std::list<Entry>::iterator it);
-    // The entry the index holds under text, taken out (its node now spare, its bytes no longer
-    // counted); none when there is none, or only one prepared on another layout (dropped).
-    std::optional<std::list<Entry>::iterator> TakeOut(Index& index, std::string_view text, unsigned long long schemaId);
+    void Drop(List& from, List::iterator it);
+    void IndexText(List::iterator it);
+    void UnindexText(List::iterator it);
+    void Add(Index& index, Hashed key, List::iterator it);
+    // The idle entry the index holds under text, now in use; none when there is none, or only
+    // one prepared on another layout (dropped).
+    std::optional<Place> TakeOut(Index& index, std::string_view text, unsigned long long schemaId);
 
     sqlite3* db_;
-    std::list<Entry> order_;  // latest first
-    // By the entry's own texts (a list entry stays where it is): a text of kilobytes is not
-    // copied for every statement kept. byText_ holds the shapes by the text they last ran for.
+    List idle_;   // latest first
+    List inUse_;
+    // By the entry's own texts (an entry stays where it is): a text of kilobytes is not copied
+    // for every statement kept. byText_ holds the shapes by the text they last ran for.
     Index kept_, byText_;
-    std::list<Entry> spareEntries_;
+    // Nodes of entries and index entries that went, for the next ones: a request's statements
+    // come and go.
+    List spareEntries_;
     std::vector<Index::node_type> spareKeys_;
 };
 
-// A prepared statement with its result columns. One prepared for a Jet text goes back to
-// its handle's idle statements when it is destroyed, unless a step failed.
+// A prepared statement with its result columns, run by one recordset or command at a time.
+// One prepared for a Jet text goes back to its handle's idle statements when it is destroyed,
+// unless a step failed.
 class Statement {
 public:
-    Statement(std::shared_ptr<SqliteHandle> handle, sqlite3_stmt* stmt, Columns columns)
-        : handle_(std::move(handle)), stmt_(stmt), columns_(std::move(columns)) {}
-    // For a shape, kept holds the text it runs for and that text's quoted texts.
-    Statement(std::shared_ptr<SqliteHandle> handle, std::string key, KeptStatement kept);
+    // A statement of the handle's store (in use), or one of the caller's own.
+    Statement(std::shared_ptr<SqliteHandle> handle, SqliteHandle::Place kept)
+        : handle_(std::move(handle)), kept_(&*kept), place_(kept) {}
+    Statement(std::shared_ptr<SqliteHandle> handle, KeptStatement own);
+    Statement(Statement&& other) noexcept;
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
+    Statement& operator=(Statement&&) = delete;
 
-    sqlite3_stmt* get() const { return stmt_; }
+    sqlite3_stmt* get() const { return kept_->stmt; }
     sqlite3* db() const { return handle_->get(); }
     // Valid for reading rows after the first Step: SQLite prepares a statement again when
     // the file's layout changed since, and the columns are typed again with it.
-    const Columns& columns() const { return columns_; }
+    const Columns& columns() const { return kept_->columns; }
     void Bind(const std::vector<Variant>& params);
     // Texts bound in place (SQLITE_STATIC): they must outlive the run.
     void Bind(const std::vector<ParamRef>& params);
@@ -156,18 +178,9 @@ private:
     void BindSlots(int own);  // the quoted texts of a shape, after the caller's parameters
 
     std::shared_ptr<SqliteHandle> handle_;
-    sqlite3_stmt* stmt_;
-    Columns columns_;
-    // Set for a statement prepared for a Jet text or shape (kept when it is done).
-    std::string key_;
-    std::shared_ptr<const jet::Translation> translation_;
-    unsigned long long schemaId_ = 0;
-    std::vector<int> slots_;
-    std::string text_;
-    std::vector<std::string> values_;
-    std::size_t keyHash_ = 0, textHash_ = 0;
-    int prepared_ = 0;  // SQLite's count of preparations when the columns were typed
-    std::size_t bytes_ = 0;  // the statement's memory as kept, 0 when not measured since prepared
+    KeptStatement* kept_ = nullptr;  // in the handle's store (at place_), or own_
+    SqliteHandle::Place place_;
+    std::unique_ptr<KeptStatement> own_;  // a statement not kept (run as written, or its text in use)
     bool failed_ = false;
 };
 
@@ -196,11 +209,13 @@ struct Connection::Impl {
     sqlite3* db() const;  // error 3704 when closed
     // Prepares one Jet statement, translated for SQLite; native tells whether it was not
     // Jet's dialect (a table definition) and ran as written.
-    std::unique_ptr<Statement> Prepare(const std::string& jetSql, bool* native = nullptr);
+    Statement Prepare(const std::string& jetSql, bool* native = nullptr);
 
 private:
-    // The statement by the shape of its text; null where the shape does not serve.
-    std::unique_ptr<Statement> PrepareShape(jet::TextShape& shape, const std::string& jetSql);
+    // The statement by the shape of its text; none where the shape does not serve.
+    std::optional<Statement> PrepareShape(jet::TextShape& shape, const std::string& jetSql);
+    // A statement just prepared for a Jet text or shape, kept by the handle where it can be.
+    Statement Kept(KeptStatement prepared);
 };
 
 }  // namespace orv::db

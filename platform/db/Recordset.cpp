@@ -1,9 +1,12 @@
 #include <sqlite3.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -35,7 +38,7 @@ struct Recordset::Impl {
     // the statement where SQLite holds them, until the next step (a text is not copied, as most
     // are read once, into the answer).
     bool live = false;
-    std::unique_ptr<Statement> pending;  // OpenForward: the statement while rows remain
+    std::optional<Statement> pending;  // the statement while rows remain to be read
     Columns columnInfo;  // the statement's, shared
     std::vector<Cell> cells;  // row after row
     std::string texts;
@@ -149,8 +152,8 @@ struct Recordset::Impl {
     size_t Find(const std::string& name) const {
         RequireOpen();
         const ColumnSet& set = *columnInfo;
+        if (const auto found = set.FindPlain(name)) return *found;
         const bool asciiName = cp1252::SameInBoth(name);
-        if (asciiName && set.Indexed()) return set.FindPlain(name);
         // An ASCII name matches an ASCII column only with the same length: most columns are
         // passed over without a comparison.
         size_t found = columns;
@@ -169,36 +172,71 @@ struct Recordset::Impl {
 
 namespace {
 
-size_t HashLower(std::string_view s) {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (char c : s) h = (h ^ LowerAscii(static_cast<unsigned char>(c))) * 1099511628211ull;
-    return static_cast<size_t>(h);
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+
+// Eight bytes with the capital ASCII letters among them made small, the rest as they are: a
+// name's bytes are compared and hashed a word at a time.
+std::uint64_t Small8(std::uint64_t w) {
+    const std::uint64_t seven = w & (0x7F * kOnes);
+    const std::uint64_t fromA = seven + (0x80 - 'A') * kOnes;      // top bit set where >= 'A'
+    const std::uint64_t pastZ = seven + (0x80 - 'Z' - 1) * kOnes;  // top bit set where > 'Z'
+    const std::uint64_t capital = fromA & ~pastZ & ~w & (0x80 * kOnes);
+    return w | (capital >> 2);  // 'A' + 32 = 'a'
 }
 
-// The columns of a record read field by field by name, from which an index pays.
-constexpr size_t kColumnsForIndex = 16;
+// A plain ASCII name of up to 64 bytes in small letters, eight bytes a word, zeros after its
+// end, and its hash: a name asked is made so once, and compared with the columns' a word at a
+// time.
+struct SmallName {
+    static constexpr size_t kMaxWords = 8;
+    std::array<std::uint64_t, kMaxWords> words{};
+    size_t count = 0;  // words
+    size_t hash = 0;
+};
+
+std::optional<SmallName> SmallNameOf(std::string_view s) {
+    SmallName n;
+    if (s.size() > 8 * SmallName::kMaxWords) return std::nullopt;
+    n.count = (s.size() + 7) / 8;
+    if (!s.empty()) std::memcpy(n.words.data(), s.data(), s.size());
+    constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = s.size() * kOdd, high = 0;
+    for (size_t i = 0; i < n.count; ++i) {
+        high |= n.words[i];
+        n.words[i] = Small8(n.words[i]);
+        h = (std::rotl(h, 23) ^ n.words[i]) * kOdd;
+    }
+    if (high & (0x80 * kOnes)) return std::nullopt;
+    n.hash = static_cast<size_t>(h ^ (h >> 29));
+    return n;
+}
 
 }  // namespace
 
+// Between plain names CompareNoCase is ASCII's, and a table by small letters serves. A name
+// longer than SmallName holds is left to the comparison column by column.
 ColumnSet::ColumnSet(std::vector<ColumnInfo> columns) : list(std::move(columns)) {
     for (ColumnInfo& c : list) {
         c.ascii = cp1252::SameInBoth(c.name);
         plain = plain && c.ascii;
     }
-    // Between plain names CompareNoCase is ASCII's, and a table by lower case serves.
-    if (!plain || list.size() < kColumnsForIndex) return;
+    if (!plain || list.empty()) return;
     size_t size = 16;
     while (size < 2 * list.size()) size *= 2;
     byName.assign(size, 0);
     mask = size - 1;
+    small.resize(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
-        for (size_t slot = HashLower(list[i].name) & mask;; slot = (slot + 1) & mask) {
+        const auto name = SmallNameOf(list[i].name);
+        if (!name) continue;
+        small[i].assign(reinterpret_cast<const char*>(name->words.data()), 8 * name->count);
+        for (size_t slot = name->hash & mask;; slot = (slot + 1) & mask) {
             if (!byName[slot]) {
                 byName[slot] = static_cast<std::uint32_t>(i + 1);
                 break;
             }
             const size_t other = byName[slot] - 1;
-            if (!SameAsciiNoCase(list[other].name, list[i].name)) continue;
+            if (small[other] != small[i] || list[other].name.size() != list[i].name.size()) continue;
             // The same name again: the first one named with AS wins, else the first.
             if (list[i].aliased && !list[other].aliased) byName[slot] = static_cast<std::uint32_t>(i + 1);
             break;
@@ -206,11 +244,21 @@ ColumnSet::ColumnSet(std::vector<ColumnInfo> columns) : list(std::move(columns))
     }
 }
 
-size_t ColumnSet::FindPlain(std::string_view name) const {
-    for (size_t slot = HashLower(name) & mask;; slot = (slot + 1) & mask) {
+std::optional<size_t> ColumnSet::FindPlain(std::string_view name) const {
+    if (byName.empty()) return std::nullopt;
+    const auto asked = SmallNameOf(name);
+    if (!asked) return std::nullopt;
+    for (size_t slot = asked->hash & mask;; slot = (slot + 1) & mask) {
         if (!byName[slot]) return list.size();
         const size_t i = byName[slot] - 1;
-        if (SameAsciiNoCase(list[i].name, name)) return i;
+        if (list[i].name.size() != name.size()) continue;
+        const char* words = small[i].data();
+        size_t w = 0;
+        for (std::uint64_t word; w < asked->count; ++w) {
+            std::memcpy(&word, words + 8 * w, 8);
+            if (word != asked->words[w]) break;
+        }
+        if (w == asked->count) return i;
     }
 }
 
@@ -230,7 +278,7 @@ void Recordset::OpenRows(const std::string& jetSql, Connection& connection, cons
     if (impl_->open) throw RuntimeError(dberr::ObjectOpen, "Operation is not allowed when the object is open.");
     Impl& r = *impl_;
     try {
-        r.pending = connection.impl().Prepare(jetSql);
+        r.pending.emplace(connection.impl().Prepare(jetSql));
         r.pending->Bind(params);
         const bool row = r.pending->Step();  // the columns are final after the first step
         r.columnInfo = r.pending->columns();

@@ -71,126 +71,149 @@ std::size_t SqliteHandle::HashText(std::string_view text) {
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-void SqliteHandle::Add(Index& index, std::vector<Index::node_type>& spare, Hashed key, std::list<Entry>::iterator it) {
-    if (spare.empty()) {
+void SqliteHandle::Add(Index& index, Hashed key, List::iterator it) {
+    if (spareKeys_.empty()) {
         index.emplace(key, it);
         return;
     }
-    Index::node_type node = std::move(spare.back());
-    spare.pop_back();
+    Index::node_type node = std::move(spareKeys_.back());
+    spareKeys_.pop_back();
     node.key() = key;
     node.mapped() = it;
     index.insert(std::move(node));
 }
 
-void SqliteHandle::Remove(std::list<Entry>::iterator it) {
-    const KeptStatement& kept = it->second;
-    spareKeys_.push_back(kept_.extract(Hashed{it->first, kept.keyHash}));
-    if (!kept.text.empty()) spareKeys_.push_back(byText_.extract(Hashed{kept.text, kept.textHash}));
-    spareEntries_.splice(spareEntries_.begin(), order_, it);
+void SqliteHandle::IndexText(List::iterator it) {
+    if (!it->textHash) it->textHash = HashText(it->text);
+    // A text is the run of one shape only: no other entry is found under it.
+    Add(byText_, Hashed{it->text, it->textHash}, it);
+    it->textIndexed = true;
 }
 
-void SqliteHandle::Drop(std::list<Entry>::iterator it) {
-    keptBytes -= it->second.bytes;
-    sqlite3_finalize(it->second.stmt);
-    Remove(it);
-    spareEntries_.front().second = KeptStatement{};
+void SqliteHandle::UnindexText(List::iterator it) {
+    if (!it->textIndexed) return;
+    spareKeys_.push_back(byText_.extract(Hashed{it->text, it->textHash}));
+    it->textIndexed = false;
 }
 
-std::optional<std::list<SqliteHandle::Entry>::iterator> SqliteHandle::TakeOut(Index& index, std::string_view text,
-                                                                              unsigned long long schemaId) {
+void SqliteHandle::Drop(List& from, List::iterator it) {
+    if (!it->inUse) keptBytes -= it->bytes;
+    sqlite3_finalize(it->stmt);
+    UnindexText(it);
+    spareKeys_.push_back(kept_.extract(Hashed{it->key, it->keyHash}));
+    *it = KeptStatement{};
+    spareEntries_.splice(spareEntries_.begin(), from, it);
+}
+
+std::optional<SqliteHandle::Place> SqliteHandle::TakeOut(Index& index, std::string_view text,
+                                                         unsigned long long schemaId) {
     auto found = index.find(Hashed{text, HashText(text)});
-    if (found == index.end()) return std::nullopt;
+    if (found == index.end() || found->second->inUse) return std::nullopt;
     auto it = found->second;
-    if (it->second.schemaId != schemaId) {
-        Drop(it);
+    if (it->schemaId != schemaId) {
+        Drop(idle_, it);
         return std::nullopt;
     }
-    Remove(it);
-    keptBytes -= it->second.bytes;
+    keptBytes -= it->bytes;
+    it->inUse = true;
+    inUse_.splice(inUse_.begin(), idle_, it);
     return it;
 }
 
-std::optional<KeptStatement> SqliteHandle::TakeStatement(const std::string& key, unsigned long long schemaId) {
-    auto it = TakeOut(kept_, key, schemaId);
-    if (!it) return std::nullopt;
-    return std::move((*it)->second);
+std::optional<SqliteHandle::Place> SqliteHandle::TakeStatement(const std::string& key, unsigned long long schemaId) {
+    return TakeOut(kept_, key, schemaId);
 }
 
-std::optional<std::pair<std::string, KeptStatement>> SqliteHandle::TakeStatementRunFor(const std::string& text,
-                                                                                      unsigned long long schemaId) {
-    auto it = TakeOut(byText_, text, schemaId);
-    if (!it) return std::nullopt;
-    return std::pair(std::move((*it)->first), std::move((*it)->second));
+std::optional<SqliteHandle::Place> SqliteHandle::TakeStatementRunFor(const std::string& text,
+                                                                     unsigned long long schemaId) {
+    return TakeOut(byText_, text, schemaId);
 }
 
-void SqliteHandle::KeepStatement(std::string key, KeptStatement kept) {
-    if (!kept.keyHash) kept.keyHash = HashText(key);
-    if (!kept.textHash && !kept.text.empty()) kept.textHash = HashText(kept.text);
-    if (auto same = kept_.find(Hashed{key, kept.keyHash}); same != kept_.end()) Drop(same->second);
+void SqliteHandle::RunFor(Place kept, const std::string& text, std::vector<std::string> values) {
+    UnindexText(kept);  // the index holds the old text where it lies
+    kept->text = text;
+    kept->values = std::move(values);
+    kept->textHash = 0;
+    kept->slotsBound = false;
+}
+
+std::optional<SqliteHandle::Place> SqliteHandle::AddStatement(KeptStatement& prepared) {
+    prepared.keyHash = HashText(prepared.key);
+    // One of the text is in use (else it would have been taken): this one stays the caller's.
+    if (kept_.count(Hashed{prepared.key, prepared.keyHash})) return std::nullopt;
+    if (spareEntries_.empty()) {
+        inUse_.push_front(std::move(prepared));
+    } else {
+        inUse_.splice(inUse_.begin(), spareEntries_, spareEntries_.begin());
+        inUse_.front() = std::move(prepared);
+    }
+    const auto it = inUse_.begin();
+    it->inUse = true;
+    Add(kept_, Hashed{it->key, it->keyHash}, it);
+    return it;
+}
+
+void SqliteHandle::GiveBack(Place it) {
     // Measured once for a statement as prepared (the measure walks the whole statement),
     // again after SQLite prepared it anew.
-    if (!kept.bytes)
-        kept.bytes = static_cast<std::size_t>(sqlite3_stmt_status(kept.stmt, SQLITE_STMTSTATUS_MEMUSED, 0));
-    while (!order_.empty() && (kept_.size() >= kMaxKept || keptBytes + kept.bytes > kKeptBudget))
-        Drop(std::prev(order_.end()));
-    if (keptBytes + kept.bytes > kKeptBudget) {
-        sqlite3_finalize(kept.stmt);
+    if (!it->bytes) it->bytes = static_cast<std::size_t>(sqlite3_stmt_status(it->stmt, SQLITE_STMTSTATUS_MEMUSED, 0));
+    while (!idle_.empty() && (idle_.size() >= kMaxKept || keptBytes + it->bytes > kKeptBudget))
+        Drop(idle_, std::prev(idle_.end()));
+    if (keptBytes + it->bytes > kKeptBudget) {
+        Drop(inUse_, it);
         return;
     }
-    keptBytes += kept.bytes;
-    if (spareEntries_.empty()) {
-        order_.emplace_front(std::move(key), std::move(kept));
-    } else {
-        order_.splice(order_.begin(), spareEntries_, spareEntries_.begin());
-        order_.front() = Entry(std::move(key), std::move(kept));
-    }
-    const Entry& entry = order_.front();
-    Add(kept_, spareKeys_, Hashed{entry.first, entry.second.keyHash}, order_.begin());
-    if (!entry.second.text.empty()) {
-        // A text is the run of one shape only: an older entry under it would be of this key,
-        // and was dropped above.
-        Add(byText_, spareKeys_, Hashed{entry.second.text, entry.second.textHash}, order_.begin());
-    }
+    keptBytes += it->bytes;
+    it->inUse = false;
+    if (!it->textIndexed && !it->text.empty()) IndexText(it);
+    idle_.splice(idle_.begin(), inUse_, it);
 }
+
+void SqliteHandle::Forget(Place it) { Drop(inUse_, it); }
 
 void SqliteHandle::ForgetStatements() {
-    while (!order_.empty()) Drop(order_.begin());
+    while (!idle_.empty()) Drop(idle_, idle_.begin());
 }
 
-Statement::Statement(std::shared_ptr<SqliteHandle> handle, std::string key, KeptStatement kept)
-    : handle_(std::move(handle)),
-      stmt_(kept.stmt),
-      columns_(std::move(kept.columns)),
-      key_(std::move(key)),
-      translation_(std::move(kept.translation)),
-      schemaId_(kept.schemaId),
-      slots_(std::move(kept.slots)),
-      text_(std::move(kept.text)),
-      values_(std::move(kept.values)),
-      keyHash_(kept.keyHash),
-      textHash_(kept.textHash),
-      prepared_(Preparations(stmt_)),
-      bytes_(kept.bytes) {}
+Statement::Statement(std::shared_ptr<SqliteHandle> handle, KeptStatement own)
+    : handle_(std::move(handle)), own_(std::make_unique<KeptStatement>(std::move(own))) {
+    kept_ = own_.get();
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : handle_(std::move(other.handle_)),
+      kept_(other.kept_),
+      place_(other.place_),
+      own_(std::move(other.own_)),
+      failed_(other.failed_) {
+    other.kept_ = nullptr;
+}
 
 Statement::~Statement() {
-    if (!translation_ || failed_) {
-        sqlite3_finalize(stmt_);
+    if (!kept_) return;  // moved from
+    if (own_ || failed_) {
+        if (own_) sqlite3_finalize(kept_->stmt);
+        else handle_->Forget(place_);
         return;
     }
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
+    KeptStatement& k = *kept_;
+    sqlite3_reset(k.stmt);
     // The text a shape last ran for is remembered only while it is short: a request's value of
     // megabytes would otherwise stay held, twice, by every idle statement it went through.
     constexpr std::size_t kRememberedText = 16 * 1024;
-    if (text_.size() > kRememberedText) {
-        std::string().swap(text_);
-        std::vector<std::string>().swap(values_);
-        textHash_ = 0;
+    const bool forget = k.text.size() > kRememberedText;
+    // An idle statement holds no text bound but its own quoted values (left bound for the same
+    // text asked again): never the caller's parameters, nor values it lets go.
+    if (forget || sqlite3_bind_parameter_count(k.stmt) > static_cast<int>(k.slots.size())) {
+        sqlite3_clear_bindings(k.stmt);
+        k.slotsBound = false;
     }
-    handle_->KeepStatement(std::move(key_), {stmt_, std::move(translation_), std::move(columns_), schemaId_,
-                                             std::move(slots_), bytes_, std::move(text_), std::move(values_),
-                                             keyHash_, textHash_});
+    if (forget) {
+        handle_->RunFor(place_, std::string(), {});
+        k.text.shrink_to_fit();
+        k.values.shrink_to_fit();
+    }
+    handle_->GiveBack(place_);
 }
 
 Columns ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation) {
@@ -209,7 +232,7 @@ Columns ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation) {
 void Statement::Bind(const std::vector<Variant>& params) {
     const int own = CheckCount(params.size());
     for (int i = 0; i < own; ++i) {
-        int rc = BindVariant(stmt_, i + 1, params[static_cast<size_t>(i)]);
+        int rc = BindVariant(kept_->stmt, i + 1, params[static_cast<size_t>(i)]);
         if (rc != SQLITE_OK) throw SqliteError(db(), rc);
     }
     BindSlots(own);
@@ -219,19 +242,19 @@ void Statement::Bind(const std::vector<ParamRef>& params) {
     const int own = CheckCount(params.size());
     for (int i = 0; i < own; ++i) {
         const ParamRef& p = params[static_cast<size_t>(i)];
-        const int rc = p.isText ? sqlite3_bind_text64(stmt_, i + 1, p.text.data(), p.text.size(), SQLITE_STATIC,
+        const int rc = p.isText ? sqlite3_bind_text64(kept_->stmt, i + 1, p.text.data(), p.text.size(), SQLITE_STATIC,
                                                       SQLITE_UTF8)
                                 : p.value->Type() == VarType::String
-                                    ? sqlite3_bind_text64(stmt_, i + 1, p.value->RawString().data(),
+                                    ? sqlite3_bind_text64(kept_->stmt, i + 1, p.value->RawString().data(),
                                                           p.value->RawString().size(), SQLITE_STATIC, SQLITE_UTF8)
-                                    : BindVariant(stmt_, i + 1, *p.value);
+                                    : BindVariant(kept_->stmt, i + 1, *p.value);
         if (rc != SQLITE_OK) throw SqliteError(db(), rc);
     }
     BindSlots(own);
 }
 
 int Statement::CheckCount(std::size_t given) const {
-    const int expected = sqlite3_bind_parameter_count(stmt_) - static_cast<int>(slots_.size());
+    const int expected = sqlite3_bind_parameter_count(kept_->stmt) - static_cast<int>(kept_->slots.size());
     if (static_cast<int>(given) != expected)
         throw RuntimeError(dberr::UnknownColumn, "The statement expects " + std::to_string(expected) +
                                                      " parameter(s) but was given " + std::to_string(given) + ".");
@@ -239,26 +262,29 @@ int Statement::CheckCount(std::size_t given) const {
 }
 
 void Statement::BindSlots(int own) {
-    for (size_t i = 0; i < slots_.size(); ++i) {
-        const std::string& value = values_[static_cast<size_t>(slots_[i])];
-        int rc = sqlite3_bind_text(stmt_, own + static_cast<int>(i) + 1, value.data(), static_cast<int>(value.size()),
+    if (kept_->slotsBound) return;
+    for (size_t i = 0; i < kept_->slots.size(); ++i) {
+        const std::string& value = kept_->values[static_cast<size_t>(kept_->slots[i])];
+        int rc = sqlite3_bind_text(kept_->stmt, own + static_cast<int>(i) + 1, value.data(), static_cast<int>(value.size()),
                                    SQLITE_STATIC);
         if (rc != SQLITE_OK) throw SqliteError(db(), rc);
     }
+    kept_->slotsBound = true;
 }
 
 bool Statement::Step() {
-    int rc = sqlite3_step(stmt_);
-    if (translation_ && Preparations(stmt_) != prepared_) {
-        prepared_ = Preparations(stmt_);
-        columns_ = ColumnsOf(stmt_, *translation_);
-        bytes_ = 0;
+    KeptStatement& k = *kept_;
+    const int rc = sqlite3_step(k.stmt);
+    if (k.translation && Preparations(k.stmt) != k.prepared) {
+        k.prepared = Preparations(k.stmt);
+        k.columns = ColumnsOf(k.stmt, *k.translation);
+        k.bytes = 0;
     }
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     failed_ = true;
     RuntimeError e = SqliteError(db(), rc);
-    sqlite3_reset(stmt_);
+    sqlite3_reset(k.stmt);
     throw e;
 }
 

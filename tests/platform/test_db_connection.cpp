@@ -373,14 +373,23 @@ TEST_F(DbTest, ManyColumnsAreFoundByNameAsOnTheFirstRead) {
     Connection cn;
     cn.Open(file);
     const std::string many = "SELECT *, Code AS Name, Qty AS C1, Qty AS C2, Qty AS C3, Qty AS C4, Big AS C5";
+    const std::string longName = "Code" + std::string(60, 'n') + "X";  // longer than 64 bytes
     const struct {
         std::string sql;
         std::vector<std::pair<std::string, std::string>> found;  // name, value as text
+        std::vector<std::string> missing = {"Missing"};
     } cases[] = {
         {many + " FROM Register WHERE ID = 1",
          {{"Name", "A1"}, {"name", "A1"}, {"CODE", "A1"}, {"id", "1"}, {"c5", "100000"}, {"Big", "100000"}, {"NAME", "A1"}}},
         {many + ", Name AS [Ärger] FROM Register WHERE ID = 1",
          {{"Name", "A1"}, {"ärger", "Müller"}, {"ÄRGER", "Müller"}, {"c1", "2.25"}, {"NAME", "A1"}}},
+        // Names of whole words and beyond, and the characters beside the letters.
+        {many + ", Qty AS [Rate@], Qty AS Quantity, Code AS AbcdefghIjklmnop, Code AS [" + longName +
+             "], Code AS [Z_^z] FROM Register WHERE ID = 1",
+         {{"RATE@", "2.25"}, {"quantity", "2.25"}, {"ABCDEFGHijklmnop", "A1"}, {"abcdefghijklmnop", "A1"},
+          {longName, "A1"}, {"code" + std::string(60, 'N') + "x", "A1"}, {"z_^Z", "A1"}},
+         {"Rate`", "Rate@@", "Quantit", "Quantityy", "abcdefghijklmno", "z_~z", "Z" + std::string(1, '\x7f') + "^z",
+          longName + "X", "Missing"}},
     };
     for (const auto& c : cases) {
         Recordset rs;
@@ -391,11 +400,14 @@ TEST_F(DbTest, ManyColumnsAreFoundByNameAsOnTheFirstRead) {
                 EXPECT_EQ(rs.Field(name).ToText(), text) << c.sql << " / " << name;
                 EXPECT_EQ(rs.FieldValue(rs.FieldIndex(name)).ToText(), text) << name;
             }
-            try {
-                rs.Field("Missing");
-                ADD_FAILURE() << "an unknown name was found";
-            } catch (const RuntimeError& e) {
-                EXPECT_EQ(e.Number(), dberr::ItemNotFound);
+            for (const auto& name : c.missing) {
+                EXPECT_EQ(rs.FindField(name), -1) << name;
+                try {
+                    rs.Field(name);
+                    ADD_FAILURE() << "an unknown name was found: " << name;
+                } catch (const RuntimeError& e) {
+                    EXPECT_EQ(e.Number(), dberr::ItemNotFound);
+                }
             }
         }
     }
@@ -634,6 +646,54 @@ TEST_F(KeptStatementTest, AStatementInUseOrFailedIsNotShared) {
     EXPECT_EQ(cn.Execute(insert, {Variant::Long(7), "e7"}), 1);
     EXPECT_EQ(command.Execute({Variant::Long(8), "c8"}), 1);
     EXPECT_EQ(CodeOf(cn, "SELECT Count(*) FROM Register WHERE ID >= 5"), "4");
+}
+
+// Walks of one shape open at once, each with its own quoted text: the second does not take the
+// statement the first is stepping, and each reads its own rows to the end.
+TEST_F(KeptStatementTest, WalksOfOneShapeOpenAtOnceReadTheirOwnRows) {
+    Connection cn;
+    cn.Open(file);
+    auto text = [](const char* from) {
+        return std::string("SELECT ID, Code FROM Register WHERE Code >= '") + from + "' ORDER BY ID";
+    };
+    for (int round = 0; round < 2; ++round) {
+        Recordset a, b;
+        a.OpenForward(text("a"), cn);
+        b.OpenForward(text("b"), cn);
+        EXPECT_EQ(a["ID"].ToLong(), 1);
+        EXPECT_EQ(b["ID"].ToLong(), 2);
+        a.MoveNext();
+        b.MoveNext();
+        EXPECT_EQ(a["Code"].RawString(), "b2");
+        EXPECT_TRUE(b.Eof());
+        a.MoveNext();
+        EXPECT_TRUE(a.Eof());
+    }
+    EXPECT_EQ(CodeOf(cn, text("a")), "1");
+    EXPECT_EQ(CodeOf(cn, text("b")), "2");
+    EXPECT_EQ(Kept(cn), 1u);
+}
+
+// A shape's quoted values stay bound between runs of the same text: every run reads the values
+// of its own text, long ones (not remembered) and short ones in any order, beside a parameter
+// of the caller's that changes from run to run.
+TEST_F(KeptStatementTest, EachRunOfAShapeReadsItsOwnValues) {
+    Connection cn;
+    cn.Open(file);
+    const std::string longValue(20000, 'x');
+    const struct {
+        std::string value;
+        long id;
+        const char* code;
+    } runs[] = {{"a1", 1, "A1"}, {"a1", 2, "b2"}, {longValue, 1, "A1"}, {longValue, 2, "b2"}, {"", 2, "b2"},
+                {"a1", 1, "A1"}, {"Müller", 1, "A1"}, {"Müller", 1, "A1"}, {longValue, 1, "A1"}, {"a1", 2, "b2"}};
+    for (const auto& run : runs) {
+        Recordset rs;
+        rs.Open("SELECT '" + run.value + "' AS Given, Code FROM Register WHERE ID = ? AND Code <> 'zz'", cn,
+                {Variant::Long(static_cast<std::int32_t>(run.id))});
+        EXPECT_EQ(rs["Given"].RawString(), run.value) << run.value.size();
+        EXPECT_EQ(rs["Code"].RawString(), run.code) << run.value.size();
+    }
 }
 
 TEST(TextShape, QuotedTextsAreTakenOutAsTheTokenizerReadsThem) {

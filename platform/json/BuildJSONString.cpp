@@ -90,6 +90,13 @@ bool ReadsBackAsIs(std::string_view n) {
     return JsonNumberEnd(n, 0, integer) == n.size() && !(integer && n == "-0");
 }
 
+// A pair's name as text, without a copy when it is a text.
+const std::string& NameText(const Variant& v, std::string& converted) {
+    if (v.Type() == VarType::String) return v.RawString();
+    converted = v.ToText();
+    return converted;
+}
+
 }  // namespace
 
 bool WriteJSONPairs(JsonObjectWriter& obj, const std::vector<Variant>& pairs) {
@@ -108,13 +115,13 @@ bool WriteJSONPairs(JsonObjectWriter& obj, const std::vector<Variant>& pairs) {
         void Bool(bool flag) { obj.AppendBool(name, flag); }
     };
     bool asIs = true;
-    std::vector<std::string> names;  // a reader keeps one member of a repeated name
-    names.reserve(pairs.size() / 2);
+    std::string converted, earlier;
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
-        std::string name = pairs[i].ToText();
-        asIs = asIs && IsStrictUtf8(name) && std::find(names.begin(), names.end(), name) == names.end();
+        const std::string& name = NameText(pairs[i], converted);
+        asIs = asIs && IsStrictUtf8(name);
+        // A reader keeps one member of a repeated name.
+        for (size_t j = 0; asIs && j < i; j += 2) asIs = NameText(pairs[j], earlier) != name;
         WriteTyped(pairs[i + 1], Member{obj, name, asIs});
-        names.push_back(std::move(name));
     }
     return asIs;
 }

@@ -955,10 +955,11 @@ void JsonArray::AddWrittenObject(JsonObjectWriter& writer) {
     constexpr size_t kBlock = 1 << 20;
     auto& items = node_->items;
     if (items.empty() || items.back()->kind != JsonNode::Kind::Written || items.back()->text.size() >= kBlock) {
-        // A block after a full one is made at its size at once rather than grown by copies.
+        // A block after a full one is made at its size at once rather than grown by copies; a
+        // first one has room for a short list's rows at once.
         const bool afterFull = !items.empty() && items.back()->kind == JsonNode::Kind::Written;
         items.push_back(MakeNode(JsonNode::Kind::Written));
-        if (afterFull) items.back()->text.reserve(kBlock + kBlock / 8);
+        items.back()->text.reserve(afterFull ? kBlock + kBlock / 8 : 1024);
     } else
         ++node_->moreObjects;
     JsonNode& written = *items.back();
@@ -988,6 +989,12 @@ struct JsonObjectWriter::Sink {
 void JsonObjectWriter::Name(const JsonName& name) {
     if (used_) Put(',');
     Put(name.text_);
+}
+
+void JsonObjectWriter::Name(std::string_view name) {
+    if (used_) Put(',');
+    Quoted(name);
+    Put(':');
 }
 
 void JsonObjectWriter::Quoted(std::string_view value) {
@@ -1024,6 +1031,26 @@ void JsonObjectWriter::AppendBool(const JsonName& name, bool value) {
 }
 
 void JsonObjectWriter::AppendNumber(const JsonName& name, std::string_view digits) {
+    Name(name);
+    Put(digits);
+}
+
+void JsonObjectWriter::AppendString(std::string_view name, std::string_view value) {
+    Name(name);
+    Quoted(value);
+}
+
+void JsonObjectWriter::AppendInt(std::string_view name, long long value) {
+    Name(name);
+    Int(value);
+}
+
+void JsonObjectWriter::AppendBool(std::string_view name, bool value) {
+    Name(name);
+    Put(value ? std::string_view("true") : std::string_view("false"));
+}
+
+void JsonObjectWriter::AppendNumber(std::string_view name, std::string_view digits) {
     Name(name);
     Put(digits);
 }

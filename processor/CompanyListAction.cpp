@@ -39,21 +39,21 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
             const companylist::Line line(text);
             const std::string folder = line.FolderName();
             const std::string& database = line.Field(companylist::kDatabasePath);
-            h.Log(" Checking Companies Parameter for " + folder);
+            h.Log(LogLine{" Checking Companies Parameter for ", folder});
             // Every line's last date must read as a date, whether the line is kept or not.
             const double lastDate = ReadPackageDate(line.Field(companylist::kLastDate));
             if (!filter.Allows(line)) continue;
 
-            h.Log(" Opening Database " + database);
+            h.Log(LogLine{" Opening Database ", database});
             client.OpenConnection(database);
             h.Log(" Checking user");
             UserFacts user;
             if (!client.CheckUser(h.UserID, h.Password, user)) {
                 client.cErrorMessage =
                     "User Doesn't exist or locked for database " + database + "\r\n" + client.cErrorMessage;
-                h.Log(" User Doesn't exist or locked for database " + database);
+                h.Log(LogLine{" User Doesn't exist or locked for database ", database});
             } else {
-                h.Log(" Getting Company Info for folder " + database);
+                h.Log(LogLine{" Getting Company Info for folder ", database});
                 CompanyInfo company;
                 HandlerSkeleton::Require(client.GetCompanyInfo(company));
                 h.Log(" Adding Company Data to JSON Array");

@@ -33,8 +33,8 @@ bool clsClient::CheckUser(const std::string& userId, const std::string& password
         const std::string encoded = EncodeString(cp1252::UCase(password), false, nPasswordShift);
         std::string sql = "SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '";
         sql.reserve(sql.size() + userId.size() + encoded.size() + 64);
-        sql.append(FixSQLQuote(userId)).append("' AND Password = '").append(FixSQLQuote(encoded));
-        sql.append("' AND Locked = False ");
+        AppendFixedSQLQuote(sql, userId).append("' AND Password = '");
+        AppendFixedSQLQuote(sql, encoded).append("' AND Locked = False ");
         rsData.Open(sql, cnnDatabase);
         if (rsData.Eof()) return;
         user.IsSupervisor = rsData.FieldValue(0).ToBool();

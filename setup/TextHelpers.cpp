@@ -10,11 +10,14 @@ namespace orv {
 std::string FixSQLQuote(const std::string& text) {
     std::string out;
     out.reserve(text.size() + 4);
-    for (char c : text) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out;
+    return AppendFixedSQLQuote(out, text);
+}
+
+std::string& AppendFixedSQLQuote(std::string& sql, std::string_view text) {
+    // The runs between quotes are copied whole.
+    for (size_t quote; (quote = text.find('\'')) != std::string_view::npos; text.remove_prefix(quote + 1))
+        sql.append(text.substr(0, quote + 1)) += '\'';
+    return sql.append(text);
 }
 
 namespace {

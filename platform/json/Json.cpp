@@ -333,9 +333,9 @@ size_t NextMayEscape(std::string_view s, size_t i) {
 }
 
 // Writes the string literal of s to a sink that takes texts and characters, copying runs that
-// need no escape in one piece.
+// need no escape in one piece; first: the first byte that may need one, when already found.
 template <class Sink>
-void PutQuoted(Sink& out, std::string_view s) {
+void PutQuoted(Sink& out, std::string_view s, size_t first) {
     auto putCode = [&out](unsigned char code) {  // the six-character escape of a code below 0x100
         constexpr char kHex[] = "0123456789abcdef";
         const char escaped[6] = {'\\', 'u', '0', '0', kHex[code >> 4], kHex[code & 15]};
@@ -343,7 +343,7 @@ void PutQuoted(Sink& out, std::string_view s) {
     };
     out.Put('"');
     size_t run = 0;
-    for (size_t i = NextMayEscape(s, 0); i < s.size(); i = NextMayEscape(s, i + 1)) {
+    for (size_t i = first; i < s.size(); i = NextMayEscape(s, i + 1)) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == '<' && !IsEOFMarkerAt(s, i)) continue;
         const bool c1 = c == kLatinLead;
@@ -361,6 +361,11 @@ void PutQuoted(Sink& out, std::string_view s) {
     }
     out.Put(s.substr(run));
     out.Put('"');
+}
+
+template <class Sink>
+void PutQuoted(Sink& out, std::string_view s) {
+    PutQuoted(out, s, NextMayEscape(s, 0));
 }
 
 struct StringSink {
@@ -998,7 +1003,8 @@ void JsonObjectWriter::Name(std::string_view name) {
 }
 
 void JsonObjectWriter::Quoted(std::string_view value) {
-    if (value.size() < 64 && NextMayEscape(value, 0) == value.size()) {  // most texts: one copy
+    const size_t first = NextMayEscape(value, 0);
+    if (first == value.size()) {  // most texts: one copy
         char* at = Room(value.size() + 2);
         *at = '"';
         std::char_traits<char>::copy(at + 1, value.data(), value.size());
@@ -1007,7 +1013,7 @@ void JsonObjectWriter::Quoted(std::string_view value) {
         return;
     }
     Sink sink{*this};
-    PutQuoted(sink, value);
+    PutQuoted(sink, value, first);
 }
 
 void JsonObjectWriter::AppendString(const JsonName& name, std::string_view value) {

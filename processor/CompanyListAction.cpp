@@ -41,7 +41,7 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
             const std::string& database = line.Field(companylist::kDatabasePath);
             h.Log(LogLine{" Checking Companies Parameter for ", folder});
             // Every line's last date must read as a date, whether the line is kept or not.
-            const double lastDate = ReadPackageDate(line.Field(companylist::kLastDate));
+            const double lastDate = line.LastDate();
             if (!filter.Allows(line)) continue;
 
             h.Log(LogLine{" Opening Database ", database});

@@ -135,9 +135,11 @@ void CopyFile(const std::string& from, const std::string& to) {
 }
 
 std::string ParentFolder(const std::string& path) {
-    size_t p = path.find_last_of("\\/");
-    if (p == std::string::npos) return {};
-    return path.substr(0, p);
+    // From the end, a byte at a time: find_last_of asks for each byte whether it is one of
+    // the separators.
+    for (size_t p = path.size(); p-- > 0;)
+        if (path[p] == '/' || path[p] == '\\') return path.substr(0, p);
+    return {};
 }
 
 std::string Join(const std::string& folder, const std::string& name) {

@@ -25,8 +25,7 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
         const CompanyFilter filter{locations, companies, client.Setup->lCurrentYearOnly, DateOnly(client.Setup->Now())};
 
         h.Log(" Generating Main Data JSON Text");
-        h.LoadHeader({"Action", h.Action, "MobileNo", h.MobileNo, "Status", 1, "Message", "Success"},
-                     " Loading Main Data JSON Object");
+        h.LoadSuccessHeader(" Loading Main Data JSON Object");
         h.Log(" Adding Header Array to JSON");
         h.Log(" Adding Data Array to JSON");
         JsonArray data = h.Answer.AppendArray("Data");

@@ -133,6 +133,7 @@ void HandlerSkeleton::Require(bool ok) {
 
 void HandlerSkeleton::StartHeader(const std::vector<Variant>& headerPairs) {
     Log(" Generating Main Data for JSON Text");
+    if (headerPairs.empty()) return LoadSuccessHeader(" Loading Main Data to JSON Object");
     std::vector<Variant> pairs;
     pairs.reserve(8 + headerPairs.size());
     pairs.insert(pairs.end(), {"Action", Action, "MobileNo", MobileNo, "Status", 1, "Message", "Success"});
@@ -148,6 +149,21 @@ void HandlerSkeleton::LoadHeader(const std::vector<Variant>& pairs, std::string_
     if (asIs) return;
     header_.Clear();
     Answer.Load(std::string(WithoutEOFMarker(BuildJSONString(pairs))));
+}
+
+void HandlerSkeleton::LoadSuccessHeader(std::string_view loadingLine) {
+    // Written straight, without a pair list, when the request's two texts read back as they
+    // stand (they are then what LoadHeader would write of the same pairs).
+    if (!IsStrictUtf8(Action) || !IsStrictUtf8(MobileNo))
+        return LoadHeader({"Action", Action, "MobileNo", MobileNo, "Status", 1, "Message", "Success"}, loadingLine);
+    static const JsonName kAction("Action"), kMobileNo("MobileNo"), kStatus("Status"), kMessage("Message");
+    header_.Clear();
+    Answer.Clear();
+    header_.AppendString(kAction, Action);
+    header_.AppendString(kMobileNo, MobileNo);
+    header_.AppendInt(kStatus, 1);
+    header_.AppendString(kMessage, "Success");
+    Log(loadingLine);
 }
 
 JsonArray HandlerSkeleton::StartAnswer(const std::vector<Variant>& headerPairs) {

@@ -677,7 +677,9 @@ std::string EmitJsonAfter(const JsonObjectWriter& first, const JsonNode& object,
     const std::string_view head = first.Members();
     const size_t written = WrittenBytes(object);
     std::string out;
-    out.reserve(head.size() + written + written / 16 + end.size() + 4096);
+    // The header is measured; the room beyond the written rows is for the members held as
+    // nodes, short as a rule: a small answer's text stays a small block.
+    out.reserve(head.size() + written + written / 16 + end.size() + 512);
     out += '{';
     out += head;
     for (size_t i = 0; i < object.members.size(); ++i) {

@@ -25,8 +25,7 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
         const CompanyFilter filter{locations, companies, client.Setup->lCurrentYearOnly, DateOnly(client.Setup->Now())};
 
         h.Log(" Generating Main Data JSON Text");
-        h.LoadHeader({"Action", h.Action, "MobileNo", h.MobileNo, "Status", 1, "Message", "Success"},
-                     " Loading Main Data JSON Object");
+        h.LoadSuccessHeader(" Loading Main Data JSON Object");
         h.Log(" Adding Header Array to JSON");
         h.Log(" Adding Data Array to JSON");
         JsonArray data = h.Answer.AppendArray("Data");
@@ -39,21 +38,21 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
             const companylist::Line line(text);
             const std::string folder = line.FolderName();
             const std::string& database = line.Field(companylist::kDatabasePath);
-            h.Log(" Checking Companies Parameter for " + folder);
+            h.Log(LogLine{" Checking Companies Parameter for ", folder});
             // Every line's last date must read as a date, whether the line is kept or not.
-            const double lastDate = ReadPackageDate(line.Field(companylist::kLastDate));
+            const double lastDate = line.LastDate();
             if (!filter.Allows(line)) continue;
 
-            h.Log(" Opening Database " + database);
+            h.Log(LogLine{" Opening Database ", database});
             client.OpenConnection(database);
             h.Log(" Checking user");
             UserFacts user;
             if (!client.CheckUser(h.UserID, h.Password, user)) {
                 client.cErrorMessage =
                     "User Doesn't exist or locked for database " + database + "\r\n" + client.cErrorMessage;
-                h.Log(" User Doesn't exist or locked for database " + database);
+                h.Log(LogLine{" User Doesn't exist or locked for database ", database});
             } else {
-                h.Log(" Getting Company Info for folder " + database);
+                h.Log(LogLine{" Getting Company Info for folder ", database});
                 CompanyInfo company;
                 HandlerSkeleton::Require(client.GetCompanyInfo(company));
                 h.Log(" Adding Company Data to JSON Array");

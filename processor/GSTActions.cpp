@@ -24,12 +24,12 @@ struct UnitFacts {
 // The own unit's facts: the request's branch, or the company when no branch is named.
 UnitFacts OwnUnit(HandlerSkeleton& h, const std::string& branchCode, const std::string& subject) {
     if (!branchCode.empty()) {
-        h.Log(" Getting Branch Information for " + subject);
+        h.Log(LogLine{" Getting Branch Information for ", subject});
         BranchInfo branch;
         h.Require(h.Client().GetBranchInfo(branchCode, branch), "Unable to get Branch Information for " + subject + ".");
         return {branch.SEZUnit, branch.UnionTerritory};
     }
-    h.Log(" Getting Company Information for " + subject);
+    h.Log(LogLine{" Getting Company Information for ", subject});
     CompanyInfo company;
     h.Require(h.Client().GetCompanyInfo(company), "Unable to get Compoany Information for " + subject + ".");
     return {company.SEZUnit, company.UnionTerritory};

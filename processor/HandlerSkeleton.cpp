@@ -1,5 +1,7 @@
 #include "processor/HandlerSkeleton.h"
 
+#include <algorithm>
+
 #include "platform/RuntimeError.h"
 #include "platform/db/SqliteValue.h"
 #include "platform/json/BuildJSONString.h"
@@ -97,6 +99,7 @@ std::string HandlerSkeleton::DatabasePath() const { return FolderName + "/Orvand
 void HandlerSkeleton::Log(std::string_view step) const { client_.AppendLog("Mobile No.", MobileNo, step); }
 
 void HandlerSkeleton::Log(const LogLine& step) const {
+    if (!client_.Logging()) return;
     line_.assign(step.before).append(step.subject).append(step.after);
     client_.AppendLog("Mobile No.", MobileNo, line_);
 }
@@ -130,6 +133,7 @@ void HandlerSkeleton::Require(bool ok) {
 
 void HandlerSkeleton::StartHeader(const std::vector<Variant>& headerPairs) {
     Log(" Generating Main Data for JSON Text");
+    if (headerPairs.empty()) return LoadSuccessHeader(" Loading Main Data to JSON Object");
     std::vector<Variant> pairs;
     pairs.reserve(8 + headerPairs.size());
     pairs.insert(pairs.end(), {"Action", Action, "MobileNo", MobileNo, "Status", 1, "Message", "Success"});
@@ -145,6 +149,21 @@ void HandlerSkeleton::LoadHeader(const std::vector<Variant>& pairs, std::string_
     if (asIs) return;
     header_.Clear();
     Answer.Load(std::string(WithoutEOFMarker(BuildJSONString(pairs))));
+}
+
+void HandlerSkeleton::LoadSuccessHeader(std::string_view loadingLine) {
+    // Written straight, without a pair list, when the request's two texts read back as they
+    // stand (they are then what LoadHeader would write of the same pairs).
+    if (!IsStrictUtf8(Action) || !IsStrictUtf8(MobileNo))
+        return LoadHeader({"Action", Action, "MobileNo", MobileNo, "Status", 1, "Message", "Success"}, loadingLine);
+    static const JsonName kAction("Action"), kMobileNo("MobileNo"), kStatus("Status"), kMessage("Message");
+    header_.Clear();
+    Answer.Clear();
+    header_.AppendString(kAction, Action);
+    header_.AppendString(kMobileNo, MobileNo);
+    header_.AppendInt(kStatus, 1);
+    header_.AppendString(kMessage, "Success");
+    Log(loadingLine);
 }
 
 JsonArray HandlerSkeleton::StartAnswer(const std::vector<Variant>& headerPairs) {
@@ -179,15 +198,25 @@ void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const ch
 
 void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const RecordTest& keep) {
     // Each row is written straight as text: a ledger's rows run to the hundred thousand.
-    JsonObjectWriter writer;
-    names_.clear();
-    for (const RowMember& m : row) names_.emplace_back(m.member);
+    // The member names are quoted once for the queries that share them.
+    JsonObjectWriter& writer = row_;
+    writer.Clear();  // a row an error cut short is not carried on
+    const bool sameNames = names_.size() == row.size() &&
+                           std::equal(row.begin(), row.end(), nameSources_.begin(),
+                                      [](const RowMember& m, const char* source) { return m.member == source; });
+    if (!sameNames) {
+        names_.clear();
+        nameSources_.clear();
+        for (const RowMember& m : row) names_.emplace_back(m.member), nameSources_.push_back(m.member);
+    }
     columns_.clear();  // the members' columns, found at the first row
     auto& rs = client_.rsData;
     for (; !rs.Eof(); rs.MoveNext()) {
         if (keep && !keep(rs)) continue;
-        if (columns_.empty())
+        if (columns_.empty()) {
+            columns_.reserve(row.size());
             for (const RowMember& m : row) columns_.push_back(m.column ? rs.FieldIndex(m.column) : -1);
+        }
         for (size_t i = 0; i < row.size(); ++i) {
             if (columns_[i] < 0) AppendTo(writer, names_[i], row[i], Variant(""));
             else AppendView(writer, names_[i], row[i], rs.FieldView(columns_[i]));

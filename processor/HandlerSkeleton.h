@@ -99,6 +99,8 @@ public:
     // The answer's header from its pairs, as BuildJSONString would write them and Load read
     // them back; loadingLine is logged after they are made and before they are taken in.
     void LoadHeader(const std::vector<Variant>& pairs, std::string_view loadingLine);
+    // The same for the success header's own four pairs.
+    void LoadSuccessHeader(std::string_view loadingLine);
 
     // One query of the handler: its progress lines, its text, its records as rows of
     // target; the recordset is closed afterwards.
@@ -132,9 +134,12 @@ private:
     // its text would not read back as it stands (then Answer holds what Load reads of it).
     JsonObjectWriter header_;
     mutable std::string line_;  // a progress line joined from its pieces, its room reused
-    // The member names and columns of AddRows, their room reused by the next query.
+    // The member names (and the texts they were quoted from) and columns of AddRows, and
+    // its row writer, their room reused by the next query.
     std::vector<JsonName> names_;
+    std::vector<const char*> nameSources_;
     std::vector<int> columns_;
+    JsonObjectWriter row_;
 };
 
 // Runs body on a new skeleton: a failed step or an error becomes the failure answer under

@@ -1,6 +1,7 @@
 // The look-ups every handler shares: user check, company and branch facts, date rules,
 // company year, calculation flags and the account and item look-ups. Each reads its query's
-// columns by their place in its SELECT, which names each once.
+// columns by their place in its SELECT, which names each once, from its first record: the
+// query is read forward, so no record is read beyond the one that is used.
 #include <algorithm>
 
 #include "platform/text/AsciiCase.h"
@@ -33,9 +34,9 @@ bool clsClient::CheckUser(const std::string& userId, const std::string& password
         const std::string encoded = EncodeString(cp1252::UCase(password), false, nPasswordShift);
         std::string sql = "SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '";
         sql.reserve(sql.size() + userId.size() + encoded.size() + 64);
-        sql.append(FixSQLQuote(userId)).append("' AND Password = '").append(FixSQLQuote(encoded));
-        sql.append("' AND Locked = False ");
-        rsData.Open(sql, cnnDatabase);
+        AppendFixedSQLQuote(sql, userId).append("' AND Password = '");
+        AppendFixedSQLQuote(sql, encoded).append("' AND Locked = False ");
+        rsData.OpenForward(sql, cnnDatabase);
         if (rsData.Eof()) return;
         user.IsSupervisor = rsData.FieldValue(0).ToBool();
         user.BranchCodes = SqlCodeList(rsData.FieldValue(1).ToString());
@@ -47,7 +48,7 @@ bool clsClient::CheckUser(const std::string& userId, const std::string& password
 
 bool clsClient::GetCompanyInfo(CompanyInfo& pInfo) {
     return Trapped([&] {
-        rsData.Open("SELECT Company.BranchRequired, Company.SeriesRequired, Company.StartDate, Company.LastDate, "
+        rsData.OpenForward("SELECT Company.BranchRequired, Company.SeriesRequired, Company.StartDate, Company.LastDate, "
                     "Company.SEZUnit, '0' & Company.StateCode AS StateCode FROM Company ",
                     cnnDatabase);
         pInfo.BranchRequired = rsData.FieldValue(0).ToBool();
@@ -62,7 +63,7 @@ bool clsClient::GetCompanyInfo(CompanyInfo& pInfo) {
 
 bool clsClient::GetBranchInfo(const std::string& branchCode, BranchInfo& info) {
     return Trapped([&] {
-        rsData.Open("SELECT FaBranchMaster.SEZUnit, FaBranchMaster.StateCode FROM FaBranchMaster WHERE "
+        rsData.OpenForward("SELECT FaBranchMaster.SEZUnit, FaBranchMaster.StateCode FROM FaBranchMaster WHERE "
                     "FaBranchMaster.BranchCode = '" + FixSQLQuote(branchCode) + "' ",
                     cnnDatabase);
         info.SEZUnit = rsData.FieldValue(0).ToBool();
@@ -89,7 +90,7 @@ bool clsClient::GetYearDates(double day, double& startDate, double& lastDate) {
                           "IIF(" + inSecondYear + ", Company.LastDate, IIF(" + secondYear +
                           " - 1 < Company.LastDate, " + secondYear + " - 1, Company.LastDate)) AS LastDate " +
                           "FROM Company ";
-        rsData.Open(ReplaceParameters(sql, {"pTodaysDate", FormatDateSql(day)}), cnnDatabase);
+        rsData.OpenForward(ReplaceParameters(sql, {"pTodaysDate", FormatDateSql(day)}), cnnDatabase);
         startDate = rsData.FieldValue(0).ToDate();
         lastDate = rsData.FieldValue(1).ToDate();
     });
@@ -97,7 +98,7 @@ bool clsClient::GetYearDates(double day, double& startDate, double& lastDate) {
 
 bool clsClient::GetCalculationInfo(const std::string& setupDocumentType, CalculationInfo& info) {
     return Trapped([&] {
-        rsData.Open("SELECT TOP 1 Calculation.ItemWiseGST, Calculation.ItemWiseDiscount "
+        rsData.OpenForward("SELECT TOP 1 Calculation.ItemWiseGST, Calculation.ItemWiseDiscount "
                     "FROM FaCalculationDef AS Calculation WHERE Calculation.SetupDocumentType = '" +
                         FixSQLQuote(setupDocumentType) + "' ",
                     cnnDatabase);
@@ -108,7 +109,7 @@ bool clsClient::GetCalculationInfo(const std::string& setupDocumentType, Calcula
 
 bool clsClient::GetAccountInfo(const std::string& accountCode, AccountInfo& info) {
     return Trapped([&] {
-        rsData.Open(
+        rsData.OpenForward(
             "SELECT FaAccountMaster.AccountName, "
             "IIF(IsNull(FaAccountAddressMaster.PriceListCode) = False, FaAccountAddressMaster.PriceListCode, '') AS PriceListCode, "
             "IIF(IsNull(FaAccountAddressMaster.CGSTCode) = False, FaAccountAddressMaster.CGSTCode, '') AS GSTCode, "
@@ -134,7 +135,7 @@ bool clsClient::GetAccountInfo(const std::string& accountCode, AccountInfo& info
 
 bool clsClient::GetItemInfo(const std::string& itemCode, std::string& itemName, std::string& unit) {
     return Trapped([&] {
-        rsData.Open("SELECT FaItemMaster.ItemName, FaItemmaster.Unit FROM FaItemMaster WHERE FaItemMaster.ItemCode = '" +
+        rsData.OpenForward("SELECT FaItemMaster.ItemName, FaItemmaster.Unit FROM FaItemMaster WHERE FaItemMaster.ItemCode = '" +
                         FixSQLQuote(itemCode) + "' ",
                     cnnDatabase);
         itemName = rsData.FieldValue(0).ToString();

@@ -20,7 +20,7 @@ PeriodValues CheckedPeriod(HandlerSkeleton& h, const CompanyInfo& company, doubl
     h.Require(h.Client().ValidateDates(company.StartDate, company.LastDate, startDate, lastDate, sameYear));
     h.Log(" Calculating Month Dates & No.");
     PeriodValues p = PeriodValues::For(company.StartDate, startDate, lastDate);
-    if (!balanceFieldsFor.empty()) h.Log(" Generating Balance Fields for " + balanceFieldsFor);
+    if (!balanceFieldsFor.empty()) h.Log(LogLine{" Generating Balance Fields for ", balanceFieldsFor});
     return p;
 }
 

@@ -61,6 +61,8 @@ void clsClient::AppendLog(std::string_view first, std::string_view second, std::
     if (Setup) Setup->AppendLog(first, second, third);
 }
 
+bool clsClient::Logging() const { return Setup && !Setup->LogFilePathName().empty(); }
+
 bool clsClient::Trapped(const std::function<void()>& lookup) {
     try {
         lookup();

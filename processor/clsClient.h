@@ -40,6 +40,8 @@ public:
     // A progress line in the run log, given in pieces: they are joined only where the line
     // must be cut.
     void AppendLog(std::string_view first, std::string_view second, std::string_view third) const;
+    // Whether progress lines go anywhere (a run-log file is open): lines are joined only then.
+    bool Logging() const;
 
     // Look-ups: each runs one query on rsData and closes it; False leaves the reason in
     // cErrorMessage (a trapped error as number-description; the user check leaves it).

@@ -1,8 +1,8 @@
 #include "TextHelpers.h"
 
-#include <cctype>
 
 #include "platform/RuntimeError.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/text/Cp1252.h"
 
 namespace orv {
@@ -10,11 +10,14 @@ namespace orv {
 std::string FixSQLQuote(const std::string& text) {
     std::string out;
     out.reserve(text.size() + 4);
-    for (char c : text) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out;
+    return AppendFixedSQLQuote(out, text);
+}
+
+std::string& AppendFixedSQLQuote(std::string& sql, std::string_view text) {
+    // The runs between quotes are copied whole.
+    for (size_t quote; (quote = text.find('\'')) != std::string_view::npos; text.remove_prefix(quote + 1))
+        sql.append(text.substr(0, quote + 1)) += '\'';
+    return sql.append(text);
 }
 
 namespace {
@@ -27,12 +30,9 @@ std::string ValueText(const Variant& v) {
     }
 }
 
+// Placeholder names are plain ASCII: their letter case is ASCII's, whatever the locale.
 bool MatchesNoCase(const std::string& text, size_t at, const std::string& what) {
-    if (at + what.size() > text.size()) return false;
-    for (size_t i = 0; i < what.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[at + i])) != std::tolower(static_cast<unsigned char>(what[i])))
-            return false;
-    return true;
+    return at + what.size() <= text.size() && SameAsciiNoCase(std::string_view(text).substr(at, what.size()), what);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Variant.h"
@@ -9,6 +10,8 @@ namespace orv {
 
 // Doubles every single quote, for a text that goes between single quotes in SQL.
 std::string FixSQLQuote(const std::string& text);
+// The same appended to an SQL text being built.
+std::string& AppendFixedSQLQuote(std::string& sql, std::string_view text);
 
 // Replaces "@name" placeholders (any letter case, every occurrence) pair by pair, in the
 // order given: {name, value, name, value, ...}. Numbers are written with a point whatever

@@ -135,9 +135,11 @@ void CopyFile(const std::string& from, const std::string& to) {
 }
 
 std::string ParentFolder(const std::string& path) {
-    size_t p = path.find_last_of("\\/");
-    if (p == std::string::npos) return {};
-    return path.substr(0, p);
+    // From the end, a byte at a time: find_last_of asks for each byte whether it is one of
+    // the separators.
+    for (size_t p = path.size(); p-- > 0;)
+        if (path[p] == '/' || path[p] == '\\') return path.substr(0, p);
+    return {};
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -147,11 +149,21 @@ std::string Join(const std::string& folder, const std::string& name) {
 }
 
 std::string ReadBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw RuntimeError(err::FileNotFound, "File not found: " + path);
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
+    // Straight through the descriptor, at the size the file has: small files (the company
+    // list) are read at every request, and a stream costs more to set up than the read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw RuntimeError(err::FileNotFound, "File not found: " + path);
+    struct ::stat st {};
+    std::string bytes;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) bytes.append(buffer, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR) break;  // the end, or what could be read
+    }
+    ::close(fd);
+    return bytes;
 }
 
 std::string ReadText(const std::string& path) { return cp1252::ToUtf8(ReadBytes(path)); }

@@ -54,8 +54,22 @@ std::shared_ptr<JsonNode> TypedNode(const Variant& v) {
     return node.n;
 }
 
-// Whether the text is UTF-8 as a JSON reader accepts it: no stray or missing continuation
-// byte, no overlong form, no surrogate, nothing beyond U+10FFFF.
+// Whether a JSON reader gives back these very digits: a number by JSON's grammar, and not a
+// negative zero written as an integer (read as 0).
+bool ReadsBackAsIs(std::string_view n) {
+    bool integer = false;
+    return JsonNumberEnd(n, 0, integer) == n.size() && !(integer && n == "-0");
+}
+
+// A pair's name as text, without a copy when it is a text.
+const std::string& NameText(const Variant& v, std::string& converted) {
+    if (v.Type() == VarType::String) return v.RawString();
+    converted = v.ToText();
+    return converted;
+}
+
+}  // namespace
+
 bool IsStrictUtf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* e = p + s.size();
@@ -83,15 +97,6 @@ bool IsStrictUtf8(std::string_view s) {
     return true;
 }
 
-// Whether a JSON reader gives back these very digits: a number by JSON's grammar, and not a
-// negative zero written as an integer (read as 0).
-bool ReadsBackAsIs(std::string_view n) {
-    bool integer = false;
-    return JsonNumberEnd(n, 0, integer) == n.size() && !(integer && n == "-0");
-}
-
-}  // namespace
-
 bool WriteJSONPairs(JsonObjectWriter& obj, const std::vector<Variant>& pairs) {
     struct Member {
         JsonObjectWriter& obj;
@@ -108,13 +113,13 @@ bool WriteJSONPairs(JsonObjectWriter& obj, const std::vector<Variant>& pairs) {
         void Bool(bool flag) { obj.AppendBool(name, flag); }
     };
     bool asIs = true;
-    std::vector<std::string> names;  // a reader keeps one member of a repeated name
-    names.reserve(pairs.size() / 2);
+    std::string converted, earlier;
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
-        std::string name = pairs[i].ToText();
-        asIs = asIs && IsStrictUtf8(name) && std::find(names.begin(), names.end(), name) == names.end();
+        const std::string& name = NameText(pairs[i], converted);
+        asIs = asIs && IsStrictUtf8(name);
+        // A reader keeps one member of a repeated name.
+        for (size_t j = 0; asIs && j < i; j += 2) asIs = NameText(pairs[j], earlier) != name;
         WriteTyped(pairs[i + 1], Member{obj, name, asIs});
-        names.push_back(std::move(name));
     }
     return asIs;
 }

@@ -18,6 +18,10 @@ std::string_view WithoutEOFMarker(std::string_view text);
 // "<EOF>". A value's kind decides its JSON type; a Null value raises error 94.
 std::string BuildJSONString(const std::vector<Variant>& pairs);
 
+// Whether the text is UTF-8 as a JSON reader accepts it: no stray or missing continuation
+// byte, no overlong form, no surrogate, nothing beyond U+10FFFF.
+bool IsStrictUtf8(std::string_view text);
+
 class JsonObject;
 class JsonObjectWriter;
 // Writes the members of BuildJSONString(pairs) into obj. True where that text reads back as it

@@ -333,9 +333,9 @@ size_t NextMayEscape(std::string_view s, size_t i) {
 }
 
 // Writes the string literal of s to a sink that takes texts and characters, copying runs that
-// need no escape in one piece.
+// need no escape in one piece; first: the first byte that may need one, when already found.
 template <class Sink>
-void PutQuoted(Sink& out, std::string_view s) {
+void PutQuoted(Sink& out, std::string_view s, size_t first) {
     auto putCode = [&out](unsigned char code) {  // the six-character escape of a code below 0x100
         constexpr char kHex[] = "0123456789abcdef";
         const char escaped[6] = {'\\', 'u', '0', '0', kHex[code >> 4], kHex[code & 15]};
@@ -343,7 +343,7 @@ void PutQuoted(Sink& out, std::string_view s) {
     };
     out.Put('"');
     size_t run = 0;
-    for (size_t i = NextMayEscape(s, 0); i < s.size(); i = NextMayEscape(s, i + 1)) {
+    for (size_t i = first; i < s.size(); i = NextMayEscape(s, i + 1)) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == '<' && !IsEOFMarkerAt(s, i)) continue;
         const bool c1 = c == kLatinLead;
@@ -361,6 +361,11 @@ void PutQuoted(Sink& out, std::string_view s) {
     }
     out.Put(s.substr(run));
     out.Put('"');
+}
+
+template <class Sink>
+void PutQuoted(Sink& out, std::string_view s) {
+    PutQuoted(out, s, NextMayEscape(s, 0));
 }
 
 struct StringSink {
@@ -672,7 +677,9 @@ std::string EmitJsonAfter(const JsonObjectWriter& first, const JsonNode& object,
     const std::string_view head = first.Members();
     const size_t written = WrittenBytes(object);
     std::string out;
-    out.reserve(head.size() + written + written / 16 + end.size() + 4096);
+    // The header is measured; the room beyond the written rows is for the members held as
+    // nodes, short as a rule: a small answer's text stays a small block.
+    out.reserve(head.size() + written + written / 16 + end.size() + 512);
     out += '{';
     out += head;
     for (size_t i = 0; i < object.members.size(); ++i) {
@@ -955,10 +962,11 @@ void JsonArray::AddWrittenObject(JsonObjectWriter& writer) {
     constexpr size_t kBlock = 1 << 20;
     auto& items = node_->items;
     if (items.empty() || items.back()->kind != JsonNode::Kind::Written || items.back()->text.size() >= kBlock) {
-        // A block after a full one is made at its size at once rather than grown by copies.
+        // A block after a full one is made at its size at once rather than grown by copies; a
+        // first one has room for a short list's rows at once.
         const bool afterFull = !items.empty() && items.back()->kind == JsonNode::Kind::Written;
         items.push_back(MakeNode(JsonNode::Kind::Written));
-        if (afterFull) items.back()->text.reserve(kBlock + kBlock / 8);
+        items.back()->text.reserve(afterFull ? kBlock + kBlock / 8 : 1024);
     } else
         ++node_->moreObjects;
     JsonNode& written = *items.back();
@@ -990,8 +998,15 @@ void JsonObjectWriter::Name(const JsonName& name) {
     Put(name.text_);
 }
 
+void JsonObjectWriter::Name(std::string_view name) {
+    if (used_) Put(',');
+    Quoted(name);
+    Put(':');
+}
+
 void JsonObjectWriter::Quoted(std::string_view value) {
-    if (value.size() < 64 && NextMayEscape(value, 0) == value.size()) {  // most texts: one copy
+    const size_t first = NextMayEscape(value, 0);
+    if (first == value.size()) {  // most texts: one copy
         char* at = Room(value.size() + 2);
         *at = '"';
         std::char_traits<char>::copy(at + 1, value.data(), value.size());
@@ -1000,7 +1015,7 @@ void JsonObjectWriter::Quoted(std::string_view value) {
         return;
     }
     Sink sink{*this};
-    PutQuoted(sink, value);
+    PutQuoted(sink, value, first);
 }
 
 void JsonObjectWriter::AppendString(const JsonName& name, std::string_view value) {
@@ -1024,6 +1039,26 @@ void JsonObjectWriter::AppendBool(const JsonName& name, bool value) {
 }
 
 void JsonObjectWriter::AppendNumber(const JsonName& name, std::string_view digits) {
+    Name(name);
+    Put(digits);
+}
+
+void JsonObjectWriter::AppendString(std::string_view name, std::string_view value) {
+    Name(name);
+    Quoted(value);
+}
+
+void JsonObjectWriter::AppendInt(std::string_view name, long long value) {
+    Name(name);
+    Int(value);
+}
+
+void JsonObjectWriter::AppendBool(std::string_view name, bool value) {
+    Name(name);
+    Put(value ? std::string_view("true") : std::string_view("false"));
+}
+
+void JsonObjectWriter::AppendNumber(std::string_view name, std::string_view digits) {
     Name(name);
     Put(digits);
 }

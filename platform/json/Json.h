@@ -127,11 +127,11 @@ public:
     // A member whose value is a list of the objects that other writers wrote, given as the
     // text AppendObjectTo made of them ("" for none).
     void AppendObjects(const JsonName& name, std::string_view objects);
-    // The same with a name quoted for this one member.
-    void AppendString(std::string_view name, std::string_view value) { AppendString(JsonName(name), value); }
-    void AppendInt(std::string_view name, long long value) { AppendInt(JsonName(name), value); }
-    void AppendBool(std::string_view name, bool value) { AppendBool(JsonName(name), value); }
-    void AppendNumber(std::string_view name, std::string_view digits) { AppendNumber(JsonName(name), digits); }
+    // The same with a name quoted for this one member, straight into the text.
+    void AppendString(std::string_view name, std::string_view value);
+    void AppendInt(std::string_view name, long long value);
+    void AppendBool(std::string_view name, bool value);
+    void AppendNumber(std::string_view name, std::string_view digits);
     // The object written so far, with its braces, and its members without them.
     std::string Text() const;
     std::string_view Members() const { return {text_.data(), used_}; }
@@ -144,6 +144,7 @@ private:
     friend class JsonArray;
     struct Sink;  // what the quoting writes through
     void Name(const JsonName& name);
+    void Name(std::string_view name);
     void Quoted(std::string_view value);
     void Int(long long value);
     void Grow(std::size_t n);

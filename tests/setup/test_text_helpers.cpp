@@ -8,9 +8,17 @@
 using namespace orv;
 
 TEST(TextHelpers, FixSQLQuote) {
-    EXPECT_EQ(FixSQLQuote("O'Brien"), "O''Brien");
-    EXPECT_EQ(FixSQLQuote("''"), "''''");
-    EXPECT_EQ(FixSQLQuote(""), "");
+    struct Case {
+        std::string text, fixed;
+    };
+    const Case cases[] = {{"O'Brien", "O''Brien"}, {"''", "''''"},          {"", ""},
+                          {"'x", "''x"},           {"x'", "x''"},           {"a'b''c'", "a''b''''c''"},
+                          {"plain", "plain"},      {"M\xC3\xBC'l", "M\xC3\xBC''l"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(FixSQLQuote(c.text), c.fixed) << c.text;
+        std::string sql = "WHERE x = '";  // appended after what the text already holds
+        EXPECT_EQ(AppendFixedSQLQuote(sql, c.text), "WHERE x = '" + c.fixed) << c.text;
+    }
 }
 
 TEST(TextHelpers, ReplaceParametersPairOrderAndCase) {

@@ -264,7 +264,10 @@ TEST_F(Controller, StopAsksOnlyWhenMoreThanOneConnectionHadRequests) {
     EXPECT_TRUE(prompt_.boxes.empty());
     EXPECT_FALSE(e.IsListening());
     EXPECT_EQ(e.ListeningPort(), 0);
-    EXPECT_EQ(CountLines(c->Setup(), "|Closing Connection for Mobile No. Client Index : "), 2u);
+    // Lines written while the event loop's pass holds the run log reach the file as it ends.
+    const std::string closing = "|Closing Connection for Mobile No. Client Index : ";
+    ASSERT_TRUE(RunUntil([&] { return CountLines(c->Setup(), closing) >= 2u; }));
+    EXPECT_EQ(CountLines(c->Setup(), closing), 2u);
 
     c->StartCommand();
     TestClient d, f;

@@ -13,7 +13,7 @@ namespace orv {
 
 namespace {
 
-constexpr const char* kGSTNickNames = "GSTAmount,SGSTAmount";
+constexpr std::string_view kGSTNickNames = "GSTAmount,SGSTAmount";
 
 std::string Numbered(const char* prefix) {
     std::string out;

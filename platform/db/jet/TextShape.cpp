@@ -43,14 +43,32 @@ size_t PlainRunEnd(std::string_view all, size_t i) {
     return i;
 }
 
+// The quoted text's stand-in, '<mark>index<mark>', written at once: a statement has dozens.
+void AppendMarker(std::string& text, size_t index) {
+    char marker[32];
+    char* end = marker + sizeof marker;
+    char* p = end;
+    *--p = '\'';
+    *--p = kMark;
+    do {
+        *--p = static_cast<char>('0' + index % 10);
+        index /= 10;
+    } while (index);
+    *--p = kMark;
+    *--p = '\'';
+    text.append(p, static_cast<size_t>(end - p));
+}
+
 }  // namespace
 
 // The quotes, names and dates are scanned as the tokenizer reads them. Plain runs between
 // them are copied whole: the texts are long and built for every request.
 std::optional<TextShape> ShapeOf(const std::string& jet) {
     TextShape shape;
-    shape.text.reserve(jet.size());
-    shape.values.reserve(4);  // room for the few texts of most statements at once
+    // A marker is longer than the quotes it stands for (an empty text's two bytes become five
+    // or six): room for a few dozen of them, so that the text is not moved as it grows.
+    shape.text.reserve(jet.size() + 128);
+    shape.values.reserve(8);  // room for the texts of most statements at once
     const std::string_view all(jet);
     const size_t n = all.size();
     size_t i = 0;
@@ -79,11 +97,7 @@ std::optional<TextShape> ShapeOf(const std::string& jet) {
                 break;
             }
             if (value.find(kMark) != std::string::npos || value.find('\0') != std::string::npos) return std::nullopt;
-            shape.text += '\'';
-            shape.text += kMark;
-            shape.text += std::to_string(shape.values.size());
-            shape.text += kMark;
-            shape.text += '\'';
+            AppendMarker(shape.text, shape.values.size());
             shape.values.push_back(std::move(value));
             i = j;
         } else {  // [name], `name` or #date#

@@ -55,12 +55,22 @@ SqliteHandle::~SqliteHandle() {
     sqlite3_close_v2(db_);
 }
 
-// Eight bytes a step: a statement's text is hashed each time it is looked up, and runs to
-// hundreds of bytes.
+// A statement's text is hashed each time it is looked up, and runs to kilobytes: thirty-two
+// bytes a step in four lanes that do not wait on each other, then eight bytes a step.
 std::size_t SqliteHandle::HashText(std::string_view text) {
     constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
     std::uint64_t h = text.size() * kOdd;
     size_t i = 0;
+    if (text.size() >= 32) {
+        std::uint64_t lane[4] = {h, h + 1, h + 2, h + 3};
+        for (std::uint64_t word; i + 32 <= text.size(); i += 32) {
+            for (int k = 0; k < 4; ++k) {
+                std::memcpy(&word, text.data() + i + 8 * k, 8);
+                lane[k] = (std::rotl(lane[k], 23) ^ word) * kOdd;
+            }
+        }
+        for (const std::uint64_t l : lane) h = (std::rotl(h, 23) ^ l) * kOdd;
+    }
     for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
         std::memcpy(&word, text.data() + i, 8);
         h = (std::rotl(h, 23) ^ word) * kOdd;

@@ -26,16 +26,19 @@ constexpr auto kSpecial = [] {
 size_t PlainRunEnd(std::string_view all, size_t i) {
     const size_t n = all.size();
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('\''), dquote = _mm_set1_epi8('"'), bracket = _mm_set1_epi8('['),
-                  tick = _mm_set1_epi8('`'), hash = _mm_set1_epi8('#'), question = _mm_set1_epi8('?'),
-                  mark = _mm_set1_epi8(kMark), nul = _mm_setzero_si128();
+    // The pairs NUL and the marker ('\0', '\x01'), '"' and '#' ('\x22', '\x23') differ in the
+    // lowest bit only: each pair is one comparison with that bit set.
+    static_assert(kMark == '\x01' && '"' == '\x22' && '#' == '\x23');
+    const __m128i low = _mm_set1_epi8(1), nulOrMark = _mm_set1_epi8(kMark), dquoteOrHash = _mm_set1_epi8('#'),
+                  quote = _mm_set1_epi8('\''), bracket = _mm_set1_epi8('['), tick = _mm_set1_epi8('`'),
+                  question = _mm_set1_epi8('?');
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all.data() + i));
+        const __m128i paired = _mm_or_si128(v, low);
         const __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, dquote)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, tick))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, hash), _mm_cmpeq_epi8(v, question)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, mark), _mm_cmpeq_epi8(v, nul))));
+            _mm_or_si128(_mm_cmpeq_epi8(paired, nulOrMark), _mm_cmpeq_epi8(paired, dquoteOrHash)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, question)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, tick))));
         if (const int found = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(found));
     }
 #endif

@@ -1,5 +1,6 @@
 #include "Variant.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -43,6 +44,56 @@ std::string Trim(const std::string& s) {
     if (b == std::string::npos) return {};
     size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    const size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// A date's text is read as sscanf's "%<w>d" reads a number, without the format machinery a
+// date costs on every request: white space skipped, then a sign and digits, w characters at
+// most. False (nothing stored) where no digit comes.
+bool ScanInt(std::string_view t, size_t& pos, int width, int& out) {
+    size_t i = pos;
+    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    const size_t end = std::min(t.size(), i + static_cast<size_t>(width));
+    const bool negative = i < end && t[i] == '-';
+    if (i < end && (t[i] == '-' || t[i] == '+')) ++i;
+    if (i == end || !std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+    int v = 0;
+    for (; i < end && std::isdigit(static_cast<unsigned char>(t[i])); ++i) v = v * 10 + (t[i] - '0');
+    out = negative ? -v : v;
+    pos = i;
+    return true;
+}
+
+// A literal character of the format: the next one must be it.
+bool ScanChar(std::string_view t, size_t& pos, char c) {
+    if (pos >= t.size() || t[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
+// sscanf(t, "%4d-%2d-%2d%n") == 3, or its twin "%2d/%2d/%4d%n" with sep '/' and the widths
+// swapped: a, b and c in the text's order, end after the last.
+bool ScanDate(std::string_view t, char sep, int firstWidth, int lastWidth, int& a, int& b, int& c, size_t& end) {
+    size_t pos = 0;
+    if (!ScanInt(t, pos, firstWidth, a) || !ScanChar(t, pos, sep) || !ScanInt(t, pos, 2, b) ||
+        !ScanChar(t, pos, sep) || !ScanInt(t, pos, lastWidth, c))
+        return false;
+    end = pos;
+    return true;
+}
+
+// sscanf(t, "%2d:%2d:%2d"): how many of the three were read.
+int ScanTime(std::string_view t, int& hh, int& mm, int& ss) {
+    size_t pos = 0;
+    if (!ScanInt(t, pos, 2, hh)) return 0;
+    if (!ScanChar(t, pos, ':') || !ScanInt(t, pos, 2, mm)) return 1;
+    if (!ScanChar(t, pos, ':') || !ScanInt(t, pos, 2, ss)) return 2;
+    return 3;
 }
 
 [[noreturn]] void TypeMismatch() { throw RuntimeError(err::TypeMismatch, "Type mismatch"); }
@@ -113,27 +164,33 @@ double DateOnly(double serial) { return std::trunc(serial); }
 
 double TimeOfDay(double serial) { return std::fabs(serial - std::trunc(serial)); }
 
+namespace {
+
+// Two digits of a date's part at buf.
+void PutTwoDigits(char* buf, int v) {
+    buf[0] = static_cast<char>('0' + v / 10);
+    buf[1] = static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
 std::string FormatDateIso(double serial) {
     DateParts p = SplitDate(serial);
     if (p.year >= 0 && p.year <= 9999) {  // the answers' dates, many to a ledger: digits set directly
         char buf[19];
-        auto two = [&buf](int at, int v) {
-            buf[at] = static_cast<char>('0' + v / 10);
-            buf[at + 1] = static_cast<char>('0' + v % 10);
-        };
-        two(0, p.year / 100);
-        two(2, p.year % 100);
+        PutTwoDigits(buf, p.year / 100);
+        PutTwoDigits(buf + 2, p.year % 100);
         buf[4] = '-';
-        two(5, p.month);
+        PutTwoDigits(buf + 5, p.month);
         buf[7] = '-';
-        two(8, p.day);
+        PutTwoDigits(buf + 8, p.day);
         if (p.hour == 0 && p.minute == 0 && p.second == 0) return std::string(buf, 10);
         buf[10] = ' ';
-        two(11, p.hour);
+        PutTwoDigits(buf + 11, p.hour);
         buf[13] = ':';
-        two(14, p.minute);
+        PutTwoDigits(buf + 14, p.minute);
         buf[16] = ':';
-        two(17, p.second);
+        PutTwoDigits(buf + 17, p.second);
         return std::string(buf, 19);
     }
     char buf[64];
@@ -147,6 +204,16 @@ std::string FormatDateIso(double serial) {
 
 std::string FormatDateSql(double serial) {
     DateParts p = SplitDate(serial);
+    if (p.year >= 0 && p.year <= 9999) {  // a period's SQL holds several: digits set directly
+        char buf[10];
+        PutTwoDigits(buf, p.month);
+        buf[2] = '/';
+        PutTwoDigits(buf + 3, p.day);
+        buf[5] = '/';
+        PutTwoDigits(buf + 6, p.year / 100);
+        PutTwoDigits(buf + 8, p.year % 100);
+        return std::string(buf, 10);
+    }
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", p.month, p.day, p.year);
     return buf;
@@ -389,18 +456,15 @@ double Variant::ToDate() const {
     case VarType::Null: InvalidNull();
     case VarType::Date: return RawDouble();
     case VarType::String: {
-        std::string t = Trim(RawString());
+        const std::string_view t = TrimBlanks(RawString());
         int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
-        int n = 0;
-        if (std::sscanf(t.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &n) == 3) {
-            std::string rest = Trim(t.substr(static_cast<size_t>(n)));
-            if (!rest.empty() && std::sscanf(rest.c_str(), "%2d:%2d:%2d", &hh, &mm, &ss) < 2) TypeMismatch();
-        } else if (std::sscanf(t.c_str(), "%2d/%2d/%4d%n", &m, &d, &y, &n) == 3) {
-            std::string rest = Trim(t.substr(static_cast<size_t>(n)));
-            if (!rest.empty() && std::sscanf(rest.c_str(), "%2d:%2d:%2d", &hh, &mm, &ss) < 2) TypeMismatch();
+        size_t n = 0;
+        if (ScanDate(t, '-', 4, 2, y, m, d, n) || ScanDate(t, '/', 2, 4, m, d, y, n)) {
+            const std::string_view rest = TrimBlanks(t.substr(n));
+            if (!rest.empty() && ScanTime(rest, hh, mm, ss) < 2) TypeMismatch();
         } else {
             double v;
-            if (ParseNumber(t, v)) return JetDate(v);
+            if (ParseNumber(std::string(t), v)) return JetDate(v);
             TypeMismatch();
         }
         if (!IsValidCalendarDate(y, m, d) || y < 100 || y > 9999 || hh > 23 || mm > 59 || ss > 59) TypeMismatch();

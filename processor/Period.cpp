@@ -1,5 +1,8 @@
 #include "processor/Period.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "platform/Variant.h"
 #include "setup/Clock.h"
 #include "setup/clsSetup.h"
@@ -25,7 +28,12 @@ const double kTestWeekEnd = DateSerial(2005, 1, 8);
 
 }  // namespace
 
-std::string SqlDate(double day) { return "#" + FormatDateSql(day) + "#"; }
+std::string SqlDate(double day) {
+    std::string text = FormatDateSql(day);
+    text.insert(text.begin(), '#');
+    text.push_back('#');
+    return text;
+}
 
 double SystemToday(const clsSetup* setup) { return DateOnly(setup ? setup->Now() : SystemClock().Now()); }
 
@@ -37,10 +45,16 @@ int MonthNo(double companyStart, double day) {
 
 std::string MonthTerms(int first, int last, const char* suffix) {
     if (first > last) return "0";
+    // Appended in place: a year's terms are a dozen, in every period query.
+    const std::string_view tail(suffix);
     std::string text;
+    text.reserve(static_cast<size_t>(last - first + 1) * (tail.size() + 11));
+    char number[12];
     for (int n = first; n <= last; ++n) {
         if (n > first) text += " + ";
-        text += "Month" + std::to_string(n) + suffix;
+        text += "Month";
+        text.append(number, std::to_chars(number, number + sizeof number, n).ptr);
+        text += tail;
     }
     return text;
 }
@@ -65,7 +79,11 @@ std::string PeriodValues::BalanceFields() const {
 }
 
 std::string PeriodValues::AsAtLastDateLines(const std::string& dateColumn) const {
-    return dateColumn + " >= " + SqlDate(LastMonthStart) + " AND " + dateColumn + " <= " + SqlDate(LastDate) + " ";
+    std::string text;
+    text.reserve(2 * dateColumn.size() + 40);
+    text.append(dateColumn).append(" >= ").append(SqlDate(LastMonthStart));
+    text.append(" AND ").append(dateColumn).append(" <= ").append(SqlDate(LastDate)).append(" ");
+    return text;
 }
 
 double PeriodToday(bool testingMode, double lastDate, double today) {

@@ -120,15 +120,18 @@ sqlite3* Connection::Impl::db() const {
 Statement Connection::Impl::Prepare(const std::string& jetSql, bool* native) {
     sqlite3* h = db();
     if (native) *native = false;
-    if (auto kept = handle->TakeStatementRunFor(jetSql, schema->Id())) return Statement(handle, *kept);
+    // Hashed once: the text is looked up under itself, and kept as the text its shape ran for.
+    const std::size_t textHash = SqliteHandle::HashText(jetSql);
+    if (auto kept = handle->TakeStatementRunFor(jetSql, textHash, schema->Id())) return Statement(handle, *kept);
     if (auto shape = jet::ShapeOf(jetSql)) {
-        if (auto kept = handle->TakeStatement(shape->text, schema->Id())) {
-            handle->RunFor(*kept, jetSql, std::move(shape->values));
+        const std::size_t shapeHash = SqliteHandle::HashText(shape->text);
+        if (auto kept = handle->TakeStatement(shape->text, shapeHash, schema->Id())) {
+            handle->RunFor(*kept, jetSql, textHash, std::move(shape->values));
             return Statement(handle, *kept);
         }
-        if (auto prepared = PrepareShape(*shape, jetSql)) return std::move(*prepared);
+        if (auto prepared = PrepareShape(*shape, shapeHash, jetSql, textHash)) return std::move(*prepared);
     }
-    if (auto kept = handle->TakeStatement(jetSql, schema->Id())) return Statement(handle, *kept);
+    if (auto kept = handle->TakeStatement(jetSql, textHash, schema->Id())) return Statement(handle, *kept);
     auto translation = jet::Translator::Translate(jetSql, *schema, h);
     if (native) *native = translation->native;
     const std::string& sql = translation->sql;
@@ -139,7 +142,11 @@ Statement Connection::Impl::Prepare(const std::string& jetSql, bool* native) {
     auto columns = ColumnsOf(stmt, *translation);
     // Statements run as written (table definitions, transactions) are not kept.
     if (translation->native) return Statement(handle, KeptStatement{.stmt = stmt, .columns = std::move(columns)});
-    return Kept({.key = jetSql, .stmt = stmt, .translation = std::move(translation), .columns = std::move(columns)});
+    return Kept({.key = jetSql,
+                 .stmt = stmt,
+                 .translation = std::move(translation),
+                 .columns = std::move(columns),
+                 .keyHash = textHash});
 }
 
 Statement Connection::Impl::Kept(KeptStatement prepared) {
@@ -152,7 +159,8 @@ Statement Connection::Impl::Kept(KeptStatement prepared) {
 // Any doubt sends the text the ordinary way, which also gives its errors as they are: a shape
 // that does not translate or prepare, a statement run as written, result columns that SQLite
 // would name from the text (a parameter is named otherwise than the quoted text it stands for).
-std::optional<Statement> Connection::Impl::PrepareShape(jet::TextShape& shape, const std::string& jetSql) {
+std::optional<Statement> Connection::Impl::PrepareShape(jet::TextShape& shape, std::size_t shapeHash,
+                                                        const std::string& jetSql, std::size_t textHash) {
     sqlite3* h = db();
     std::shared_ptr<const jet::Translation> translation;
     try {
@@ -179,7 +187,9 @@ std::optional<Statement> Connection::Impl::PrepareShape(jet::TextShape& shape, c
                  .columns = std::move(columns),
                  .slots = std::move(slots),
                  .text = jetSql,
-                 .values = std::move(shape.values)});
+                 .values = std::move(shape.values),
+                 .keyHash = shapeHash,
+                 .textHash = textHash});
 }
 
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}

@@ -92,14 +92,19 @@ public:
 
     // Where a statement lies in the store (it stays there while in use).
     using Place = std::list<KeptStatement>::iterator;
-    // The idle statement of that text or shape prepared on the same layout, now in use; none
-    // when there is none.
-    std::optional<Place> TakeStatement(const std::string& key, unsigned long long schemaId);
+    // A statement's text or shape as the indexes hash it: a caller that looks a text up more
+    // than once (under itself, then as the text a shape runs for) hashes it once.
+    static std::size_t HashText(std::string_view text);
+    // The idle statement of that text or shape (hashed by HashText) prepared on the same layout,
+    // now in use; none when there is none.
+    std::optional<Place> TakeStatement(const std::string& key, std::size_t keyHash, unsigned long long schemaId);
     // The idle statement of a shape that last ran for this very text, now in use; none when
     // there is none.
-    std::optional<Place> TakeStatementRunFor(const std::string& text, unsigned long long schemaId);
-    // A shape's statement in use set to run for another text and its quoted texts.
-    void RunFor(Place kept, const std::string& text, std::vector<std::string> values);
+    std::optional<Place> TakeStatementRunFor(const std::string& text, std::size_t textHash,
+                                             unsigned long long schemaId);
+    // A shape's statement in use set to run for another text (hashed by HashText, 0: not yet)
+    // and its quoted texts.
+    void RunFor(Place kept, const std::string& text, std::size_t textHash, std::vector<std::string> values);
     // A statement just prepared, kept in use; none when one of its text is in use already (then
     // it stays the caller's).
     std::optional<Place> AddStatement(KeptStatement& prepared);
@@ -127,14 +132,13 @@ private:
         std::size_t operator()(const Hashed& h) const { return h.hash; }
     };
     using Index = std::unordered_map<Hashed, List::iterator, HashOf>;
-    static std::size_t HashText(std::string_view text);
     void Drop(List& from, List::iterator it);
     void IndexText(List::iterator it);
     void UnindexText(List::iterator it);
     void Add(Index& index, Hashed key, List::iterator it);
     // The idle entry the index holds under text, now in use; none when there is none, or only
     // one prepared on another layout (dropped).
-    std::optional<Place> TakeOut(Index& index, std::string_view text, unsigned long long schemaId);
+    std::optional<Place> TakeOut(Index& index, Hashed text, unsigned long long schemaId);
 
     sqlite3* db_;
     List idle_;   // latest first
@@ -213,7 +217,8 @@ struct Connection::Impl {
 
 private:
     // The statement by the shape of its text; none where the shape does not serve.
-    std::optional<Statement> PrepareShape(jet::TextShape& shape, const std::string& jetSql);
+    std::optional<Statement> PrepareShape(jet::TextShape& shape, std::size_t shapeHash, const std::string& jetSql,
+                                          std::size_t textHash);
     // A statement just prepared for a Jet text or shape, kept by the handle where it can be.
     Statement Kept(KeptStatement prepared);
 };

@@ -55,12 +55,22 @@ SqliteHandle::~SqliteHandle() {
     sqlite3_close_v2(db_);
 }
 
-// Eight bytes a step: a statement's text is hashed each time it is looked up, and runs to
-// hundreds of bytes.
+// A statement's text is hashed each time it is looked up, and runs to kilobytes: thirty-two
+// bytes a step in four lanes that do not wait on each other, then eight bytes a step.
 std::size_t SqliteHandle::HashText(std::string_view text) {
     constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
     std::uint64_t h = text.size() * kOdd;
     size_t i = 0;
+    if (text.size() >= 32) {
+        std::uint64_t lane[4] = {h, h + 1, h + 2, h + 3};
+        for (std::uint64_t word; i + 32 <= text.size(); i += 32) {
+            for (int k = 0; k < 4; ++k) {
+                std::memcpy(&word, text.data() + i + 8 * k, 8);
+                lane[k] = (std::rotl(lane[k], 23) ^ word) * kOdd;
+            }
+        }
+        for (const std::uint64_t l : lane) h = (std::rotl(h, 23) ^ l) * kOdd;
+    }
     for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
         std::memcpy(&word, text.data() + i, 8);
         h = (std::rotl(h, 23) ^ word) * kOdd;
@@ -105,9 +115,8 @@ void SqliteHandle::Drop(List& from, List::iterator it) {
     spareEntries_.splice(spareEntries_.begin(), from, it);
 }
 
-std::optional<SqliteHandle::Place> SqliteHandle::TakeOut(Index& index, std::string_view text,
-                                                         unsigned long long schemaId) {
-    auto found = index.find(Hashed{text, HashText(text)});
+std::optional<SqliteHandle::Place> SqliteHandle::TakeOut(Index& index, Hashed text, unsigned long long schemaId) {
+    auto found = index.find(text);
     if (found == index.end() || found->second->inUse) return std::nullopt;
     auto it = found->second;
     if (it->schemaId != schemaId) {
@@ -120,25 +129,27 @@ std::optional<SqliteHandle::Place> SqliteHandle::TakeOut(Index& index, std::stri
     return it;
 }
 
-std::optional<SqliteHandle::Place> SqliteHandle::TakeStatement(const std::string& key, unsigned long long schemaId) {
-    return TakeOut(kept_, key, schemaId);
+std::optional<SqliteHandle::Place> SqliteHandle::TakeStatement(const std::string& key, std::size_t keyHash,
+                                                              unsigned long long schemaId) {
+    return TakeOut(kept_, Hashed{key, keyHash}, schemaId);
 }
 
-std::optional<SqliteHandle::Place> SqliteHandle::TakeStatementRunFor(const std::string& text,
+std::optional<SqliteHandle::Place> SqliteHandle::TakeStatementRunFor(const std::string& text, std::size_t textHash,
                                                                      unsigned long long schemaId) {
-    return TakeOut(byText_, text, schemaId);
+    return TakeOut(byText_, Hashed{text, textHash}, schemaId);
 }
 
-void SqliteHandle::RunFor(Place kept, const std::string& text, std::vector<std::string> values) {
+void SqliteHandle::RunFor(Place kept, const std::string& text, std::size_t textHash,
+                          std::vector<std::string> values) {
     UnindexText(kept);  // the index holds the old text where it lies
     kept->text = text;
     kept->values = std::move(values);
-    kept->textHash = 0;
+    kept->textHash = textHash;
     kept->slotsBound = false;
 }
 
 std::optional<SqliteHandle::Place> SqliteHandle::AddStatement(KeptStatement& prepared) {
-    prepared.keyHash = HashText(prepared.key);
+    if (!prepared.keyHash) prepared.keyHash = HashText(prepared.key);
     // One of the text is in use (else it would have been taken): this one stays the caller's.
     if (kept_.count(Hashed{prepared.key, prepared.keyHash})) return std::nullopt;
     if (spareEntries_.empty()) {
@@ -209,7 +220,7 @@ Statement::~Statement() {
         k.slotsBound = false;
     }
     if (forget) {
-        handle_->RunFor(place_, std::string(), {});
+        handle_->RunFor(place_, std::string(), 0, {});
         k.text.shrink_to_fit();
         k.values.shrink_to_fit();
     }

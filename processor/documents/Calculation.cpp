@@ -13,7 +13,7 @@ namespace orv {
 
 namespace {
 
-constexpr const char* kGSTNickNames = "GSTAmount,SGSTAmount";
+constexpr std::string_view kGSTNickNames = "GSTAmount,SGSTAmount";
 
 std::string Numbered(const char* prefix) {
     std::string out;
@@ -29,6 +29,15 @@ const std::string kRegisterColumns =
     "IIF(IsNull(SGSTMaster.GSTPercentage), 0, SGSTMaster.GSTPercentage) AS SGSTPercentage, Register.SGSTAmount, "
     "Register.GSTCessPercentage, Register.GSTCessAmount, Register.SGSTCessPercentage, Register.SGSTCessAmount, " +
     Numbered("Amount") + ", Register.GrossAmount, " + Numbered("Percentage") + " ";
+
+// The register query's columns by their places in kRegisterColumns: every calculation line
+// reads one or two of them, and a place costs nothing to find.
+enum RegisterColumn {
+    kNetAmount, kDiscPercentage, kDiscountAmount, kGSTCode, kGSTDescription, kGSTPercentage, kGSTAmount,
+    kSGSTCode, kSGSTDescription, kSGSTPercentage, kSGSTAmount, kGSTCessPercentage, kGSTCessAmount,
+    kSGSTCessPercentage, kSGSTCessAmount, kAmount1, kGrossAmount = kAmount1 + 20, kPercentage1,
+    kNone = -1
+};
 
 std::string SetupDocumentType(const std::string& type) {
     if (IsCodeIn(type, "INV,CMO,CDN,CCN,SAO,CLN")) return "INV";
@@ -103,33 +112,36 @@ bool DocumentBuilders::AddCalculationRows(JsonArray& calculation) {
             const std::string& nick = r.NickName;
             // Read only where a kind asks for it: a Null flag fails only those definitions.
             auto itemWise = [&] { return definitions.FieldValue(itemWiseGST).ToBool(); };
-            auto set = [&](const char* perc, const char* amt) {
-                if (perc) r.Perc = reg.Field(perc).ToSingle();
-                r.Amt = reg.Field(amt).ToDouble();
+            auto set = [&](int perc, int amt) {
+                if (perc != kNone) r.Perc = reg.FieldValue(perc).ToSingle();
+                r.Amt = reg.FieldValue(amt).ToDouble();
             };
-            if (amountNo != 0) {
+            if (amountNo >= 1 && amountNo <= 20) {
+                set(kPercentage1 + amountNo - 1, kAmount1 + amountNo - 1);
+                r.Bold = false;
+            } else if (amountNo != 0) {  // a number the register lacks fails as a read by its name
                 const std::string n = std::to_string(amountNo);
-                set(("Percentage" + n).c_str(), ("Amount" + n).c_str());
+                set(reg.FieldIndex("Percentage" + n), reg.FieldIndex("Amount" + n));
                 r.Bold = false;
             } else if (nick == "NetAmount") {
-                set(nullptr, "NetAmount");
+                set(kNone, kNetAmount);
             } else if (nick == "DiscountAmount") {
-                set("DiscPercentage", "DiscountAmount");
+                set(kDiscPercentage, kDiscountAmount);
             } else if (nick == "GSTAmount" && !itemWise()) {
-                r.Descr = reg.Field("GSTDescription").ToString();
-                set("GSTPercentage", "GSTAmount");
+                r.Descr = reg.FieldValue(kGSTDescription).ToString();
+                set(kGSTPercentage, kGSTAmount);
             } else if (nick == "SGSTAmount" && !itemWise()) {
-                r.Descr = reg.Field("SGSTDescription").ToString();
-                set("SGSTPercentage", "SGSTAmount");
+                r.Descr = reg.FieldValue(kSGSTDescription).ToString();
+                set(kSGSTPercentage, kSGSTAmount);
             } else if (nick == "GSTCessAmount") {
-                set("GSTCessPercentage", "GSTCessAmount");
+                set(kGSTCessPercentage, kGSTCessAmount);
             } else if (nick == "SGSTCessAmount") {
-                set("SGSTCessPercentage", "SGSTCessAmount");
+                set(kSGSTCessPercentage, kSGSTCessAmount);
             } else if (OccursIn(nick, kGSTNickNames) && itemWise()) {
                 AddGSTRateRows(nick, calculation);
                 continue;
             } else if (nick == "GrossAmount") {
-                set(nullptr, "GrossAmount");
+                set(kNone, kGrossAmount);
             } else {
                 continue;
             }

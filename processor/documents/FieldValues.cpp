@@ -1,5 +1,6 @@
 #include "processor/documents/FieldValues.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/db/Database.h"
@@ -126,8 +127,16 @@ std::string PercentageText(float percentage) {
 
 void AppendEmpty(JsonObject& object, const std::string& name) { object.AppendArray(name); }
 
-bool OccursIn(const std::string& text, const std::string& list) {
-    return cp1252::UCase(list).find(cp1252::UCase(text)) != std::string::npos;
+// Asked of every calculation line: plain ASCII is searched in place, only other texts go
+// through UCase.
+bool OccursIn(std::string_view text, std::string_view list) {
+    if (cp1252::SameInBoth(text) && cp1252::SameInBoth(list)) {
+        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+        return std::search(list.begin(), list.end(), text.begin(), text.end(),
+                           [&](char a, char b) { return upper(a) == upper(b); }) != list.end() ||
+               text.empty();
+    }
+    return cp1252::UCase(std::string(list)).find(cp1252::UCase(std::string(text))) != std::string::npos;
 }
 
 }  // namespace orv

@@ -42,6 +42,6 @@ std::string PercentageText(float percentage);
 void AppendEmpty(JsonObject& object, const std::string& name);
 
 // Whether text occurs in list, letters compared without regard to case.
-bool OccursIn(const std::string& text, const std::string& list);
+bool OccursIn(std::string_view text, std::string_view list);
 
 }  // namespace orv

@@ -745,6 +745,36 @@ TEST(TextShape, SpecialCharactersAreFoundAtEveryPlaceOfALongRun) {
     }
 }
 
+// Every other byte, neighbour of a special one included, is plain wherever it lies in a run;
+// and every opening character is found at every place.
+TEST(TextShape, OnlyTheSpecialBytesEndARun) {
+    const std::string special("'\"[`#?\x01\0", 8);
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        if (special.find(c) != std::string::npos) continue;
+        for (size_t k = 0; k < 16; ++k) {  // every place in a block of sixteen
+            const std::string jet = "SELECT A" + std::string(k, 'x') + c + std::string(40, 'y') + " FROM T WHERE B = 'v'";
+            auto shape = jet::ShapeOf(jet);
+            ASSERT_TRUE(shape) << b << " " << k;
+            EXPECT_EQ(shape->text, jet.substr(0, jet.size() - 3) + "'\x01" "0\x01'") << b << " " << k;
+        }
+    }
+    const struct {
+        std::string written, shaped;
+    } opened[] = {{"\"w\"", "'\x01" "0\x01'"}, {"`n`", "`n`"}, {"[n]", "[n]"}, {"#1/2/2024#", "#1/2/2024#"},
+                  {"'w'", "'\x01" "0\x01'"}};
+    for (const auto& o : opened)
+        for (size_t k = 0; k < 40; ++k) {
+            const std::string pad(k, 'x');
+            auto shape = jet::ShapeOf("SELECT " + pad + o.written + pad + " FROM T WHERE B = 'v'");
+            ASSERT_TRUE(shape) << o.written << " " << k;
+            const bool quoted = o.shaped != o.written;
+            EXPECT_EQ(shape->text, "SELECT " + pad + o.shaped + pad + " FROM T WHERE B = '\x01" +
+                                       (quoted ? "1" : "0") + "\x01'")
+                << o.written << " " << k;
+        }
+}
+
 // Texts that differ only in quoted values run on one prepared statement with the values
 // bound; every value answers as written, and anything the shape cannot serve runs as before.
 TEST_F(KeptStatementTest, QuotedValuesAreBoundIntoOneStatement) {

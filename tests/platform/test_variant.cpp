@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <limits>
+#include <optional>
 
 #include "platform/RuntimeError.h"
 #include "platform/Variant.h"
@@ -74,6 +75,47 @@ TEST(Variant, DatesAndSinglesBeyondTheirRangeOverflow) {
     EXPECT_EQ(Variant(2958465.75).ToDate(), 2958465.75);    // 31 Dec 9999 18:00
     EXPECT_EQ(Variant(3e38).ToSingle(), 3e38f);
     EXPECT_TRUE(IsJetDate(-657434.99) && IsJetDate(2958465.99) && !IsJetDate(-657435) && !IsJetDate(2958466));
+}
+
+// A text becomes a date in the two written forms (year first with '-', month first with
+// '/'), each number as scanf reads one: blanks before it, a sign, at most its width in
+// characters; a time needs hours and minutes, and what follows the seconds is not read.
+TEST(Variant, TextsReadAsDates) {
+    struct Case { const char* text; std::optional<double> date; };  // none: a type mismatch
+    const double april1 = DateSerial(2024, 4, 1);
+    const Case cases[] = {
+        {"2024-04-01", april1},
+        {" 2024-4-1\t", april1},
+        {"2024- 04- 1", april1},
+        {"2024-+4-01", april1},
+        {"2024-04-01 13:05", MakeDate({2024, 4, 1, 13, 5, 0})},
+        {"2024-04-01  13:05:09 pm", MakeDate({2024, 4, 1, 13, 5, 9})},
+        {"04/01/2024", april1},
+        {"4/1/2024 7:30", MakeDate({2024, 4, 1, 7, 30, 0})},
+        {"12/31/99999", std::nullopt},  // the year ends after four digits, then the time is "9"
+        {"2024-04-01 13", std::nullopt},
+        {"2024-04-01x", std::nullopt},
+        {"20240-04-01", std::nullopt},
+        {"-2024-04-01", std::nullopt},
+        {"2024-02-30", std::nullopt},
+        {"0099-12-31", std::nullopt},
+        {"2024-04-01 24:00", std::nullopt},
+        {"2024-04-01 13:60", std::nullopt},
+        {"", std::nullopt},
+        {" 45383.5 ", 45383.5},
+    };
+    for (const Case& c : cases) {
+        if (c.date) {
+            EXPECT_EQ(Variant(c.text).ToDate(), *c.date) << c.text;
+            continue;
+        }
+        try {
+            (void)Variant(c.text).ToDate();
+            ADD_FAILURE() << c.text << " read as a date";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.Number(), err::TypeMismatch) << c.text;
+        }
+    }
 }
 
 TEST(Variant, NumberTextForms) {

@@ -257,6 +257,28 @@ TEST(DocumentTables, FieldValueToText) {
     for (const InArray& c : inArray) EXPECT_EQ(IsValueInArray(c.values, c.value), c.found) << c.value;
 }
 
+TEST(DocumentTables, OccursInComparesLettersWithoutCase) {
+    struct Case {
+        const char* text;
+        const char* list;
+        bool found;
+    } cases[] = {
+        {"GSTAmount", "GSTAmount,SGSTAmount", true},
+        {"sgstamount", "GSTAmount,SGSTAmount", true},
+        {"GSTAMOUNT,S", "GSTAmount,SGSTAmount", true},
+        {"CessAmount", "GSTAmount,SGSTAmount", false},
+        {"GSTAmount ", "GSTAmount,SGSTAmount", false},
+        {"", "GSTAmount,SGSTAmount", true},
+        {"", "", true},
+        {"x", "", false},
+        {"taxe état", "TAXE ÉTAT,GST", true},
+        {"ÉTAT", "taxe état", true},
+        {"etat", "taxe état", false},
+        {"[", "{", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OccursIn(c.text, c.list), c.found) << c.text << " in " << c.list;
+}
+
 TEST(DocumentTables, PercentageIsTheSinglesDecimalRoundedHalfToEven) {
     struct Case {
         float value;

@@ -26,21 +26,40 @@ constexpr auto kSpecial = [] {
 size_t PlainRunEnd(std::string_view all, size_t i) {
     const size_t n = all.size();
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('\''), dquote = _mm_set1_epi8('"'), bracket = _mm_set1_epi8('['),
-                  tick = _mm_set1_epi8('`'), hash = _mm_set1_epi8('#'), question = _mm_set1_epi8('?'),
-                  mark = _mm_set1_epi8(kMark), nul = _mm_setzero_si128();
+    // The pairs NUL and the marker ('\0', '\x01'), '"' and '#' ('\x22', '\x23') differ in the
+    // lowest bit only: each pair is one comparison with that bit set.
+    static_assert(kMark == '\x01' && '"' == '\x22' && '#' == '\x23');
+    const __m128i low = _mm_set1_epi8(1), nulOrMark = _mm_set1_epi8(kMark), dquoteOrHash = _mm_set1_epi8('#'),
+                  quote = _mm_set1_epi8('\''), bracket = _mm_set1_epi8('['), tick = _mm_set1_epi8('`'),
+                  question = _mm_set1_epi8('?');
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all.data() + i));
+        const __m128i paired = _mm_or_si128(v, low);
         const __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, dquote)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, tick))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, hash), _mm_cmpeq_epi8(v, question)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, mark), _mm_cmpeq_epi8(v, nul))));
+            _mm_or_si128(_mm_cmpeq_epi8(paired, nulOrMark), _mm_cmpeq_epi8(paired, dquoteOrHash)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, question)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, tick))));
         if (const int found = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(found));
     }
 #endif
     while (i < n && !kSpecial[static_cast<unsigned char>(all[i])]) ++i;
     return i;
+}
+
+// The quoted text's stand-in, '<mark>index<mark>', written at once: a statement has dozens.
+void AppendMarker(std::string& text, size_t index) {
+    char marker[32];
+    char* end = marker + sizeof marker;
+    char* p = end;
+    *--p = '\'';
+    *--p = kMark;
+    do {
+        *--p = static_cast<char>('0' + index % 10);
+        index /= 10;
+    } while (index);
+    *--p = kMark;
+    *--p = '\'';
+    text.append(p, static_cast<size_t>(end - p));
 }
 
 }  // namespace
@@ -49,8 +68,10 @@ size_t PlainRunEnd(std::string_view all, size_t i) {
 // them are copied whole: the texts are long and built for every request.
 std::optional<TextShape> ShapeOf(const std::string& jet) {
     TextShape shape;
-    shape.text.reserve(jet.size());
-    shape.values.reserve(4);  // room for the few texts of most statements at once
+    // A marker is longer than the quotes it stands for (an empty text's two bytes become five
+    // or six): room for a few dozen of them, so that the text is not moved as it grows.
+    shape.text.reserve(jet.size() + 128);
+    shape.values.reserve(8);  // room for the texts of most statements at once
     const std::string_view all(jet);
     const size_t n = all.size();
     size_t i = 0;
@@ -79,11 +100,7 @@ std::optional<TextShape> ShapeOf(const std::string& jet) {
                 break;
             }
             if (value.find(kMark) != std::string::npos || value.find('\0') != std::string::npos) return std::nullopt;
-            shape.text += '\'';
-            shape.text += kMark;
-            shape.text += std::to_string(shape.values.size());
-            shape.text += kMark;
-            shape.text += '\'';
+            AppendMarker(shape.text, shape.values.size());
             shape.values.push_back(std::move(value));
             i = j;
         } else {  // [name], `name` or #date#

@@ -39,18 +39,13 @@ void CivilFromDays(long long z, int& y, int& m, int& d) {
 
 constexpr long long kEpoch = DaysFromCivil(1899, 12, 30);
 
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 std::string_view TrimBlanks(std::string_view s) {
     const size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string_view::npos) return {};
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
+
+std::string Trim(const std::string& s) { return std::string(TrimBlanks(s)); }
 
 // A date's text is read as sscanf's "%<w>d" reads a number, without the format machinery a
 // date costs on every request: white space skipped, then a sign and digits, w characters at

@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/JetFunctions.h"
 #include "platform/json/Json.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Trim.h"
 
@@ -131,9 +132,11 @@ void AppendEmpty(JsonObject& object, const std::string& name) { object.AppendArr
 // through UCase.
 bool OccursIn(std::string_view text, std::string_view list) {
     if (cp1252::SameInBoth(text) && cp1252::SameInBoth(list)) {
-        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
         return std::search(list.begin(), list.end(), text.begin(), text.end(),
-                           [&](char a, char b) { return upper(a) == upper(b); }) != list.end() ||
+                           [](char a, char b) {
+                               return LowerAscii(static_cast<unsigned char>(a)) ==
+                                      LowerAscii(static_cast<unsigned char>(b));
+                           }) != list.end() ||
                text.empty();
     }
     return cp1252::UCase(std::string(list)).find(cp1252::UCase(std::string(text))) != std::string::npos;

@@ -85,23 +85,25 @@ std::optional<TextShape> ShapeOf(const std::string& jet) {
         const char c = all[at];
         if (c == kMark || c == '\0' || c == '?') return std::nullopt;
         if (c == '\'' || c == '"') {
-            std::string value;
+            // Quoted texts are short and a statement has dozens: their bytes are walked once,
+            // the closing quote looked for and a marker or NUL refused on the way.
+            std::string& value = shape.values.emplace_back();
             size_t j = at + 1;
-            for (;;) {
-                const size_t close = all.find(c, j);
-                if (close == std::string_view::npos) return std::nullopt;
-                value.append(all.substr(j, close - j));
-                if (close + 1 < n && all[close + 1] == c) {
+            for (size_t k = j;; ++k) {
+                if (k == n) return std::nullopt;
+                const char v = all[k];
+                if (v == kMark || v == '\0') return std::nullopt;
+                if (v != c) continue;
+                value.append(all.data() + j, k - j);
+                if (k + 1 < n && all[k + 1] == c) {  // a doubled quote stands for one
                     value += c;
-                    j = close + 2;
+                    j = ++k + 1;
                     continue;
                 }
-                j = close + 1;
+                j = k + 1;
                 break;
             }
-            if (value.find(kMark) != std::string::npos || value.find('\0') != std::string::npos) return std::nullopt;
-            AppendMarker(shape.text, shape.values.size());
-            shape.values.push_back(std::move(value));
+            AppendMarker(shape.text, shape.values.size() - 1);
             i = j;
         } else {  // [name], `name` or #date#
             const size_t end = all.find(c == '[' ? ']' : c, at + 1);

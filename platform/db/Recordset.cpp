@@ -189,26 +189,43 @@ std::uint64_t Small8(std::uint64_t w) {
 // time.
 struct SmallName {
     static constexpr size_t kMaxWords = 8;
-    std::array<std::uint64_t, kMaxWords> words{};
-    size_t count = 0;  // words
+    std::array<std::uint64_t, kMaxWords> words;  // count of them made
+    size_t count = 0;
     size_t hash = 0;
 };
 
-std::optional<SmallName> SmallNameOf(std::string_view s) {
-    SmallName n;
-    if (s.size() > 8 * SmallName::kMaxWords) return std::nullopt;
+// The name's bytes from at on, at most eight, zeros after its end, read without a copy of
+// variable length: names are asked for by every row of a document.
+std::uint64_t WordAt(std::string_view s, size_t at) {
+    std::uint64_t w = 0;
+    if (at + 8 <= s.size()) {
+        std::memcpy(&w, s.data() + at, 8);
+        return w;
+    }
+    const size_t rest = s.size() - at;
+    if (s.size() >= 8) {  // the last eight bytes, those of the word before shifted out
+        std::memcpy(&w, s.data() + s.size() - 8, 8);
+        return w >> (8 * (8 - rest));
+    }
+    for (size_t k = rest; k-- > 0;) w = (w << 8) | static_cast<unsigned char>(s[at + k]);
+    return w;
+}
+
+// False when the name is longer than SmallName holds or not plain ASCII.
+bool SmallNameOf(std::string_view s, SmallName& n) {
+    if (s.size() > 8 * SmallName::kMaxWords) return false;
     n.count = (s.size() + 7) / 8;
-    if (!s.empty()) std::memcpy(n.words.data(), s.data(), s.size());
     constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
     std::uint64_t h = s.size() * kOdd, high = 0;
     for (size_t i = 0; i < n.count; ++i) {
-        high |= n.words[i];
-        n.words[i] = Small8(n.words[i]);
+        const std::uint64_t w = WordAt(s, 8 * i);
+        high |= w;
+        n.words[i] = Small8(w);
         h = (std::rotl(h, 23) ^ n.words[i]) * kOdd;
     }
-    if (high & (0x80 * kOnes)) return std::nullopt;
+    if (high & (0x80 * kOnes)) return false;
     n.hash = static_cast<size_t>(h ^ (h >> 29));
-    return n;
+    return true;
 }
 
 }  // namespace
@@ -227,10 +244,10 @@ ColumnSet::ColumnSet(std::vector<ColumnInfo> columns) : list(std::move(columns))
     mask = size - 1;
     small.resize(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
-        const auto name = SmallNameOf(list[i].name);
-        if (!name) continue;
-        small[i].assign(reinterpret_cast<const char*>(name->words.data()), 8 * name->count);
-        for (size_t slot = name->hash & mask;; slot = (slot + 1) & mask) {
+        SmallName name;
+        if (!SmallNameOf(list[i].name, name)) continue;
+        small[i].assign(reinterpret_cast<const char*>(name.words.data()), 8 * name.count);
+        for (size_t slot = name.hash & mask;; slot = (slot + 1) & mask) {
             if (!byName[slot]) {
                 byName[slot] = static_cast<std::uint32_t>(i + 1);
                 break;
@@ -246,19 +263,19 @@ ColumnSet::ColumnSet(std::vector<ColumnInfo> columns) : list(std::move(columns))
 
 std::optional<size_t> ColumnSet::FindPlain(std::string_view name) const {
     if (byName.empty()) return std::nullopt;
-    const auto asked = SmallNameOf(name);
-    if (!asked) return std::nullopt;
-    for (size_t slot = asked->hash & mask;; slot = (slot + 1) & mask) {
+    SmallName asked;
+    if (!SmallNameOf(name, asked)) return std::nullopt;
+    for (size_t slot = asked.hash & mask;; slot = (slot + 1) & mask) {
         if (!byName[slot]) return list.size();
         const size_t i = byName[slot] - 1;
         if (list[i].name.size() != name.size()) continue;
         const char* words = small[i].data();
         size_t w = 0;
-        for (std::uint64_t word; w < asked->count; ++w) {
+        for (std::uint64_t word; w < asked.count; ++w) {
             std::memcpy(&word, words + 8 * w, 8);
-            if (word != asked->words[w]) break;
+            if (word != asked.words[w]) break;
         }
-        if (w == asked->count) return i;
+        if (w == asked.count) return i;
     }
 }
 

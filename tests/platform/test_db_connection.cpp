@@ -385,11 +385,12 @@ TEST_F(DbTest, ManyColumnsAreFoundByNameAsOnTheFirstRead) {
          {{"Name", "A1"}, {"ärger", "Müller"}, {"ÄRGER", "Müller"}, {"c1", "2.25"}, {"NAME", "A1"}}},
         // Names of whole words and beyond, and the characters beside the letters.
         {many + ", Qty AS [Rate@], Qty AS Quantity, Code AS AbcdefghIjklmnop, Code AS [" + longName +
-             "], Code AS [Z_^z] FROM Register WHERE ID = 1",
+             "], Code AS [Z_^z], Qty AS RateOfTax, Code AS [Ab_cdefgh_ij] FROM Register WHERE ID = 1",
          {{"RATE@", "2.25"}, {"quantity", "2.25"}, {"ABCDEFGHijklmnop", "A1"}, {"abcdefghijklmnop", "A1"},
-          {longName, "A1"}, {"code" + std::string(60, 'N') + "x", "A1"}, {"z_^Z", "A1"}},
+          {longName, "A1"}, {"code" + std::string(60, 'N') + "x", "A1"}, {"z_^Z", "A1"}, {"rateoftax", "2.25"},
+          {"AB_CDEFGH_IJ", "A1"}},
          {"Rate`", "Rate@@", "Quantit", "Quantityy", "abcdefghijklmno", "z_~z", "Z" + std::string(1, '\x7f') + "^z",
-          longName + "X", "Missing"}},
+          longName + "X", "RateOfTay", "Ab_cdefgh_ik", "Ab_cdefgh_i", "Missing"}},
     };
     for (const auto& c : cases) {
         Recordset rs;

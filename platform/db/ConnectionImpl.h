@@ -69,8 +69,11 @@ struct KeptStatement {
     // The hashes of its key and text as the handle's indexes made them (0: not yet made).
     std::size_t keyHash = 0, textHash = 0;
     bool textIndexed = false;  // the handle finds it by its text
-    // The statement holds values' texts bound where they lie, for the same text run again.
+    // The statement holds values' texts bound where they lie, for the same text run again;
+    // those another text of the shape changed since (flagged by value) are bound anew.
     bool slotsBound = false;
+    std::vector<char> changed{};
+    bool anyChanged = false;
     bool inUse = false;
     int prepared = 0;  // SQLite's count of preparations when the columns were typed
 };
@@ -103,7 +106,7 @@ public:
     std::optional<Place> TakeStatementRunFor(const std::string& text, std::size_t textHash,
                                              unsigned long long schemaId);
     // A shape's statement in use set to run for another text (hashed by HashText, 0: not yet)
-    // and its quoted texts.
+    // and its quoted texts; those the same as the last text's stay as they are, bound.
     void RunFor(Place kept, const std::string& text, std::size_t textHash, std::vector<std::string> values);
     // A statement just prepared, kept in use; none when one of its text is in use already (then
     // it stays the caller's).

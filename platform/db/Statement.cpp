@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -143,8 +144,20 @@ void SqliteHandle::RunFor(Place kept, const std::string& text, std::size_t textH
                           std::vector<std::string> values) {
     UnindexText(kept);  // the index holds the old text where it lies
     kept->text = text;
-    kept->values = std::move(values);
     kept->textHash = textHash;
+    // A shape is mostly asked again with other codes and numbers in a few of its places: the
+    // values that stay the same stay bound where they lie, and only the others are bound anew.
+    if (kept->slotsBound && kept->values.size() == values.size()) {
+        kept->changed.resize(values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (kept->values[i] == values[i]) continue;
+            kept->values[i].swap(values[i]);
+            kept->changed[i] = 1;
+            kept->anyChanged = true;
+        }
+        return;
+    }
+    kept->values = std::move(values);
     kept->slotsBound = false;
 }
 
@@ -273,14 +286,19 @@ int Statement::CheckCount(std::size_t given) const {
 }
 
 void Statement::BindSlots(int own) {
-    if (kept_->slotsBound) return;
-    for (size_t i = 0; i < kept_->slots.size(); ++i) {
-        const std::string& value = kept_->values[static_cast<size_t>(kept_->slots[i])];
-        int rc = sqlite3_bind_text(kept_->stmt, own + static_cast<int>(i) + 1, value.data(), static_cast<int>(value.size()),
+    KeptStatement& k = *kept_;
+    if (k.slotsBound && !k.anyChanged) return;
+    for (size_t i = 0; i < k.slots.size(); ++i) {
+        const size_t slot = static_cast<size_t>(k.slots[i]);
+        if (k.slotsBound && !k.changed[slot]) continue;
+        const std::string& value = k.values[slot];
+        int rc = sqlite3_bind_text(k.stmt, own + static_cast<int>(i) + 1, value.data(), static_cast<int>(value.size()),
                                    SQLITE_STATIC);
         if (rc != SQLITE_OK) throw SqliteError(db(), rc);
     }
-    kept_->slotsBound = true;
+    if (k.anyChanged) std::fill(k.changed.begin(), k.changed.end(), 0);
+    k.anyChanged = false;
+    k.slotsBound = true;
 }
 
 bool Statement::Step() {

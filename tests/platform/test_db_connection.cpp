@@ -833,6 +833,33 @@ TEST_F(KeptStatementTest, QuotedValuesAreBoundIntoOneStatement) {
     }
 }
 
+// A shape asked in turn with other values in some of its places: each text finds its own row,
+// whichever of its values changed since the last, back to earlier ones, long or short.
+TEST_F(KeptStatementTest, AShapeAskedInTurnAnswersForEachTextsValues) {
+    Connection cn;
+    cn.Open(file);
+    cn.Execute("CREATE TABLE Pairs (ID LONG, A TEXT COLLATE JETTEXT, B TEXT COLLATE JETTEXT)");
+    const std::string longA(40, 'L'), longB = "M\xc3\xbcller " + std::string(30, 'm');
+    const struct {
+        std::string a, b;
+    } pairs[] = {{"x", "y"}, {"x", "z"}, {"w", "z"}, {"", "y"}, {longA, "y"}, {longA, longB}, {"x", longB}, {"", ""}};
+    for (size_t i = 0; i < std::size(pairs); ++i)
+        cn.Execute("INSERT INTO Pairs (ID, A, B) VALUES (" + std::to_string(i) + ", '" + pairs[i].a + "', '" +
+                   pairs[i].b + "')");
+    const size_t order[] = {0, 1, 2, 1, 0, 3, 4, 5, 6, 7, 0, 5, 5, 3, 7, 2};
+    for (const size_t i : order) {
+        const std::string where = "A = '" + pairs[i].a + "' AND B = '" + pairs[i].b + "'";
+        EXPECT_EQ(CodeOf(cn, "SELECT ID FROM Pairs WHERE " + where), std::to_string(i)) << i;
+        // The same beside a parameter of the statement's own, which lets go of every value bound.
+        Recordset rs;
+        rs.Open("SELECT ID, '" + pairs[i].b + "' AS Given FROM Pairs WHERE " + where + " AND ID >= ?", cn,
+                {Variant::Long(0)});
+        ASSERT_FALSE(rs.Eof()) << i;
+        EXPECT_EQ(rs["ID"].ToLong(), static_cast<long>(i));
+        EXPECT_EQ(rs["Given"].RawString(), pairs[i].b);
+    }
+}
+
 // A statement that fails reports where the text has the fault, quoted values or not.
 TEST_F(KeptStatementTest, ErrorsOfAShapedTextPointIntoTheTextAsWritten) {
     Connection cn;

@@ -129,7 +129,10 @@ private:
     struct Hashed {
         std::string_view text;
         std::size_t hash;
-        bool operator==(const Hashed& other) const { return text == other.text; }
+        // An entry taken out under its own text is known by where the text lies, unread.
+        bool operator==(const Hashed& other) const {
+            return (text.data() == other.text.data() && text.size() == other.text.size()) || text == other.text;
+        }
     };
     struct HashOf {
         std::size_t operator()(const Hashed& h) const { return h.hash; }

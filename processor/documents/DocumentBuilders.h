@@ -60,7 +60,7 @@ private:
     void AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, std::string& adjs);
     // One caption/value pair per field of the list that the open query's record shows.
     void AddHeaderPairs(const DocumentFields& fields, JsonArray& data);
-    void AddGSTRateRows(const std::string& nickName, JsonArray& calculation);
+    void AddGSTRateRows(std::string_view nickName, JsonArray& calculation);
 
     // The processor's error trap and the skeleton's progress lines.
     bool Trapped(const std::function<void()>& build);

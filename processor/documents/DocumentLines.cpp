@@ -6,6 +6,7 @@
 #include "platform/text/Trim.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
+#include "processor/clsClient.h"
 #include "processor/documents/DocumentBuilders.h"
 #include "processor/documents/DocumentTables.h"
 #include "processor/documents/FieldValues.h"
@@ -78,21 +79,9 @@ void AppendList(JsonObjectWriter& line, const JsonName& name, bool has, const st
     line.AppendObjects(name, objects);
 }
 
-// CStr of a value read in place: a stored text without a copy, another kind's text in room
-// (Null fails as CStr fails).
-std::string_view TextOf(const db::ColumnValue& value, std::string& room) {
-    if (value.type == VarType::String) return value.text;
-    return room = value.ToVariant().ToString();
-}
-
-// The same with Null as "".
-std::string_view TextOrEmpty(const db::ColumnValue& value, std::string& room) {
-    return value.type == VarType::Null ? std::string_view() : TextOf(value, room);
-}
-
 // A reference of a bill adjustment, trimmed; what an empty one stands for otherwise.
 std::string_view Reference(const db::ColumnValue& value, std::string& room, const char* whenEmpty) {
-    const std::string_view text = TrimView(TextOrEmpty(value, room));
+    const std::string_view text = TrimView(ValueText(value, room));
     return text.empty() ? whenEmpty : text;
 }
 
@@ -148,7 +137,10 @@ bool DocumentBuilders::AddProductRows(JsonArray& products) {
 void DocumentBuilders::AddScheduleRows(const std::string& itemCode, std::int16_t itemSno, std::string& schs) {
     db::Recordset schedule;  // the product walk keeps rsData meanwhile
     const std::string sno = std::to_string(itemSno);
-    const std::string item = key_.Label + " Item Code " + itemCode + " ItemSno " + sno;
+    // What the progress lines name, made only when they are written: a line of its own for
+    // every scheduled line.
+    std::string item;
+    if (client_.Logging()) item = key_.Label + " Item Code " + itemCode + " ItemSno " + sno;
     Log({" Getting Schedule Table Name for ", key_.Label});
     // Its columns by their places: DeliveryDate, Quantity.
     if (scheduleQuery_.empty())
@@ -215,9 +207,12 @@ bool DocumentBuilders::AddVoucherAccountRows(JsonArray& accounts) {
 void DocumentBuilders::AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, std::string& adjs) {
     db::Recordset adjustments;  // the line walk keeps rsData meanwhile
     const std::string sno = std::to_string(accountSno);
+    // What the progress lines name, made only when they are written.
+    const bool logging = client_.Logging();
     Log({" Getting Adjustment Table Name for ", key_.Label});
-    Log({" Generating SQL Query to Get Adjustment Detail of ", key_.Label,
-         " Account Code " + accountCode + " Sno " + sno});
+    if (logging)
+        Log({" Generating SQL Query to Get Adjustment Detail of ", key_.Label,
+             " Account Code " + accountCode + " Sno " + sno});
     // Its columns by their places, as it names them.
     enum { year, branch, type, series, number, bill, adjusted, adjustment };
     if (adjustmentQuery_.empty())
@@ -227,7 +222,8 @@ void DocumentBuilders::AddAdjustmentRows(const std::string& accountCode, std::in
             KeyCondition("OSReg") + "AND OSReg.AccountCode = '";
     const std::string sql =
         adjustmentQuery_ + FixSQLQuote(accountCode) + "' AND OSReg.AccountSno = " + sno + " ORDER BY OSReg.Sno ";
-    const std::string line = key_.Label + " Account Code " + accountCode + " AccountSno " + sno;
+    std::string line;
+    if (logging) line = key_.Label + " Account Code " + accountCode + " AccountSno " + sno;
     Log({" Getting Records of Adjustment Detail for ", line});
     Open(adjustments, sql);
     Log({" Getting data of Account Detail for ", line, " to JSON "});
@@ -238,11 +234,11 @@ void DocumentBuilders::AddAdjustmentRows(const std::string& accountCode, std::in
     JsonObjectWriter row;
     std::string room;  // a value's text where it is not a stored text, written at once
     for (; !adjustments.Eof(); adjustments.MoveNext()) {
-        row.AppendString(kBrnCd, TextOf(adjustments.FieldView(branch), room));
+        row.AppendString(kBrnCd, ValueString(adjustments.FieldView(branch), room));
         row.AppendString(kDocTy, Reference(adjustments.FieldView(type), room, "On"));
-        row.AppendString(kSerCd, TextOf(adjustments.FieldView(series), room));
+        row.AppendString(kSerCd, ValueString(adjustments.FieldView(series), room));
         row.AppendString(kDocNo, Reference(adjustments.FieldView(number), room, "Account"));
-        row.AppendString(kBilNo, TextOrEmpty(adjustments.FieldView(bill), room));
+        row.AppendString(kBilNo, ValueText(adjustments.FieldView(bill), room));
         HandlerSkeleton::AppendMember(row, kAdAmt, kAdjusted, adjustments.FieldView(adjusted));
         HandlerSkeleton::AppendMember(row, kAtAmt, kAdjustment, adjustments.FieldView(adjustment));
         row.AppendObjectTo(adjs);

@@ -39,7 +39,8 @@ struct DocumentFields {
 // errors pass to it.
 class DocumentBuilders {
 public:
-    DocumentBuilders(HandlerSkeleton& skeleton, DocumentKey key);
+    // The key outlives the builders.
+    DocumentBuilders(HandlerSkeleton& skeleton, const DocumentKey& key);
 
     // Whether the user holds an option that the document type belongs to; errors pass on.
     bool CheckUserOptionRight(const std::string& userId, const std::string& documentType);
@@ -83,7 +84,7 @@ private:
 
     HandlerSkeleton& skeleton_;
     clsClient& client_;
-    DocumentKey key_;
+    const DocumentKey& key_;
     // What follows the alias in each term of KeyCondition, the values quoted once.
     std::vector<std::string> keyParts_;
     // The schedule and adjustment queries up to a line's own values: the same for every line

@@ -249,6 +249,11 @@ void HandlerSkeleton::AppendMember(JsonObjectWriter& row, const RowMember& m, co
     AppendTo(row, std::string_view(m.member), m, v);
 }
 
+void HandlerSkeleton::AppendMember(JsonObjectWriter& row, const JsonName& name, const RowMember& m,
+                                   const db::ColumnValue& v) {
+    AppendView(row, name, m, v);
+}
+
 namespace {
 
 // The failure answer's message: the headline, the failed steps' messages and, for an error

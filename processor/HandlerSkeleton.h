@@ -125,6 +125,10 @@ public:
     // Appends one member to a row from its column's value.
     static void AppendMember(JsonObject& row, const RowMember& member, const Variant& value);
     static void AppendMember(JsonObjectWriter& row, const RowMember& member, const Variant& value);
+    // The same from a value read in place, under its name quoted once: a text is written
+    // without a copy.
+    static void AppendMember(JsonObjectWriter& row, const JsonName& name, const RowMember& member,
+                             const db::ColumnValue& value);
     // Whether an amount is 0 or has no value.
     static bool IsZeroOrNull(const Variant& value);
 

@@ -64,9 +64,9 @@ std::string RegisterQueryText(const std::string& type) {
                              {"pTableName", GetDocumentTableName(type, "D")});
 }
 
-// One row while it is worked out.
+// One row while it is worked out; its texts in the rows they are read from.
 struct CalculationRow {
-    std::string Descr, NickName;
+    std::string_view Descr, NickName;
     float Perc = 0;
     double Amt = 0;
     bool Bold = true;
@@ -104,12 +104,13 @@ bool DocumentBuilders::AddCalculationRows(JsonArray& calculation) {
 
         const int description = definitions.FieldIndex("Description"), nickName = definitions.FieldIndex("NickName"),
                   amountNumber = definitions.FieldIndex("AmountNo"), itemWiseGST = definitions.FieldIndex("ItemWiseGST");
+        std::string descrRoom, nickRoom;  // the texts of values that are not stored texts
         for (; !definitions.Eof(); definitions.MoveNext()) {
             CalculationRow r;
-            r.Descr = definitions.FieldValue(description).ToString();
-            r.NickName = definitions.FieldValue(nickName).ToString();
+            r.Descr = ValueString(definitions.FieldView(description), descrRoom);
+            r.NickName = ValueString(definitions.FieldView(nickName), nickRoom);
             const std::int16_t amountNo = definitions.FieldValue(amountNumber).ToInteger();
-            const std::string& nick = r.NickName;
+            const std::string_view nick = r.NickName;
             // Read only where a kind asks for it: a Null flag fails only those definitions.
             auto itemWise = [&] { return definitions.FieldValue(itemWiseGST).ToBool(); };
             auto set = [&](int perc, int amt) {
@@ -128,10 +129,10 @@ bool DocumentBuilders::AddCalculationRows(JsonArray& calculation) {
             } else if (nick == "DiscountAmount") {
                 set(kDiscPercentage, kDiscountAmount);
             } else if (nick == "GSTAmount" && !itemWise()) {
-                r.Descr = reg.FieldValue(kGSTDescription).ToString();
+                r.Descr = ValueString(reg.FieldView(kGSTDescription), descrRoom);
                 set(kGSTPercentage, kGSTAmount);
             } else if (nick == "SGSTAmount" && !itemWise()) {
-                r.Descr = reg.FieldValue(kSGSTDescription).ToString();
+                r.Descr = ValueString(reg.FieldView(kSGSTDescription), descrRoom);
                 set(kSGSTPercentage, kSGSTAmount);
             } else if (nick == "GSTCessAmount") {
                 set(kGSTCessPercentage, kGSTCessAmount);
@@ -151,7 +152,7 @@ bool DocumentBuilders::AddCalculationRows(JsonArray& calculation) {
     });
 }
 
-void DocumentBuilders::AddGSTRateRows(const std::string& nickName, JsonArray& calculation) {
+void DocumentBuilders::AddGSTRateRows(std::string_view nickName, JsonArray& calculation) {
     db::Recordset gst;  // the definitions and the register row stay open meanwhile
     Log({" Generating SQL Query to Get GST Data of ", key_.Label});
     const bool central = nickName == "GSTAmount";
@@ -176,10 +177,11 @@ void DocumentBuilders::AddGSTRateRows(const std::string& nickName, JsonArray& ca
     Open(gst, sql);
     const int description = gst.FieldIndex("GSTDescription"), percentage = gst.FieldIndex("GSTPercentage"),
               amount = gst.FieldIndex("GSTAmount");
+    std::string room;  // a description that is not a stored text
     for (; !gst.Eof(); gst.MoveNext()) {
         CalculationRow r;
         r.NickName = nickName;
-        r.Descr = gst.FieldValue(description).ToText();
+        r.Descr = ValueText(gst.FieldView(description), room);
         const Variant perc = gst.FieldValue(percentage);
         const Variant amt = gst.FieldValue(amount);
         r.Perc = perc.IsNull() ? 0.0f : perc.ToSingle();

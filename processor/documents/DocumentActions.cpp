@@ -34,6 +34,7 @@ struct Action {
     const char* types;  // the types whose arrays are filled
     bool (DocumentBuilders::*header)(JsonArray&);  // into "Document"
     const char* lines;  // the second array
+    const char* linesData;  // " " lines " Data", of its progress line
     bool (DocumentBuilders::*lineBuilder)(JsonArray&);
     bool calculation;  // whether a "Calculation" member follows
 };
@@ -51,11 +52,16 @@ std::string DocumentAnswer(clsClient& client, const JsonObject& request, const A
     key.DocumentType = NormalizeCode(typeText);
     const bool validYear = ReadYear(request, key.DocumentYear);
 
+    // A builder's result: False ends the action; its message is made only then.
+    auto got = [&key](bool ok, std::string_view part) {
+        if (!ok) HandlerSkeleton::Require(false, "Unable to get " + key.Label + " " + std::string(part) + " Data.");
+    };
     return RunHandler(client, request, "Error while getting " + key.Label, [&](HandlerSkeleton& h) {
-        HandlerSkeleton::Require(validYear, "Document Year must be a whole number from " + std::to_string(kFirstYear) +
+        if (!validYear)
+            HandlerSkeleton::Require(false, "Document Year must be a whole number from " + std::to_string(kFirstYear) +
                                                 " to " + std::to_string(kLastYear) + ".");
         DocumentBuilders builders(h, key);
-        h.Begin(" Getting " + key.Label);
+        h.Begin(LogLine{" Getting ", key.Label});
         if (!h.User.IsSupervisor) {
             h.Log(" Checking User Option Rights");
             HandlerSkeleton::Require(builders.CheckUserOptionRight(h.UserID, key.DocumentType),
@@ -67,27 +73,24 @@ std::string DocumentAnswer(clsClient& client, const JsonObject& request, const A
         JsonArray document = h.Answer.AppendArray("Document");
         if (listed) {
             h.Log(LogLine{" Getting ", key.Label, " Document Data"});
-            HandlerSkeleton::Require((builders.*action.header)(document),
-                                     "Unable to get " + key.Label + " Document Data.");
+            got((builders.*action.header)(document), "Document");
         }
         const std::string lines = action.lines;
         JsonArray second = h.Answer.AppendArray(lines);
         if (listed) {
-            h.Log(" Getting " + key.Label + " " + lines + " Data");
-            HandlerSkeleton::Require((builders.*action.lineBuilder)(second),
-                                     "Unable to get " + key.Label + " " + lines + " Data.");
+            h.Log(LogLine{" Getting ", key.Label, action.linesData});
+            got((builders.*action.lineBuilder)(second), lines);
         }
         if (action.calculation) {
             if (IsCodeIn(key.DocumentType, doctypes::kCalculation)) {
                 JsonArray calculation = h.Answer.AppendArray("Calculation");
                 h.Log(LogLine{" Getting ", key.Label, " Calculation Data"});
-                HandlerSkeleton::Require(builders.AddCalculationRows(calculation),
-                                         "Unable to get " + key.Label + " Calculation Data.");
+                got(builders.AddCalculationRows(calculation), "Calculation");
             } else {
                 AppendEmpty(h.Answer, "Calculation");
             }
         }
-        return h.Finish(" Returning " + key.Label + " from JSON Object to Text");
+        return h.Finish(LogLine{" Returning ", key.Label, " from JSON Object to Text"});
     });
 }
 
@@ -95,13 +98,13 @@ std::string DocumentAnswer(clsClient& client, const JsonObject& request, const A
 
 std::string GetDocument(clsClient& client, const JsonObject& request) {
     static const Action document{doctypes::kDocuments, &DocumentBuilders::AddDocumentHeaderRows, "Products",
-                                 &DocumentBuilders::AddProductRows, true};
+                                 " Products Data", &DocumentBuilders::AddProductRows, true};
     return DocumentAnswer(client, request, document);
 }
 
 std::string GetVoucher(clsClient& client, const JsonObject& request) {
     static const Action voucher{doctypes::kVouchers, &DocumentBuilders::AddVoucherHeaderRows, "Accounts",
-                                &DocumentBuilders::AddVoucherAccountRows, false};
+                                " Accounts Data", &DocumentBuilders::AddVoucherAccountRows, false};
     return DocumentAnswer(client, request, voucher);
 }
 

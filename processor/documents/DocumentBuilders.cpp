@@ -8,8 +8,8 @@
 
 namespace orv {
 
-DocumentBuilders::DocumentBuilders(HandlerSkeleton& skeleton, DocumentKey key)
-    : skeleton_(skeleton), client_(skeleton.Client()), key_(std::move(key)) {
+DocumentBuilders::DocumentBuilders(HandlerSkeleton& skeleton, const DocumentKey& key)
+    : skeleton_(skeleton), client_(skeleton.Client()), key_(key) {
     keyParts_ = {".DocumentYear = " + std::to_string(key_.DocumentYear) + " AND ",
                  ".BranchCode = '" + FixSQLQuote(key_.BranchCode) + "' AND ",
                  ".DocumentType = '" + FixSQLQuote(key_.DocumentType) + "' AND ",

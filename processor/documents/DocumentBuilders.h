@@ -39,7 +39,8 @@ struct DocumentFields {
 // errors pass to it.
 class DocumentBuilders {
 public:
-    DocumentBuilders(HandlerSkeleton& skeleton, DocumentKey key);
+    // The key outlives the builders.
+    DocumentBuilders(HandlerSkeleton& skeleton, const DocumentKey& key);
 
     // Whether the user holds an option that the document type belongs to; errors pass on.
     bool CheckUserOptionRight(const std::string& userId, const std::string& documentType);
@@ -60,7 +61,7 @@ private:
     void AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, std::string& adjs);
     // One caption/value pair per field of the list that the open query's record shows.
     void AddHeaderPairs(const DocumentFields& fields, JsonArray& data);
-    void AddGSTRateRows(const std::string& nickName, JsonArray& calculation);
+    void AddGSTRateRows(std::string_view nickName, JsonArray& calculation);
 
     // The processor's error trap and the skeleton's progress lines.
     bool Trapped(const std::function<void()>& build);
@@ -83,7 +84,7 @@ private:
 
     HandlerSkeleton& skeleton_;
     clsClient& client_;
-    DocumentKey key_;
+    const DocumentKey& key_;
     // What follows the alias in each term of KeyCondition, the values quoted once.
     std::vector<std::string> keyParts_;
     // The schedule and adjustment queries up to a line's own values: the same for every line

@@ -168,7 +168,7 @@ void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& d
     static const JsonName kFldNm("FldNm"), kFldVl("FldVl");
     JsonObjectWriter pair;
     std::string room;  // a value's text where it is not a stored text's part
-    auto add = [&](const std::string& fieldName, const std::string& caption) {
+    auto add = [&](const std::string& fieldName, std::string_view caption) {
         std::string_view text;
         if (plainColumns && cp1252::SameInBoth(fieldName)) {
             const int column = rs.FindField(fieldName);

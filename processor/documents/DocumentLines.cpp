@@ -6,6 +6,7 @@
 #include "platform/text/Trim.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
+#include "processor/clsClient.h"
 #include "processor/documents/DocumentBuilders.h"
 #include "processor/documents/DocumentTables.h"
 #include "processor/documents/FieldValues.h"
@@ -15,7 +16,7 @@ namespace orv {
 
 namespace {
 
-const RowMembers kProductRow{
+const RowMembers kProductMembers{
     {"ItmCd", "ItemCode", As::Text},
     {"ItmNm", "ItemName", As::Text, IfNull::Empty},
     {"Qty", "Quantity", As::Number},
@@ -24,7 +25,7 @@ const RowMembers kProductRow{
     {"Amt", "Amount", As::Number},
 };
 
-const RowMembers kAccountRow{
+const RowMembers kAccountMembers{
     {"ActCd", "AccountCode", As::Text},
     {"ActNm", "AccountName", As::Text, IfNull::Empty},
     {"Amt", "Amount", As::Number},
@@ -42,21 +43,30 @@ std::string LineColumns(const std::string& type) {
     return "Products.Quantity, Products.Rate, Products.Amount ";
 }
 
+// The members of the lines of one kind, with their names quoted once for every document.
+struct LineMembers {
+    explicit LineMembers(const RowMembers& row) : members(row) {
+        for (const RowMember& m : members) names.emplace_back(m.member);
+    }
+    RowMembers members;
+    std::vector<JsonName> names;
+};
+
 // The members of one line of a document or voucher, with the columns of the open query they
-// come from, found once; each line is written straight as text.
+// come from, found once; each line is written straight as text from the values in the row.
 class LineWriter {
 public:
-    LineWriter(const RowMembers& members, const db::Recordset& records) : members_(members), records_(records) {
-        for (const RowMember& m : members) columns_.push_back(records.FieldIndex(m.column));
+    LineWriter(const LineMembers& line, const db::Recordset& records) : line_(line), records_(records) {
+        for (const RowMember& m : line.members) columns_.push_back(records.FieldIndex(m.column));
     }
     // The line's members from the current record.
     void Write(JsonObjectWriter& line) const {
-        for (size_t i = 0; i < members_.size(); ++i)
-            HandlerSkeleton::AppendMember(line, members_[i], records_.FieldValue(columns_[i]));
+        for (size_t i = 0; i < columns_.size(); ++i)
+            HandlerSkeleton::AppendMember(line, line_.names[i], line_.members[i], records_.FieldView(columns_[i]));
     }
 
 private:
-    const RowMembers& members_;
+    const LineMembers& line_;
     const db::Recordset& records_;
     std::vector<int> columns_;
 };
@@ -70,8 +80,8 @@ void AppendList(JsonObjectWriter& line, const JsonName& name, bool has, const st
 }
 
 // A reference of a bill adjustment, trimmed; what an empty one stands for otherwise.
-std::string Reference(const Variant& value, const char* whenEmpty) {
-    std::string text = Trim(value.ToText());
+std::string_view Reference(const db::ColumnValue& value, std::string& room, const char* whenEmpty) {
+    const std::string_view text = TrimView(ValueText(value, room));
     return text.empty() ? whenEmpty : text;
 }
 
@@ -108,7 +118,8 @@ bool DocumentBuilders::AddProductRows(JsonArray& products) {
         Open(rs, sql);
         Log({" Getting data of Product Detail for ", key_.Label, " to JSON "});
         static const JsonName kSchs("Schs");
-        const LineWriter members(kProductRow, rs);
+        static const LineMembers kProductLine(kProductMembers);
+        const LineWriter members(kProductLine, rs);
         const int schedule = rs.FieldIndex("DeliverySchedule"), itemCode = rs.FieldIndex("ItemCode"),
                   itemSno = rs.FieldIndex("ItemSno");
         JsonObjectWriter line;
@@ -126,7 +137,10 @@ bool DocumentBuilders::AddProductRows(JsonArray& products) {
 void DocumentBuilders::AddScheduleRows(const std::string& itemCode, std::int16_t itemSno, std::string& schs) {
     db::Recordset schedule;  // the product walk keeps rsData meanwhile
     const std::string sno = std::to_string(itemSno);
-    const std::string item = key_.Label + " Item Code " + itemCode + " ItemSno " + sno;
+    // What the progress lines name, made only when they are written: a line of its own for
+    // every scheduled line.
+    std::string item;
+    if (client_.Logging()) item = key_.Label + " Item Code " + itemCode + " ItemSno " + sno;
     Log({" Getting Schedule Table Name for ", key_.Label});
     // Its columns by their places: DeliveryDate, Quantity.
     if (scheduleQuery_.empty())
@@ -141,11 +155,12 @@ void DocumentBuilders::AddScheduleRows(const std::string& itemCode, std::int16_t
     Open(schedule, sql);
     Log({" Getting data of Product Detail for ", item, " to JSON "});
     constexpr int date = 0, quantity = 1;
-    static const JsonName kDlyDt("DlyDt");
+    static const JsonName kDlyDt("DlyDt"), kQty("Qty");
+    static const RowMember kQuantity{"Qty", "Quantity", As::Number};
     JsonObjectWriter row;
     for (; !schedule.Eof(); schedule.MoveNext()) {
         row.AppendString(kDlyDt, FormatDateIso(DateOnly(schedule.FieldValue(date).ToDate())));
-        HandlerSkeleton::AppendMember(row, {"Qty", "Quantity", As::Number}, schedule.FieldValue(quantity));
+        HandlerSkeleton::AppendMember(row, kQty, kQuantity, schedule.FieldView(quantity));
         row.AppendObjectTo(schs);
     }
 }
@@ -172,7 +187,8 @@ bool DocumentBuilders::AddVoucherAccountRows(JsonArray& accounts) {
         Open(rs, sql);
         Log({" Getting data of Account Detail for ", key_.Label, " to JSON "});
         static const JsonName kNarr("Narr"), kAdjs("Adjs");
-        const LineWriter members(kAccountRow, rs);
+        static const LineMembers kAccountLine(kAccountMembers);
+        const LineWriter members(kAccountLine, rs);
         const int narration = rs.FieldIndex("Narration"), adjusted = rs.FieldIndex("AdjustmentDetails"),
                   accountCode = rs.FieldIndex("AccountCode"), accountSno = rs.FieldIndex("AccountSno");
         JsonObjectWriter line;
@@ -191,9 +207,12 @@ bool DocumentBuilders::AddVoucherAccountRows(JsonArray& accounts) {
 void DocumentBuilders::AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, std::string& adjs) {
     db::Recordset adjustments;  // the line walk keeps rsData meanwhile
     const std::string sno = std::to_string(accountSno);
+    // What the progress lines name, made only when they are written.
+    const bool logging = client_.Logging();
     Log({" Getting Adjustment Table Name for ", key_.Label});
-    Log({" Generating SQL Query to Get Adjustment Detail of ", key_.Label,
-         " Account Code " + accountCode + " Sno " + sno});
+    if (logging)
+        Log({" Generating SQL Query to Get Adjustment Detail of ", key_.Label,
+             " Account Code " + accountCode + " Sno " + sno});
     // Its columns by their places, as it names them.
     enum { year, branch, type, series, number, bill, adjusted, adjustment };
     if (adjustmentQuery_.empty())
@@ -203,20 +222,25 @@ void DocumentBuilders::AddAdjustmentRows(const std::string& accountCode, std::in
             KeyCondition("OSReg") + "AND OSReg.AccountCode = '";
     const std::string sql =
         adjustmentQuery_ + FixSQLQuote(accountCode) + "' AND OSReg.AccountSno = " + sno + " ORDER BY OSReg.Sno ";
-    const std::string line = key_.Label + " Account Code " + accountCode + " AccountSno " + sno;
+    std::string line;
+    if (logging) line = key_.Label + " Account Code " + accountCode + " AccountSno " + sno;
     Log({" Getting Records of Adjustment Detail for ", line});
     Open(adjustments, sql);
     Log({" Getting data of Account Detail for ", line, " to JSON "});
-    static const JsonName kBrnCd("BrnCd"), kDocTy("DocTy"), kSerCd("SerCd"), kDocNo("DocNo"), kBilNo("BilNo");
+    static const JsonName kBrnCd("BrnCd"), kDocTy("DocTy"), kSerCd("SerCd"), kDocNo("DocNo"), kBilNo("BilNo"),
+        kAdAmt("AdAmt"), kAtAmt("AtAmt");
+    static const RowMember kAdjusted{"AdAmt", "AdjustedAmount", As::Number},
+        kAdjustment{"AtAmt", "AdjustmentAmount", As::Number};
     JsonObjectWriter row;
+    std::string room;  // a value's text where it is not a stored text, written at once
     for (; !adjustments.Eof(); adjustments.MoveNext()) {
-        row.AppendString(kBrnCd, adjustments.FieldValue(branch).ToString());
-        row.AppendString(kDocTy, Reference(adjustments.FieldValue(type), "On"));
-        row.AppendString(kSerCd, adjustments.FieldValue(series).ToString());
-        row.AppendString(kDocNo, Reference(adjustments.FieldValue(number), "Account"));
-        row.AppendString(kBilNo, adjustments.FieldValue(bill).ToText());
-        HandlerSkeleton::AppendMember(row, {"AdAmt", "AdjustedAmount", As::Number}, adjustments.FieldValue(adjusted));
-        HandlerSkeleton::AppendMember(row, {"AtAmt", "AdjustmentAmount", As::Number}, adjustments.FieldValue(adjustment));
+        row.AppendString(kBrnCd, ValueString(adjustments.FieldView(branch), room));
+        row.AppendString(kDocTy, Reference(adjustments.FieldView(type), room, "On"));
+        row.AppendString(kSerCd, ValueString(adjustments.FieldView(series), room));
+        row.AppendString(kDocNo, Reference(adjustments.FieldView(number), room, "Account"));
+        row.AppendString(kBilNo, ValueText(adjustments.FieldView(bill), room));
+        HandlerSkeleton::AppendMember(row, kAdAmt, kAdjusted, adjustments.FieldView(adjusted));
+        HandlerSkeleton::AppendMember(row, kAtAmt, kAdjustment, adjustments.FieldView(adjustment));
         row.AppendObjectTo(adjs);
     }
 }

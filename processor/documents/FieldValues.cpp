@@ -38,6 +38,15 @@ std::string_view FieldValueText(const db::ColumnValue& value, std::string& room)
     return room = FieldValueToText(value.ToVariant());
 }
 
+std::string_view ValueString(const db::ColumnValue& value, std::string& room) {
+    if (value.type == VarType::String) return value.text;
+    return room = value.ToVariant().ToString();
+}
+
+std::string_view ValueText(const db::ColumnValue& value, std::string& room) {
+    return value.type == VarType::Null ? std::string_view() : ValueString(value, room);
+}
+
 namespace {
 
 // Two digits of a part of a date or time ("07"), or four of a year.

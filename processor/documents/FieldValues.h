@@ -25,6 +25,12 @@ std::string_view ShownText(std::string_view text);
 // the row moves), another kind's text written into room.
 std::string_view FieldValueText(const db::ColumnValue& value, std::string& room);
 
+// CStr of a value read in place: a stored text as it stands (until the row moves), another
+// kind's text written into room; Null fails as CStr does.
+std::string_view ValueString(const db::ColumnValue& value, std::string& room);
+// The same with Null as "" (the value & "").
+std::string_view ValueText(const db::ColumnValue& value, std::string& room);
+
 // "dd/mm/yyyy", "dd/mm/yyyy hh:mm:ss", or "hh:mm:ss" on the zero day.
 std::string FormatDateDayFirst(double serial);
 

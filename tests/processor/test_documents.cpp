@@ -828,6 +828,44 @@ TEST_F(DocumentTest, VoucherNullsReadAsEmptyText) {
                   " Accounts Data.\r\n94-Invalid use of Null");
 }
 
+// A bill adjustment's texts as its row holds them: the references trimmed (blank ones named
+// by what they stand for), the others as they are, bytes beyond ASCII kept; a branch without
+// value fails the lines.
+TEST_F(DocumentTest, AdjustmentTextsAsTheRowHoldsThem) {
+    const std::string folder = CopyOf();
+    const Key receipt = Pick("FaOSReg", "BRE", "AND Amount < 0 ", folder);
+    const struct {
+        const char* set;
+        const char* member;
+        const char* shown;
+    } cases[] = {
+        {"RDocumentType = '   '", "DocTy", "On"},
+        {"RDocumentType = ' B\xC3\xA9 '", "DocTy", "B\xC3\xA9"},
+        {"RDocumentNo = ' 12 '", "DocNo", "12"},
+        {"RDocumentNo = ''", "DocNo", "Account"},
+        {"BillNo = ' B 7 '", "BilNo", " B 7 "},
+        {"RSeriesCode = ''", "SerCd", ""},
+        {"RBranchCode = '\xC3\xBC '", "BrnCd", "\xC3\xBC "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        Change(folder, {std::string("UPDATE FaOSReg SET ") + c.set + " WHERE " + receipt.Where()});
+        JsonObject answer = AskFor("Voucher", receipt, {{"FolderName", folder}});
+        ASSERT_EQ(answer.IntOf("Status"), 1) << answer.StringOf("Message");
+        JsonArray accounts = answer.ArrayOf("Accounts");
+        int adjustments = 0;
+        for (int i = 0; i < accounts.Size(); ++i) {
+            JsonArray adjs = accounts.ObjectAt(i).ArrayOf("Adjs");
+            for (int j = 0; j < adjs.Size(); ++j, ++adjustments) EXPECT_EQ(adjs.ObjectAt(j).StringOf(c.member), c.shown);
+        }
+        EXPECT_GT(adjustments, 0);
+    }
+    Change(folder, {"UPDATE FaOSReg SET RBranchCode = NULL WHERE " + receipt.Where()});
+    EXPECT_EQ(AskFor("Voucher", receipt, {{"FolderName", folder}}).StringOf("Message"),
+              "Error while getting " + receipt.Label() + "\r\nUnable to get " + receipt.Label() +
+                  " Accounts Data.\r\n94-Invalid use of Null");
+}
+
 // An expense voucher whose first line has no bill row keeps the dash of its credit period
 // and due date, and shows no bill.
 TEST_F(DocumentTest, ExpenseVoucherWithoutItsBill) {

@@ -120,7 +120,7 @@ void StreamSocket::ConnectTo(const QString& host, std::uint16_t port) {
                 return;
             }
         error_ = "Host not found";
-        emit errorOccurred(QAbstractSocket::HostNotFoundError);
+        TellError(QAbstractSocket::HostNotFoundError);
     });
 }
 
@@ -158,7 +158,7 @@ void StreamSocket::FinishConnect() {
     }
     state_ = QAbstractSocket::ConnectedState;
     Watch(true, false);
-    emit connected();
+    TellConnected();
 }
 
 void StreamSocket::OnReadable() {
@@ -186,7 +186,7 @@ void StreamSocket::OnReadable() {
         // Whoever reads may run a nested event loop (a message box) in which this socket is
         // closed and deleted: nothing of it is touched after that.
         const QPointer<StreamSocket> alive(this);
-        emit readyRead();
+        TellReadyRead();
         if (!alive || fd_ < 0) return;  // closed, or gone, by whoever read
     }
     if (err != 0) {
@@ -200,7 +200,7 @@ void StreamSocket::OnReadable() {
     peerClosed_ = true;
     if (sent_ == outbox_.size()) {
         CloseNow();
-        emit disconnected();
+        TellDisconnected();
     }
 }
 
@@ -275,7 +275,7 @@ void StreamSocket::ReportWritten() {
     unreported_ = 0;
     if (n > 0 && fd_ >= 0) {
         const QPointer<StreamSocket> alive(this);
-        emit bytesWritten(n);
+        TellBytesWritten(n);
         if (!alive || fd_ < 0) return;
     }
     if (holdLast_ && !closing_) {
@@ -287,7 +287,7 @@ void StreamSocket::ReportWritten() {
     if (!closing_ || sent_ != outbox_.size()) return;
     const bool peerClosed = peerClosed_;
     CloseNow();
-    if (peerClosed) emit disconnected();
+    if (peerClosed) TellDisconnected();
 }
 
 void StreamSocket::Fail(int err, bool connecting) {
@@ -297,8 +297,33 @@ void StreamSocket::Fail(int err, bool connecting) {
     const bool wasConnected = !connecting && state_ != QAbstractSocket::UnconnectedState;
     CloseNow();
     const QPointer<StreamSocket> alive(this);
-    emit errorOccurred(f.error);
-    if (alive && wasConnected) emit disconnected();
+    TellError(f.error);
+    if (alive && wasConnected) TellDisconnected();
+}
+
+void StreamSocket::TellReadyRead() {
+    if (owner_) owner_->SocketReadyRead(*this, ownerKey_);
+    else emit readyRead();
+}
+
+void StreamSocket::TellBytesWritten(std::int64_t bytes) {
+    if (owner_) owner_->SocketBytesWritten(*this, ownerKey_, bytes);
+    else emit bytesWritten(bytes);
+}
+
+void StreamSocket::TellConnected() {
+    if (owner_) owner_->SocketConnected(*this, ownerKey_);
+    else emit connected();
+}
+
+void StreamSocket::TellDisconnected() {
+    if (owner_) owner_->SocketDisconnected(*this, ownerKey_);
+    else emit disconnected();
+}
+
+void StreamSocket::TellError(QAbstractSocket::SocketError error) {
+    if (owner_) owner_->SocketError(*this, ownerKey_, error);
+    else emit errorOccurred(error);
 }
 
 void StreamSocket::disconnectFromHost() {

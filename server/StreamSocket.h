@@ -57,6 +57,25 @@ public:
     void disconnectFromHost();
     void abort();
 
+    // Who takes the connection's events by a plain call instead of the signals, with the key it
+    // gave: the server, whose thousand short connections a second each made and undid five
+    // signal connections. Null gives the events back to the signals (none are connected then).
+    class Owner {
+    public:
+        virtual void SocketReadyRead(StreamSocket& socket, int key) = 0;
+        virtual void SocketBytesWritten(StreamSocket& socket, int key, qint64 bytes) = 0;
+        virtual void SocketConnected(StreamSocket& socket, int key) = 0;
+        virtual void SocketDisconnected(StreamSocket& socket, int key) = 0;
+        virtual void SocketError(StreamSocket& socket, int key, QAbstractSocket::SocketError error) = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+    void SetOwner(Owner* owner, int key = 0) {
+        owner_ = owner;
+        ownerKey_ = key;
+    }
+
 signals:
     void readyRead();
     void bytesWritten(qint64 bytes);
@@ -79,6 +98,12 @@ private:
     void ReportWritten();
     void Fail(int err, bool connecting);
     void CloseNow();
+    // Each event to the owner, or else as the signal.
+    void TellReadyRead();
+    void TellBytesWritten(std::int64_t bytes);
+    void TellConnected();
+    void TellDisconnected();
+    void TellError(QAbstractSocket::SocketError error);
 
     int fd_ = -1;
     QAbstractSocket::SocketState state_ = QAbstractSocket::UnconnectedState;
@@ -96,6 +121,8 @@ private:
     std::string peerIP_;
     std::string error_;
     int lookupID_ = -1;
+    Owner* owner_ = nullptr;
+    int ownerKey_ = 0;
 };
 
 }  // namespace orv

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include <QAbstractSocket>
 #include <QObject>
@@ -98,12 +99,10 @@ private:
     void ReportWritten();
     void Fail(int err, bool connecting);
     void CloseNow();
-    // Each event to the owner, or else as the signal.
-    void TellReadyRead();
-    void TellBytesWritten(std::int64_t bytes);
-    void TellConnected();
-    void TellDisconnected();
-    void TellError(QAbstractSocket::SocketError error);
+    // An event to the owner, or else as the signal.
+    template <class... Args>
+    void Tell(void (Owner::*call)(StreamSocket&, int, Args...), void (StreamSocket::*signal)(Args...),
+              std::type_identity_t<Args>... args);
 
     int fd_ = -1;
     QAbstractSocket::SocketState state_ = QAbstractSocket::UnconnectedState;

@@ -60,7 +60,7 @@ public:
 
     // Who takes the connection's events by a plain call instead of the signals, with the key it
     // gave: the server, whose thousand short connections a second each made and undid five
-    // signal connections. Null gives the events back to the signals (none are connected then).
+    // signal connections. Null gives the events back to the signals.
     class Owner {
     public:
         virtual void SocketReadyRead(StreamSocket& socket, int key) = 0;

@@ -99,7 +99,7 @@ ServerEngine::~ServerEngine() {
         SaveSettingsQuietly();
     }
     for (auto& [index, slot] : table_.TCPClient()) {
-        slot.socket->disconnect(this);
+        slot.socket->SetOwner(nullptr);
         slot.socket->abort();
         delete slot.socket;
     }
@@ -233,33 +233,39 @@ StreamSocket* ServerEngine::LoadSocket(std::int16_t index, StreamSocket* socket,
     slot.socket = socket;
     slot.Tag = tag;
     table_.Load(index, std::move(slot));
-    // Every handler first makes sure the index still holds this very socket: a closed
-    // connection's index may already belong to a new one.
-    auto mine = [this, index, socket] {
-        const ClientSlot* s = table_.Slot(index);
-        return s && s->socket == socket;
-    };
-    connect(socket, &StreamSocket::readyRead, this, [this, index, mine] {
-        HoldRunLogForPass();
-        if (mine()) TCPClient_DataArrival(index);
-    });
-    connect(socket, &StreamSocket::bytesWritten, this, [this, index, mine](qint64 n) {
-        HoldRunLogForPass();
-        if (mine()) OnBytesWritten(index, n);
-    });
-    // Only a connection being made (relay mode) reports that it is made; an accepted one is.
-    if (socket->state() != QAbstractSocket::ConnectedState)
-        connect(socket, &StreamSocket::connected, this, [this, index, mine] {
-            if (mine()) TCPClient_Connect(index);
-        });
-    connect(socket, &StreamSocket::disconnected, this, [this, index, mine] {
-        HoldRunLogForPass();
-        if (mine()) TCPClient_Close(index);
-    });
-    connect(socket, &StreamSocket::errorOccurred, this, [this, index, mine, socket](QAbstractSocket::SocketError e) {
-        if (mine()) OnSocketError(index, e, socket->ErrorString());
-    });
+    socket->SetOwner(this, index);
     return socket;
+}
+
+// Every event first makes sure the index still holds this very socket: a closed connection's
+// index may already belong to a new one.
+void ServerEngine::SocketReadyRead(StreamSocket& socket, int key) {
+    HoldRunLogForPass();
+    const auto index = static_cast<std::int16_t>(key);
+    if (SlotOf(index, &socket)) TCPClient_DataArrival(index);
+}
+
+void ServerEngine::SocketBytesWritten(StreamSocket& socket, int key, qint64 bytes) {
+    HoldRunLogForPass();
+    const auto index = static_cast<std::int16_t>(key);
+    if (SlotOf(index, &socket)) OnBytesWritten(index, bytes);
+}
+
+// Only a connection being made (relay mode) reports that it is made; an accepted one is.
+void ServerEngine::SocketConnected(StreamSocket& socket, int key) {
+    const auto index = static_cast<std::int16_t>(key);
+    if (SlotOf(index, &socket)) TCPClient_Connect(index);
+}
+
+void ServerEngine::SocketDisconnected(StreamSocket& socket, int key) {
+    HoldRunLogForPass();
+    const auto index = static_cast<std::int16_t>(key);
+    if (SlotOf(index, &socket)) TCPClient_Close(index);
+}
+
+void ServerEngine::SocketError(StreamSocket& socket, int key, QAbstractSocket::SocketError error) {
+    const auto index = static_cast<std::int16_t>(key);
+    if (SlotOf(index, &socket)) OnSocketError(index, error, socket.ErrorString());
 }
 
 void ServerEngine::TCPClient_DataArrival(std::int16_t index) {
@@ -488,7 +494,7 @@ void ServerEngine::TCPClient_Close(std::int16_t index) {
     if (!slot) return;
     DisplayEvent("Closing Connection for Mobile No." + slot->Tag + " Client Index : " + Index(index));
     StreamSocket* socket = slot->socket;
-    socket->disconnect(this);
+    socket->SetOwner(nullptr);
     socket->disconnectFromHost();
     socket->deleteLater();
     table_.Unload(index);

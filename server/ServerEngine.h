@@ -13,6 +13,7 @@
 #include "ConnectionTable.h"
 #include "RequestProcessor.h"
 #include "SignInTable.h"
+#include "StreamSocket.h"
 #include "setup/clsSetup.h"
 
 class QTimer;
@@ -24,7 +25,6 @@ class RequestLogWriter;
 class ListenSocket;
 class MessagePrompt;
 class RequestHandler;
-class StreamSocket;
 class clsSetup;
 
 // The server window's connections, without the window: the socket array with its
@@ -32,7 +32,7 @@ class clsSetup;
 // (logged-in) modes. Everything runs on the thread of the Qt event loop; no handler waits in a
 // nested loop. Work for a connection that is still busy with an earlier request runs after
 // it, in arrival order.
-class ServerEngine : public QObject {
+class ServerEngine : public QObject, private StreamSocket::Owner {
     Q_OBJECT
 public:
     ServerEngine(clsSetup& setup, std::shared_ptr<const Clock> clock, QObject* parent = nullptr);
@@ -117,6 +117,12 @@ private:
     // parent finds a child it loses by walking all its children, at every close of a
     // thousand open connections.
     StreamSocket* LoadSocket(std::int16_t index, StreamSocket* socket, const std::string& tag);
+    // The events of the sockets it loaded, keyed by their indexes.
+    void SocketReadyRead(StreamSocket& socket, int key) override;
+    void SocketBytesWritten(StreamSocket& socket, int key, qint64 bytes) override;
+    void SocketConnected(StreamSocket& socket, int key) override;
+    void SocketDisconnected(StreamSocket& socket, int key) override;
+    void SocketError(StreamSocket& socket, int key, QAbstractSocket::SocketError error) override;
     void OnBytesWritten(std::int16_t index, qint64 bytes);
     void OnSocketError(std::int16_t index, QAbstractSocket::SocketError error, const std::string& text);
     // Takes the connection's next complete request, once its earlier request has been

@@ -79,6 +79,13 @@ std::string AddressText(const sockaddr_storage& address) {
     return {};
 }
 
+template <class... Args>
+void StreamSocket::Tell(void (Owner::*call)(StreamSocket&, int, Args...), void (StreamSocket::*signal)(Args...),
+                        std::type_identity_t<Args>... args) {
+    if (owner_) (owner_->*call)(*this, ownerKey_, args...);
+    else (this->*signal)(args...);
+}
+
 StreamSocket::StreamSocket(QObject* parent) : QObject(parent) {}
 
 StreamSocket::~StreamSocket() { CloseNow(); }
@@ -120,7 +127,7 @@ void StreamSocket::ConnectTo(const QString& host, std::uint16_t port) {
                 return;
             }
         error_ = "Host not found";
-        emit errorOccurred(QAbstractSocket::HostNotFoundError);
+        Tell(&Owner::SocketError, &StreamSocket::errorOccurred, QAbstractSocket::HostNotFoundError);
     });
 }
 
@@ -158,7 +165,7 @@ void StreamSocket::FinishConnect() {
     }
     state_ = QAbstractSocket::ConnectedState;
     Watch(true, false);
-    emit connected();
+    Tell(&Owner::SocketConnected, &StreamSocket::connected);
 }
 
 void StreamSocket::OnReadable() {
@@ -186,7 +193,7 @@ void StreamSocket::OnReadable() {
         // Whoever reads may run a nested event loop (a message box) in which this socket is
         // closed and deleted: nothing of it is touched after that.
         const QPointer<StreamSocket> alive(this);
-        emit readyRead();
+        Tell(&Owner::SocketReadyRead, &StreamSocket::readyRead);
         if (!alive || fd_ < 0) return;  // closed, or gone, by whoever read
     }
     if (err != 0) {
@@ -200,7 +207,7 @@ void StreamSocket::OnReadable() {
     peerClosed_ = true;
     if (sent_ == outbox_.size()) {
         CloseNow();
-        emit disconnected();
+        Tell(&Owner::SocketDisconnected, &StreamSocket::disconnected);
     }
 }
 
@@ -275,7 +282,7 @@ void StreamSocket::ReportWritten() {
     unreported_ = 0;
     if (n > 0 && fd_ >= 0) {
         const QPointer<StreamSocket> alive(this);
-        emit bytesWritten(n);
+        Tell(&Owner::SocketBytesWritten, &StreamSocket::bytesWritten, n);
         if (!alive || fd_ < 0) return;
     }
     if (holdLast_ && !closing_) {
@@ -287,7 +294,7 @@ void StreamSocket::ReportWritten() {
     if (!closing_ || sent_ != outbox_.size()) return;
     const bool peerClosed = peerClosed_;
     CloseNow();
-    if (peerClosed) emit disconnected();
+    if (peerClosed) Tell(&Owner::SocketDisconnected, &StreamSocket::disconnected);
 }
 
 void StreamSocket::Fail(int err, bool connecting) {
@@ -297,8 +304,8 @@ void StreamSocket::Fail(int err, bool connecting) {
     const bool wasConnected = !connecting && state_ != QAbstractSocket::UnconnectedState;
     CloseNow();
     const QPointer<StreamSocket> alive(this);
-    emit errorOccurred(f.error);
-    if (alive && wasConnected) emit disconnected();
+    Tell(&Owner::SocketError, &StreamSocket::errorOccurred, f.error);
+    if (alive && wasConnected) Tell(&Owner::SocketDisconnected, &StreamSocket::disconnected);
 }
 
 void StreamSocket::disconnectFromHost() {

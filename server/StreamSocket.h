@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include <QAbstractSocket>
 #include <QObject>
@@ -57,6 +58,25 @@ public:
     void disconnectFromHost();
     void abort();
 
+    // Who takes the connection's events by a plain call instead of the signals, with the key it
+    // gave: the server, whose thousand short connections a second each made and undid five
+    // signal connections. Null gives the events back to the signals.
+    class Owner {
+    public:
+        virtual void SocketReadyRead(StreamSocket& socket, int key) = 0;
+        virtual void SocketBytesWritten(StreamSocket& socket, int key, qint64 bytes) = 0;
+        virtual void SocketConnected(StreamSocket& socket, int key) = 0;
+        virtual void SocketDisconnected(StreamSocket& socket, int key) = 0;
+        virtual void SocketError(StreamSocket& socket, int key, QAbstractSocket::SocketError error) = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+    void SetOwner(Owner* owner, int key = 0) {
+        owner_ = owner;
+        ownerKey_ = key;
+    }
+
 signals:
     void readyRead();
     void bytesWritten(qint64 bytes);
@@ -79,6 +99,10 @@ private:
     void ReportWritten();
     void Fail(int err, bool connecting);
     void CloseNow();
+    // An event to the owner, or else as the signal.
+    template <class... Args>
+    void Tell(void (Owner::*call)(StreamSocket&, int, Args...), void (StreamSocket::*signal)(Args...),
+              std::type_identity_t<Args>... args);
 
     int fd_ = -1;
     QAbstractSocket::SocketState state_ = QAbstractSocket::UnconnectedState;
@@ -96,6 +120,8 @@ private:
     std::string peerIP_;
     std::string error_;
     int lookupID_ = -1;
+    Owner* owner_ = nullptr;
+    int ownerKey_ = 0;
 };
 
 }  // namespace orv

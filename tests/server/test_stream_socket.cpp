@@ -191,6 +191,49 @@ TEST_F(Accepted, APeersResetIsARemoteCloseAndThenADisconnect) {
               events.end());
 }
 
+// An owner takes the events by plain calls, with its key, and the signals stay silent; once it
+// lets go, the signals tell them again.
+struct Recorder : StreamSocket::Owner {
+    std::vector<std::string> heard;
+    void SocketReadyRead(StreamSocket& s, int key) override { Note(key, "read " + s.ReadAll()); }
+    void SocketBytesWritten(StreamSocket&, int key, qint64 n) override { Note(key, "written " + std::to_string(n)); }
+    void SocketConnected(StreamSocket&, int key) override { Note(key, "connected"); }
+    void SocketDisconnected(StreamSocket&, int key) override { Note(key, "disconnected"); }
+    void SocketError(StreamSocket& s, int key, QAbstractSocket::SocketError e) override {
+        Note(key, "error " + std::to_string(static_cast<int>(e)) + " " + s.ErrorString());
+    }
+    void Note(int key, const std::string& what) { heard.push_back(std::to_string(key) + " " + what); }
+};
+
+TEST_F(Accepted, AnOwnerHearsTheEventsInsteadOfTheSignals) {
+    Connect();
+    Recorder owner;
+    near->SetOwner(&owner, 7);
+    far.write("hello");
+    ASSERT_TRUE(RunUntil([&] { return !owner.heard.empty(); }));
+    near->Write("answer");
+    ASSERT_TRUE(RunUntil([&] { return owner.heard.size() == 2 && received == "answer"; }));
+    EXPECT_EQ(owner.heard, (std::vector<std::string>{"7 read hello", "7 written 6"}));
+    EXPECT_TRUE(events.empty());
+
+    near->SetOwner(nullptr);
+    far.write("again");
+    ASSERT_TRUE(RunUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events, std::vector<std::string>{"read again"});
+    EXPECT_EQ(owner.heard.size(), 2u);
+
+    // A peer's reset comes as an error and then the disconnect (the engine closes on both).
+    near->SetOwner(&owner, 8);
+    linger hard{1, 0};
+    ::setsockopt(static_cast<int>(far.socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    far.abort();
+    ASSERT_TRUE(RunUntil([&] { return owner.heard.back() == "8 disconnected"; }));
+    ASSERT_EQ(owner.heard.size(), 4u);
+    EXPECT_EQ(owner.heard[2].rfind("8 error " + std::to_string(QAbstractSocket::RemoteHostClosedError), 0), 0u)
+        << owner.heard[2];
+    EXPECT_EQ(events, std::vector<std::string>{"read again"});
+}
+
 // A listener that runs out of descriptors says so and takes the waiting connection once it
 // can, without anyone resuming it.
 TEST_F(Accepted, RunningOutOfDescriptorsHoldsAcceptingOnlyForAMoment) {

@@ -1,5 +1,6 @@
 #include "ConnectionText.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/text/AsciiCase.h"
@@ -17,39 +18,40 @@ std::string_view Trim(std::string_view s) {
 }
 
 // Reads the value at the start of rest (after its key's '='): a quoted value up to its closing
-// quote, anything else up to the next ';', trimmed. rest is left after the pair's ';'.
-std::string ReadValue(std::string_view& rest) {
+// quote (written into unquoted, which the view returned then shows), anything else up to the
+// next ';', trimmed. rest is left after the pair's ';'.
+std::string_view ReadValue(std::string_view& rest, std::string& unquoted) {
     const std::string_view lead = Trim(rest.substr(0, rest.find(';')));
     if (!lead.empty() && (lead.front() == '"' || lead.front() == '\'')) {
         const char quote = lead.front();
-        std::string value;
+        unquoted.clear();
         for (std::size_t i = lead.data() - rest.data() + 1; i < rest.size(); ++i) {
             if (rest[i] != quote) {
-                value += rest[i];
+                unquoted += rest[i];
                 continue;
             }
             if (i + 1 < rest.size() && rest[i + 1] == quote) {
-                value += quote;
+                unquoted += quote;
                 ++i;
                 continue;
             }
             // Closed: what follows up to the pair's ';' is not part of the value.
             const std::size_t semi = rest.find(';', i + 1);
             rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
-            return value;
+            return unquoted;
         }
         // A quote never closed is read as a plain value.
     }
     const std::size_t semi = rest.find(';');
     rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
-    return std::string(lead);
+    return lead;
 }
 
 }  // namespace
 
 std::string JetConnectionText(std::string_view path) {
     static constexpr std::string_view kBefore = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=", kAfter = ";User ID=;Password=;";
-    const bool quoted = path.find_first_of(";\"'") != std::string_view::npos ||
+    const bool quoted = std::any_of(path.begin(), path.end(), [](char c) { return c == ';' || c == '"' || c == '\''; }) ||
                         (!path.empty() && (IsBlank(path.front()) || IsBlank(path.back())));
     std::string text;
     text.reserve(kBefore.size() + path.size() + kAfter.size() + (quoted ? 2 + path.size() : 0));
@@ -64,15 +66,19 @@ std::string JetConnectionText(std::string_view path) {
         }
         text += '"';
     }
-    return text.append(kAfter);
+    text.append(kAfter);
+    return text;
 }
 
 std::string DataSourceOf(const std::string& text) {
     // A connection text starts with a key: its first '=' comes before any ';' or folder
     // separator. Anything else is a path, whatever ';' or '=' its names hold.
     const std::size_t firstEq = text.find('=');
-    if (firstEq == std::string::npos || text.find_first_of(";/\\") < firstEq) return text;
+    if (firstEq == std::string::npos ||
+        std::any_of(text.begin(), text.begin() + firstEq, [](char c) { return c == ';' || c == '/' || c == '\\'; }))
+        return text;
     std::string_view rest(text);
+    std::string unquoted;
     while (!rest.empty()) {
         const std::size_t eq = rest.find('='), semi = rest.find(';');
         if (eq == std::string_view::npos || semi < eq) {  // a part without a key
@@ -81,8 +87,8 @@ std::string DataSourceOf(const std::string& text) {
         }
         const std::string_view key = Trim(rest.substr(0, eq));
         rest.remove_prefix(eq + 1);
-        std::string value = ReadValue(rest);
-        if (SameAsciiNoCase(key, "Data Source")) return value;
+        const std::string_view value = ReadValue(rest, unquoted);
+        if (SameAsciiNoCase(key, "Data Source")) return std::string(value);
     }
     return text.find("Provider") != std::string::npos ? std::string() : text;
 }

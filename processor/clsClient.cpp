@@ -62,16 +62,10 @@ void clsClient::AppendLog(std::string_view first, std::string_view second, std::
 
 bool clsClient::Logging() const { return Setup && !Setup->LogFilePathName().empty(); }
 
-bool clsClient::Trapped(const std::function<void()>& lookup) {
-    try {
-        lookup();
-        CloseRecordset();
-        return true;
-    } catch (const std::exception& e) {
-        CloseRecordset();
-        cErrorMessage = NumberDash(DescribeError(e));
-        return false;
-    }
+bool clsClient::TrapFailed(const std::exception& e) {
+    CloseRecordset();
+    cErrorMessage = NumberDash(DescribeError(e));
+    return false;
 }
 
 }  // namespace orv

@@ -96,7 +96,13 @@ HandlerSkeleton::HandlerSkeleton(clsClient& client, const JsonObject& request)
     client_.cErrorMessage.clear();  // the failure answer holds the failed steps of this run only
 }
 
-std::string HandlerSkeleton::DatabasePath() const { return FolderName + "/Orvandel.mdb"; }
+std::string HandlerSkeleton::DatabasePath() const {
+    static constexpr std::string_view kFile = "/Orvandel.mdb";
+    std::string path;
+    path.reserve(FolderName.size() + kFile.size());
+    path.append(FolderName).append(kFile);
+    return path;
+}
 
 void HandlerSkeleton::Log(std::string_view step) const { client_.AppendLog("Mobile No.", MobileNo, step); }
 

@@ -1,7 +1,6 @@
 #include "ConnectionText.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/text/AsciiCase.h"
 
@@ -9,7 +8,8 @@ namespace orv::db {
 
 namespace {
 
-bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// White space as the C locale's isspace has it, without a call per character.
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -51,7 +51,9 @@ std::string_view ReadValue(std::string_view& rest, std::string& unquoted) {
 
 std::string JetConnectionText(std::string_view path) {
     static constexpr std::string_view kBefore = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=", kAfter = ";User ID=;Password=;";
-    const bool quoted = std::any_of(path.begin(), path.end(), [](char c) { return c == ';' || c == '"' || c == '\''; }) ||
+    // One memchr per character sought: find_first_of would test every character against the set.
+    const bool quoted = path.find(';') != std::string_view::npos || path.find('"') != std::string_view::npos ||
+                        path.find('\'') != std::string_view::npos ||
                         (!path.empty() && (IsBlank(path.front()) || IsBlank(path.back())));
     std::string text;
     text.reserve(kBefore.size() + path.size() + kAfter.size() + (quoted ? 2 + path.size() : 0));

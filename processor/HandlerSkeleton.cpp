@@ -205,6 +205,8 @@ void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const Re
     if (!sameNames) {
         names_.clear();
         nameSources_.clear();
+        names_.reserve(row.size());
+        nameSources_.reserve(row.size());
         for (const RowMember& m : row) names_.emplace_back(m.member), nameSources_.push_back(m.member);
     }
     columns_.clear();  // the members' columns, found at the first row

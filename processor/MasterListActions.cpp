@@ -23,8 +23,12 @@ QuerySteps ListSteps(std::string_view list) {
 
 Headline ListHeadline(std::string_view list) { return {"Error while getting ", list, " List."}; }
 
-std::string Like(const std::string& column, const std::string& initials) {
-    return column + " LIKE '" + FixSQLQuote(initials) + "%' ";
+std::string Like(std::string_view column, const std::string& initials) {
+    std::string like;
+    like.reserve(column.size() + initials.size() + 16);  // one allocation, unless quotes are doubled
+    like.append(column).append(" LIKE '");
+    AppendFixedSQLQuote(like, initials).append("%' ");
+    return like;
 }
 
 // The "all" row that the branch and store lists start with: a one-record query.

@@ -92,9 +92,17 @@ HandlerSkeleton::HandlerSkeleton(clsClient& client, const JsonObject& request)
       UserID(request.StringOf("UserID")),
       Password(request.StringOf("Password")),
       FolderName(request.StringOf("FolderName")),
-      client_(client) {}
+      client_(client) {
+    client_.cErrorMessage.clear();  // the failure answer holds the failed steps of this run only
+}
 
-std::string HandlerSkeleton::DatabasePath() const { return FolderName + "/Orvandel.mdb"; }
+std::string HandlerSkeleton::DatabasePath() const {
+    static constexpr std::string_view kFile = "/Orvandel.mdb";
+    std::string path;
+    path.reserve(FolderName.size() + kFile.size());
+    path.append(FolderName).append(kFile);
+    return path;
+}
 
 void HandlerSkeleton::Log(std::string_view step) const { client_.AppendLog("Mobile No.", MobileNo, step); }
 
@@ -172,16 +180,6 @@ JsonArray HandlerSkeleton::StartAnswer(const std::vector<Variant>& headerPairs) 
     return Answer.AppendArray("Data");
 }
 
-void HandlerSkeleton::Query(const QuerySteps& steps, const std::function<std::string()>& sql, JsonArray& target,
-                            const RowMembers& row) {
-    Log(steps.generating);
-    std::string text = sql();
-    Log(steps.records);
-    Open(text);
-    Log(steps.toJson);
-    AddRows(target, row);
-}
-
 // A handler's query is walked once, its rows written as they come: none is held whole.
 void HandlerSkeleton::Open(const std::string& sql) { client_.rsData.OpenForward(sql, client_.cnnDatabase); }
 
@@ -207,6 +205,8 @@ void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const Re
     if (!sameNames) {
         names_.clear();
         nameSources_.clear();
+        names_.reserve(row.size());
+        nameSources_.reserve(row.size());
         for (const RowMember& m : row) names_.emplace_back(m.member), nameSources_.push_back(m.member);
     }
     columns_.clear();  // the members' columns, found at the first row
@@ -254,36 +254,32 @@ void HandlerSkeleton::AppendMember(JsonObjectWriter& row, const JsonName& name, 
     AppendView(row, name, m, v);
 }
 
-namespace {
+std::string Headline::Text() const {
+    if (whole) return *whole;
+    std::string text;
+    text.reserve(before.size() + subject.size() + after.size());
+    text.append(before).append(subject).append(after);
+    return text;
+}
+
+void HandlerSkeleton::EndRun() { client_.CloseRecordset(); }  // a walk left unfinished keeps its file read-locked
 
 // The failure answer's message: the headline, the failed steps' messages and, for an error
 // that no step trapped, its number and description.
-std::string FailureText(clsClient& client, const std::string& headline, const ErrorInfo* untrapped) {
-    client.CloseRecordset();
-    client.CloseConnection();
-    client.cErrorMessage = headline + "\r\n" + client.cErrorMessage;
-    if (untrapped) client.cErrorMessage += "\r\n" + ErrorNumberDash(*untrapped);
-    return client.cErrorMessage;
-}
-
-}  // namespace
-
-std::string RunHandler(clsClient& client, const JsonObject& request, const std::string& headline,
-                       const std::function<std::string(HandlerSkeleton&)>& body) {
-    client.cErrorMessage.clear();
-    HandlerSkeleton run(client, request);
+std::string HandlerSkeleton::FailureAnswer(const Headline& headline) {
     std::optional<ErrorInfo> untrapped;
     try {
-        std::string answer = body(run);
-        client.CloseRecordset();  // a walk left unfinished keeps its file read-locked
-        return answer;
+        throw;
     } catch (const StepFailure& f) {
-        if (f.message) client.cErrorMessage = *f.message + "\r\n" + client.cErrorMessage;
+        if (f.message) client_.cErrorMessage = *f.message + "\r\n" + client_.cErrorMessage;
     } catch (const std::exception& e) {
         untrapped = DescribeError(e);
     }
-    const std::string message = FailureText(client, headline, untrapped ? &*untrapped : nullptr);
-    return BuildJSONString({"Action", run.Action, "MobileNo", run.MobileNo, "Status", 0, "Message", message});
+    client_.CloseRecordset();
+    client_.CloseConnection();
+    client_.cErrorMessage = headline.Text() + "\r\n" + client_.cErrorMessage;
+    if (untrapped) client_.cErrorMessage += "\r\n" + ErrorNumberDash(*untrapped);
+    return BuildJSONString({"Action", Action, "MobileNo", MobileNo, "Status", 0, "Message", client_.cErrorMessage});
 }
 
 }  // namespace orv

@@ -55,6 +55,20 @@ struct QuerySteps {
     static QuerySteps For(std::string_view subject);
 };
 
+// The headline of an action's failure answer, read only when a failure needs it: a fixed
+// text, pieces joined then (as a LogLine), or a text of the handler's that its body may
+// still complete.
+struct Headline {
+    Headline(const char* text) : before(text) {}
+    Headline(const std::string& text) : whole(&text) {}
+    Headline(std::string_view before, std::string_view subject, std::string_view after)
+        : before(before), subject(subject), after(after) {}
+    std::string Text() const;
+
+    const std::string* whole = nullptr;
+    std::string_view before, subject, after;
+};
+
 // A step that returned False; its message, when it has one, goes in front of the error text.
 struct StepFailure {
     std::optional<std::string> message;
@@ -102,10 +116,17 @@ public:
     // The same for the success header's own four pairs.
     void LoadSuccessHeader(std::string_view loadingLine);
 
-    // One query of the handler: its progress lines, its text, its records as rows of
-    // target; the recordset is closed afterwards.
-    void Query(const QuerySteps& steps, const std::function<std::string()>& sql, JsonArray& target,
-               const RowMembers& row);
+    // One query of the handler: its progress lines, its text (sql() builds it), its records
+    // as rows of target; the recordset is closed afterwards.
+    template <class Sql>
+    void Query(const QuerySteps& steps, Sql&& sql, JsonArray& target, const RowMembers& row) {
+        Log(steps.generating);
+        const std::string text = sql();
+        Log(steps.records);
+        Open(text);
+        Log(steps.toJson);
+        AddRows(target, row);
+    }
     void Open(const std::string& sql);
     bool HasRecord() const;
     // The open query's records, from the current one to the last, as rows of target; with
@@ -132,6 +153,13 @@ public:
     // Whether an amount is 0 or has no value.
     static bool IsZeroOrNull(const Variant& value);
 
+    // The end of a run that did not succeed (called from a handler of RunHandler): what was
+    // thrown, a failed step or an error, becomes the failure answer under headline; anything
+    // else goes on up.
+    std::string FailureAnswer(const Headline& headline);
+    // Closes the records a successful run may have left open.
+    void EndRun();
+
 private:
     clsClient& client_;
     // The header's members as text, ahead of Answer's: written once, never a tree, unless
@@ -149,7 +177,16 @@ private:
 // Runs body on a new skeleton: a failed step or an error becomes the failure answer under
 // headline (the failed steps' messages, then an error that no step trapped as
 // "Error number-description"), with the records and the database closed.
-std::string RunHandler(clsClient& client, const JsonObject& request, const std::string& headline,
-                       const std::function<std::string(HandlerSkeleton&)>& body);
+template <class Body>
+std::string RunHandler(clsClient& client, const JsonObject& request, const Headline& headline, Body&& body) {
+    HandlerSkeleton run(client, request);
+    try {
+        std::string answer = body(run);
+        run.EndRun();
+        return answer;
+    } catch (...) {
+        return run.FailureAnswer(headline);
+    }
+}
 
 }  // namespace orv

@@ -21,10 +21,14 @@ QuerySteps ListSteps(std::string_view list) {
             {" Getting data of ", list, " List to JSON "}};
 }
 
-std::string Headline(const std::string& list) { return "Error while getting " + list + " List."; }
+Headline ListHeadline(std::string_view list) { return {"Error while getting ", list, " List."}; }
 
-std::string Like(const std::string& column, const std::string& initials) {
-    return column + " LIKE '" + FixSQLQuote(initials) + "%' ";
+std::string Like(std::string_view column, const std::string& initials) {
+    std::string like;
+    like.reserve(column.size() + initials.size() + 16);  // one allocation, unless quotes are doubled
+    like.append(column).append(" LIKE '");
+    AppendFixedSQLQuote(like, initials).append("%' ");
+    return like;
 }
 
 // The "all" row that the branch and store lists start with: a one-record query.
@@ -34,9 +38,9 @@ struct AllRow {
 };
 
 // The family's run: user check, header, the optional "all" row, the list's rows.
-std::string ListAnswer(HandlerSkeleton& h, const std::string& list, const RowMembers& row,
-                       const std::function<std::string()>& query, const AllRow* all = nullptr,
-                       std::string_view returnLine = {}) {
+template <class Sql>
+std::string ListAnswer(HandlerSkeleton& h, std::string_view list, const RowMembers& row, Sql&& query,
+                       const AllRow* all = nullptr, std::string_view returnLine = {}) {
     h.Begin(LogLine{" Getting ", list, " List"});
     JsonArray data = h.StartAnswer();
     if (all) h.Query(ListSteps(all->list), [all] { return std::string(all->query); }, data, row);
@@ -49,9 +53,10 @@ std::string ListAnswer(HandlerSkeleton& h, const std::string& list, const RowMem
 
 std::string GetBranchList(clsClient& client, const JsonObject& request) {
     const std::string initials = request.StringOf("Initials");
-    return RunHandler(client, request, Headline("Branch"), [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, ListHeadline("Branch"), [&](HandlerSkeleton& h) {
         static const AllRow all{"SELECT '' AS BranchCode, 'All Branch' AS BranchName ", "All Branch"};
-        return ListAnswer(h, "Branch", CodeAndName("BrnCd", "BranchCode", "BrnNm", "BranchName"), [&] {
+        static const RowMembers kRow = CodeAndName("BrnCd", "BranchCode", "BrnNm", "BranchName");
+        return ListAnswer(h, "Branch", kRow, [&] {
             return "SELECT FaBranchMaster.BranchCode, FaBranchMaster.BranchName FROM FaBranchMaster WHERE " +
                    Like("FaBranchMaster.BranchName", initials) + UserBranchesPhrase("FaBranchMaster", h.User) +
                    "ORDER BY FaBranchMaster.BranchName ";
@@ -61,9 +66,10 @@ std::string GetBranchList(clsClient& client, const JsonObject& request) {
 
 std::string GetStoreList(clsClient& client, const JsonObject& request) {
     const std::string initials = request.StringOf("Initials");
-    return RunHandler(client, request, Headline("Store"), [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, ListHeadline("Store"), [&](HandlerSkeleton& h) {
         static const AllRow all{"SELECT '' AS StoreCode, 'All Store' AS StoreName ", "All Store"};
-        return ListAnswer(h, "Store", CodeAndName("StoCd", "StoreCode", "StoNm", "StoreName"), [&] {
+        static const RowMembers kRow = CodeAndName("StoCd", "StoreCode", "StoNm", "StoreName");
+        return ListAnswer(h, "Store", kRow, [&] {
             return "SELECT FaStoreMaster.StoreCode, FaStoreMaster.StoreName FROM FaStoreMaster WHERE " +
                    Like("FaStoreMaster.StoreName", initials) + UserStoresPhrase("FaStoreMaster", h.User) +
                    "ORDER BY FaStoreMaster.StoreName ";
@@ -78,8 +84,9 @@ std::string GetPartyList(clsClient& client, const JsonObject& request) {
     // Consignees and dispatch-from parties are any debtor or creditor, non-accounting
     // groups included.
     const bool addressParty = fieldName == "ConsigneeCode" || fieldName == "DispatchFromCode";
-    return RunHandler(client, request, Headline(fieldName), [&](HandlerSkeleton& h) {
-        return ListAnswer(h, fieldName, CodeAndName("ActCd", "AccountCode", "ActNm", "AccountName"), [&] {
+    return RunHandler(client, request, ListHeadline(fieldName), [&](HandlerSkeleton& h) {
+        static const RowMembers kRow = CodeAndName("ActCd", "AccountCode", "ActNm", "AccountName");
+        return ListAnswer(h, fieldName, kRow, [&] {
             return "SELECT FaAccountMaster.AccountCode, "
                    "FaAccountMaster.AccountName & IIF(FaAccountAddressMaster.Place <> '', "
                    "'(' & FaAccountAddressMaster.Place & ')', '') AS AccountName "
@@ -98,8 +105,9 @@ std::string GetPartyList(clsClient& client, const JsonObject& request) {
 
 std::string GetSalesmanList(clsClient& client, const JsonObject& request) {
     const std::string initials = request.StringOf("Initials");
-    return RunHandler(client, request, Headline("Salesman"), [&](HandlerSkeleton& h) {
-        return ListAnswer(h, "Salesman", CodeAndName("SmnCd", "SalesmanCode", "SmnNm", "SalesmanName"), [&] {
+    return RunHandler(client, request, ListHeadline("Salesman"), [&](HandlerSkeleton& h) {
+        static const RowMembers kRow = CodeAndName("SmnCd", "SalesmanCode", "SmnNm", "SalesmanName");
+        return ListAnswer(h, "Salesman", kRow, [&] {
             return "SELECT FaSalesmanMaster.SalesmanCode, FaSalesmanMaster.SalesmanName FROM FaSalesmanMaster WHERE " +
                    Like("FaSalesmanMaster.SalesmanName", initials) + "ORDER BY FaSalesmanMaster.SalesmanName ";
         });
@@ -108,8 +116,9 @@ std::string GetSalesmanList(clsClient& client, const JsonObject& request) {
 
 std::string GetAgentList(clsClient& client, const JsonObject& request) {
     const std::string initials = request.StringOf("Initials");
-    return RunHandler(client, request, Headline("Agent"), [&](HandlerSkeleton& h) {
-        return ListAnswer(h, "Agent", CodeAndName("AgtCd", "AgentCode", "AgtNm", "AgentName"), [&] {
+    return RunHandler(client, request, ListHeadline("Agent"), [&](HandlerSkeleton& h) {
+        static const RowMembers kRow = CodeAndName("AgtCd", "AgentCode", "AgtNm", "AgentName");
+        return ListAnswer(h, "Agent", kRow, [&] {
             return "SELECT FaAgentMaster.AgentCode, FaAgentMaster.AgentName FROM FaAgentMaster WHERE " +
                    Like("FaAgentMaster.AgentName", initials) + "ORDER BY FaAgentMaster.AgentName ";
         });
@@ -119,8 +128,9 @@ std::string GetAgentList(clsClient& client, const JsonObject& request) {
 std::string GetSeriesList(clsClient& client, const JsonObject& request) {
     const std::string documentType = request.StringOf("DocumentType");
     const std::string initials = request.StringOf("Initials");
-    return RunHandler(client, request, Headline("Series"), [&](HandlerSkeleton& h) {
-        return ListAnswer(h, "Series", CodeAndName("SerCd", "SeriesCode", "SerNm", "SeriesName"), [&] {
+    return RunHandler(client, request, ListHeadline("Series"), [&](HandlerSkeleton& h) {
+        static const RowMembers kRow = CodeAndName("SerCd", "SeriesCode", "SerNm", "SeriesName");
+        return ListAnswer(h, "Series", kRow, [&] {
             return "SELECT FaSeriesMaster.SeriesCode, FaSeriesMaster.SeriesName FROM FaSeriesMaster WHERE "
                    "FaSeriesMaster.DocumentType = '" + FixSQLQuote(documentType) + "' AND " +
                    Like("FaSeriesMaster.SeriesName", initials) + "ORDER BY FaSeriesMaster.SeriesName ";
@@ -131,8 +141,9 @@ std::string GetSeriesList(clsClient& client, const JsonObject& request) {
 std::string GetItemList(clsClient& client, const JsonObject& request) {
     const std::string initials = request.StringOf("Initials");
     const std::string storeCode = request.StringOf("StoreCode");
-    return RunHandler(client, request, Headline("Item"), [&](HandlerSkeleton& h) {
-        return ListAnswer(h, "Item", CodeAndName("ItmCd", "ItemCode", "ItemNm", "ItemName"), [&] {
+    return RunHandler(client, request, ListHeadline("Item"), [&](HandlerSkeleton& h) {
+        static const RowMembers kRow = CodeAndName("ItmCd", "ItemCode", "ItemNm", "ItemName");
+        return ListAnswer(h, "Item", kRow, [&] {
             return "SELECT FaItemMaster.ItemCode, FaItemMaster.ItemName FROM FaItemMaster WHERE " +
                    Like("FaItemMaster.ItemName", initials) + ItemRightsPhrase(h.User, storeCode) +
                    "ORDER BY FaItemMaster.ItemName ";

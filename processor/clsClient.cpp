@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/RuntimeError.h"
+#include "platform/db/ConnectionText.h"
 #include "platform/db/DbError.h"
 #include "platform/fs/Fs.h"
 #include "platform/json/BuildJSONString.h"
@@ -32,9 +33,7 @@ void clsClient::OpenConnection(const std::string& path) {
     // The path comes from the company list or the request: found whatever its letter case.
     // The same file, unchanged, is not opened again for every request.
     if (Setup) cnnDatabase.SetMirrorFolder(Setup->MirrorFolder());
-    auto open = [this](const std::string& file) {
-        cnnDatabase.OpenShared("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file + ";User ID=;Password=;");
-    };
+    auto open = [this](const std::string& file) { cnnDatabase.OpenShared(db::JetConnectionText(file)); };
     // The path as written is tried first: looking its folders up by letter case costs more
     // than the open, and is needed only where nothing lies under the path as written.
     const std::string local = fs::LocalPath(path);
@@ -63,16 +62,10 @@ void clsClient::AppendLog(std::string_view first, std::string_view second, std::
 
 bool clsClient::Logging() const { return Setup && !Setup->LogFilePathName().empty(); }
 
-bool clsClient::Trapped(const std::function<void()>& lookup) {
-    try {
-        lookup();
-        CloseRecordset();
-        return true;
-    } catch (const std::exception& e) {
-        CloseRecordset();
-        cErrorMessage = NumberDash(DescribeError(e));
-        return false;
-    }
+bool clsClient::TrapFailed(const std::exception& e) {
+    CloseRecordset();
+    cErrorMessage = NumberDash(DescribeError(e));
+    return false;
 }
 
 }  // namespace orv

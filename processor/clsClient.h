@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include <functional>
+#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,7 +55,16 @@ public:
     bool GetItemInfo(const std::string& itemCode, std::string& itemName, std::string& unit);
     // Runs a look-up's reading or a builder on rsData: any error it ends with closes rsData and
     // leaves its number-description in cErrorMessage, and gives False.
-    bool Trapped(const std::function<void()>& lookup);
+    template <class Lookup>
+    bool Trapped(Lookup&& lookup) {
+        try {
+            lookup();
+            CloseRecordset();
+            return true;
+        } catch (const std::exception& e) {
+            return TrapFailed(e);
+        }
+    }
 
     // The company database, the recordset that look-ups and handlers read one query at a
     // time, and the error text of the steps that failed.
@@ -64,6 +73,9 @@ public:
     std::string cErrorMessage;
 
 private:
+    // Trapped's end of a failed look-up: rsData closed, the error's number-description kept.
+    bool TrapFailed(const std::exception& e);
+
     // One entry of the dispatcher: an action name and its handler.
     using Handler = std::string (*)(clsClient&, const JsonObject&);
     struct ActionEntry {

@@ -8,6 +8,7 @@
 
 #include "platform/RuntimeError.h"
 #include "platform/Variant.h"
+#include "platform/db/ConnectionText.h"
 #include "platform/db/Database.h"
 #include "platform/db/SqliteExtensions.h"
 #include "platform/db/access/AccessMirror.h"
@@ -191,7 +192,7 @@ clsSetup::LogBatch::~LogBatch() {
 // ---- Database plumbing ----
 
 std::string clsSetup::GetConnectionString(const std::string& pDatabaseFilePathName) const {
-    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + pDatabaseFilePathName + ";User ID=;Password=;";
+    return db::JetConnectionText(pDatabaseFilePathName);
 }
 
 void clsSetup::OpenConnection(const std::string& pDatabaseFilePathName) {

@@ -1,4 +1,5 @@
 // Faults of the original behaviour that the processor mends.
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -144,4 +145,20 @@ TEST_F(ProcessorTest, EmptyOptionalColumns) {
               Texts{R"({"GSTDes":"CGST 9%","GSTPer":9,"SGCD":""})"});
     EXPECT_EQ(Members(Ask({{"Action", "SeriesList"}, {"DocumentType", "INV"}, {"FolderName", folder}}), "SerCd"),
               (Texts{"", "A"}));
+}
+
+// A company folder opens whatever its path holds of the connection text's own characters
+// (';', '=', quotes), and a request cannot name another file through them.
+TEST_F(ProcessorTest, CompanyFolderPathsHoldingConnectionTextCharacters) {
+    const std::filesystem::path dir =
+        std::filesystem::path(Demo().root).parent_path() / "odd;Data Source=elsewhere;it's \"q\"=";
+    std::filesystem::remove_all(dir);
+    const demo::InstallationInfo odd = demo::WriteInstallation(dir.string(), 1, 7);
+    for (CompanyRole role : {CompanyRole::Current, CompanyRole::TestMode}) {
+        const JsonObject answer = Ask({{"Action", "BranchList"}, {"FolderName", odd.Company(role).folder}});
+        EXPECT_EQ(answer.IntOf("Status"), 1) << answer.StringOf("Message");
+        EXPECT_EQ(Rows(answer), Rows(Ask({{"Action", "BranchList"}, {"FolderName", Folder(role)}})));
+    }
+    ExpectFailure(Ask({{"Action", "BranchList"}, {"FolderName", Folder() + "/Orvandel.mdb;x="}}),
+                  "Error while getting Branch List.\r\n...", "a file named before a ';'");
 }

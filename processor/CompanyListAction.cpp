@@ -36,7 +36,7 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
         JsonObjectWriter row;
         for (const std::string& text : lines) {
             const companylist::Line line(text);
-            const std::string folder = line.FolderName();
+            const std::string& folder = line.FolderName();
             const std::string& database = line.Field(companylist::kDatabasePath);
             h.Log(LogLine{" Checking Companies Parameter for ", folder});
             // Every line's last date must read as a date, whether the line is kept or not.

@@ -31,7 +31,11 @@ bool OccursIn(const std::string& code, const std::string& list) {
 bool clsClient::CheckUser(const std::string& userId, const std::string& password, UserFacts& user) {
     bool found = false;
     bool ok = Trapped([&] {
-        const std::string encoded = EncodeString(cp1252::UCase(password), false, nPasswordShift);
+        // The company list checks the user in every company's database: the password is
+        // encoded once for this request (an encoding that fails is tried, and fails, again).
+        if (!encodedPassword_ || encodedPassword_->first != password)
+            encodedPassword_.emplace(password, EncodeString(cp1252::UCase(password), false, nPasswordShift));
+        const std::string& encoded = encodedPassword_->second;
         std::string sql = "SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '";
         sql.reserve(sql.size() + userId.size() + encoded.size() + 64);
         AppendFixedSQLQuote(sql, userId).append("' AND Password = '");

@@ -33,7 +33,11 @@ void clsClient::OpenConnection(const std::string& path) {
     // The path comes from the company list or the request: found whatever its letter case.
     // The same file, unchanged, is not opened again for every request.
     if (Setup) cnnDatabase.SetMirrorFolder(Setup->MirrorFolder());
-    auto open = [this](const std::string& file) { cnnDatabase.OpenShared(db::JetConnectionText(file)); };
+    // A path from the root is handed over as it stands: the connection takes it for a path
+    // whatever it holds, as it would the Data Source of a connection text made for it.
+    auto open = [this](const std::string& file) {
+        cnnDatabase.OpenShared(!file.empty() && file.front() == '/' ? file : db::JetConnectionText(file));
+    };
     // The path as written is tried first: looking its folders up by letter case costs more
     // than the open, and is needed only where nothing lies under the path as written.
     const std::string local = fs::LocalPath(path);

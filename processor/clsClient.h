@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/db/Database.h"
 #include "platform/json/Json.h"
@@ -73,6 +75,8 @@ public:
     std::string cErrorMessage;
 
 private:
+    // The user check's last password and its encoded form (see CheckUser).
+    std::optional<std::pair<std::string, std::string>> encodedPassword_;
     // Trapped's end of a failed look-up: rsData closed, the error's number-description kept.
     bool TrapFailed(const std::exception& e);
 

@@ -265,3 +265,25 @@ TEST_F(CompanyList, TheListTheFolderCheckAndTheGridAgree) {
         EXPECT_EQ(grid, c.grid);
     }
 }
+
+// A database path is opened as a path whatever its folder names hold, also the characters that
+// a connection text gives a meaning of their own.
+TEST_F(CompanyList, FolderNamesWithConnectionTextCharacters) {
+    const auto& c = Demo().Company(CompanyRole::Current);
+    const std::filesystem::path base = std::filesystem::path(Demo().root).parent_path() / "package-names";
+    for (const std::string name : {"a;b", "Data Source=x", "it's", "say \"hi\"", "p=q;Provider=r"}) {
+        SCOPED_TRACE(name);
+        demo::DemoCompany odd = c;
+        odd.folder = (base / name).string();
+        odd.databasePath = odd.folder + "/Orvandel.mdb";
+        std::filesystem::remove_all(odd.folder);
+        std::filesystem::create_directories(odd.folder);
+        std::filesystem::copy_file(c.databasePath, odd.databasePath);
+        OwnPackage package({Line(odd)});
+        clsSetup own(package.programFolder, clsSetup::Build::Server, clock_);
+        JsonObject answer = Ask({{"Action", "CompanyList"}}, &own);
+        ASSERT_EQ(answer.IntOf("Status"), 1) << answer.StringOf("Message");
+        EXPECT_EQ(Members(answer, "FldNm"), Texts{odd.folder});
+    }
+    std::filesystem::remove_all(base);
+}

@@ -1,5 +1,6 @@
 // The database layer against its baselines: importing an Access file against mdb-export,
-// opening a cached copy, translating a large query, a join-and-sum through the layer
+// opening a cached copy, a request's use of a kept connection on an Access file against the
+// same on a SQLite file, translating a large query, a join-and-sum through the layer
 // against the same SQLite SQL run directly, and the pairing of a day's cash lines with the
 // other lines of their documents.
 //
@@ -107,6 +108,57 @@ void BM_OpenCachedAccessCopy(benchmark::State& state) {
         cn.SetMirrorFolder(mirrors);
         cn.Open(kAccessFile);
         benchmark::DoNotOptimize(cn.IsOpen());
+    }
+}
+
+// What one request costs on a company file whose handle is kept (OpenShared), a small query
+// read to its end, then Close: on an Access file (its mirror made before the timing), on a
+// SQLite file of the same tables (that mirror copied aside, opened by its path), and the bare
+// query on a connection held open throughout (no open or close at all). The first two differ
+// by what an open of an unchanged Access file costs beyond a SQLite file's; both include the
+// pooled handle's check of the file's identity and the query; the third is the query alone.
+void BM_RequestOnKeptFile(benchmark::State& state) {
+    static const std::string access = [] {
+        const fsys::path copy = TempRoot() / "kept" / "Company.accdb";
+        fsys::create_directories(copy.parent_path());
+        fsys::copy_file(kAccessFile, copy, fsys::copy_options::overwrite_existing);
+        return copy.string();
+    }();
+    const std::string mirrors = (TempRoot() / "kept" / "mirrors").string();
+    static const std::string sqlite = [&] {
+        const fsys::path copy = TempRoot() / "kept" / "Company.sqlite";
+        fsys::copy_file(db::AccessMirror::Ensure(access, db::FileKind::Ace, mirrors), copy,
+                        fsys::copy_options::overwrite_existing);
+        return copy.string();
+    }();
+    const char* sql = "SELECT [Asset No], Make, Cost, Acquired FROM [Asset Items] "
+                      "WHERE [Asset Category] = 'Computer Hardware' ORDER BY [Asset No]";
+    const auto query = [sql](db::Connection& cn) {
+        db::Recordset rs;
+        rs.Open(sql, cn);
+        int rows = 0;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            benchmark::DoNotOptimize(rs["Cost"].ToDouble());
+            ++rows;
+        }
+        rs.Close();
+        return rows;
+    };
+    db::Connection cn;
+    cn.SetMirrorFolder(mirrors);
+    const long side = state.range(0);
+    state.SetLabel(side == 0 ? "Access file, opened shared" : side == 1 ? "SQLite file, opened shared" : "kept open");
+    const std::string& file = side == 0 ? access : sqlite;
+    if (side == 2) cn.Open(file);
+    for (int warm = 0; warm < 2; ++warm) {  // the mirror, the pooled handle, its kept statement
+        if (side != 2) cn.OpenShared(file);
+        query(cn);
+        if (side != 2) cn.Close();
+    }
+    for (auto _ : state) {
+        if (side != 2) cn.OpenShared(file);
+        benchmark::DoNotOptimize(query(cn));
+        if (side != 2) cn.Close();
     }
 }
 
@@ -301,6 +353,7 @@ void orv::bench::RegisterBenchmarks() {
     benchmark::RegisterBenchmark("BM_ImportAccessFile", BM_ImportAccessFile)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_MdbExportEveryTable", BM_MdbExportEveryTable)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OpenCachedAccessCopy", BM_OpenCachedAccessCopy)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_RequestOnKeptFile", BM_RequestOnKeptFile)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_TranslateLargeQuery", BM_TranslateLargeQuery)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_TranslateLargeQueryCached", BM_TranslateLargeQueryCached)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_JoinSumThroughLayer", BM_JoinSumThroughLayer)->Unit(benchmark::kMillisecond);

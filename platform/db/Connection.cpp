@@ -28,32 +28,33 @@ void Connection::Impl::Close() {
     // Kept with the file's state when it was opened: if the file has changed since, the next
     // open sees another state and drops the handle, so closing need not look at the file.
     if (shared && handle && handle.use_count() == 1 && sqlite3_get_autocommit(handle->get()))
-        HandlePool::Instance().Give(file, {std::move(handle), std::move(schema), identity});
+        HandlePool::Instance().Give(path, {std::move(handle), std::move(schema), identity, readOnly,
+                                           readOnly ? mirrorFolder : std::string()});
     handle.reset();
     schema.reset();
     shared = false;
 }
 
 void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share, int lockWaitMs) {
-    std::string source = DataSourceOf(connectionTextOrPath);
+    const std::string source = DataSourceOf(connectionTextOrPath);
     if (source.empty()) throw RuntimeError(dberr::FileNotFound, "The connection names no database file.");
     std::string local = fs::LocalPath(source);
-    // An idle handle kept under the path itself is of a SQLite file (an Access file's are kept
-    // under its mirror), so while the file is as it was, its kind needs no second reading.
-    auto reuse = [&](const std::string& kept, bool access) {
-        const FileIdentity now = FileIdentity::Of(kept);
-        auto idle = now.Missing() ? std::nullopt : HandlePool::Instance().Take(kept, now);
-        if (!idle) return false;
-        handle = std::move(idle->handle);
-        schema = std::move(idle->schema);
-        path = local;
-        readOnly = access;
-        shared = true;
-        this->file = kept;
-        identity = now;
-        return true;
-    };
-    if (share && reuse(local, false)) return;
+    // An idle handle is kept under the path asked for with the state of the file there when it
+    // was opened (an Access file's is of its mirror, made for that state): while the file is as
+    // it was, neither its kind nor its mirror needs looking at again.
+    if (share) {
+        const FileIdentity now = FileIdentity::Of(local);
+        auto idle = now.Missing() ? std::nullopt : HandlePool::Instance().Take(local, now, mirrorFolder);
+        if (idle) {
+            handle = std::move(idle->handle);
+            schema = std::move(idle->schema);
+            path = std::move(local);
+            readOnly = idle->access;
+            shared = true;
+            identity = now;
+            return;
+        }
+    }
     // The file is opened by SQLite before anything reads it, and its kind is read through that
     // handle (see FileKind.h): a stream of our own on a file that a connection of this process
     // holds would drop the connection's locks as it closed.
@@ -84,14 +85,13 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share,
         break;
     }
     const bool access = IsAccess(kind);
-    std::string file = local;
+    std::string mirror;
+    FileIdentity madeFor;
     if (access) {
         opened.reset();  // SQLite lets go of the Access file; its mirror is what is opened
-        file = AccessMirror::Ensure(local, kind, MirrorFolder(mirrorFolder));
-        // An Access file's handles are kept under its mirror.
-        if (share && reuse(file, true)) return;
+        mirror = AccessMirror::Ensure(local, kind, MirrorFolder(mirrorFolder), &madeFor);
         raw = nullptr;
-        rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        rc = sqlite3_open_v2(mirror.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         opened = std::make_shared<SqliteHandle>(raw);
         if (rc != SQLITE_OK) throw SqliteError(raw, rc);
     }
@@ -101,15 +101,15 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share,
     // Reading the schema now turns a damaged or locked file into an error of Open.
     rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw SqliteError(raw, rc);
-    schema = SchemaOf(raw, file);
+    schema = SchemaOf(raw, access ? mirror : local);
     handle = std::move(opened);
-    path = local;
     readOnly = access;
     if (share) {
         shared = true;
-        this->file = file;
-        identity = FileIdentity::Of(file);
+        // An Access file's handle serves that file for as long as it stays as its mirror found it.
+        identity = access ? madeFor : FileIdentity::Of(local);
     }
+    path = std::move(local);
 }
 
 sqlite3* Connection::Impl::db() const {

@@ -203,12 +203,12 @@ using fs::FileIdentity;
 struct Connection::Impl {
     std::shared_ptr<SqliteHandle> handle;
     std::shared_ptr<jet::Schema> schema;
-    std::string path;
-    bool readOnly = false;
-    // Opened by OpenShared: the file opened (the mirror of an Access file) and its identity
-    // then, so that Close can leave the handle for the next OpenShared of the same file.
+    std::string path;     // the file asked for, as a local path
+    bool readOnly = false;  // an Access file's mirror
+    // Opened by OpenShared: the identity of the file at path then (for an Access file, the one
+    // its mirror was made for), so that Close can leave the handle for the next OpenShared of
+    // the same file as it was.
     bool shared = false;
-    std::string file;
     FileIdentity identity;
     std::string mirrorFolder;  // chosen for Access mirrors; "" for the default
 

@@ -11,36 +11,43 @@
 
 namespace orv::db {
 
-// Handles that OpenShared connections left behind, by the file they opened. Few per file:
-// one request at a time uses a file on the server's thread.
+// Handles that OpenShared connections left behind, by the path they were opened under. Few per
+// file: one request at a time uses a file on the server's thread. An Access file's handle is of
+// its mirror, kept under the Access file's own path and identity: the mirror was made for that
+// state of the file, so while the file is as it was, taking the handle costs one look at it.
 class HandlePool {
 public:
     struct Idle {
         std::shared_ptr<SqliteHandle> handle;
         std::shared_ptr<jet::Schema> schema;
         FileIdentity identity;
+        bool access = false;        // a mirror's (read-only)
+        std::string mirrorFolder{};  // for a mirror: the folder chosen for it ("" the default)
     };
     static HandlePool& Instance() {
         static HandlePool pool;
         return pool;
     }
-    // An idle handle of the file as it is now; stale ones of the file are dropped.
-    std::optional<Idle> Take(const std::string& file, const FileIdentity& now) {
+    // An idle handle of the file as it is now, for a connection that keeps Access mirrors in
+    // mirrorFolder; stale ones of the file are dropped.
+    std::optional<Idle> Take(const std::string& file, const FileIdentity& now, const std::string& mirrorFolder) {
         std::lock_guard lock(mutex_);
         auto it = idle_.find(file);
         if (it == idle_.end()) return std::nullopt;
-        std::optional<Idle> found;
         auto& list = it->second;
-        while (!list.empty()) {
-            Idle candidate = std::move(list.back());
-            list.pop_back();
-            if (candidate.identity == now) {
-                found = std::move(candidate);
-                break;
+        for (std::size_t i = list.size(); i-- > 0;) {
+            if (!(list[i].identity == now)) {
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
             }
+            // A mirror in another folder is left for the connections that chose that one.
+            if (list[i].access && list[i].mirrorFolder != mirrorFolder) continue;
+            std::optional<Idle> found = std::move(list[i]);
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            return found;
         }
         // An emptied list stays: the handle taken comes back to it when its request ends.
-        return found;
+        return std::nullopt;
     }
     void Give(const std::string& file, Idle idle) {
         std::lock_guard lock(mutex_);

@@ -19,6 +19,7 @@
 
 #include "DbFixture.h"
 #include "platform/RuntimeError.h"
+#include "platform/db/ConnectionImpl.h"
 #include "platform/db/Database.h"
 #include "platform/db/access/AccessMirror.h"
 
@@ -396,6 +397,104 @@ TEST_F(AccessTest, AFileThatKeepsChangingIsServedFromTheLastCopy) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("changed during each of 3 imports"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(file), std::string::npos) << lines[0];
+}
+
+// The handle an Access file's shared connection leaves behind serves the next one while the file
+// stays as it was; a file replaced, written in place or turned into another kind under the same
+// path is read as it is now, whichever part of its state alone tells it apart.
+TEST_F(AccessTest, ASharedOpenReadsTheFileAsItIsNow) {
+    const std::string original = Bytes("ASampleDatabase.accdb");
+    std::string renamed = original;  // the same size, another maker's name in the same rows
+    for (size_t at = 0; (at = renamed.find("GEO Rocket", at)) != std::string::npos; ++at) renamed[at + 5] = 'a';
+    const std::string file = dir.File("Orvandel.accdb");
+    const auto inPlace = [&](const std::string& bytes) {  // the same file (inode), rewritten
+        std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    const auto replace = [&](const std::function<void(const std::string&)>& write) {  // another file
+        const std::string next = file + ".next";
+        write(next);
+        fsys::last_write_time(next, fsys::last_write_time(file));
+        fsys::rename(next, file);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string make;  // of asset 30050, or the open's error number
+    };
+    const Case cases[] = {
+        {"unchanged", [] {}, "GEO Rocket"},
+        {"replaced by another of the same size and time",
+         [&] { replace([&](const std::string& next) { std::ofstream(next, std::ios::binary) << renamed; }); },
+         "GEO Racket"},
+        {"rewritten in place, its time alone changed",
+         [&] {
+             const auto time = fsys::last_write_time(file);
+             inPlace(renamed);
+             fsys::last_write_time(file, time + std::chrono::seconds(2));
+         },
+         "GEO Racket"},
+        {"rewritten in place, its size alone changed",
+         [&] {
+             const auto time = fsys::last_write_time(file);
+             inPlace(renamed + std::string(100, '\0'));
+             fsys::last_write_time(file, time);
+         },
+         "GEO Racket"},
+        {"replaced by a SQLite file",
+         [&] {
+             replace([](const std::string& next) {
+                 dbtest::WriteSqliteFile(next, "CREATE TABLE [Asset Items] ([Asset No] TEXT, Make TEXT);"
+                                               "INSERT INTO [Asset Items] VALUES ('30050', 'SQLite');");
+             });
+         },
+         "SQLite"},
+        {"removed", [&] { fsys::remove(file); }, "3024"},
+    };
+    const auto open = [&](Connection& cn) {
+        cn.SetMirrorFolder(mirrors);
+        try {
+            cn.OpenShared(file);
+            Recordset rs;
+            rs.Open("SELECT Make FROM [Asset Items] WHERE [Asset No] = '30050'", cn);
+            return rs["Make"].RawString();
+        } catch (const RuntimeError& e) {
+            return std::to_string(e.Number());
+        }
+    };
+    for (const auto& c : cases) {
+        fsys::remove(file);
+        std::ofstream(file, std::ios::binary) << original;
+        std::weak_ptr<SqliteHandle> kept;  // not held: a handle in use is not left behind
+        {
+            Connection first;
+            ASSERT_EQ(open(first), "GEO Rocket") << c.what;
+            kept = first.impl().handle;
+        }
+        c.change();
+        Connection cn;
+        EXPECT_EQ(open(cn), c.make) << c.what;
+        if (!cn.IsOpen()) continue;
+        EXPECT_EQ(kept.lock() == cn.impl().handle, c.make == "GEO Rocket") << c.what;
+        std::string refused;
+        try {
+            cn.Execute("DELETE FROM [Asset Items] WHERE Make = ''");
+        } catch (const RuntimeError& e) {
+            refused = std::to_string(e.Number()) + " " + e.Description();
+        }
+        EXPECT_EQ(refused, c.make == "SQLite" ? "" : "3027 Cannot update '" + file +
+                                                        "': Access files are opened read-only and cannot be written to.")
+            << c.what;
+    }
+    // A connection that keeps its copies elsewhere makes its own there.
+    const std::string elsewhere = dir.File("elsewhere");
+    fsys::remove(file);
+    std::ofstream(file, std::ios::binary) << original;
+    { Connection first; EXPECT_EQ(open(first), "GEO Rocket"); }
+    mirrors = elsewhere;
+    Connection cn;
+    EXPECT_EQ(open(cn), "GEO Rocket");
+    EXPECT_TRUE(fsys::exists(elsewhere) && !fsys::is_empty(elsewhere));
 }
 
 }  // namespace

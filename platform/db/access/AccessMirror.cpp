@@ -246,7 +246,8 @@ void AccessMirror::Build(const std::string& accessPath, const std::string& targe
     }
 }
 
-std::string AccessMirror::Ensure(const std::string& accessPath, FileKind kind, const std::string& mirrorFolder) {
+std::string AccessMirror::Ensure(const std::string& accessPath, FileKind kind, const std::string& mirrorFolder,
+                                 FileIdentity* madeFor) {
     std::error_code ec;
     fsys::path absolute = fsys::absolute(accessPath, ec);
     const std::string source = ec ? accessPath : absolute.string();
@@ -262,6 +263,7 @@ std::string AccessMirror::Ensure(const std::string& accessPath, FileKind kind, c
     const std::string stem = fsys::path(source).stem().string() + "-" + Hex(Fnv1a(source)) + "-";
     for (int attempt = 1;; ++attempt) {
         const fsys::path mirror = MirrorPath(mirrorFolder, stem, identity);
+        if (madeFor) *madeFor = identity;
         if (fsys::exists(mirror, ec)) return mirror.string();
         fsys::path temp = mirror;
         temp += ".tmp" + std::to_string(::getpid());

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/db/FileKind.h"
+#include "platform/fs/Fs.h"
 
 namespace orv::db {
 
@@ -15,8 +16,10 @@ class AccessMirror {
 public:
     // The path of an up-to-date mirror of accessPath in mirrorFolder, built when needed. A file
     // that changes while it is imported is imported again, a few times; then the last complete
-    // copy serves, and a line for the run log says so.
-    static std::string Ensure(const std::string& accessPath, FileKind kind, const std::string& mirrorFolder);
+    // copy serves, and a line for the run log says so. madeFor, when given, receives the
+    // identity of the Access file that the mirror is a copy of.
+    static std::string Ensure(const std::string& accessPath, FileKind kind, const std::string& mirrorFolder,
+                              fs::FileIdentity* madeFor = nullptr);
     // Imports accessPath into a new SQLite file at target (in this process).
     static void Build(const std::string& accessPath, const std::string& target);
     // Where lines for the run log go; owner tells whose sink to clear. No sink: lines are lost.

@@ -291,9 +291,10 @@ void Statement::BindSlots(int own) {
     for (size_t i = 0; i < k.slots.size(); ++i) {
         const size_t slot = static_cast<size_t>(k.slots[i]);
         if (k.slotsBound && !k.changed[slot]) continue;
-        const std::string& value = k.values[slot];
-        int rc = sqlite3_bind_text(k.stmt, own + static_cast<int>(i) + 1, value.data(), static_cast<int>(value.size()),
-                                   SQLITE_STATIC);
+        // Bound as ending at its NUL (a quoted text holds none): SQLite then knows the text is
+        // terminated, and a function reading it (jet_concat, like) takes it in place rather than
+        // copying it for every row.
+        int rc = sqlite3_bind_text(k.stmt, own + static_cast<int>(i) + 1, k.values[slot].c_str(), -1, SQLITE_STATIC);
         if (rc != SQLITE_OK) throw SqliteError(db(), rc);
     }
     if (k.anyChanged) std::fill(k.changed.begin(), k.changed.end(), 0);

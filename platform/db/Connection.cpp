@@ -120,7 +120,8 @@ sqlite3* Connection::Impl::db() const {
 Statement Connection::Impl::Prepare(const std::string& jetSql, bool* native) {
     sqlite3* h = db();
     if (native) *native = false;
-    // Hashed once: the text is looked up by it, and a statement prepared for it or its shape kept under it.
+    // Hashed once: the text is looked up by its lead, and a statement prepared for it or its
+    // shape is kept under it.
     const std::size_t leadHash = SqliteHandle::LeadHash(jetSql);
     if (auto kept = handle->TakeStatement(jetSql, leadHash, schema->Id())) return Statement(handle, *kept);
     if (auto shape = jet::ShapeOf(jetSql))

@@ -99,8 +99,8 @@ void SqliteHandle::Add(List::iterator it) {
 void SqliteHandle::Drop(List& from, List::iterator it) {
     if (!it->inUse) keptBytes -= it->bytes;
     sqlite3_finalize(it->stmt);
-    auto at = kept_.find(it->leadHash);
-    while (at->second != it) ++at;
+    auto at = kept_.equal_range(it->leadHash).first;
+    while (at->second != it) ++at;  // it is among those of its lead
     spareKeys_.push_back(kept_.extract(at));
     *it = KeptStatement{};
     spareEntries_.splice(spareEntries_.begin(), from, it);

@@ -35,9 +35,9 @@ struct QuotedText {
     void CopyTo(std::string& value) const;    // the text, quotes undone
 };
 
-// Whether ShapeOf(text) is the shape of that text, read in place: the plain runs compared, the
-// quoted texts collected in values, as written. A text asked again with other codes in its
-// quotes is matched without a shape being built.
+// Whether shape is the text of ShapeOf(text), found with the text read in place: the plain runs
+// compared, the quoted texts collected in values, as written. A text asked again with other
+// codes in its quotes is matched without a shape being built.
 bool MatchesShape(std::string_view shape, std::string_view text, std::vector<QuotedText>& values);
 
 // The SQL translated from a shape with each marker made a "?" parameter; slots tells which

@@ -19,7 +19,7 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
         h.Log(" Getting Allowed Locations");
         const std::string locations = client.Setup->GetAllowedLocations();
         h.Log(" Getting Allowed Companies");
-        const std::string companies = client.Setup->GetAllowedCompanies(h.MobileNo);
+        const std::string companies = client.Setup->GetAllowedCompanies(std::string(h.MobileNo));
         h.Log(" Getting Company List from CompanyList.txt file");
         const auto lines = companylist::Lines(client.Setup->ReadFromTextFile(client.Setup->CompanyListFilePathName()));
         const CompanyFilter filter{locations, companies, client.Setup->lCurrentYearOnly, DateOnly(client.Setup->Now())};

@@ -4,6 +4,7 @@
 // query is read forward, so no record is read beyond the one that is used.
 #include <algorithm>
 
+#include "platform/db/SqliteValue.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Cp1252.h"
 #include "processor/DateRules.h"
@@ -26,9 +27,17 @@ bool OccursIn(const std::string& code, const std::string& list) {
     return cp1252::UCase(list).find(cp1252::UCase(code)) != std::string::npos;
 }
 
+// A column's text as FieldValue(index).ToString() gives it: a text is read where the row
+// holds it, anything else is converted into other.
+std::string_view TextAt(const db::Recordset& rs, int index, std::string& other) {
+    const db::ColumnValue value = rs.FieldView(index);
+    if (value.type == VarType::String) return value.text;
+    return other = value.ToVariant().ToString();
+}
+
 }  // namespace
 
-bool clsClient::CheckUser(const std::string& userId, const std::string& password, UserFacts& user) {
+bool clsClient::CheckUser(std::string_view userId, std::string_view password, UserFacts& user) {
     bool found = false;
     bool ok = Trapped([&] {
         // The company list checks the user in every company's database: the password is
@@ -36,15 +45,17 @@ bool clsClient::CheckUser(const std::string& userId, const std::string& password
         if (!encodedPassword_ || encodedPassword_->first != password)
             encodedPassword_.emplace(password, EncodeString(cp1252::UCase(password), false, nPasswordShift));
         const std::string& encoded = encodedPassword_->second;
-        std::string sql = "SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '";
-        sql.reserve(sql.size() + userId.size() + encoded.size() + 64);
-        AppendFixedSQLQuote(sql, userId).append("' AND Password = '");
+        static constexpr std::string_view kSelect = "SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '";
+        std::string sql;
+        sql.reserve(kSelect.size() + userId.size() + encoded.size() + 64);
+        AppendFixedSQLQuote(sql.append(kSelect), userId).append("' AND Password = '");
         AppendFixedSQLQuote(sql, encoded).append("' AND Locked = False ");
         rsData.OpenForward(sql, cnnDatabase);
         if (rsData.Eof()) return;
         user.IsSupervisor = rsData.FieldValue(0).ToBool();
-        user.BranchCodes = SqlCodeList(rsData.FieldValue(1).ToString());
-        user.StoreCodes = SqlCodeList(rsData.FieldValue(2).ToString());
+        std::string other;
+        user.BranchCodes = SqlCodeList(TextAt(rsData, 1, other));
+        user.StoreCodes = SqlCodeList(TextAt(rsData, 2, other));
         found = true;
     });
     return ok && found;

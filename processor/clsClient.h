@@ -47,7 +47,7 @@ public:
 
     // Look-ups: each runs one query on rsData and closes it; False leaves the reason in
     // cErrorMessage (a trapped error as number-description; the user check leaves it).
-    bool CheckUser(const std::string& userId, const std::string& password, UserFacts& user);
+    bool CheckUser(std::string_view userId, std::string_view password, UserFacts& user);
     bool GetCompanyInfo(CompanyInfo& pInfo);
     bool GetBranchInfo(const std::string& branchCode, BranchInfo& info);
     bool ValidateDates(double companyStart, double companyLast, double startDate, double lastDate, bool sameYear);

@@ -752,7 +752,7 @@ int JsonObject::LoadFile(const std::string& path) {
 }
 
 // The member's node as the object holds it (no share taken); an empty pointer when none.
-const std::shared_ptr<JsonNode>& JsonObject::Find(const std::string& name) const {
+const std::shared_ptr<JsonNode>& JsonObject::Find(std::string_view name) const {
     static const std::shared_ptr<JsonNode> none;
     for (auto& m : node_->members)
         if (m.first == name) return m.second;
@@ -760,13 +760,19 @@ const std::shared_ptr<JsonNode>& JsonObject::Find(const std::string& name) const
 }
 
 std::string JsonObject::StringOf(const std::string& name) const {
+    std::string spill;
+    const std::string_view text = TextOf(name, spill);
+    return text.data() == spill.data() ? std::move(spill) : std::string(text);
+}
+
+std::string_view JsonObject::TextOf(std::string_view name, std::string& spill) const {
     const auto& n = Find(name);
     if (!n) return {};
     switch (n->kind) {
     case JsonNode::Kind::String: case JsonNode::Kind::Number: return n->text;
     case JsonNode::Kind::Bool: return n->boolean ? "true" : "false";
     case JsonNode::Kind::Null: return {};
-    default: return EmitJson(*n, true);
+    default: return spill = EmitJson(*n, true);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "ProcessorFixture.h"
+#include "processor/RightsFilter.h"
 
 using namespace orv;
 using namespace orv::ptest;
@@ -109,4 +110,14 @@ TEST_F(ProcessorTest, SupervisorsAndBlankListsAreNotNarrowed) {
         EXPECT_EQ(Rows(Ask(there)), all) << request[0].second;
         EXPECT_EQ(Rows(Ask(As({{"UserID", "O'NEIL"}, {"Password", "sales123"}}, there))), all) << request[0].second;
     }
+}
+
+// A user's stored code list becomes the IN list of the rights phrases.
+TEST(RightsFilter, StoredCodeListsBecomeSqlLists) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},           {"   ", ""},          {"01", "'01'"},         {" 01 , 02 ", "'01','02'"},
+        {"01,,02", "'01','','02'"}, {"01,", "'01',''"}, {",01", "'','01'"}, {"O'K,A", "'O''K','A'"},
+        {"\t01", "'\t01'"},  {"Zürich", "'Zürich'"},
+    };
+    for (const auto& [stored, sql] : cases) EXPECT_EQ(SqlCodeList(stored), sql) << stored;
 }

@@ -19,7 +19,7 @@ namespace {
 // Containment as the union-territory lists are tested: a piece of text, any letter case. The
 // lists are digits and commas, and so is a state code as a rule: plain ASCII is compared as
 // it stands, without upper-case copies.
-bool OccursIn(const std::string& code, const std::string& list) {
+bool OccursIn(std::string_view code, std::string_view list) {
     if (cp1252::SameInBoth(code) && cp1252::SameInBoth(list)) {
         const auto same = [](char a, char b) { return LowerAscii(static_cast<unsigned char>(a)) == LowerAscii(static_cast<unsigned char>(b)); };
         return std::search(list.begin(), list.end(), code.begin(), code.end(), same) != list.end();
@@ -71,7 +71,8 @@ bool clsClient::GetCompanyInfo(CompanyInfo& pInfo) {
         pInfo.StartDate = rsData.FieldValue(2).ToDate();
         pInfo.LastDate = rsData.FieldValue(3).ToDate();
         pInfo.SEZUnit = rsData.FieldValue(4).ToBool();
-        pInfo.StateCode = rsData.FieldValue(5).ToString();
+        std::string other;
+        pInfo.StateCode = TextAt(rsData, 5, other);
         pInfo.UnionTerritory = OccursIn(pInfo.StateCode, "01,06,07,08,17,25,38");
     });
 }
@@ -82,7 +83,8 @@ bool clsClient::GetBranchInfo(const std::string& branchCode, BranchInfo& info) {
                     "FaBranchMaster.BranchCode = '" + FixSQLQuote(branchCode) + "' ",
                     cnnDatabase);
         info.SEZUnit = rsData.FieldValue(0).ToBool();
-        info.StateCode = rsData.FieldValue(1).ToString();
+        std::string other;
+        info.StateCode = TextAt(rsData, 1, other);
         info.UnionTerritory = OccursIn(info.StateCode, "001,006,007,008,017,025,038");
     });
 }

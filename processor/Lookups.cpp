@@ -37,6 +37,13 @@ std::string_view TextAt(const db::Recordset& rs, int index, std::string& other) 
 
 }  // namespace
 
+std::string QueryWithText(std::string_view before, std::string_view text, std::string_view after) {
+    std::string sql;
+    sql.reserve(before.size() + text.size() + after.size() + 8);
+    AppendFixedSQLQuote(sql.append(before), text).append(after);
+    return sql;
+}
+
 bool clsClient::CheckUser(std::string_view userId, std::string_view password, UserFacts& user) {
     bool found = false;
     bool ok = Trapped([&] {
@@ -79,9 +86,10 @@ bool clsClient::GetCompanyInfo(CompanyInfo& pInfo) {
 
 bool clsClient::GetBranchInfo(const std::string& branchCode, BranchInfo& info) {
     return Trapped([&] {
-        rsData.OpenForward("SELECT FaBranchMaster.SEZUnit, FaBranchMaster.StateCode FROM FaBranchMaster WHERE "
-                    "FaBranchMaster.BranchCode = '" + FixSQLQuote(branchCode) + "' ",
-                    cnnDatabase);
+        rsData.OpenForward(QueryWithText("SELECT FaBranchMaster.SEZUnit, FaBranchMaster.StateCode FROM FaBranchMaster WHERE "
+                                         "FaBranchMaster.BranchCode = '",
+                                         branchCode, "' "),
+                           cnnDatabase);
         info.SEZUnit = rsData.FieldValue(0).ToBool();
         std::string other;
         info.StateCode = TextAt(rsData, 1, other);
@@ -115,10 +123,10 @@ bool clsClient::GetYearDates(double day, double& startDate, double& lastDate) {
 
 bool clsClient::GetCalculationInfo(const std::string& setupDocumentType, CalculationInfo& info) {
     return Trapped([&] {
-        rsData.OpenForward("SELECT TOP 1 Calculation.ItemWiseGST, Calculation.ItemWiseDiscount "
-                    "FROM FaCalculationDef AS Calculation WHERE Calculation.SetupDocumentType = '" +
-                        FixSQLQuote(setupDocumentType) + "' ",
-                    cnnDatabase);
+        rsData.OpenForward(QueryWithText("SELECT TOP 1 Calculation.ItemWiseGST, Calculation.ItemWiseDiscount "
+                                         "FROM FaCalculationDef AS Calculation WHERE Calculation.SetupDocumentType = '",
+                                         setupDocumentType, "' "),
+                           cnnDatabase);
         info.ItemWiseGST = rsData.FieldValue(0).ToBool();
         info.ItemWiseDiscount = rsData.FieldValue(1).ToBool();
     });
@@ -126,7 +134,7 @@ bool clsClient::GetCalculationInfo(const std::string& setupDocumentType, Calcula
 
 bool clsClient::GetAccountInfo(const std::string& accountCode, AccountInfo& info) {
     return Trapped([&] {
-        rsData.OpenForward(
+        rsData.OpenForward(QueryWithText(
             "SELECT FaAccountMaster.AccountName, "
             "IIF(IsNull(FaAccountAddressMaster.PriceListCode) = False, FaAccountAddressMaster.PriceListCode, '') AS PriceListCode, "
             "IIF(IsNull(FaAccountAddressMaster.CGSTCode) = False, FaAccountAddressMaster.CGSTCode, '') AS GSTCode, "
@@ -137,26 +145,29 @@ bool clsClient::GetAccountInfo(const std::string& accountCode, AccountInfo& info
             "IIF(IsNull(FaAccountAddressMaster.CountryCode) = False, FaAccountAddressMaster.CountryCode, '') AS CountryCode "
             "FROM FaAccountMaster LEFT JOIN FaAccountAddressMaster ON "
             "FaAccountMaster.AccountCode = FaAccountAddressMaster.AccountCode WHERE "
-            "FaAccountMaster.AccountCode = '" + FixSQLQuote(accountCode) + "' ",
+            "FaAccountMaster.AccountCode = '", accountCode, "' "),
             cnnDatabase);
-        info.AccountName = rsData.FieldValue(0).ToString();
-        info.PriceListCode = rsData.FieldValue(1).ToString();
-        info.GSTCode = rsData.FieldValue(2).ToString();
-        info.SGSTCode = rsData.FieldValue(3).ToString();
-        info.IGSTCode = rsData.FieldValue(4).ToString();
+        std::string other;
+        info.AccountName = TextAt(rsData, 0, other);
+        info.PriceListCode = TextAt(rsData, 1, other);
+        info.GSTCode = TextAt(rsData, 2, other);
+        info.SGSTCode = TextAt(rsData, 3, other);
+        info.IGSTCode = TextAt(rsData, 4, other);
         info.DiscPercentage = rsData.FieldValue(5).ToDouble();
-        info.GSTPartyType = rsData.FieldValue(6).ToString();
-        info.CountryCode = rsData.FieldValue(7).ToString();
+        info.GSTPartyType = TextAt(rsData, 6, other);
+        info.CountryCode = TextAt(rsData, 7, other);
     });
 }
 
 bool clsClient::GetItemInfo(const std::string& itemCode, std::string& itemName, std::string& unit) {
     return Trapped([&] {
-        rsData.OpenForward("SELECT FaItemMaster.ItemName, FaItemmaster.Unit FROM FaItemMaster WHERE FaItemMaster.ItemCode = '" +
-                        FixSQLQuote(itemCode) + "' ",
-                    cnnDatabase);
-        itemName = rsData.FieldValue(0).ToString();
-        unit = rsData.FieldValue(1).ToString();
+        rsData.OpenForward(QueryWithText("SELECT FaItemMaster.ItemName, FaItemmaster.Unit FROM FaItemMaster WHERE "
+                                         "FaItemMaster.ItemCode = '",
+                                         itemCode, "' "),
+                           cnnDatabase);
+        std::string other;
+        itemName = TextAt(rsData, 0, other);
+        unit = TextAt(rsData, 1, other);
     });
 }
 

@@ -145,10 +145,10 @@ std::string GetSeriesList(clsClient& client, const JsonObject& request) {
     return RunHandler(client, request, ListHeadline("Series"), [&](HandlerSkeleton& h) {
         static const RowMembers kRow = CodeAndName("SerCd", "SeriesCode", "SerNm", "SeriesName");
         return ListAnswer(h, "Series", kRow, [&] {
-            std::string head = "SELECT FaSeriesMaster.SeriesCode, FaSeriesMaster.SeriesName FROM FaSeriesMaster WHERE "
-                               "FaSeriesMaster.DocumentType = '";
-            AppendFixedSQLQuote(head, documentType).append("' AND ");
-            return ListQuery(head, "FaSeriesMaster.SeriesName", initials, {}, "ORDER BY FaSeriesMaster.SeriesName ");
+            return ListQuery(QueryWithText("SELECT FaSeriesMaster.SeriesCode, FaSeriesMaster.SeriesName FROM FaSeriesMaster "
+                                           "WHERE FaSeriesMaster.DocumentType = '",
+                                           documentType, "' AND "),
+                             "FaSeriesMaster.SeriesName", initials, {}, "ORDER BY FaSeriesMaster.SeriesName ");
         });
     });
 }

@@ -16,6 +16,10 @@ namespace orv {
 
 class clsSetup;
 
+// A query text around one text value: before, the text with its quotes doubled, then after
+// (which closes the quote), made in one allocation.
+std::string QueryWithText(std::string_view before, std::string_view text, std::string_view after);
+
 // The request processor: one object per request. The creator sets Setup, lTestingMode and
 // the password shift, calls GetData once and releases the object; the company database
 // connection it opened ends with it. The handlers (processor/Handlers.h) are free functions

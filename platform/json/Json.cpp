@@ -1025,8 +1025,21 @@ void JsonObjectWriter::Quoted(std::string_view value) {
 }
 
 void JsonObjectWriter::AppendString(const JsonName& name, std::string_view value) {
+    const size_t first = NextMayEscape(value, 0);
+    if (first == value.size()) {  // most members: the comma, name and text in one piece of room
+        const std::string_view quotedName = name.text_;
+        char* at = Room(quotedName.size() + value.size() + 3);
+        if (used_) *at++ = ',';
+        at = std::copy(quotedName.begin(), quotedName.end(), at);
+        *at++ = '"';
+        at = std::copy(value.begin(), value.end(), at);
+        *at++ = '"';
+        used_ = static_cast<size_t>(at - text_.data());
+        return;
+    }
     Name(name);
-    Quoted(value);
+    Sink sink{*this};
+    PutQuoted(sink, value, first);
 }
 
 void JsonObjectWriter::Int(long long value) {

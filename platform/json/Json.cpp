@@ -975,10 +975,14 @@ void JsonArray::AddWrittenObject(JsonObjectWriter& writer) {
         items.back()->text.reserve(afterFull ? kBlock + kBlock / 8 : 1024);
     } else
         ++node_->moreObjects;
-    JsonNode& written = *items.back();
-    written.text.append(written.text.empty() ? "{" : ",{");
-    written.text.append(writer.text_.data(), writer.used_);
-    written.text += '}';
+    std::string& text = items.back()->text;
+    const std::string_view open = text.empty() ? "{" : ",{";
+    const size_t at = text.size();
+    // One resize for the object, braces and comma included, its members copied once.
+    text.resize(at + open.size() + writer.used_ + 1);
+    char* out = std::copy(open.begin(), open.end(), text.data() + at);
+    out = std::copy(writer.text_.data(), writer.text_.data() + writer.used_, out);
+    *out = '}';
     writer.used_ = 0;
 }
 

@@ -19,9 +19,9 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
         h.Log(" Getting Allowed Locations");
         const std::string locations = client.Setup->GetAllowedLocations();
         h.Log(" Getting Allowed Companies");
-        const std::string companies = client.Setup->GetAllowedCompanies(h.MobileNo);
+        const std::string companies = client.Setup->GetAllowedCompanies(std::string(h.MobileNo));
         h.Log(" Getting Company List from CompanyList.txt file");
-        const auto lines = companylist::Lines(client.Setup->ReadFromTextFile(client.Setup->CompanyListFilePathName()));
+        auto lines = companylist::Lines(client.Setup->ReadFromTextFile(client.Setup->CompanyListFilePathName()));
         const CompanyFilter filter{locations, companies, client.Setup->lCurrentYearOnly, DateOnly(client.Setup->Now())};
 
         h.Log(" Generating Main Data JSON Text");
@@ -34,30 +34,30 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
         static const JsonName kName("CmpNm"), kStart("StDt"), kLast("LtDt"), kFolder("FldNm"), kBranches("IsBrn"),
             kSeries("IsSer");
         JsonObjectWriter row;
-        for (const std::string& text : lines) {
-            const companylist::Line line(text);
-            const std::string& folder = line.FolderName();
-            const std::string& database = line.Field(companylist::kDatabasePath);
+        for (std::string& text : lines) {
+            const companylist::Line line(std::move(text));
+            const std::string_view folder = line.FolderName();
+            const std::string_view database = line.FieldView(companylist::kDatabasePath);
             h.Log(LogLine{" Checking Companies Parameter for ", folder});
             // Every line's last date must read as a date, whether the line is kept or not.
             const double lastDate = line.LastDate();
             if (!filter.Allows(line)) continue;
 
             h.Log(LogLine{" Opening Database ", database});
-            client.OpenConnection(database);
+            client.OpenConnection(std::string(database));
             h.Log(" Checking user");
             UserFacts user;
             if (!client.CheckUser(h.UserID, h.Password, user)) {
                 client.cErrorMessage =
-                    "User Doesn't exist or locked for database " + database + "\r\n" + client.cErrorMessage;
+                    "User Doesn't exist or locked for database " + std::string(database) + "\r\n" + client.cErrorMessage;
                 h.Log(LogLine{" User Doesn't exist or locked for database ", database});
             } else {
                 h.Log(LogLine{" Getting Company Info for folder ", database});
                 CompanyInfo company;
                 HandlerSkeleton::Require(client.GetCompanyInfo(company));
                 h.Log(" Adding Company Data to JSON Array");
-                row.AppendString(kName, line.Field(companylist::kName));
-                row.AppendString(kStart, FormatDateIso(DateOnly(ReadPackageDate(line.Field(companylist::kStartDate)))));
+                row.AppendString(kName, line.FieldView(companylist::kName));
+                row.AppendString(kStart, FormatDateIso(DateOnly(ReadPackageDate(line.FieldView(companylist::kStartDate)))));
                 row.AppendString(kLast, FormatDateIso(DateOnly(lastDate)));
                 row.AppendString(kFolder, folder);
                 row.AppendBool(kBranches, company.BranchRequired);

@@ -100,8 +100,9 @@ std::string GetGSTDetail(clsClient& client, const JsonObject& request) {
         h.Begin(" Getting GST Detail");
         JsonArray data = h.StartAnswer();
         h.Query(QuerySteps::For("GST Detail"), [&] {
-            return "SELECT FaGSTMaster.GSTDescription, FaGSTMaster.GSTPercentage, FaGSTMaster.SGSTCode "
-                   "FROM FaGSTMaster WHERE FaGSTMaster.GSTCode = '" + FixSQLQuote(gstCode) + "' ";
+            return QueryWithText("SELECT FaGSTMaster.GSTDescription, FaGSTMaster.GSTPercentage, FaGSTMaster.SGSTCode "
+                                 "FROM FaGSTMaster WHERE FaGSTMaster.GSTCode = '",
+                                 gstCode, "' ");
         }, data, kGSTDetailRow);
         return h.Finish(" Returning GST Detail Data from JSON Object to Text");
     });

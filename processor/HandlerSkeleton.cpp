@@ -87,11 +87,11 @@ QuerySteps QuerySteps::For(std::string_view subject) {
 }
 
 HandlerSkeleton::HandlerSkeleton(clsClient& client, const JsonObject& request)
-    : Action(request.StringOf("Action")),
-      MobileNo(request.StringOf("MobileNo")),
-      UserID(request.StringOf("UserID")),
-      Password(request.StringOf("Password")),
-      FolderName(request.StringOf("FolderName")),
+    : Action(request.TextOf("Action", spilled_[0])),
+      MobileNo(request.TextOf("MobileNo", spilled_[1])),
+      UserID(request.TextOf("UserID", spilled_[2])),
+      Password(request.TextOf("Password", spilled_[3])),
+      FolderName(request.TextOf("FolderName", spilled_[4])),
       client_(client) {
     client_.cErrorMessage.clear();  // the failure answer holds the failed steps of this run only
 }
@@ -199,27 +199,26 @@ void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const Re
     // The member names are quoted once for the queries that share them.
     JsonObjectWriter& writer = row_;
     writer.Clear();  // a row an error cut short is not carried on
-    const bool sameNames = names_.size() == row.size() &&
-                           std::equal(row.begin(), row.end(), nameSources_.begin(),
-                                      [](const RowMember& m, const char* source) { return m.member == source; });
+    const bool sameNames = members_.size() == row.size() &&
+                           std::equal(row.begin(), row.end(), members_.begin(),
+                                      [](const RowMember& m, const Quoted& q) { return m.member == q.source; });
     if (!sameNames) {
-        names_.clear();
-        nameSources_.clear();
-        names_.reserve(row.size());
-        nameSources_.reserve(row.size());
-        for (const RowMember& m : row) names_.emplace_back(m.member), nameSources_.push_back(m.member);
+        members_.clear();
+        members_.reserve(row.size());
+        for (const RowMember& m : row) members_.push_back({JsonName(m.member), m.member, -1});
     }
-    columns_.clear();  // the members' columns, found at the first row
+    bool found = false;  // the members' columns, found at the first row
     auto& rs = client_.rsData;
     for (; !rs.Eof(); rs.MoveNext()) {
         if (keep && !keep(rs)) continue;
-        if (columns_.empty()) {
-            columns_.reserve(row.size());
-            for (const RowMember& m : row) columns_.push_back(m.column ? rs.FieldIndex(m.column) : -1);
+        if (!found) {
+            for (size_t i = 0; i < row.size(); ++i) members_[i].column = row[i].column ? rs.FieldIndex(row[i].column) : -1;
+            found = true;
         }
         for (size_t i = 0; i < row.size(); ++i) {
-            if (columns_[i] < 0) AppendTo(writer, names_[i], row[i], Variant(""));
-            else AppendView(writer, names_[i], row[i], rs.FieldView(columns_[i]));
+            const Quoted& q = members_[i];
+            if (q.column < 0) AppendTo(writer, q.name, row[i], Variant(""));
+            else AppendView(writer, q.name, row[i], rs.FieldView(q.column));
         }
         target.AddWrittenObject(writer);
     }

@@ -79,13 +79,18 @@ struct StepFailure {
 // and the final text. A handler is its own facts, queries and row members on top of it;
 // RunHandler turns a failure into the answer under the action's headline.
 class HandlerSkeleton {
+    // A common member that the request gives as an array or object, written out (see
+    // JsonObject::TextOf); the others are read where the request holds them.
+    std::string spilled_[5];
+
 public:
     HandlerSkeleton(clsClient& client, const JsonObject& request);
 
     // The request processor whose connection and look-ups the run uses.
     clsClient& Client() const { return client_; }
 
-    const std::string Action, MobileNo, UserID, Password, FolderName;
+    // The request's common members, as StringOf gives them; the request outlives the run.
+    const std::string_view Action, MobileNo, UserID, Password, FolderName;
     UserFacts User;
     JsonObject Answer;
 
@@ -121,7 +126,7 @@ public:
     template <class Sql>
     void Query(const QuerySteps& steps, Sql&& sql, JsonArray& target, const RowMembers& row) {
         Log(steps.generating);
-        const std::string text = sql();
+        const auto& text = sql();
         Log(steps.records);
         Open(text);
         Log(steps.toJson);
@@ -166,11 +171,14 @@ private:
     // its text would not read back as it stands (then Answer holds what Load reads of it).
     JsonObjectWriter header_;
     mutable std::string line_;  // a progress line joined from its pieces, its room reused
-    // The member names (and the texts they were quoted from) and columns of AddRows, and
-    // its row writer, their room reused by the next query.
-    std::vector<JsonName> names_;
-    std::vector<const char*> nameSources_;
-    std::vector<int> columns_;
+    // The members of AddRows: each name quoted (and the text it was quoted from) and its
+    // column; they and the row writer are reused by the next query.
+    struct Quoted {
+        JsonName name;
+        const char* source;
+        int column;
+    };
+    std::vector<Quoted> members_;
     JsonObjectWriter row_;
 };
 

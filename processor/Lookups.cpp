@@ -4,6 +4,7 @@
 // query is read forward, so no record is read beyond the one that is used.
 #include <algorithm>
 
+#include "platform/db/SqliteValue.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Cp1252.h"
 #include "processor/DateRules.h"
@@ -18,7 +19,7 @@ namespace {
 // Containment as the union-territory lists are tested: a piece of text, any letter case. The
 // lists are digits and commas, and so is a state code as a rule: plain ASCII is compared as
 // it stands, without upper-case copies.
-bool OccursIn(const std::string& code, const std::string& list) {
+bool OccursIn(std::string_view code, std::string_view list) {
     if (cp1252::SameInBoth(code) && cp1252::SameInBoth(list)) {
         const auto same = [](char a, char b) { return LowerAscii(static_cast<unsigned char>(a)) == LowerAscii(static_cast<unsigned char>(b)); };
         return std::search(list.begin(), list.end(), code.begin(), code.end(), same) != list.end();
@@ -26,9 +27,24 @@ bool OccursIn(const std::string& code, const std::string& list) {
     return cp1252::UCase(list).find(cp1252::UCase(code)) != std::string::npos;
 }
 
+// A column's text as FieldValue(index).ToString() gives it: a text is read where the row
+// holds it, anything else is converted into other.
+std::string_view TextAt(const db::Recordset& rs, int index, std::string& other) {
+    const db::ColumnValue value = rs.FieldView(index);
+    if (value.type == VarType::String) return value.text;
+    return other = value.ToVariant().ToString();
+}
+
 }  // namespace
 
-bool clsClient::CheckUser(const std::string& userId, const std::string& password, UserFacts& user) {
+std::string QueryWithText(std::string_view before, std::string_view text, std::string_view after) {
+    std::string sql;
+    sql.reserve(before.size() + text.size() + after.size() + 8);
+    AppendFixedSQLQuote(sql.append(before), text).append(after);
+    return sql;
+}
+
+bool clsClient::CheckUser(std::string_view userId, std::string_view password, UserFacts& user) {
     bool found = false;
     bool ok = Trapped([&] {
         // The company list checks the user in every company's database: the password is
@@ -36,15 +52,17 @@ bool clsClient::CheckUser(const std::string& userId, const std::string& password
         if (!encodedPassword_ || encodedPassword_->first != password)
             encodedPassword_.emplace(password, EncodeString(cp1252::UCase(password), false, nPasswordShift));
         const std::string& encoded = encodedPassword_->second;
-        std::string sql = "SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '";
-        sql.reserve(sql.size() + userId.size() + encoded.size() + 64);
-        AppendFixedSQLQuote(sql, userId).append("' AND Password = '");
+        static constexpr std::string_view kSelect = "SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '";
+        std::string sql;
+        sql.reserve(kSelect.size() + userId.size() + encoded.size() + 64);
+        AppendFixedSQLQuote(sql.append(kSelect), userId).append("' AND Password = '");
         AppendFixedSQLQuote(sql, encoded).append("' AND Locked = False ");
         rsData.OpenForward(sql, cnnDatabase);
         if (rsData.Eof()) return;
         user.IsSupervisor = rsData.FieldValue(0).ToBool();
-        user.BranchCodes = SqlCodeList(rsData.FieldValue(1).ToString());
-        user.StoreCodes = SqlCodeList(rsData.FieldValue(2).ToString());
+        std::string other;
+        user.BranchCodes = SqlCodeList(TextAt(rsData, 1, other));
+        user.StoreCodes = SqlCodeList(TextAt(rsData, 2, other));
         found = true;
     });
     return ok && found;
@@ -60,18 +78,21 @@ bool clsClient::GetCompanyInfo(CompanyInfo& pInfo) {
         pInfo.StartDate = rsData.FieldValue(2).ToDate();
         pInfo.LastDate = rsData.FieldValue(3).ToDate();
         pInfo.SEZUnit = rsData.FieldValue(4).ToBool();
-        pInfo.StateCode = rsData.FieldValue(5).ToString();
+        std::string other;
+        pInfo.StateCode = TextAt(rsData, 5, other);
         pInfo.UnionTerritory = OccursIn(pInfo.StateCode, "01,06,07,08,17,25,38");
     });
 }
 
 bool clsClient::GetBranchInfo(const std::string& branchCode, BranchInfo& info) {
     return Trapped([&] {
-        rsData.OpenForward("SELECT FaBranchMaster.SEZUnit, FaBranchMaster.StateCode FROM FaBranchMaster WHERE "
-                    "FaBranchMaster.BranchCode = '" + FixSQLQuote(branchCode) + "' ",
-                    cnnDatabase);
+        rsData.OpenForward(QueryWithText("SELECT FaBranchMaster.SEZUnit, FaBranchMaster.StateCode FROM FaBranchMaster WHERE "
+                                         "FaBranchMaster.BranchCode = '",
+                                         branchCode, "' "),
+                           cnnDatabase);
         info.SEZUnit = rsData.FieldValue(0).ToBool();
-        info.StateCode = rsData.FieldValue(1).ToString();
+        std::string other;
+        info.StateCode = TextAt(rsData, 1, other);
         info.UnionTerritory = OccursIn(info.StateCode, "001,006,007,008,017,025,038");
     });
 }
@@ -102,10 +123,10 @@ bool clsClient::GetYearDates(double day, double& startDate, double& lastDate) {
 
 bool clsClient::GetCalculationInfo(const std::string& setupDocumentType, CalculationInfo& info) {
     return Trapped([&] {
-        rsData.OpenForward("SELECT TOP 1 Calculation.ItemWiseGST, Calculation.ItemWiseDiscount "
-                    "FROM FaCalculationDef AS Calculation WHERE Calculation.SetupDocumentType = '" +
-                        FixSQLQuote(setupDocumentType) + "' ",
-                    cnnDatabase);
+        rsData.OpenForward(QueryWithText("SELECT TOP 1 Calculation.ItemWiseGST, Calculation.ItemWiseDiscount "
+                                         "FROM FaCalculationDef AS Calculation WHERE Calculation.SetupDocumentType = '",
+                                         setupDocumentType, "' "),
+                           cnnDatabase);
         info.ItemWiseGST = rsData.FieldValue(0).ToBool();
         info.ItemWiseDiscount = rsData.FieldValue(1).ToBool();
     });
@@ -113,7 +134,7 @@ bool clsClient::GetCalculationInfo(const std::string& setupDocumentType, Calcula
 
 bool clsClient::GetAccountInfo(const std::string& accountCode, AccountInfo& info) {
     return Trapped([&] {
-        rsData.OpenForward(
+        rsData.OpenForward(QueryWithText(
             "SELECT FaAccountMaster.AccountName, "
             "IIF(IsNull(FaAccountAddressMaster.PriceListCode) = False, FaAccountAddressMaster.PriceListCode, '') AS PriceListCode, "
             "IIF(IsNull(FaAccountAddressMaster.CGSTCode) = False, FaAccountAddressMaster.CGSTCode, '') AS GSTCode, "
@@ -124,26 +145,29 @@ bool clsClient::GetAccountInfo(const std::string& accountCode, AccountInfo& info
             "IIF(IsNull(FaAccountAddressMaster.CountryCode) = False, FaAccountAddressMaster.CountryCode, '') AS CountryCode "
             "FROM FaAccountMaster LEFT JOIN FaAccountAddressMaster ON "
             "FaAccountMaster.AccountCode = FaAccountAddressMaster.AccountCode WHERE "
-            "FaAccountMaster.AccountCode = '" + FixSQLQuote(accountCode) + "' ",
+            "FaAccountMaster.AccountCode = '", accountCode, "' "),
             cnnDatabase);
-        info.AccountName = rsData.FieldValue(0).ToString();
-        info.PriceListCode = rsData.FieldValue(1).ToString();
-        info.GSTCode = rsData.FieldValue(2).ToString();
-        info.SGSTCode = rsData.FieldValue(3).ToString();
-        info.IGSTCode = rsData.FieldValue(4).ToString();
+        std::string other;
+        info.AccountName = TextAt(rsData, 0, other);
+        info.PriceListCode = TextAt(rsData, 1, other);
+        info.GSTCode = TextAt(rsData, 2, other);
+        info.SGSTCode = TextAt(rsData, 3, other);
+        info.IGSTCode = TextAt(rsData, 4, other);
         info.DiscPercentage = rsData.FieldValue(5).ToDouble();
-        info.GSTPartyType = rsData.FieldValue(6).ToString();
-        info.CountryCode = rsData.FieldValue(7).ToString();
+        info.GSTPartyType = TextAt(rsData, 6, other);
+        info.CountryCode = TextAt(rsData, 7, other);
     });
 }
 
 bool clsClient::GetItemInfo(const std::string& itemCode, std::string& itemName, std::string& unit) {
     return Trapped([&] {
-        rsData.OpenForward("SELECT FaItemMaster.ItemName, FaItemmaster.Unit FROM FaItemMaster WHERE FaItemMaster.ItemCode = '" +
-                        FixSQLQuote(itemCode) + "' ",
-                    cnnDatabase);
-        itemName = rsData.FieldValue(0).ToString();
-        unit = rsData.FieldValue(1).ToString();
+        rsData.OpenForward(QueryWithText("SELECT FaItemMaster.ItemName, FaItemmaster.Unit FROM FaItemMaster WHERE "
+                                         "FaItemMaster.ItemCode = '",
+                                         itemCode, "' "),
+                           cnnDatabase);
+        std::string other;
+        itemName = TextAt(rsData, 0, other);
+        unit = TextAt(rsData, 1, other);
     });
 }
 

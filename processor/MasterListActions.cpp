@@ -23,17 +23,31 @@ QuerySteps ListSteps(std::string_view list) {
 
 Headline ListHeadline(std::string_view list) { return {"Error while getting ", list, " List."}; }
 
+// Appends "column LIKE 'initials%' ", the initials' quotes doubled.
+std::string& AppendLike(std::string& sql, std::string_view column, std::string_view initials) {
+    sql.append(column).append(" LIKE '");
+    return AppendFixedSQLQuote(sql, initials).append("%' ");
+}
+
 std::string Like(std::string_view column, const std::string& initials) {
     std::string like;
     like.reserve(column.size() + initials.size() + 16);  // one allocation, unless quotes are doubled
-    like.append(column).append(" LIKE '");
-    AppendFixedSQLQuote(like, initials).append("%' ");
-    return like;
+    return AppendLike(like, column, initials);
+}
+
+// A list's query: head, the name search on nameColumn, the rights phrase and the order, made
+// in one allocation unless quotes are doubled.
+std::string ListQuery(std::string_view head, std::string_view nameColumn, std::string_view initials,
+                      std::string_view rights, std::string_view order) {
+    std::string sql;
+    sql.reserve(head.size() + nameColumn.size() + initials.size() + rights.size() + order.size() + 16);
+    AppendLike(sql.append(head), nameColumn, initials).append(rights).append(order);
+    return sql;
 }
 
 // The "all" row that the branch and store lists start with: a one-record query.
 struct AllRow {
-    const char* query;
+    std::string query;
     const char* list;
 };
 
@@ -43,7 +57,7 @@ std::string ListAnswer(HandlerSkeleton& h, std::string_view list, const RowMembe
                        const AllRow* all = nullptr, std::string_view returnLine = {}) {
     h.Begin(LogLine{" Getting ", list, " List"});
     JsonArray data = h.StartAnswer();
-    if (all) h.Query(ListSteps(all->list), [all] { return std::string(all->query); }, data, row);
+    if (all) h.Query(ListSteps(all->list), [all]() -> const std::string& { return all->query; }, data, row);
     h.Query(ListSteps(list), query, data, row);
     return h.Finish(returnLine.empty() ? LogLine{" Returning ", list, " List Data from JSON Object to Text"}
                                        : LogLine{returnLine});
@@ -57,9 +71,9 @@ std::string GetBranchList(clsClient& client, const JsonObject& request) {
         static const AllRow all{"SELECT '' AS BranchCode, 'All Branch' AS BranchName ", "All Branch"};
         static const RowMembers kRow = CodeAndName("BrnCd", "BranchCode", "BrnNm", "BranchName");
         return ListAnswer(h, "Branch", kRow, [&] {
-            return "SELECT FaBranchMaster.BranchCode, FaBranchMaster.BranchName FROM FaBranchMaster WHERE " +
-                   Like("FaBranchMaster.BranchName", initials) + UserBranchesPhrase("FaBranchMaster", h.User) +
-                   "ORDER BY FaBranchMaster.BranchName ";
+            return ListQuery("SELECT FaBranchMaster.BranchCode, FaBranchMaster.BranchName FROM FaBranchMaster WHERE ",
+                             "FaBranchMaster.BranchName", initials, UserBranchesPhrase("FaBranchMaster", h.User),
+                             "ORDER BY FaBranchMaster.BranchName ");
         }, &all, " Returning BranchList Data from JSON Object to Text");
     });
 }
@@ -70,9 +84,9 @@ std::string GetStoreList(clsClient& client, const JsonObject& request) {
         static const AllRow all{"SELECT '' AS StoreCode, 'All Store' AS StoreName ", "All Store"};
         static const RowMembers kRow = CodeAndName("StoCd", "StoreCode", "StoNm", "StoreName");
         return ListAnswer(h, "Store", kRow, [&] {
-            return "SELECT FaStoreMaster.StoreCode, FaStoreMaster.StoreName FROM FaStoreMaster WHERE " +
-                   Like("FaStoreMaster.StoreName", initials) + UserStoresPhrase("FaStoreMaster", h.User) +
-                   "ORDER BY FaStoreMaster.StoreName ";
+            return ListQuery("SELECT FaStoreMaster.StoreCode, FaStoreMaster.StoreName FROM FaStoreMaster WHERE ",
+                             "FaStoreMaster.StoreName", initials, UserStoresPhrase("FaStoreMaster", h.User),
+                             "ORDER BY FaStoreMaster.StoreName ");
         }, &all);
     });
 }
@@ -108,8 +122,8 @@ std::string GetSalesmanList(clsClient& client, const JsonObject& request) {
     return RunHandler(client, request, ListHeadline("Salesman"), [&](HandlerSkeleton& h) {
         static const RowMembers kRow = CodeAndName("SmnCd", "SalesmanCode", "SmnNm", "SalesmanName");
         return ListAnswer(h, "Salesman", kRow, [&] {
-            return "SELECT FaSalesmanMaster.SalesmanCode, FaSalesmanMaster.SalesmanName FROM FaSalesmanMaster WHERE " +
-                   Like("FaSalesmanMaster.SalesmanName", initials) + "ORDER BY FaSalesmanMaster.SalesmanName ";
+            return ListQuery("SELECT FaSalesmanMaster.SalesmanCode, FaSalesmanMaster.SalesmanName FROM FaSalesmanMaster WHERE ",
+                             "FaSalesmanMaster.SalesmanName", initials, {}, "ORDER BY FaSalesmanMaster.SalesmanName ");
         });
     });
 }
@@ -119,8 +133,8 @@ std::string GetAgentList(clsClient& client, const JsonObject& request) {
     return RunHandler(client, request, ListHeadline("Agent"), [&](HandlerSkeleton& h) {
         static const RowMembers kRow = CodeAndName("AgtCd", "AgentCode", "AgtNm", "AgentName");
         return ListAnswer(h, "Agent", kRow, [&] {
-            return "SELECT FaAgentMaster.AgentCode, FaAgentMaster.AgentName FROM FaAgentMaster WHERE " +
-                   Like("FaAgentMaster.AgentName", initials) + "ORDER BY FaAgentMaster.AgentName ";
+            return ListQuery("SELECT FaAgentMaster.AgentCode, FaAgentMaster.AgentName FROM FaAgentMaster WHERE ",
+                             "FaAgentMaster.AgentName", initials, {}, "ORDER BY FaAgentMaster.AgentName ");
         });
     });
 }
@@ -131,9 +145,10 @@ std::string GetSeriesList(clsClient& client, const JsonObject& request) {
     return RunHandler(client, request, ListHeadline("Series"), [&](HandlerSkeleton& h) {
         static const RowMembers kRow = CodeAndName("SerCd", "SeriesCode", "SerNm", "SeriesName");
         return ListAnswer(h, "Series", kRow, [&] {
-            return "SELECT FaSeriesMaster.SeriesCode, FaSeriesMaster.SeriesName FROM FaSeriesMaster WHERE "
-                   "FaSeriesMaster.DocumentType = '" + FixSQLQuote(documentType) + "' AND " +
-                   Like("FaSeriesMaster.SeriesName", initials) + "ORDER BY FaSeriesMaster.SeriesName ";
+            return ListQuery(QueryWithText("SELECT FaSeriesMaster.SeriesCode, FaSeriesMaster.SeriesName FROM FaSeriesMaster "
+                                           "WHERE FaSeriesMaster.DocumentType = '",
+                                           documentType, "' AND "),
+                             "FaSeriesMaster.SeriesName", initials, {}, "ORDER BY FaSeriesMaster.SeriesName ");
         });
     });
 }
@@ -144,9 +159,9 @@ std::string GetItemList(clsClient& client, const JsonObject& request) {
     return RunHandler(client, request, ListHeadline("Item"), [&](HandlerSkeleton& h) {
         static const RowMembers kRow = CodeAndName("ItmCd", "ItemCode", "ItemNm", "ItemName");
         return ListAnswer(h, "Item", kRow, [&] {
-            return "SELECT FaItemMaster.ItemCode, FaItemMaster.ItemName FROM FaItemMaster WHERE " +
-                   Like("FaItemMaster.ItemName", initials) + ItemRightsPhrase(h.User, storeCode) +
-                   "ORDER BY FaItemMaster.ItemName ";
+            return ListQuery("SELECT FaItemMaster.ItemCode, FaItemMaster.ItemName FROM FaItemMaster WHERE ",
+                             "FaItemMaster.ItemName", initials, ItemRightsPhrase(h.User, storeCode),
+                             "ORDER BY FaItemMaster.ItemName ");
         });
     });
 }

@@ -62,8 +62,10 @@ std::string GetPartyDetail(clsClient& client, const JsonObject& request) {
         const QuerySteps steps{{" Query for Generating Party Detail "}, {" Getting Records for Party Detail"},
                                {" Getting data of Party Detail to JSON "}};
         h.Query(steps, [&] {
-            return ReplaceParameters(kPartyDetailQuery, {"pSEZUnit", sezUnit, "pStateCode", FixSQLQuote(stateCode)}) +
-                   "FaAccountAddressMaster.AccountCode = '" + FixSQLQuote(accountCode) + "' ";
+            std::string sql =
+                ReplaceParameters(kPartyDetailQuery, {"pSEZUnit", sezUnit, "pStateCode", FixSQLQuote(stateCode)});
+            AppendFixedSQLQuote(sql.append("FaAccountAddressMaster.AccountCode = '"), accountCode).append("' ");
+            return sql;
         }, data, kPartyDetailRow);
         return h.Finish(" Returning Party Detail Data from JSON Object to Text");
     });

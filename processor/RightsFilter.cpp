@@ -1,6 +1,5 @@
 #include "processor/RightsFilter.h"
 
-#include "platform/text/Split.h"
 #include "platform/text/Trim.h"
 #include "setup/TextHelpers.h"
 
@@ -12,14 +11,18 @@ bool Restricted(const UserFacts& user, const std::string& list) { return !user.I
 
 }  // namespace
 
-std::string SqlCodeList(const std::string& stored) {
-    if (Trim(stored).empty()) return {};
+std::string SqlCodeList(std::string_view stored) {
+    if (TrimView(stored).empty()) return {};
     std::string out;
-    for (const std::string& code : SplitAt(stored, ",")) {
-        if (!out.empty()) out += ",";
-        out += "'" + FixSQLQuote(Trim(code)) + "'";
+    out.reserve(stored.size() + 16);
+    for (;;) {  // each code between commas, read in place
+        const size_t comma = stored.find(',');
+        if (!out.empty()) out += ',';
+        out += '\'';
+        AppendFixedSQLQuote(out, TrimView(stored.substr(0, comma))) += '\'';
+        if (comma == std::string_view::npos) return out;
+        stored.remove_prefix(comma + 1);
     }
-    return out;
 }
 
 std::string RequestBranchPhrase(const std::string& table, const std::string& branchCode) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "processor/Facts.h"
 
@@ -7,7 +8,7 @@ namespace orv {
 
 // A stored comma-separated code list in SQL IN form: each code trimmed of blanks, its
 // quotes doubled, between single quotes ('A','B'); "" for an empty or blank list.
-std::string SqlCodeList(const std::string& stored);
+std::string SqlCodeList(std::string_view stored);
 
 // The phrases that narrow a query by branch and store rights. Each starts with "AND ",
 // ends with a blank, and is "" when it does not apply. table is the table or alias whose

@@ -16,8 +16,8 @@ clsClient::clsClient() = default;
 clsClient::~clsClient() = default;
 
 std::string clsClient::GetData(const JsonObject& pJSONObject) {
-    const std::string action = pJSONObject.StringOf("Action");
-    const std::string mobileNo = pJSONObject.StringOf("MobileNo");
+    std::string spilled;
+    const std::string_view action = pJSONObject.TextOf("Action", spilled);
     // The table's names in capitals, made once: the action is looked up in every request.
     static const std::map<std::string, const ActionEntry*> byKey = [] {
         std::map<std::string, const ActionEntry*> keys;
@@ -26,7 +26,8 @@ std::string clsClient::GetData(const JsonObject& pJSONObject) {
     }();
     const auto found = byKey.find(cp1252::UCase(action));
     if (found != byKey.end()) return found->second->handler(*this, pJSONObject);
-    return BuildJSONString({"Action", action, "MobileNo", mobileNo, "Status", 0, "Message", "Improper Action."});
+    return BuildJSONString(
+        {"Action", action, "MobileNo", pJSONObject.StringOf("MobileNo"), "Status", 0, "Message", "Improper Action."});
 }
 
 void clsClient::OpenConnection(const std::string& path) {
@@ -36,7 +37,8 @@ void clsClient::OpenConnection(const std::string& path) {
     // A path from the root is handed over as it stands: the connection takes it for a path
     // whatever it holds, as it would the Data Source of a connection text made for it.
     auto open = [this](const std::string& file) {
-        cnnDatabase.OpenShared(!file.empty() && file.front() == '/' ? file : db::JetConnectionText(file));
+        if (!file.empty() && file.front() == '/') cnnDatabase.OpenShared(file);
+        else cnnDatabase.OpenShared(db::JetConnectionText(file));
     };
     // The path as written is tried first: looking its folders up by letter case costs more
     // than the open, and is needed only where nothing lies under the path as written.

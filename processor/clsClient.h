@@ -16,6 +16,10 @@ namespace orv {
 
 class clsSetup;
 
+// A query text around one text value: before, the text with its quotes doubled, then after
+// (which closes the quote), made in one allocation.
+std::string QueryWithText(std::string_view before, std::string_view text, std::string_view after);
+
 // The request processor: one object per request. The creator sets Setup, lTestingMode and
 // the password shift, calls GetData once and releases the object; the company database
 // connection it opened ends with it. The handlers (processor/Handlers.h) are free functions
@@ -47,7 +51,7 @@ public:
 
     // Look-ups: each runs one query on rsData and closes it; False leaves the reason in
     // cErrorMessage (a trapped error as number-description; the user check leaves it).
-    bool CheckUser(const std::string& userId, const std::string& password, UserFacts& user);
+    bool CheckUser(std::string_view userId, std::string_view password, UserFacts& user);
     bool GetCompanyInfo(CompanyInfo& pInfo);
     bool GetBranchInfo(const std::string& branchCode, BranchInfo& info);
     bool ValidateDates(double companyStart, double companyLast, double startDate, double lastDate, bool sameYear);

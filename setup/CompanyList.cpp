@@ -6,10 +6,8 @@
 #include "platform/RuntimeError.h"
 #include "platform/Variant.h"
 #include "platform/db/SqliteExtensions.h"
-#include "platform/fs/Fs.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Cp1252.h"
-#include "platform/text/Split.h"
 #include "platform/text/Trim.h"
 
 namespace orv {
@@ -28,33 +26,42 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-Line::Line(const std::string& text) : fields_(SplitAt(text, "|")) {
-    if (FieldCount() > kDatabasePath) folderName_ = fs::ParentFolder(fields_[kDatabasePath]);
+Line::Line(std::string text) : text_(std::move(text)) {
+    for (size_t bar = text_.find('|'); bar != std::string::npos; bar = text_.find('|', bar + 1)) ++fieldCount_;
+    ++fieldCount_;
+    if (FieldCount() > kDatabasePath) {
+        const std::string_view database = FieldView(kDatabasePath);
+        const size_t separator = database.find_last_of("/\\");  // the text before it, or none
+        folderStart_ = static_cast<size_t>(database.data() - text_.data());
+        folderSize_ = separator == std::string_view::npos ? 0 : separator;
+    }
     try {
-        lastDate_ = ReadPackageDate(Field(kLastDate));
+        lastDate_ = ReadPackageDate(FieldView(kLastDate));
     } catch (const RuntimeError&) {
         // Raised again when the date is asked for.
     }
 }
 
-const std::string& Line::Field(int index) const {
+std::string_view Line::FieldView(int index) const {
     if (index < 0 || index >= FieldCount()) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
-    return fields_[static_cast<size_t>(index)];
+    std::string_view rest = text_;
+    for (; index > 0; --index) rest.remove_prefix(rest.find('|') + 1);
+    return rest.substr(0, rest.find('|'));
 }
 
-const std::string& Line::FolderName() const {
-    Field(kDatabasePath);  // error 9 when the line has no such field
-    return folderName_;
+std::string_view Line::FolderName() const {
+    FieldView(kDatabasePath);  // error 9 when the line has no such field
+    return std::string_view(text_).substr(folderStart_, folderSize_);
 }
 
-double Line::LastDate() const { return lastDate_ ? *lastDate_ : ReadPackageDate(Field(kLastDate)); }
+double Line::LastDate() const { return lastDate_ ? *lastDate_ : ReadPackageDate(FieldView(kLastDate)); }
 
 }  // namespace companylist
 
 namespace {
 
 // Reads 1 to maxDigits digits at pos; false when there are none.
-bool ReadNumber(const std::string& s, size_t& pos, int maxDigits, int& out) {
+bool ReadNumber(std::string_view s, size_t& pos, int maxDigits, int& out) {
     size_t start = pos;
     out = 0;
     while (pos < s.size() && pos - start < static_cast<size_t>(maxDigits) &&
@@ -70,8 +77,8 @@ std::string_view WithoutTrailingSeparator(std::string_view s) {
 
 }  // namespace
 
-double ReadPackageDate(const std::string& text) {
-    const std::string t = Trim(text);
+double ReadPackageDate(std::string_view text) {
+    const std::string_view t = TrimView(text);
     int a = 0, b = 0, c = 0;
     size_t pos = 0;
     bool ok = false;
@@ -95,7 +102,7 @@ double ReadPackageDate(const std::string& text) {
     return DateSerial(year, month, day);
 }
 
-bool IsListEntry(const std::string& joinedList, const std::string& entry) {
+bool IsListEntry(std::string_view joinedList, std::string_view entry) {
     const std::string_view wanted = WithoutTrailingSeparator(entry);
     if (wanted.empty()) return false;
     const bool wantedAscii = cp1252::SameInBoth(wanted);
@@ -117,7 +124,7 @@ bool IsListEntry(const std::string& joinedList, const std::string& entry) {
 }
 
 bool CompanyFilter::Allows(const companylist::Line& line) const {
-    if (!locations.empty() && !IsListEntry(locations, line.Field(companylist::kLocation))) return false;
+    if (!locations.empty() && !IsListEntry(locations, line.FieldView(companylist::kLocation))) return false;
     if (!companies.empty() && !IsListEntry(companies, line.FolderName())) return false;
     return !currentYearOnly || line.LastDate() > today;
 }

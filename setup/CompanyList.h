@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv {
@@ -16,21 +17,24 @@ constexpr int kName = 0, kStartDate = 1, kLastDate = 2, kLocation = 4, kDatabase
 // line break, are left out.
 std::vector<std::string> Lines(const std::string& text);
 
-// The fields of one line. A field the line does not have raises error 9 when read.
+// The fields of one line, read where the line's text lies. A field the line does not have
+// raises error 9 when read.
 class Line {
 public:
-    explicit Line(const std::string& text);
-    int FieldCount() const { return static_cast<int>(fields_.size()); }
-    const std::string& Field(int index) const;
+    explicit Line(std::string text);
+    int FieldCount() const { return fieldCount_; }
+    std::string_view FieldView(int index) const;
+    std::string Field(int index) const { return std::string(FieldView(index)); }
     // The company's data folder: the folder that holds the database of field 5.
-    const std::string& FolderName() const;
+    std::string_view FolderName() const;
     // Field 2 read as a date (ReadPackageDate), with its errors.
     double LastDate() const;
 
 private:
-    std::vector<std::string> fields_;
+    std::string text_;
+    int fieldCount_ = 0;
     // Worked out once: the server's folder check asks them of the same lines at every request.
-    std::string folderName_;
+    std::size_t folderStart_ = 0, folderSize_ = 0;  // FolderName, within the text
     std::optional<double> lastDate_;  // none: field 2 is missing or no date (raised when asked)
 };
 
@@ -38,11 +42,11 @@ private:
 
 // The package's date texts: "yyyy-mm-dd", or day first "dd/mm/yyyy", "dd-mm-yyyy" or
 // "dd.mm.yyyy" (one- or two-digit day and month). Anything else raises error 13.
-double ReadPackageDate(const std::string& text);
+double ReadPackageDate(std::string_view text);
 
 // Whether a "|"-joined list names the entry as one of its entries, letters compared without
 // regard to case and a trailing path separator ignored on either side.
-bool IsListEntry(const std::string& joinedList, const std::string& entry);
+bool IsListEntry(std::string_view joinedList, std::string_view entry);
 
 // Which companies of the list the settings let a mobile see. The company list answer, the
 // server's folder check and the setup window's company grid all ask this one rule, so that a

@@ -244,7 +244,7 @@ bool clsSetup::GetCompanyList() {
             const std::string name = line.Field(companylist::kName);
             const double start = ReadPackageDate(line.Field(companylist::kStartDate));
             const double last = ReadPackageDate(line.Field(companylist::kLastDate));
-            const std::string folder = line.FolderName();
+            const std::string folder(line.FolderName());
             int r = xCompanies.AppendRow();
             xCompanies(r, CompanyCol::Selected) = false;
             xCompanies(r, CompanyCol::CompanyName) = name;

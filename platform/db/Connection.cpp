@@ -120,18 +120,12 @@ sqlite3* Connection::Impl::db() const {
 Statement Connection::Impl::Prepare(const std::string& jetSql, bool* native) {
     sqlite3* h = db();
     if (native) *native = false;
-    // Hashed once: the text is looked up under itself, and kept as the text its shape ran for.
-    const std::size_t textHash = SqliteHandle::HashText(jetSql);
-    if (auto kept = handle->TakeStatementRunFor(jetSql, textHash, schema->Id())) return Statement(handle, *kept);
-    if (auto shape = jet::ShapeOf(jetSql)) {
-        const std::size_t shapeHash = SqliteHandle::HashText(shape->text);
-        if (auto kept = handle->TakeStatement(shape->text, shapeHash, schema->Id())) {
-            handle->RunFor(*kept, jetSql, textHash, std::move(shape->values));
-            return Statement(handle, *kept);
-        }
-        if (auto prepared = PrepareShape(*shape, shapeHash, jetSql, textHash)) return std::move(*prepared);
-    }
-    if (auto kept = handle->TakeStatement(jetSql, textHash, schema->Id())) return Statement(handle, *kept);
+    // Hashed once: the text is looked up by its lead, and a statement prepared for it or its
+    // shape is kept under it.
+    const std::size_t leadHash = SqliteHandle::LeadHash(jetSql);
+    if (auto kept = handle->TakeStatement(jetSql, leadHash, schema->Id())) return Statement(handle, *kept);
+    if (auto shape = jet::ShapeOf(jetSql))
+        if (auto prepared = PrepareShape(*shape, jetSql, leadHash)) return std::move(*prepared);
     auto translation = jet::Translator::Translate(jetSql, *schema, h);
     if (native) *native = translation->native;
     const std::string& sql = translation->sql;
@@ -146,7 +140,7 @@ Statement Connection::Impl::Prepare(const std::string& jetSql, bool* native) {
                  .stmt = stmt,
                  .translation = std::move(translation),
                  .columns = std::move(columns),
-                 .keyHash = textHash});
+                 .leadHash = leadHash});
 }
 
 Statement Connection::Impl::Kept(KeptStatement prepared) {
@@ -159,8 +153,8 @@ Statement Connection::Impl::Kept(KeptStatement prepared) {
 // Any doubt sends the text the ordinary way, which also gives its errors as they are: a shape
 // that does not translate or prepare, a statement run as written, result columns that SQLite
 // would name from the text (a parameter is named otherwise than the quoted text it stands for).
-std::optional<Statement> Connection::Impl::PrepareShape(jet::TextShape& shape, std::size_t shapeHash,
-                                                        const std::string& jetSql, std::size_t textHash) {
+std::optional<Statement> Connection::Impl::PrepareShape(jet::TextShape& shape, const std::string& jetSql,
+                                                        std::size_t leadHash) {
     sqlite3* h = db();
     std::shared_ptr<const jet::Translation> translation;
     try {
@@ -181,15 +175,16 @@ std::optional<Statement> Connection::Impl::PrepareShape(jet::TextShape& shape, s
         return std::nullopt;
     }
     auto columns = ColumnsOf(stmt, *translation);
+    // Kept under the text's lead, which is the shape's.
     return Kept({.key = std::move(shape.text),
                  .stmt = stmt,
                  .translation = std::move(translation),
                  .columns = std::move(columns),
+                 .shape = true,
                  .slots = std::move(slots),
                  .text = jetSql,
                  .values = std::move(shape.values),
-                 .keyHash = shapeHash,
-                 .textHash = textHash});
+                 .leadHash = leadHash});
 }
 
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Database.h"
+#include "jet/TextShape.h"
 #include "../fs/Fs.h"
 
 struct sqlite3;
@@ -19,7 +20,6 @@ namespace orv::db {
 
 namespace jet {
 class Schema;
-struct TextShape;
 struct Translation;
 }  // namespace jet
 
@@ -60,15 +60,14 @@ struct KeptStatement {
     std::shared_ptr<const jet::Translation> translation{};  // null: run as written, never kept
     Columns columns{};
     unsigned long long schemaId = 0;
+    bool shape = false;  // the key is a shape's text
     std::vector<int> slots{};  // for a shape: which quoted text each parameter takes
     std::size_t bytes = 0;   // the statement's memory as kept, 0 when not measured since prepared
     // For a shape: the text it runs or last ran for and that text's quoted texts, so that the
-    // same text asked again (a request repeated) finds it without being taken apart.
+    // same text asked again (a request repeated) is known by one comparison.
     std::string text{};
     std::vector<std::string> values{};
-    // The hashes of its key and text as the handle's indexes made them (0: not yet made).
-    std::size_t keyHash = 0, textHash = 0;
-    bool textIndexed = false;  // the handle finds it by its text
+    std::size_t leadHash = 0;  // the hash of its texts' lead (SqliteHandle::LeadHash)
     // The statement holds values' texts bound where they lie, for the same text run again;
     // those another text of the shape changed since (flagged by value) are bound anew.
     bool slotsBound = false;
@@ -80,11 +79,11 @@ struct KeptStatement {
 
 // An open SQLite handle, shared by the connection and the statements it prepared, so that
 // closing the connection never pulls the handle from under a statement. It keeps its
-// statements by their Jet text, those in use and the latest that finished, within a count of
-// idle ones per handle and a memory budget shared by all handles; they go with the handle, so
-// a replaced or changed file (opened afresh) never meets the statements of the old one.
-// A statement stays where it is while it runs, marked in use: taking and giving it back moves
-// nothing but its place in the order.
+// statements by their Jet text or shape, those in use and the latest that finished, within a
+// count of idle ones per handle and a memory budget shared by all handles; they go with the
+// handle, so a replaced or changed file (opened afresh) never meets the statements of the old
+// one. A statement stays where it is while it runs, marked in use: taking and giving it back
+// moves nothing but its place in the order.
 class SqliteHandle {
 public:
     explicit SqliteHandle(sqlite3* db) : db_(db) {}
@@ -95,21 +94,16 @@ public:
 
     // Where a statement lies in the store (it stays there while in use).
     using Place = std::list<KeptStatement>::iterator;
-    // A statement's text or shape as the indexes hash it: a caller that looks a text up more
-    // than once (under itself, then as the text a shape runs for) hashes it once.
-    static std::size_t HashText(std::string_view text);
-    // The idle statement of that text or shape (hashed by HashText) prepared on the same layout,
-    // now in use; none when there is none.
-    std::optional<Place> TakeStatement(const std::string& key, std::size_t keyHash, unsigned long long schemaId);
-    // The idle statement of a shape that last ran for this very text, now in use; none when
-    // there is none.
-    std::optional<Place> TakeStatementRunFor(const std::string& text, std::size_t textHash,
-                                             unsigned long long schemaId);
-    // A shape's statement in use set to run for another text (hashed by HashText, 0: not yet)
-    // and its quoted texts; those the same as the last text's stay as they are, bound.
-    void RunFor(Place kept, const std::string& text, std::size_t textHash, std::vector<std::string> values);
-    // A statement just prepared, kept in use; none when one of its text is in use already (then
-    // it stays the caller's).
+    // The hash by which a text's statement is kept: that of its lead (jet::LeadSize), which its
+    // shape shares. A caller that looks a text up and then adds a statement for it hashes it once.
+    static std::size_t LeadHash(std::string_view text);
+    // The idle statement that runs this text (its lead hashed by LeadHash), kept under the text
+    // itself or under its shape (then set to run for it with its quoted texts, those the same as
+    // the last text's left as they are bound), prepared on the same layout; now in use. None
+    // when there is none.
+    std::optional<Place> TakeStatement(const std::string& text, std::size_t leadHash, unsigned long long schemaId);
+    // A statement just prepared (its lead's hash set), kept in use; none when one of its key is
+    // in use already (then it stays the caller's).
     std::optional<Place> AddStatement(KeptStatement& prepared);
     // A reset statement in use back among the idle ones, or finalized when there is no room.
     void GiveBack(Place kept);
@@ -124,38 +118,23 @@ public:
 
 private:
     using List = std::list<KeptStatement>;
-    // A text by the hash made of it once: the texts run to kilobytes, and an entry is found by
-    // them again each time it is taken.
-    struct Hashed {
-        std::string_view text;
-        std::size_t hash;
-        // An entry taken out under its own text is known by where the text lies, unread.
-        bool operator==(const Hashed& other) const {
-            return (text.data() == other.text.data() && text.size() == other.text.size()) || text == other.text;
-        }
-    };
-    struct HashOf {
-        std::size_t operator()(const Hashed& h) const { return h.hash; }
-    };
-    using Index = std::unordered_map<Hashed, List::iterator, HashOf>;
+    // By the hash of the lead alone: the entries found are compared with the text anyway (the
+    // texts of several shapes may share a lead).
+    using Index = std::unordered_multimap<std::size_t, List::iterator>;
     void Drop(List& from, List::iterator it);
-    void IndexText(List::iterator it);
-    void UnindexText(List::iterator it);
-    void Add(Index& index, Hashed key, List::iterator it);
-    // The idle entry the index holds under text, now in use; none when there is none, or only
-    // one prepared on another layout (dropped).
-    std::optional<Place> TakeOut(Index& index, Hashed text, unsigned long long schemaId);
+    void Add(List::iterator it);
+    // The shape's statement set to run for text, whose quoted texts are found_.
+    void RunFor(KeptStatement& kept, const std::string& text);
 
     sqlite3* db_;
     List idle_;   // latest first
     List inUse_;
-    // By the entry's own texts (an entry stays where it is): a text of kilobytes is not copied
-    // for every statement kept. byText_ holds the shapes by the text they last ran for.
-    Index kept_, byText_;
+    Index kept_;
     // Nodes of entries and index entries that went, for the next ones: a request's statements
     // come and go.
     List spareEntries_;
     std::vector<Index::node_type> spareKeys_;
+    std::vector<jet::QuotedText> found_;  // the quoted texts of the text being matched
 };
 
 // A prepared statement with its result columns, run by one recordset or command at a time.
@@ -223,8 +202,7 @@ struct Connection::Impl {
 
 private:
     // The statement by the shape of its text; none where the shape does not serve.
-    std::optional<Statement> PrepareShape(jet::TextShape& shape, std::size_t shapeHash, const std::string& jetSql,
-                                          std::size_t textHash);
+    std::optional<Statement> PrepareShape(jet::TextShape& shape, const std::string& jetSql, std::size_t leadHash);
     // A statement just prepared for a Jet text or shape, kept by the handle where it can be.
     Statement Kept(KeptStatement prepared);
 };

@@ -56,9 +56,11 @@ SqliteHandle::~SqliteHandle() {
     sqlite3_close_v2(db_);
 }
 
-// A statement's text is hashed each time it is looked up, and runs to kilobytes: thirty-two
-// bytes a step in four lanes that do not wait on each other, then eight bytes a step.
-std::size_t SqliteHandle::HashText(std::string_view text) {
+// A statement's lead is hashed each time it is looked up, and a text without quotes leads
+// with the whole of it, kilobytes: thirty-two bytes a step in four lanes that do not wait on
+// each other, then eight bytes a step.
+std::size_t SqliteHandle::LeadHash(std::string_view jetSql) {
+    const std::string_view text = jetSql.substr(0, jet::LeadSize(jetSql));
     constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
     std::uint64_t h = text.size() * kOdd;
     size_t i = 0;
@@ -82,89 +84,80 @@ std::size_t SqliteHandle::HashText(std::string_view text) {
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-void SqliteHandle::Add(Index& index, Hashed key, List::iterator it) {
+void SqliteHandle::Add(List::iterator it) {
     if (spareKeys_.empty()) {
-        index.emplace(key, it);
+        kept_.emplace(it->leadHash, it);
         return;
     }
     Index::node_type node = std::move(spareKeys_.back());
     spareKeys_.pop_back();
-    node.key() = key;
+    node.key() = it->leadHash;
     node.mapped() = it;
-    index.insert(std::move(node));
-}
-
-void SqliteHandle::IndexText(List::iterator it) {
-    if (!it->textHash) it->textHash = HashText(it->text);
-    // A text is the run of one shape only: no other entry is found under it.
-    Add(byText_, Hashed{it->text, it->textHash}, it);
-    it->textIndexed = true;
-}
-
-void SqliteHandle::UnindexText(List::iterator it) {
-    if (!it->textIndexed) return;
-    spareKeys_.push_back(byText_.extract(Hashed{it->text, it->textHash}));
-    it->textIndexed = false;
+    kept_.insert(std::move(node));
 }
 
 void SqliteHandle::Drop(List& from, List::iterator it) {
     if (!it->inUse) keptBytes -= it->bytes;
     sqlite3_finalize(it->stmt);
-    UnindexText(it);
-    spareKeys_.push_back(kept_.extract(Hashed{it->key, it->keyHash}));
+    auto at = kept_.equal_range(it->leadHash).first;
+    while (at->second != it) ++at;  // it is among those of its lead
+    spareKeys_.push_back(kept_.extract(at));
     *it = KeptStatement{};
     spareEntries_.splice(spareEntries_.begin(), from, it);
 }
 
-std::optional<SqliteHandle::Place> SqliteHandle::TakeOut(Index& index, Hashed text, unsigned long long schemaId) {
-    auto found = index.find(text);
-    if (found == index.end() || found->second->inUse) return std::nullopt;
-    auto it = found->second;
+std::optional<SqliteHandle::Place> SqliteHandle::TakeStatement(const std::string& text, std::size_t leadHash,
+                                                              unsigned long long schemaId) {
+    const auto [first, last] = kept_.equal_range(leadHash);
+    // The texts the statements last ran for are compared first, each at the cost of a
+    // comparison: a request repeated asks them again, and shapes that differ only in a number
+    // (a line's) share a lead and would be matched nearly to their end.
+    auto found = std::find_if(first, last, [&](const auto& at) {
+        const KeptStatement& kept = *at.second;
+        return !kept.inUse && (kept.shape ? kept.text : kept.key) == text;
+    });
+    const bool same = found != last;
+    if (!same)
+        found = std::find_if(first, last, [&](const auto& at) {
+            const KeptStatement& kept = *at.second;
+            return !kept.inUse && kept.shape && jet::MatchesShape(kept.key, text, found_);
+        });
+    if (found == last) return std::nullopt;
+    const List::iterator it = found->second;
     if (it->schemaId != schemaId) {
         Drop(idle_, it);
         return std::nullopt;
     }
+    if (!same) RunFor(*it, text);
     keptBytes -= it->bytes;
     it->inUse = true;
     inUse_.splice(inUse_.begin(), idle_, it);
     return it;
 }
 
-std::optional<SqliteHandle::Place> SqliteHandle::TakeStatement(const std::string& key, std::size_t keyHash,
-                                                              unsigned long long schemaId) {
-    return TakeOut(kept_, Hashed{key, keyHash}, schemaId);
-}
-
-std::optional<SqliteHandle::Place> SqliteHandle::TakeStatementRunFor(const std::string& text, std::size_t textHash,
-                                                                     unsigned long long schemaId) {
-    return TakeOut(byText_, Hashed{text, textHash}, schemaId);
-}
-
-void SqliteHandle::RunFor(Place kept, const std::string& text, std::size_t textHash,
-                          std::vector<std::string> values) {
-    UnindexText(kept);  // the index holds the old text where it lies
-    kept->text = text;
-    kept->textHash = textHash;
+void SqliteHandle::RunFor(KeptStatement& kept, const std::string& text) {
+    kept.text = text;
     // A shape is mostly asked again with other codes and numbers in a few of its places: the
     // values that stay the same stay bound where they lie, and only the others are bound anew.
-    if (kept->slotsBound && kept->values.size() == values.size()) {
-        kept->changed.resize(values.size());
-        for (size_t i = 0; i < values.size(); ++i) {
-            if (kept->values[i] == values[i]) continue;
-            kept->values[i].swap(values[i]);
-            kept->changed[i] = 1;
-            kept->anyChanged = true;
+    if (kept.slotsBound && kept.values.size() == found_.size()) {
+        kept.changed.resize(found_.size());
+        for (size_t i = 0; i < found_.size(); ++i) {
+            if (found_[i].Is(kept.values[i])) continue;
+            found_[i].CopyTo(kept.values[i]);
+            kept.changed[i] = 1;
+            kept.anyChanged = true;
         }
         return;
     }
-    kept->values = std::move(values);
-    kept->slotsBound = false;
+    kept.values.resize(found_.size());
+    for (size_t i = 0; i < found_.size(); ++i) found_[i].CopyTo(kept.values[i]);
+    kept.slotsBound = false;
 }
 
 std::optional<SqliteHandle::Place> SqliteHandle::AddStatement(KeptStatement& prepared) {
-    if (!prepared.keyHash) prepared.keyHash = HashText(prepared.key);
-    // One of the text is in use (else it would have been taken): this one stays the caller's.
-    if (kept_.count(Hashed{prepared.key, prepared.keyHash})) return std::nullopt;
+    // One of the key is in use (else it would have been taken): this one stays the caller's.
+    for (auto [at, last] = kept_.equal_range(prepared.leadHash); at != last; ++at)
+        if (at->second->key == prepared.key) return std::nullopt;
     if (spareEntries_.empty()) {
         inUse_.push_front(std::move(prepared));
     } else {
@@ -173,7 +166,7 @@ std::optional<SqliteHandle::Place> SqliteHandle::AddStatement(KeptStatement& pre
     }
     const auto it = inUse_.begin();
     it->inUse = true;
-    Add(kept_, Hashed{it->key, it->keyHash}, it);
+    Add(it);
     return it;
 }
 
@@ -189,7 +182,6 @@ void SqliteHandle::GiveBack(Place it) {
     }
     keptBytes += it->bytes;
     it->inUse = false;
-    if (!it->textIndexed && !it->text.empty()) IndexText(it);
     idle_.splice(idle_.begin(), inUse_, it);
 }
 
@@ -233,9 +225,8 @@ Statement::~Statement() {
         k.slotsBound = false;
     }
     if (forget) {
-        handle_->RunFor(place_, std::string(), 0, {});
-        k.text.shrink_to_fit();
-        k.values.shrink_to_fit();
+        std::string().swap(k.text);
+        std::vector<std::string>().swap(k.values);
     }
     handle_->GiveBack(place_);
 }
@@ -291,9 +282,10 @@ void Statement::BindSlots(int own) {
     for (size_t i = 0; i < k.slots.size(); ++i) {
         const size_t slot = static_cast<size_t>(k.slots[i]);
         if (k.slotsBound && !k.changed[slot]) continue;
-        const std::string& value = k.values[slot];
-        int rc = sqlite3_bind_text(k.stmt, own + static_cast<int>(i) + 1, value.data(), static_cast<int>(value.size()),
-                                   SQLITE_STATIC);
+        // Bound as ending at its NUL (a quoted text holds none): SQLite then knows the text is
+        // terminated, and a function reading it (jet_concat, like) takes it in place rather than
+        // copying it for every row.
+        int rc = sqlite3_bind_text(k.stmt, own + static_cast<int>(i) + 1, k.values[slot].c_str(), -1, SQLITE_STATIC);
         if (rc != SQLITE_OK) throw SqliteError(db(), rc);
     }
     if (k.anyChanged) std::fill(k.changed.begin(), k.changed.end(), 0);

@@ -752,7 +752,7 @@ int JsonObject::LoadFile(const std::string& path) {
 }
 
 // The member's node as the object holds it (no share taken); an empty pointer when none.
-const std::shared_ptr<JsonNode>& JsonObject::Find(const std::string& name) const {
+const std::shared_ptr<JsonNode>& JsonObject::Find(std::string_view name) const {
     static const std::shared_ptr<JsonNode> none;
     for (auto& m : node_->members)
         if (m.first == name) return m.second;
@@ -760,13 +760,19 @@ const std::shared_ptr<JsonNode>& JsonObject::Find(const std::string& name) const
 }
 
 std::string JsonObject::StringOf(const std::string& name) const {
+    std::string spill;
+    const std::string_view text = TextOf(name, spill);
+    return text.data() == spill.data() ? std::move(spill) : std::string(text);
+}
+
+std::string_view JsonObject::TextOf(std::string_view name, std::string& spill) const {
     const auto& n = Find(name);
     if (!n) return {};
     switch (n->kind) {
     case JsonNode::Kind::String: case JsonNode::Kind::Number: return n->text;
     case JsonNode::Kind::Bool: return n->boolean ? "true" : "false";
     case JsonNode::Kind::Null: return {};
-    default: return EmitJson(*n, true);
+    default: return spill = EmitJson(*n, true);
     }
 }
 
@@ -969,10 +975,14 @@ void JsonArray::AddWrittenObject(JsonObjectWriter& writer) {
         items.back()->text.reserve(afterFull ? kBlock + kBlock / 8 : 1024);
     } else
         ++node_->moreObjects;
-    JsonNode& written = *items.back();
-    written.text.append(written.text.empty() ? "{" : ",{");
-    written.text.append(writer.text_.data(), writer.used_);
-    written.text += '}';
+    std::string& text = items.back()->text;
+    const std::string_view open = text.empty() ? "{" : ",{";
+    const size_t at = text.size();
+    // One resize for the object, braces and comma included, its members copied once.
+    text.resize(at + open.size() + writer.used_ + 1);
+    char* out = std::copy(open.begin(), open.end(), text.data() + at);
+    out = std::copy(writer.text_.data(), writer.text_.data() + writer.used_, out);
+    *out = '}';
     writer.used_ = 0;
 }
 
@@ -1019,8 +1029,21 @@ void JsonObjectWriter::Quoted(std::string_view value) {
 }
 
 void JsonObjectWriter::AppendString(const JsonName& name, std::string_view value) {
+    const size_t first = NextMayEscape(value, 0);
+    if (first == value.size()) {  // most members: the comma, name and text in one piece of room
+        const std::string_view quotedName = name.text_;
+        char* at = Room(quotedName.size() + value.size() + 3);
+        if (used_) *at++ = ',';
+        at = std::copy(quotedName.begin(), quotedName.end(), at);
+        *at++ = '"';
+        at = std::copy(value.begin(), value.end(), at);
+        *at++ = '"';
+        used_ = static_cast<size_t>(at - text_.data());
+        return;
+    }
     Name(name);
-    Quoted(value);
+    Sink sink{*this};
+    PutQuoted(sink, value, first);
 }
 
 void JsonObjectWriter::Int(long long value) {

@@ -43,6 +43,9 @@ public:
     int LoadFile(const std::string& path);
 
     std::string StringOf(const std::string& name) const;  // "" when missing; true/false for booleans
+    // The same text, read where the object holds it when it is a text, a number, a flag or
+    // nothing; only an array or object is written out, into spill.
+    std::string_view TextOf(std::string_view name, std::string& spill) const;
     int IntOf(const std::string& name) const;             // 0 when missing or not a number
     bool BoolOf(const std::string& name) const;           // false when missing
     JsonArray ArrayOf(const std::string& name) const;     // error 424 when missing or not an array
@@ -68,7 +71,7 @@ public:
     const std::shared_ptr<JsonNode>& Node() const { return node_; }
 
 private:
-    const std::shared_ptr<JsonNode>& Find(const std::string& name) const;
+    const std::shared_ptr<JsonNode>& Find(std::string_view name) const;
     std::shared_ptr<JsonNode> node_;
 };
 

@@ -131,14 +131,16 @@ void FromUtf8InPlace(std::string& text) {
     text.resize(written);
 }
 
-std::string UCase(const std::string& utf8) {
+std::string UCase(std::string_view utf8) {
     if (AsciiRun(utf8, 0) == utf8.size()) {  // plain ASCII, the same in both sets
-        std::string upper = utf8;
+        std::string upper(utf8);
         for (auto& ch : upper)
             if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 0x20);
         return upper;
     }
-    std::string bytes = FromUtf8(utf8);
+    std::string bytes;
+    bytes.reserve(utf8.size());
+    AppendFromUtf8(bytes, utf8);
     for (auto& ch : bytes) {
         unsigned char b = static_cast<unsigned char>(ch);
         if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 0x20);

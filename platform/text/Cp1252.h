@@ -23,6 +23,6 @@ void FromUtf8InPlace(std::string& text);
 bool SameInBoth(std::string_view text);
 // Upper case as the 8-bit code page knows it (VB's UCase): ASCII and the accented letters
 // of the code page; a character the code page cannot hold becomes "?".
-std::string UCase(const std::string& utf8);
+std::string UCase(std::string_view utf8);
 
 }  // namespace orv::cp1252

@@ -732,6 +732,55 @@ TEST(TextShape, QuotedTextsAreTakenOutAsTheTokenizerReadsThem) {
     }
 }
 
+// A text is matched in place against a shape exactly when ShapeOf makes that shape of it, with
+// the quoted texts ShapeOf takes out; and a text leads as its shape does. Every text of the
+// table against every shape the table makes.
+TEST(TextShape, ATextMatchesExactlyTheShapeItMakes) {
+    const std::string withNul("SELECT A FROM T WHERE B = 'x\0y'", 31);
+    const std::string texts[] = {
+        "SELECT A FROM T WHERE B = 'x' AND C = \"y\"",
+        "SELECT A FROM T WHERE B = 'other' AND C = 'y'",
+        "SELECT A FROM T WHERE B = '' AND C = \"it's\"",
+        "SELECT A FROM T WHERE B = 'x' AND C = 'y' ",
+        "SELECT A FROM T WHERE B = 'x' AND C = 'y' AND E = 'z'",
+        "SELECT A FROM T WHERE B = 'x' AND C = 5",
+        "SELECT A FROM T WHERE B = 'x' AND D = 'y'",
+        "SELECT A FROM T WHERE B = 'x' AND C = ?",
+        "SELECT A FROM T WHERE B = 'x",
+        "SELECT A FROM T WHERE B = 'x'",
+        "SELECT A FROM T WHERE B = 'x\x01'",
+        withNul,
+        "SELECT 'it''s', \"say \"\"hi\"\"\", ''",
+        "SELECT 'a', 'b', 'c'",
+        "SELECT 'a''', '''b', ''''",
+        "SELECT 'a', 'b''', 'c",
+        "SELECT [it's], `a\"b`, #1/2/2024# FROM T WHERE X = 'a?b'",
+        "SELECT [it's], `a\"b`, #1/2/2024# FROM T WHERE X = 'c'",
+        "SELECT [it''s], `a\"b`, #1/2/2024# FROM T WHERE X = 'c'",
+        "'x'", "'y'", "'x'y", "y'x'", "'x' 'y'", "\"x\"\"\"", "",
+    };
+    std::vector<jet::QuotedText> found;
+    for (const std::string& shaped : texts) {
+        const auto shape = jet::ShapeOf(shaped);
+        if (!shape) continue;
+        EXPECT_EQ(jet::LeadSize(shape->text), jet::LeadSize(shaped)) << shaped;
+        for (const std::string& text : texts) {
+            const auto own = jet::ShapeOf(text);
+            const bool same = own && own->text == shape->text;
+            ASSERT_EQ(jet::MatchesShape(shape->text, text, found), same) << shaped << " | " << text;
+            if (!same) continue;
+            ASSERT_EQ(found.size(), own->values.size()) << text;
+            for (size_t i = 0; i < found.size(); ++i) {
+                std::string value = "left over";
+                found[i].CopyTo(value);
+                EXPECT_EQ(value, own->values[i]) << text;
+                EXPECT_TRUE(found[i].Is(own->values[i])) << text;
+                EXPECT_FALSE(found[i].Is(own->values[i] + "'")) << text;
+            }
+        }
+    }
+}
+
 // Long plain runs are scanned in blocks: a special character is found at every place of one.
 TEST(TextShape, SpecialCharactersAreFoundAtEveryPlaceOfALongRun) {
     for (size_t k = 0; k < 40; ++k) {
@@ -858,6 +907,30 @@ TEST_F(KeptStatementTest, AShapeAskedInTurnAnswersForEachTextsValues) {
         EXPECT_EQ(rs["ID"].ToLong(), static_cast<long>(i));
         EXPECT_EQ(rs["Given"].RawString(), pairs[i].b);
     }
+}
+
+// Shapes that differ only after their first quoted text share a lead: texts of each asked in
+// turn run their own shape with their own values.
+TEST_F(KeptStatementTest, ShapesSharingALeadAnswerEachForItself) {
+    Connection cn;
+    cn.Open(file);
+    const struct {
+        std::string sql;
+        const char* found;
+    } asked[] = {
+        {"SELECT ID FROM Register WHERE Code = 'a1' AND ID = 1", "1"},
+        {"SELECT ID FROM Register WHERE Code = 'a1' AND ID = 2", "(none)"},
+        {"SELECT ID FROM Register WHERE Code = 'b2' AND ID = 2", "2"},
+        {"SELECT ID FROM Register WHERE Code = 'b2' AND ID = 1", "(none)"},
+        {"SELECT ID FROM Register WHERE Code = \"A1\" AND ID = 1", "1"},
+        {"SELECT ID FROM Register WHERE Code = 'zz' OR Code = 'b2' ORDER BY ID", "2"},
+        {"SELECT ID FROM Register WHERE Code = 'b2' OR Code = 'a1' ORDER BY ID", "1"},
+        {"SELECT ID FROM Register WHERE Code = 'zz' OR ID = 1", "1"},
+        {"SELECT ID FROM Register WHERE Code = 'b2' OR ID = 1 ORDER BY ID DESC", "2"},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& a : asked) EXPECT_EQ(CodeOf(cn, a.sql), a.found) << a.sql;
+    EXPECT_EQ(Kept(cn), 5u);
 }
 
 // A statement that fails reports where the text has the fault, quoted values or not.

@@ -50,6 +50,20 @@ TEST(Json, LoadReadsFirstObjectAndIgnoresTheRest) {
     EXPECT_EQ(o.HasMember("mobileno"), 0);
 }
 
+// TextOf reads a member in place where StringOf copies it: the two agree on every kind.
+TEST(Json, TextOfGivesWhatStringOfGives) {
+    JsonObject o;
+    ASSERT_EQ(o.Load(R"({"S":"Müller","E":"","N":-12.50e3,"Big":12345678901234567890,"T":true,"F":false,)"
+                     R"("Z":null,"O":{"a":[1,"x"]},"A":[],"Q":"a\"b\u0001<EOF>"})"),
+              1);
+    for (const char* name : {"S", "E", "N", "Big", "T", "F", "Z", "O", "A", "Q", "Missing", "s"}) {
+        std::string spill;
+        EXPECT_EQ(o.TextOf(name, spill), o.StringOf(name)) << name;
+    }
+    std::string spill;
+    EXPECT_EQ(o.TextOf("O", spill), R"({"a":[1,"x"]})");
+}
+
 TEST(Json, TextThatIsNoJsonGivesEmptyObject) {
     const char* bad[] = {"", "hello", "<EOF>", "{\"a\":", "[1,2]", "{\"a\":1", "\x01\x02\xff"};
     for (const char* t : bad) {

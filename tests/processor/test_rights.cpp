@@ -2,6 +2,7 @@
 #include <set>
 
 #include "ProcessorFixture.h"
+#include "processor/RightsFilter.h"
 
 using namespace orv;
 using namespace orv::ptest;
@@ -109,4 +110,34 @@ TEST_F(ProcessorTest, SupervisorsAndBlankListsAreNotNarrowed) {
         EXPECT_EQ(Rows(Ask(there)), all) << request[0].second;
         EXPECT_EQ(Rows(Ask(As({{"UserID", "O'NEIL"}, {"Password", "sales123"}}, there))), all) << request[0].second;
     }
+}
+
+// A user whose code list has no value at all (Null) is refused with the reason, not taken
+// for a user without lists; an empty list narrows no one.
+TEST_F(ProcessorTest, UserListsWithoutValueRefuseTheUser) {
+    const std::string folder = CopyOf();
+    Change(folder, {"UPDATE stdUsers SET BranchCodes = Null WHERE UserID = 'CLERK'",
+                    "UPDATE stdUsers SET StoreCodes = Null WHERE UserID = 'SALES'",
+                    "UPDATE stdUsers SET BranchCodes = '', StoreCodes = '' WHERE UserID = 'ADMIN'"});
+    struct Case { const char* user; const char* password; const char* message; };
+    const Case cases[] = {
+        {"CLERK", "clerk123", "Error while getting Branch List.\r\nUser doesn't exist or Locked.\r\n94-Invalid use of Null"},
+        {"SALES", "sales123", "Error while getting Branch List.\r\nUser doesn't exist or Locked.\r\n94-Invalid use of Null"},
+        {"ADMIN", "admin123", "Success"},
+    };
+    for (const Case& c : cases) {
+        const JsonObject answer =
+            Ask({{"Action", "BranchList"}, {"FolderName", folder}, {"UserID", c.user}, {"Password", c.password}});
+        EXPECT_EQ(answer.StringOf("Message"), c.message) << c.user;
+    }
+}
+
+// A user's stored code list becomes the IN list of the rights phrases.
+TEST(RightsFilter, StoredCodeListsBecomeSqlLists) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},           {"   ", ""},          {"01", "'01'"},         {" 01 , 02 ", "'01','02'"},
+        {"01,,02", "'01','','02'"}, {"01,", "'01',''"}, {",01", "'','01'"}, {"O'K,A", "'O''K','A'"},
+        {"\t01", "'\t01'"},  {"Zürich", "'Zürich'"},
+    };
+    for (const auto& [stored, sql] : cases) EXPECT_EQ(SqlCodeList(stored), sql) << stored;
 }

@@ -35,6 +35,30 @@ TEST(CompanyList, LinesSkipEmptyOnesAndFieldsAreChecked) {
     EXPECT_THROW(companylist::Line("Acme|x|31/02/2025").LastDate(), RuntimeError);
 }
 
+// Fields are read where the line's text lies: empty ones, the last one and the folder of a
+// database path with either separator, or none.
+TEST(CompanyList, LineFieldsAndFolderOfEveryShape) {
+    struct Case { const char* text; int count; int field; const char* value; const char* folder; };
+    const Case cases[] = {
+        {"|", 2, 1, "", nullptr},
+        {"a||c", 3, 1, "", nullptr},
+        {"a|b|c|d|e|Orvandel.mdb", 6, 5, "Orvandel.mdb", ""},
+        {"a|b|c|d|e|/x/y/Orvandel.mdb|g", 7, 6, "g", "/x/y"},
+        {"a|b|c|d|e|C:\\Data\\C001/Orvandel.mdb", 6, 4, "e", "C:\\Data\\C001"},
+        {"a|b|c|d|e|\\Orvandel.mdb", 6, 0, "a", ""},
+        {"Müller|b|c|d|é|/ü/Orvandel.mdb", 6, 4, "é", "/ü"},
+    };
+    for (const Case& c : cases) {
+        companylist::Line line{std::string(c.text)};
+        EXPECT_EQ(line.FieldCount(), c.count) << c.text;
+        EXPECT_EQ(line.FieldView(c.field), c.value) << c.text;
+        EXPECT_EQ(line.Field(c.field), c.value) << c.text;
+        if (c.folder) EXPECT_EQ(line.FolderName(), c.folder) << c.text;
+        else EXPECT_THROW(line.FolderName(), RuntimeError) << c.text;
+        EXPECT_THROW(line.FieldView(c.count), RuntimeError) << c.text;
+    }
+}
+
 TEST(CompanyList, ListEntriesAreWholeAndIgnoreCase) {
     struct Case { const char* list; const char* entry; bool found; };
     const Case cases[] = {

@@ -1,6 +1,7 @@
 #include "TextShape.h"
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -117,6 +118,75 @@ std::optional<TextShape> ShapeOf(const std::string& jet) {
     }
     if (shape.values.empty()) return std::nullopt;
     return shape;
+}
+
+// Everything before a text's first quote is its shape's as well (a quoted text is the first
+// thing a shape changes), whatever the quote stands in.
+std::size_t LeadSize(std::string_view jet) {
+    size_t i = 0;
+    const size_t n = jet.size();
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('\''), dquote = _mm_set1_epi8('"');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(jet.data() + i));
+        if (const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, dquote))))
+            return i + static_cast<size_t>(__builtin_ctz(found));
+    }
+#endif
+    while (i < n && jet[i] != '\'' && jet[i] != '"') ++i;
+    return i;
+}
+
+bool QuotedText::Is(const std::string& value) const {
+    if (!doubled) return value == written;
+    std::string text;
+    CopyTo(text);
+    return value == text;
+}
+
+void QuotedText::CopyTo(std::string& value) const {
+    if (!doubled) {
+        value.assign(written);
+        return;
+    }
+    value.clear();
+    for (size_t i = 0; i < written.size(); ++i) {
+        value += written[i];
+        if (written[i] == quote) ++i;  // the second of a doubled quote
+    }
+}
+
+// Between the markers the shape holds the text's own bytes, read by ShapeOf at the same places
+// as here: equal runs mean that ShapeOf would find the quoted texts just where they are found here.
+bool MatchesShape(std::string_view shape, std::string_view text, std::vector<QuotedText>& values) {
+    values.clear();
+    size_t s = 0, t = 0;
+    for (size_t mark; (mark = shape.find(kMark, s)) != std::string_view::npos;) {
+        const size_t run = mark - 1 - s;  // up to the marker's opening quote
+        if (text.size() - t <= run || std::memcmp(shape.data() + s, text.data() + t, run) != 0) return false;
+        t += run;
+        const char quote = text[t];
+        if (quote != '\'' && quote != '"') return false;
+        const size_t start = ++t;
+        bool doubled = false;
+        for (;; ++t) {
+            if (t == text.size()) return false;
+            const char c = text[t];
+            if (c == quote) {
+                if (t + 1 == text.size() || text[t + 1] != quote) break;
+                doubled = true;
+                ++t;
+            } else if (c == kMark || c == '\0') {
+                return false;
+            }
+        }
+        values.push_back({text.substr(start, t - start), quote, doubled});
+        ++t;
+        s = mark + 1;
+        while (shape[s] != kMark) ++s;  // the marker's digits
+        s += 2;  // past its closing quote
+    }
+    return shape.size() - s == text.size() - t && std::memcmp(shape.data() + s, text.data() + t, text.size() - t) == 0;
 }
 
 bool ParametersForMarkers(const std::string& sql, std::size_t values, std::string& out, std::vector<int>& slots) {

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv::db::jet {
@@ -17,6 +19,26 @@ struct TextShape {
 // None when there is nothing to take out, or the statement has "?" parameters of its own,
 // a NUL or a marker character, or a quote, name or date that is not closed.
 std::optional<TextShape> ShapeOf(const std::string& jetSql);
+
+// The length of a statement's lead: what comes before its first quote, in a name or not (the
+// whole text when it has none). A text and its shape lead alike, so a shape is looked up by
+// its texts' lead, without the shape being made.
+std::size_t LeadSize(std::string_view jetSql);
+
+// A quoted text as a statement writes it: the bytes between its quotes (a doubled quote still
+// doubled) and the quote.
+struct QuotedText {
+    std::string_view written;
+    char quote = '\'';
+    bool doubled = false;  // holds a doubled quote
+    bool Is(const std::string& value) const;  // value is the text, quotes undone
+    void CopyTo(std::string& value) const;    // the text, quotes undone
+};
+
+// Whether shape is the text of ShapeOf(text), found with the text read in place: the plain runs
+// compared, the quoted texts collected in values, as written. A text asked again with other
+// codes in its quotes is matched without a shape being built.
+bool MatchesShape(std::string_view shape, std::string_view text, std::vector<QuotedText>& values);
 
 // The SQL translated from a shape with each marker made a "?" parameter; slots tells which
 // value each parameter takes, in order. False when a marker is not where a quoted text

@@ -204,15 +204,29 @@ void AppendFile::Close() {
     path_.clear();
 }
 
+namespace {
+
+// Lines are mostly 7-bit, the same bytes in both sets: the pieces are joined as they are and
+// looked at once, and only a line with other characters is converted, piece by piece.
+void AppendLine(std::string& out, std::initializer_list<std::string_view> utf8) {
+    const std::size_t from = out.size();
+    for (const std::string_view piece : utf8) out.append(piece);
+    if (cp1252::SameInBoth(std::string_view(out).substr(from))) return;
+    out.resize(from);
+    for (const std::string_view piece : utf8) cp1252::AppendFromUtf8(out, piece);
+}
+
+}  // namespace
+
 void AppendFile::Append(const std::string& path, std::initializer_list<std::string_view> utf8) {
     if (holds_ == 0) {
         std::string bytes;
-        for (const std::string_view piece : utf8) cp1252::AppendFromUtf8(bytes, piece);
+        AppendLine(bytes, utf8);
         return Write(path, bytes);
     }
     if (!held_.empty() && path != heldPath_) Flush();
     if (path != heldPath_) heldPath_ = path;
-    for (const std::string_view piece : utf8) cp1252::AppendFromUtf8(held_, piece);
+    AppendLine(held_, utf8);
     if (held_.size() >= 64 * 1024) Flush();
 }
 

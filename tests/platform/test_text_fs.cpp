@@ -186,6 +186,32 @@ TEST(Fs, AppendFileTakesALineInPiecesAndForgetsLinesItCouldNotWrite) {
     std::filesystem::remove_all(dir);
 }
 
+// Each piece of a line becomes the code page's bytes as it is, also one that ends inside a
+// character (a cut line) or holds one the code page has not.
+TEST(Fs, AppendFileConvertsEachPieceAsItIs) {
+    struct Case {
+        std::string_view a, b, c;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"plain ", "7-bit", "\r\n", "plain 7-bit\r\n"},
+        {"caf\xC3\xA9", " ", "\xE2\x82\xAC\r\n", "caf\xE9 \x80\r\n"},
+        {"cut \xE2\x82", "\xAC", "\r\n", "cut ??\r\n"},
+        {"cut \xC3", "x", "\r\n", "cut ?x\r\n"},
+        {"\xF0\x9F\x98\x80", "", "\r\n", "?\r\n"},
+    };
+    auto dir = std::filesystem::temp_directory_path() / ("orv_each_" + std::to_string(::getpid()));
+    fs::CreateFolder(dir.string());
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string f = dir.string() + "/" + std::to_string(n++) + ".txt";
+        fs::AppendFile file;
+        file.Append(f, {c.a, c.b, c.c});
+        EXPECT_EQ(fs::ReadBytes(f), c.bytes) << c.a << c.b;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // Paths from the package or a request open whatever their letter case, one folder at a time.
 TEST(Fs, PackagePathIgnoresLetterCase) {
     auto dir = std::filesystem::temp_directory_path() / ("orv_case_" + std::to_string(::getpid()));

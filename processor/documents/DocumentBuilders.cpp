@@ -17,8 +17,6 @@ DocumentBuilders::DocumentBuilders(HandlerSkeleton& skeleton, const DocumentKey&
                  ".DocumentNo = '" + FixSQLQuote(key_.DocumentNo) + "' "};
 }
 
-bool DocumentBuilders::Trapped(const std::function<void()>& build) { return client_.Trapped(build); }
-
 void DocumentBuilders::Log(std::string_view step) const { skeleton_.Log(step); }
 
 void DocumentBuilders::Log(const LogLine& step) const { skeleton_.Log(step); }

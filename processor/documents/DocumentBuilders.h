@@ -1,18 +1,17 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Variant.h"
 #include "platform/json/Json.h"
+#include "processor/clsClient.h"
 
 namespace orv {
 
 class HandlerSkeleton;
 struct LogLine;
-class clsClient;
 namespace db {
 class Recordset;
 }
@@ -25,11 +24,22 @@ struct DocumentKey {
     std::string Label;
 };
 
+// A built-in header field: the column it reads (FieldName) and its Caption, with whether the
+// name is plain ASCII (then a read by name compares it as ASCII).
+struct HeaderField {
+    std::string name;
+    const char* caption;
+    bool ascii;
+};
+using HeaderFields = std::vector<HeaderField>;
+
 // The header fields of a document type, in order: the FieldName and Caption of each. The
-// built-in ones are the package's own texts; the ones the users defined stay as stdFieldDef
-// holds them until the header is written.
+// built-in ones are the package's own texts, the same list for every document of a type; the
+// ones the users defined stay as stdFieldDef holds them until the header is written.
 struct DocumentFields {
-    std::vector<std::pair<const char*, const char*>> builtIn;
+    const HeaderFields& BuiltIn() const { return known ? *known : own; }
+    const HeaderFields* known = nullptr;  // the list of a type of the actions' lists
+    HeaderFields own;  // else the list made for the type
     std::vector<std::pair<Variant, Variant>> defined;
 };
 
@@ -63,8 +73,9 @@ private:
     void AddHeaderPairs(const DocumentFields& fields, JsonArray& data);
     void AddGSTRateRows(std::string_view nickName, JsonArray& calculation);
 
-    // The processor's error trap and the skeleton's progress lines.
-    bool Trapped(const std::function<void()>& build);
+    // The processor's error trap (the builder called in place) and the skeleton's progress lines.
+    template <class Build>
+    bool Trapped(Build&& build);
     void Log(std::string_view step) const;
     void Log(const LogLine& step) const;
     // " = " and the key's values, for the condition of alias (year first, texts quoted).
@@ -91,5 +102,10 @@ private:
     // of the document, made at the first line that has a list.
     std::string scheduleQuery_, adjustmentQuery_;
 };
+
+template <class Build>
+bool DocumentBuilders::Trapped(Build&& build) {
+    return client_.Trapped(build);
+}
 
 }  // namespace orv

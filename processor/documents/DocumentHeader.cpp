@@ -168,9 +168,9 @@ void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& d
     static const JsonName kFldNm("FldNm"), kFldVl("FldVl");
     JsonObjectWriter pair;
     std::string room;  // a value's text where it is not a stored text's part
-    auto add = [&](const std::string& fieldName, std::string_view caption) {
+    auto add = [&](const std::string& fieldName, std::string_view caption, bool asciiName) {
         std::string_view text;
-        if (plainColumns && cp1252::SameInBoth(fieldName)) {
+        if (plainColumns && asciiName) {
             const int column = rs.FindField(fieldName);
             if (column < 0) return;
             text = FieldValueText(rs.FieldView(column), room);
@@ -183,8 +183,11 @@ void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& d
         pair.AppendString(kFldVl, text);
         data.AddWrittenObject(pair);
     };
-    for (const auto& [name, caption] : fields.builtIn) add(name, caption);
-    for (const auto& [name, caption] : fields.defined) add(name.ToString(), caption.ToString());
+    for (const HeaderField& field : fields.BuiltIn()) add(field.name, field.caption, field.ascii);
+    for (const auto& [name, caption] : fields.defined) {
+        const std::string fieldName = name.ToString();
+        add(fieldName, caption.ToString(), cp1252::SameInBoth(fieldName));
+    }
     PassRest(Records());  // a type kept twice in stdDocumentTypeMaster gives two rows
 }
 

@@ -1,7 +1,5 @@
 // The lines of a document (products with their delivery schedules) and of a voucher
 // (account lines with their bill adjustments).
-#include <functional>
-
 #include "platform/db/Database.h"
 #include "platform/text/Trim.h"
 #include "processor/GroupCodes.h"
@@ -73,7 +71,8 @@ private:
 
 // The list a line carries (schedules, adjustments): the objects fill writes, none when the
 // line has no list.
-void AppendList(JsonObjectWriter& line, const JsonName& name, bool has, const std::function<void(std::string&)>& fill) {
+template <class Fill>
+void AppendList(JsonObjectWriter& line, const JsonName& name, bool has, Fill&& fill) {
     std::string objects;
     if (has) fill(objects);
     line.AppendObjects(name, objects);

@@ -8,24 +8,52 @@
 
 namespace orv {
 
+namespace {
+
+// The terms of the key's condition: what follows the alias up to the value, and after it.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kKeyTerms{{
+    {".DocumentYear = ", " AND "},
+    {".BranchCode = '", "' AND "},
+    {".DocumentType = '", "' AND "},
+    {".SeriesCode = '", "' AND "},
+    {".DocumentNo = '", "' "},
+}};
+
+// Room for a key's condition after a query's head, so that the text is written once.
+constexpr size_t kConditionRoom = 256;
+
+}  // namespace
+
 DocumentBuilders::DocumentBuilders(HandlerSkeleton& skeleton, const DocumentKey& key)
-    : skeleton_(skeleton), client_(skeleton.Client()), key_(key) {
-    keyParts_ = {".DocumentYear = " + std::to_string(key_.DocumentYear) + " AND ",
-                 ".BranchCode = '" + FixSQLQuote(key_.BranchCode) + "' AND ",
-                 ".DocumentType = '" + FixSQLQuote(key_.DocumentType) + "' AND ",
-                 ".SeriesCode = '" + FixSQLQuote(key_.SeriesCode) + "' AND ",
-                 ".DocumentNo = '" + FixSQLQuote(key_.DocumentNo) + "' "};
-}
+    : skeleton_(skeleton),
+      client_(skeleton.Client()),
+      key_(key),
+      keyValues_{std::to_string(key.DocumentYear), FixSQLQuote(key.BranchCode), FixSQLQuote(key.DocumentType),
+                 FixSQLQuote(key.SeriesCode), FixSQLQuote(key.DocumentNo)} {}
 
 void DocumentBuilders::Log(std::string_view step) const { skeleton_.Log(step); }
 
 void DocumentBuilders::Log(const LogLine& step) const { skeleton_.Log(step); }
 
-std::string DocumentBuilders::KeyCondition(const std::string& alias) const {
+void DocumentBuilders::AppendKeyCondition(std::string& sql, std::string_view alias) const {
+    for (size_t i = 0; i < kKeyTerms.size(); ++i)
+        sql.append(alias).append(kKeyTerms[i].first).append(keyValues_[i]).append(kKeyTerms[i].second);
+}
+
+std::string DocumentBuilders::KeyCondition(std::string_view alias) const {
     std::string condition;
-    condition.reserve(5 * alias.size() + 128);
-    for (const std::string& part : keyParts_) condition.append(alias).append(part);
+    condition.reserve(kConditionRoom);
+    AppendKeyCondition(condition, alias);
     return condition;
+}
+
+std::string DocumentBuilders::KeyQuery(std::string_view head, std::string_view alias, std::string_view tail) const {
+    std::string sql;
+    sql.reserve(head.size() + kConditionRoom + tail.size());
+    sql.append(head).append("WHERE ");
+    AppendKeyCondition(sql, alias);
+    sql.append(tail);
+    return sql;
 }
 
 db::Recordset& DocumentBuilders::Records() { return client_.rsData; }

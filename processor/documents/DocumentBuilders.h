@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -67,8 +68,8 @@ public:
 
 private:
     // A line's list as the text of its objects, comma-separated.
-    void AddScheduleRows(const std::string& itemCode, std::int16_t itemSno, std::string& schs);
-    void AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, std::string& adjs);
+    void AddScheduleRows(std::string_view itemCode, std::int16_t itemSno, std::string& schs);
+    void AddAdjustmentRows(std::string_view accountCode, std::int16_t accountSno, std::string& adjs);
     // One caption/value pair per field of the list that the open query's record shows.
     void AddHeaderPairs(const DocumentFields& fields, JsonArray& data);
     void AddGSTRateRows(std::string_view nickName, JsonArray& calculation);
@@ -79,13 +80,22 @@ private:
     void Log(std::string_view step) const;
     void Log(const LogLine& step) const;
     // " = " and the key's values, for the condition of alias (year first, texts quoted).
-    std::string KeyCondition(const std::string& alias) const;
+    std::string KeyCondition(std::string_view alias) const;
+    void AppendKeyCondition(std::string& sql, std::string_view alias) const;
+    // A query of the document: head (its text up to the condition), "WHERE ", the key's
+    // condition on alias and tail, written into one text.
+    std::string KeyQuery(std::string_view head, std::string_view alias, std::string_view tail = {}) const;
     db::Recordset& Records();
     void CloseRecords();
     // Closes rsData when its scope ends, also when an error leaves it.
     struct RecordsClosed {
         DocumentBuilders& builders;
         ~RecordsClosed() { builders.CloseRecords(); }
+    };
+    // Closes the records of a line's list when its scope ends, also when an error leaves it.
+    struct LineRecordsClosed {
+        DocumentBuilders& builders;
+        ~LineRecordsClosed() { builders.lineRecords_.Close(); }
     };
     void Open(db::Recordset& records, const std::string& sql);
     // Steps over the open query's rows after the current one without reading them: a query of
@@ -96,11 +106,13 @@ private:
     HandlerSkeleton& skeleton_;
     clsClient& client_;
     const DocumentKey& key_;
-    // What follows the alias in each term of KeyCondition, the values quoted once.
-    std::vector<std::string> keyParts_;
+    // The values of the terms of KeyCondition as the text writes them, the texts quoted once.
+    std::array<std::string, 5> keyValues_;
     // The schedule and adjustment queries up to a line's own values: the same for every line
-    // of the document, made at the first line that has a list.
-    std::string scheduleQuery_, adjustmentQuery_;
+    // of the document, made at the first line that has a list; and the room of a line's query.
+    std::string scheduleQuery_, adjustmentQuery_, lineQuery_;
+    // The records of a line's list, one list at a time.
+    db::Recordset lineRecords_;
 };
 
 template <class Build>

@@ -198,8 +198,9 @@ bool DocumentBuilders::AddDocumentHeaderRows(JsonArray& data) {
         Log({" Generating SQL Query to Get Document Detail of ", key_.Label});
         // The table name goes in before any request value enters the text.
         static const TypeTexts kHeaderQuery(doctypes::kDocuments, HeaderQueryText);
-        std::string sql = kHeaderQuery(key_.DocumentType) + "WHERE " + KeyCondition("Register");
-        if (IsCodeIn(key_.DocumentType, "EXC,SCR")) sql += "AND Register.Sno = 1 ";
+        std::string made;  // the text of a type outside the list
+        const std::string sql = KeyQuery(kHeaderQuery(key_.DocumentType, made), "Register",
+                                         IsCodeIn(key_.DocumentType, "EXC,SCR") ? "AND Register.Sno = 1 " : "");
         Log({" Getting Records of Document Detail for ", key_.Label});
         Open(Records(), sql);
         AddHeaderPairs(fields, data);
@@ -236,7 +237,7 @@ bool DocumentBuilders::AddVoucherHeaderRows(JsonArray& data) {
                      "LEFT JOIN FaStateMaster AS POSStateMaster ON "
                      "ExpenseBillRegister.GSTPlaceOfSupply = POSStateMaster.StateCode ";
         }
-        sql += "FROM " + source + "WHERE " + KeyCondition("Ledger") + "AND Ledger.Sno = 1 ";
+        sql = KeyQuery(sql + "FROM " + source, "Ledger", "AND Ledger.Sno = 1 ");
         Log({" Getting Records of Document Detail for ", key_.Label});
         Open(Records(), sql);
         AddHeaderPairs(fields, data);

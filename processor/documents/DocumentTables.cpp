@@ -46,9 +46,10 @@ TypeTexts::TypeTexts(const char* types, Make make) : make_(make) {
     for (const std::string& type : SplitAt(types, ",")) made_.emplace(type, make(type));
 }
 
-std::string TypeTexts::operator()(const std::string& type) const {
+const std::string& TypeTexts::operator()(const std::string& type, std::string& room) const {
     const auto it = made_.find(type);
-    return it != made_.end() ? it->second : make_(type);
+    if (it != made_.end()) return it->second;
+    return room = make_(type);
 }
 
 }  // namespace orv

@@ -56,7 +56,7 @@ std::string DocumentAnswer(clsClient& client, const JsonObject& request, const A
     auto got = [&key](bool ok, std::string_view part) {
         if (!ok) HandlerSkeleton::Require(false, "Unable to get " + key.Label + " " + std::string(part) + " Data.");
     };
-    return RunHandler(client, request, "Error while getting " + key.Label, [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, Headline("Error while getting ", key.Label, ""), [&](HandlerSkeleton& h) {
         if (!validYear)
             HandlerSkeleton::Require(false, "Document Year must be a whole number from " + std::to_string(kFirstYear) +
                                                 " to " + std::to_string(kLastYear) + ".");

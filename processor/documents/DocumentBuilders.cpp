@@ -10,46 +10,50 @@ namespace orv {
 
 namespace {
 
-// The terms of the key's condition: what follows the alias up to the value, and after it.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kKeyTerms{{
-    {".DocumentYear = ", " AND "},
-    {".BranchCode = '", "' AND "},
-    {".DocumentType = '", "' AND "},
-    {".SeriesCode = '", "' AND "},
-    {".DocumentNo = '", "' "},
-}};
-
 // Room for a key's condition after a query's head, so that the text is written once.
 constexpr size_t kConditionRoom = 256;
 
 }  // namespace
 
 DocumentBuilders::DocumentBuilders(HandlerSkeleton& skeleton, const DocumentKey& key)
-    : skeleton_(skeleton),
-      client_(skeleton.Client()),
-      key_(key),
-      keyValues_{std::to_string(key.DocumentYear), FixSQLQuote(key.BranchCode), FixSQLQuote(key.DocumentType),
-                 FixSQLQuote(key.SeriesCode), FixSQLQuote(key.DocumentNo)} {}
+    : skeleton_(skeleton), client_(skeleton.Client()), key_(key) {
+    // The terms one after another in one text, each ending where the next alias goes.
+    keyTerms_.reserve(kConditionRoom);
+    keyTerms_.append(".DocumentYear = ").append(std::to_string(key.DocumentYear)).append(" AND ");
+    termEnds_[0] = keyTerms_.size();
+    AppendFixedSQLQuote(keyTerms_.append(".BranchCode = '"), key.BranchCode).append("' AND ");
+    termEnds_[1] = keyTerms_.size();
+    AppendFixedSQLQuote(keyTerms_.append(".DocumentType = '"), key.DocumentType).append("' AND ");
+    termEnds_[2] = keyTerms_.size();
+    AppendFixedSQLQuote(keyTerms_.append(".SeriesCode = '"), key.SeriesCode).append("' AND ");
+    termEnds_[3] = keyTerms_.size();
+    AppendFixedSQLQuote(keyTerms_.append(".DocumentNo = '"), key.DocumentNo).append("' ");
+    termEnds_[4] = keyTerms_.size();
+}
 
 void DocumentBuilders::Log(std::string_view step) const { skeleton_.Log(step); }
 
 void DocumentBuilders::Log(const LogLine& step) const { skeleton_.Log(step); }
 
 void DocumentBuilders::AppendKeyCondition(std::string& sql, std::string_view alias) const {
-    for (size_t i = 0; i < kKeyTerms.size(); ++i)
-        sql.append(alias).append(kKeyTerms[i].first).append(keyValues_[i]).append(kKeyTerms[i].second);
+    const std::string_view terms(keyTerms_);
+    size_t from = 0;
+    for (const size_t end : termEnds_) {
+        sql.append(alias).append(terms.substr(from, end - from));
+        from = end;
+    }
 }
 
 std::string DocumentBuilders::KeyCondition(std::string_view alias) const {
     std::string condition;
-    condition.reserve(kConditionRoom);
+    condition.reserve(keyTerms_.size() + 5 * alias.size());
     AppendKeyCondition(condition, alias);
     return condition;
 }
 
 std::string DocumentBuilders::KeyQuery(std::string_view head, std::string_view alias, std::string_view tail) const {
     std::string sql;
-    sql.reserve(head.size() + kConditionRoom + tail.size());
+    sql.reserve(head.size() + 6 + keyTerms_.size() + 5 * alias.size() + tail.size());
     sql.append(head).append("WHERE ");
     AppendKeyCondition(sql, alias);
     sql.append(tail);

@@ -106,8 +106,10 @@ private:
     HandlerSkeleton& skeleton_;
     clsClient& client_;
     const DocumentKey& key_;
-    // The values of the terms of KeyCondition as the text writes them, the texts quoted once.
-    std::array<std::string, 5> keyValues_;
+    // What follows the alias in each term of KeyCondition, the values quoted once: the terms
+    // one after another, and where each ends.
+    std::string keyTerms_;
+    std::array<size_t, 5> termEnds_{};
     // The schedule and adjustment queries up to a line's own values: the same for every line
     // of the document, made at the first line that has a list; and the room of a line's query.
     std::string scheduleQuery_, adjustmentQuery_, lineQuery_;

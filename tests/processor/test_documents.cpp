@@ -897,16 +897,11 @@ TEST_F(DocumentTest, CalculationPercentageIsADecimal) {
 // it: a quote, bytes beyond ASCII and a code longer than a short text all reach the list.
 TEST_F(DocumentTest, ListsFoundByTheLineCodeAsTheRowHoldsIt) {
     const char* codes[] = {"A'B", "\xC3\x9C'1 \xE2\x9C\x93", "LONG-CODE-OF-FORTY-CHARACTERS-0123456789"};
+    // The action, the tables of the lines and of their lists with the line's code and number
+    // columns, the answer's members, and which rows of a list table make a line listed.
     const struct {
-        const char* action;
-        const char* linesTable;
-        const char* listTable;
-        const char* codeColumn;
-        const char* snoColumn;
-        const char* lines;
-        const char* codeMember;
-        const char* listMember;
-        const char* listCondition;
+        const char *action, *linesTable, *listTable, *codeColumn, *snoColumn;
+        const char *lines, *codeMember, *listMember, *listCondition;
     } kinds[] = {
         {"Document", "FaSalesOrderProducts", "FaSalesOrderSchedule", "ItemCode", "ItemSno", "Products", "ItmCd", "Schs",
          ""},

@@ -94,10 +94,11 @@ bool DocumentBuilders::AddCalculationRows(JsonArray& calculation) {
         Log({" Generating SQL Query to Get Calculation Information of ", setupType});
         static const TypeTexts kDefinitionQuery(doctypes::kCalculation, DefinitionQueryText);
         Log({" Getting Records of Calculation Information for ", key_.DocumentType});
-        Open(definitions, kDefinitionQuery(key_.DocumentType));
+        std::string definitionRoom, registerRoom;  // the texts of a type outside the list
+        Open(definitions, kDefinitionQuery(key_.DocumentType, definitionRoom));
         Log({" Generating SQL Query to Get Calculation Data of ", key_.Label});
         static const TypeTexts kRegisterQuery(doctypes::kCalculation, RegisterQueryText);
-        const std::string registerSql = kRegisterQuery(key_.DocumentType) + "WHERE " + KeyCondition("Register");
+        const std::string registerSql = KeyQuery(kRegisterQuery(key_.DocumentType, registerRoom), "Register");
         Log({" Getting Records of Calculation Data for ", key_.Label});
         db::Recordset& reg = Records();
         Open(reg, registerSql);

@@ -18,12 +18,11 @@ namespace {
 constexpr int kFirstYear = 1;
 constexpr int kLastYear = 9999;
 
-// DocumentYear as a whole number of the calendar's years; false for anything else
-// (missing, a fraction, a word, out of range).
-bool ReadYear(const JsonObject& request, std::int16_t& year) {
-    if (!request.HasMember("DocumentYear")) return false;
+// DocumentYear's text as a whole number of the calendar's years; false for anything else
+// (missing or empty, a fraction, a word, out of range).
+bool ReadYear(const std::string& yearText, std::int16_t& year) {
     double value = 0;
-    if (!ParseNumber(request.StringOf("DocumentYear"), value)) return false;
+    if (!ParseNumber(yearText, value)) return false;
     if (value != std::trunc(value) || value < kFirstYear || value > kLastYear) return false;
     year = static_cast<std::int16_t>(value);
     return true;
@@ -50,13 +49,13 @@ std::string DocumentAnswer(clsClient& client, const JsonObject& request, const A
     // The label names what was asked, as it was asked.
     key.Label = "Document No. " + yearText + key.BranchCode + typeText + key.SeriesCode + key.DocumentNo;
     key.DocumentType = NormalizeCode(typeText);
-    const bool validYear = ReadYear(request, key.DocumentYear);
+    const bool validYear = ReadYear(yearText, key.DocumentYear);
 
     // A builder's result: False ends the action; its message is made only then.
     auto got = [&key](bool ok, std::string_view part) {
         if (!ok) HandlerSkeleton::Require(false, "Unable to get " + key.Label + " " + std::string(part) + " Data.");
     };
-    return RunHandler(client, request, "Error while getting " + key.Label, [&](HandlerSkeleton& h) {
+    return RunHandler(client, request, Headline("Error while getting ", key.Label, ""), [&](HandlerSkeleton& h) {
         if (!validYear)
             HandlerSkeleton::Require(false, "Document Year must be a whole number from " + std::to_string(kFirstYear) +
                                                 " to " + std::to_string(kLastYear) + ".");

@@ -8,26 +8,56 @@
 
 namespace orv {
 
+namespace {
+
+// Room for a key's condition after a query's head, so that the text is written once.
+constexpr size_t kConditionRoom = 256;
+
+}  // namespace
+
 DocumentBuilders::DocumentBuilders(HandlerSkeleton& skeleton, const DocumentKey& key)
     : skeleton_(skeleton), client_(skeleton.Client()), key_(key) {
-    keyParts_ = {".DocumentYear = " + std::to_string(key_.DocumentYear) + " AND ",
-                 ".BranchCode = '" + FixSQLQuote(key_.BranchCode) + "' AND ",
-                 ".DocumentType = '" + FixSQLQuote(key_.DocumentType) + "' AND ",
-                 ".SeriesCode = '" + FixSQLQuote(key_.SeriesCode) + "' AND ",
-                 ".DocumentNo = '" + FixSQLQuote(key_.DocumentNo) + "' "};
+    // The terms one after another in one text, each ending where the next alias goes.
+    keyTerms_.reserve(kConditionRoom);
+    keyTerms_.append(".DocumentYear = ").append(std::to_string(key.DocumentYear)).append(" AND ");
+    termEnds_[0] = keyTerms_.size();
+    AppendFixedSQLQuote(keyTerms_.append(".BranchCode = '"), key.BranchCode).append("' AND ");
+    termEnds_[1] = keyTerms_.size();
+    AppendFixedSQLQuote(keyTerms_.append(".DocumentType = '"), key.DocumentType).append("' AND ");
+    termEnds_[2] = keyTerms_.size();
+    AppendFixedSQLQuote(keyTerms_.append(".SeriesCode = '"), key.SeriesCode).append("' AND ");
+    termEnds_[3] = keyTerms_.size();
+    AppendFixedSQLQuote(keyTerms_.append(".DocumentNo = '"), key.DocumentNo).append("' ");
+    termEnds_[4] = keyTerms_.size();
 }
-
-bool DocumentBuilders::Trapped(const std::function<void()>& build) { return client_.Trapped(build); }
 
 void DocumentBuilders::Log(std::string_view step) const { skeleton_.Log(step); }
 
 void DocumentBuilders::Log(const LogLine& step) const { skeleton_.Log(step); }
 
-std::string DocumentBuilders::KeyCondition(const std::string& alias) const {
+void DocumentBuilders::AppendKeyCondition(std::string& sql, std::string_view alias) const {
+    const std::string_view terms(keyTerms_);
+    size_t from = 0;
+    for (const size_t end : termEnds_) {
+        sql.append(alias).append(terms.substr(from, end - from));
+        from = end;
+    }
+}
+
+std::string DocumentBuilders::KeyCondition(std::string_view alias) const {
     std::string condition;
-    condition.reserve(5 * alias.size() + 128);
-    for (const std::string& part : keyParts_) condition.append(alias).append(part);
+    condition.reserve(keyTerms_.size() + 5 * alias.size());
+    AppendKeyCondition(condition, alias);
     return condition;
+}
+
+std::string DocumentBuilders::KeyQuery(std::string_view head, std::string_view alias, std::string_view tail) const {
+    std::string sql;
+    sql.reserve(head.size() + 6 + keyTerms_.size() + 5 * alias.size() + tail.size());
+    sql.append(head).append("WHERE ");
+    AppendKeyCondition(sql, alias);
+    sql.append(tail);
+    return sql;
 }
 
 db::Recordset& DocumentBuilders::Records() { return client_.rsData; }

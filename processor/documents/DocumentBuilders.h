@@ -1,18 +1,18 @@
 #pragma once
+#include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Variant.h"
 #include "platform/json/Json.h"
+#include "processor/clsClient.h"
 
 namespace orv {
 
 class HandlerSkeleton;
 struct LogLine;
-class clsClient;
 namespace db {
 class Recordset;
 }
@@ -25,11 +25,22 @@ struct DocumentKey {
     std::string Label;
 };
 
+// A built-in header field: the column it reads (FieldName) and its Caption, with whether the
+// name is plain ASCII (then a read by name compares it as ASCII).
+struct HeaderField {
+    std::string name;
+    const char* caption;
+    bool ascii;
+};
+using HeaderFields = std::vector<HeaderField>;
+
 // The header fields of a document type, in order: the FieldName and Caption of each. The
-// built-in ones are the package's own texts; the ones the users defined stay as stdFieldDef
-// holds them until the header is written.
+// built-in ones are the package's own texts, the same list for every document of a type; the
+// ones the users defined stay as stdFieldDef holds them until the header is written.
 struct DocumentFields {
-    std::vector<std::pair<const char*, const char*>> builtIn;
+    const HeaderFields& BuiltIn() const { return known ? *known : own; }
+    const HeaderFields* known = nullptr;  // the list of a type of the actions' lists
+    HeaderFields own;  // else the list made for the type
     std::vector<std::pair<Variant, Variant>> defined;
 };
 
@@ -57,24 +68,34 @@ public:
 
 private:
     // A line's list as the text of its objects, comma-separated.
-    void AddScheduleRows(const std::string& itemCode, std::int16_t itemSno, std::string& schs);
-    void AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, std::string& adjs);
+    void AddScheduleRows(std::string_view itemCode, std::int16_t itemSno, std::string& schs);
+    void AddAdjustmentRows(std::string_view accountCode, std::int16_t accountSno, std::string& adjs);
     // One caption/value pair per field of the list that the open query's record shows.
     void AddHeaderPairs(const DocumentFields& fields, JsonArray& data);
     void AddGSTRateRows(std::string_view nickName, JsonArray& calculation);
 
-    // The processor's error trap and the skeleton's progress lines.
-    bool Trapped(const std::function<void()>& build);
+    // The processor's error trap (the builder called in place) and the skeleton's progress lines.
+    template <class Build>
+    bool Trapped(Build&& build);
     void Log(std::string_view step) const;
     void Log(const LogLine& step) const;
     // " = " and the key's values, for the condition of alias (year first, texts quoted).
-    std::string KeyCondition(const std::string& alias) const;
+    std::string KeyCondition(std::string_view alias) const;
+    void AppendKeyCondition(std::string& sql, std::string_view alias) const;
+    // A query of the document: head (its text up to the condition), "WHERE ", the key's
+    // condition on alias and tail, written into one text.
+    std::string KeyQuery(std::string_view head, std::string_view alias, std::string_view tail = {}) const;
     db::Recordset& Records();
     void CloseRecords();
     // Closes rsData when its scope ends, also when an error leaves it.
     struct RecordsClosed {
         DocumentBuilders& builders;
         ~RecordsClosed() { builders.CloseRecords(); }
+    };
+    // Closes the records of a line's list when its scope ends, also when an error leaves it.
+    struct LineRecordsClosed {
+        DocumentBuilders& builders;
+        ~LineRecordsClosed() { builders.lineRecords_.Close(); }
     };
     void Open(db::Recordset& records, const std::string& sql);
     // Steps over the open query's rows after the current one without reading them: a query of
@@ -85,11 +106,20 @@ private:
     HandlerSkeleton& skeleton_;
     clsClient& client_;
     const DocumentKey& key_;
-    // What follows the alias in each term of KeyCondition, the values quoted once.
-    std::vector<std::string> keyParts_;
+    // What follows the alias in each term of KeyCondition, the values quoted once: the terms
+    // one after another, and where each ends.
+    std::string keyTerms_;
+    std::array<size_t, 5> termEnds_{};
     // The schedule and adjustment queries up to a line's own values: the same for every line
-    // of the document, made at the first line that has a list.
-    std::string scheduleQuery_, adjustmentQuery_;
+    // of the document, made at the first line that has a list; and the room of a line's query.
+    std::string scheduleQuery_, adjustmentQuery_, lineQuery_;
+    // The records of a line's list, one list at a time.
+    db::Recordset lineRecords_;
 };
+
+template <class Build>
+bool DocumentBuilders::Trapped(Build&& build) {
+    return client_.Trapped(build);
+}
 
 }  // namespace orv

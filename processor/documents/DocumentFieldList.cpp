@@ -1,9 +1,12 @@
 // The header fields of a document type: built-in rows by type group, then the fields the
 // package's users defined for the type's register (stdFieldDef).
+#include <map>
 #include <string_view>
 #include <vector>
 
 #include "platform/db/Database.h"
+#include "platform/text/Cp1252.h"
+#include "platform/text/Split.h"
 #include "processor/GroupCodes.h"
 #include "processor/clsClient.h"
 #include "processor/documents/DocumentBuilders.h"
@@ -86,26 +89,45 @@ constexpr const char* kTradeTypes = "INV,CMO,CDN,CCN,PUR,CPU,SCN,SDN,SNT,GIN,CLN
 // The types whose registers may carry user-defined fields.
 constexpr const char* kUserFieldTypes = "INV,CMO,CDN,CCN,PUR,CPU,SCN,SDN,SNT,SAO,PUO,GIN,CLN,ISU,RET,PRE";
 
-void AppendRows(DocumentFields& fields, const FieldRows& rows, const char* skip = nullptr) {
+void AppendRows(HeaderFields& fields, const FieldRows& rows, const char* skip = nullptr) {
     for (const FieldRow& r : rows)
-        if (!skip || std::string_view(r.name) != skip) fields.builtIn.emplace_back(r.name, r.caption);
+        if (!skip || std::string_view(r.name) != skip) fields.push_back({r.name, r.caption, cp1252::SameInBoth(r.name)});
 }
 
-}  // namespace
-
-DocumentFields DocumentBuilders::BuildDocumentFieldList(const std::string& documentType) {
-    DocumentFields fields;
-    fields.builtIn.reserve(kHead.size() + kProductionBlock.size() + kTail.size());  // the longest list
-    Log(" Appending Document Fields to xArray");
+HeaderFields BuiltInFields(const std::string& documentType) {
+    HeaderFields fields;
+    fields.reserve(kHead.size() + kProductionBlock.size() + kTail.size());  // the longest list
     for (const FieldRow& r : kHead) {
         const bool cashAccount = std::string_view(r.name) == "AccountName" && IsCodeIn(documentType, "CMO,CPU");
-        fields.builtIn.emplace_back(r.name, cashAccount ? "Account" : r.caption);
+        fields.push_back({r.name, cashAccount ? "Account" : r.caption, cp1252::SameInBoth(r.name)});
     }
     if (documentType == "EXP") AppendRows(fields, kExpenseBlock);
     else if (IsCodeIn(documentType, kTradeTypes))
         AppendRows(fields, kTradeBlock, IsCodeIn(documentType, "CMO,CPU,CCN,SDN") ? "CrpDueDate" : nullptr);
     else if (IsCodeIn(documentType, "PRE,ISU,RET")) AppendRows(fields, kProductionBlock);
     AppendRows(fields, kTail);
+    return fields;
+}
+
+// The lists of the types of both actions, made once: they depend on the type alone.
+const std::map<std::string, HeaderFields>& KnownBuiltInFields() {
+    static const std::map<std::string, HeaderFields> made = [] {
+        std::map<std::string, HeaderFields> lists;
+        for (const char* types : {doctypes::kDocuments, doctypes::kVouchers})
+            for (const std::string& type : SplitAt(types, ",")) lists.emplace(type, BuiltInFields(type));
+        return lists;
+    }();
+    return made;
+}
+
+}  // namespace
+
+DocumentFields DocumentBuilders::BuildDocumentFieldList(const std::string& documentType) {
+    DocumentFields fields;
+    Log(" Appending Document Fields to xArray");
+    const auto& known = KnownBuiltInFields();
+    if (const auto it = known.find(documentType); it != known.end()) fields.known = &it->second;
+    else fields.own = BuiltInFields(documentType);
     if (IsCodeIn(documentType, kUserFieldTypes)) AppendUserDefinedFields(fields, documentType, "D");
     return fields;
 }

@@ -168,9 +168,9 @@ void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& d
     static const JsonName kFldNm("FldNm"), kFldVl("FldVl");
     JsonObjectWriter pair;
     std::string room;  // a value's text where it is not a stored text's part
-    auto add = [&](const std::string& fieldName, std::string_view caption) {
+    auto add = [&](const std::string& fieldName, std::string_view caption, bool asciiName) {
         std::string_view text;
-        if (plainColumns && cp1252::SameInBoth(fieldName)) {
+        if (plainColumns && asciiName) {
             const int column = rs.FindField(fieldName);
             if (column < 0) return;
             text = FieldValueText(rs.FieldView(column), room);
@@ -183,8 +183,11 @@ void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& d
         pair.AppendString(kFldVl, text);
         data.AddWrittenObject(pair);
     };
-    for (const auto& [name, caption] : fields.builtIn) add(name, caption);
-    for (const auto& [name, caption] : fields.defined) add(name.ToString(), caption.ToString());
+    for (const HeaderField& field : fields.BuiltIn()) add(field.name, field.caption, field.ascii);
+    for (const auto& [name, caption] : fields.defined) {
+        const std::string fieldName = name.ToString();
+        add(fieldName, caption.ToString(), cp1252::SameInBoth(fieldName));
+    }
     PassRest(Records());  // a type kept twice in stdDocumentTypeMaster gives two rows
 }
 
@@ -195,8 +198,9 @@ bool DocumentBuilders::AddDocumentHeaderRows(JsonArray& data) {
         Log({" Generating SQL Query to Get Document Detail of ", key_.Label});
         // The table name goes in before any request value enters the text.
         static const TypeTexts kHeaderQuery(doctypes::kDocuments, HeaderQueryText);
-        std::string sql = kHeaderQuery(key_.DocumentType) + "WHERE " + KeyCondition("Register");
-        if (IsCodeIn(key_.DocumentType, "EXC,SCR")) sql += "AND Register.Sno = 1 ";
+        std::string made;  // the text of a type outside the list
+        const std::string sql = KeyQuery(kHeaderQuery(key_.DocumentType, made), "Register",
+                                         IsCodeIn(key_.DocumentType, "EXC,SCR") ? "AND Register.Sno = 1 " : "");
         Log({" Getting Records of Document Detail for ", key_.Label});
         Open(Records(), sql);
         AddHeaderPairs(fields, data);
@@ -233,7 +237,7 @@ bool DocumentBuilders::AddVoucherHeaderRows(JsonArray& data) {
                      "LEFT JOIN FaStateMaster AS POSStateMaster ON "
                      "ExpenseBillRegister.GSTPlaceOfSupply = POSStateMaster.StateCode ";
         }
-        sql += "FROM " + source + "WHERE " + KeyCondition("Ledger") + "AND Ledger.Sno = 1 ";
+        sql = KeyQuery(sql + "FROM " + source, "Ledger", "AND Ledger.Sno = 1 ");
         Log({" Getting Records of Document Detail for ", key_.Label});
         Open(Records(), sql);
         AddHeaderPairs(fields, data);

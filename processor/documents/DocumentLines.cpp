@@ -1,7 +1,5 @@
 // The lines of a document (products with their delivery schedules) and of a voucher
 // (account lines with their bill adjustments).
-#include <functional>
-
 #include "platform/db/Database.h"
 #include "platform/text/Trim.h"
 #include "processor/GroupCodes.h"
@@ -73,7 +71,8 @@ private:
 
 // The list a line carries (schedules, adjustments): the objects fill writes, none when the
 // line has no list.
-void AppendList(JsonObjectWriter& line, const JsonName& name, bool has, const std::function<void(std::string&)>& fill) {
+template <class Fill>
+void AppendList(JsonObjectWriter& line, const JsonName& name, bool has, Fill&& fill) {
     std::string objects;
     if (has) fill(objects);
     line.AppendObjects(name, objects);
@@ -111,8 +110,8 @@ bool DocumentBuilders::AddProductRows(JsonArray& products) {
         Log({" Getting Product & Register Table Name for ", key_.Label});
         Log({" Generating SQL Query to Get Products Detail of ", key_.Label});
         static const TypeTexts kProductQuery(doctypes::kDocuments, ProductQueryText);
-        const std::string sql =
-            kProductQuery(key_.DocumentType) + "WHERE " + KeyCondition("Products") + "ORDER BY Products.Sno ";
+        std::string made;  // the text of a type outside the list
+        const std::string sql = KeyQuery(kProductQuery(key_.DocumentType, made), "Products", "ORDER BY Products.Sno ");
         Log({" Getting Records of Product Detail for ", key_.Label});
         db::Recordset& rs = Records();
         Open(rs, sql);
@@ -123,36 +122,41 @@ bool DocumentBuilders::AddProductRows(JsonArray& products) {
         const int schedule = rs.FieldIndex("DeliverySchedule"), itemCode = rs.FieldIndex("ItemCode"),
                   itemSno = rs.FieldIndex("ItemSno");
         JsonObjectWriter line;
+        std::string room;  // an item code that is not a stored text
         for (; !rs.Eof(); rs.MoveNext()) {
             members.Write(line);
             const Variant scheduled = rs.FieldValue(schedule);
             AppendList(line, kSchs, !scheduled.IsNull() && scheduled.ToBool(), [&](std::string& schs) {
-                AddScheduleRows(rs.FieldValue(itemCode).ToString(), rs.FieldValue(itemSno).ToInteger(), schs);
+                AddScheduleRows(ValueString(rs.FieldView(itemCode), room), rs.FieldValue(itemSno).ToInteger(), schs);
             });
             products.AddWrittenObject(line);
         }
     });
 }
 
-void DocumentBuilders::AddScheduleRows(const std::string& itemCode, std::int16_t itemSno, std::string& schs) {
-    db::Recordset schedule;  // the product walk keeps rsData meanwhile
+void DocumentBuilders::AddScheduleRows(std::string_view itemCode, std::int16_t itemSno, std::string& schs) {
+    db::Recordset& schedule = lineRecords_;  // the product walk keeps rsData meanwhile
+    const LineRecordsClosed closed{*this};
     const std::string sno = std::to_string(itemSno);
     // What the progress lines name, made only when they are written: a line of its own for
     // every scheduled line.
     std::string item;
-    if (client_.Logging()) item = key_.Label + " Item Code " + itemCode + " ItemSno " + sno;
+    if (client_.Logging()) item = key_.Label + " Item Code " + std::string(itemCode) + " ItemSno " + sno;
     Log({" Getting Schedule Table Name for ", key_.Label});
     // Its columns by their places: DeliveryDate, Quantity.
     if (scheduleQuery_.empty())
-        scheduleQuery_ =
+        scheduleQuery_ = KeyQuery(
             ReplaceParameters("SELECT Schedule.DeliveryDate, Schedule.Quantity FROM @pTableName AS Schedule ",
-                              {"pTableName", GetDocumentTableName(key_.DocumentType, "S")}) +
-            "WHERE " + KeyCondition("Schedule") + "AND Schedule.ItemCode = '";
+                              {"pTableName", GetDocumentTableName(key_.DocumentType, "S")}),
+            "Schedule", "AND Schedule.ItemCode = '");
     Log({" Generating SQL Query to Get Schedule Detail of ", item});
-    const std::string sql =
-        scheduleQuery_ + FixSQLQuote(itemCode) + "' AND Schedule.ItemSno = " + sno + " ORDER BY Schedule.DeliveryDate ";
+    lineQuery_.assign(scheduleQuery_);
+    AppendFixedSQLQuote(lineQuery_, itemCode)
+        .append("' AND Schedule.ItemSno = ")
+        .append(sno)
+        .append(" ORDER BY Schedule.DeliveryDate ");
     Log({" Getting Records of Schedule Detail for ", item});
-    Open(schedule, sql);
+    Open(schedule, lineQuery_);
     Log({" Getting data of Product Detail for ", item, " to JSON "});
     constexpr int date = 0, quantity = 1;
     static const JsonName kDlyDt("DlyDt"), kQty("Qty");
@@ -180,8 +184,8 @@ bool DocumentBuilders::AddVoucherAccountRows(JsonArray& accounts) {
         else
             sql += ", False AS AdjustmentDetails ";
         sql += "FROM FaAccountLedger AS Ledger LEFT JOIN FaAccountMaster AS AccountMaster ON "
-               "Ledger.AccountCode = AccountMaster.AccountCode WHERE " +
-               KeyCondition("Ledger") + "ORDER BY Ledger.Sno ";
+               "Ledger.AccountCode = AccountMaster.AccountCode ";
+        sql = KeyQuery(sql, "Ledger", "ORDER BY Ledger.Sno ");
         Log({" Getting Records of Account Detail for ", key_.Label});
         db::Recordset& rs = Records();
         Open(rs, sql);
@@ -197,35 +201,37 @@ bool DocumentBuilders::AddVoucherAccountRows(JsonArray& accounts) {
             members.Write(line);
             line.AppendString(kNarr, FieldValueText(rs.FieldView(narration), room));
             AppendList(line, kAdjs, rs.FieldValue(adjusted).ToBool(), [&](std::string& adjs) {
-                AddAdjustmentRows(rs.FieldValue(accountCode).ToString(), rs.FieldValue(accountSno).ToInteger(), adjs);
+                AddAdjustmentRows(ValueString(rs.FieldView(accountCode), room), rs.FieldValue(accountSno).ToInteger(),
+                                  adjs);
             });
             accounts.AddWrittenObject(line);
         }
     });
 }
 
-void DocumentBuilders::AddAdjustmentRows(const std::string& accountCode, std::int16_t accountSno, std::string& adjs) {
-    db::Recordset adjustments;  // the line walk keeps rsData meanwhile
+void DocumentBuilders::AddAdjustmentRows(std::string_view accountCode, std::int16_t accountSno, std::string& adjs) {
+    db::Recordset& adjustments = lineRecords_;  // the line walk keeps rsData meanwhile
+    const LineRecordsClosed closed{*this};
     const std::string sno = std::to_string(accountSno);
     // What the progress lines name, made only when they are written.
     const bool logging = client_.Logging();
     Log({" Getting Adjustment Table Name for ", key_.Label});
     if (logging)
         Log({" Generating SQL Query to Get Adjustment Detail of ", key_.Label,
-             " Account Code " + accountCode + " Sno " + sno});
+             " Account Code " + std::string(accountCode) + " Sno " + sno});
     // Its columns by their places, as it names them.
     enum { year, branch, type, series, number, bill, adjusted, adjustment };
     if (adjustmentQuery_.empty())
-        adjustmentQuery_ =
+        adjustmentQuery_ = KeyQuery(
             "SELECT OSReg.RDocumentYear, OSReg.RBranchCode, OSReg.RDocumentType, OSReg.RSeriesCode, OSReg.RDocumentNo, "
-            "OSReg.BillNo, OSReg.AdjustedAmount, OSReg.AdjustmentAmount FROM FaOSReg AS OSReg WHERE " +
-            KeyCondition("OSReg") + "AND OSReg.AccountCode = '";
-    const std::string sql =
-        adjustmentQuery_ + FixSQLQuote(accountCode) + "' AND OSReg.AccountSno = " + sno + " ORDER BY OSReg.Sno ";
+            "OSReg.BillNo, OSReg.AdjustedAmount, OSReg.AdjustmentAmount FROM FaOSReg AS OSReg ",
+            "OSReg", "AND OSReg.AccountCode = '");
+    lineQuery_.assign(adjustmentQuery_);
+    AppendFixedSQLQuote(lineQuery_, accountCode).append("' AND OSReg.AccountSno = ").append(sno).append(" ORDER BY OSReg.Sno ");
     std::string line;
-    if (logging) line = key_.Label + " Account Code " + accountCode + " AccountSno " + sno;
+    if (logging) line = key_.Label + " Account Code " + std::string(accountCode) + " AccountSno " + sno;
     Log({" Getting Records of Adjustment Detail for ", line});
-    Open(adjustments, sql);
+    Open(adjustments, lineQuery_);
     Log({" Getting data of Account Detail for ", line, " to JSON "});
     static const JsonName kBrnCd("BrnCd"), kDocTy("DocTy"), kSerCd("SerCd"), kDocNo("DocNo"), kBilNo("BilNo"),
         kAdAmt("AdAmt"), kAtAmt("AtAmt");

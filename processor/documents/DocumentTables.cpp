@@ -1,7 +1,6 @@
 #include "processor/documents/DocumentTables.h"
 
 #include "platform/text/Split.h"
-#include "processor/GroupCodes.h"
 
 namespace orv {
 
@@ -29,26 +28,38 @@ const TableFamily kFamilies[] = {
     {doctypes::kVouchers, "FaAccountLedger", "FaAccountLedger", "FaAccountLedger", "FaOSReg"},
 };
 
+// The family of each type of the table, found by the type: a document asks for several tables.
+const std::map<std::string, const TableFamily*, std::less<>>& FamilyByType() {
+    static const auto byType = [] {
+        std::map<std::string, const TableFamily*, std::less<>> families;
+        for (const TableFamily& f : kFamilies)
+            for (const std::string& type : SplitAt(f.types, ",")) families.emplace(type, &f);
+        return families;
+    }();
+    return byType;
+}
+
 }  // namespace
 
 std::string GetDocumentTableName(const std::string& documentType, const std::string& tableKind) {
-    for (const TableFamily& f : kFamilies) {
-        if (!IsCodeIn(documentType, f.types)) continue;
-        if (tableKind == "D") return f.registerTable;
-        if (tableKind == "P") return f.productsTable;
-        if (tableKind == "A" && f.adjustmentTable) return f.adjustmentTable;
-        return f.otherTable;
-    }
-    return {};
+    const auto& families = FamilyByType();
+    const auto it = families.find(documentType);
+    if (it == families.end()) return {};
+    const TableFamily& f = *it->second;
+    if (tableKind == "D") return f.registerTable;
+    if (tableKind == "P") return f.productsTable;
+    if (tableKind == "A" && f.adjustmentTable) return f.adjustmentTable;
+    return f.otherTable;
 }
 
 TypeTexts::TypeTexts(const char* types, Make make) : make_(make) {
     for (const std::string& type : SplitAt(types, ",")) made_.emplace(type, make(type));
 }
 
-std::string TypeTexts::operator()(const std::string& type) const {
+const std::string& TypeTexts::operator()(const std::string& type, std::string& room) const {
     const auto it = made_.find(type);
-    return it != made_.end() ? it->second : make_(type);
+    if (it != made_.end()) return it->second;
+    return room = make_(type);
 }
 
 }  // namespace orv

@@ -27,7 +27,8 @@ class TypeTexts {
 public:
     using Make = std::string (*)(const std::string& type);
     TypeTexts(const char* types, Make make);
-    std::string operator()(const std::string& type) const;
+    // The text made for type; another type's written into room.
+    const std::string& operator()(const std::string& type, std::string& room) const;
 
 private:
     Make make_;

@@ -42,32 +42,32 @@ void AddItemLedgerRows(HandlerSkeleton& h, const ItemRequest& r, JsonArray& data
 
     std::string opening = "0";
     if (stock) {
-        h.Log(" Generating Balance Field for Opening Balance of " + title);
+        h.Log(LogLine{" Generating Balance Field for Opening Balance of ", title});
         opening = "OpeningQuantity ";
         if (p.StartMonthNo > 1) opening += " + " + MonthTerms(1, p.StartMonthNo - 1, "TotalQuantity");
     }
     opening = "ROUND(SUM(ROUND(" + opening + ", 3)), 3) ";
 
-    h.Log(" Generating SQL Query to Get Opening Balance of " + title);
+    h.Log(LogLine{" Generating SQL Query to Get Opening Balance of ", title});
     std::string sql = "SELECT " + opening + " AS Quantity FROM FaStockMaster WHERE FaStockMaster.ItemCode = " + item +
                       stores("FaStockMaster");
     if (stock && !p.StartIsFirst) {
-        h.Log(" Unioning SQL Query to get opening balance of " + title);
+        h.Log(LogLine{" Unioning SQL Query to get opening balance of ", title});
         sql += kUnionAll;
         sql += "SELECT ROUND(SUM(FaItemLedger.Quantity), 3) As Quantity FROM FaItemLedger WHERE FaItemLedger.ItemCode = " +
                item + "AND FaItemLedger.DocumentDate >= " + SqlDate(p.StartMonthStart) +
                " AND FaItemLedger.DocumentDate < " + SqlDate(p.StartDate) + " " + stores("FaItemLedger");
         sql = "SELECT ROUND(SUM(Summary.Quantity), 3) AS Quantity FROM (" + sql + ") AS Summary ";
     }
-    h.Log(" Generating Query for get Opening Balance of " + title);
+    h.Log(LogLine{" Generating Query for get Opening Balance of ", title});
     sql = BalanceRowColumns("Opening Balance") + "ItemSummary.Quantity, 0 AS Rate, 1 AS Per, 0 AS Amount FROM (" + sql +
           ") AS ItemSummary ";
-    h.Log(" Getting Records for Opening Balance of " + title);
+    h.Log(LogLine{" Getting Records for Opening Balance of ", title});
     h.Open(sql);
-    h.Log(" Adding Opening Balance of " + title + " Data to JSON");
+    h.Log(LogLine{" Adding Opening Balance of ", title, " Data to JSON"});
     h.AddRows(data, kItemLedgerRow, running.Rows(true));
 
-    h.Log(" Generating SQL Query to Get Transactions for " + title);
+    h.Log(LogLine{" Generating SQL Query to Get Transactions for ", title});
     sql = "SELECT ItemLedger.DocumentYear, ItemLedger.BranchCode, ItemLedger.DocumentType, ItemLedger.SeriesCode, "
           "ItemLedger.DocumentNo, ItemLedger.DocumentDate, ItemLedger.StoreCode, ItemLedger.Narration, "
           "ItemLedger.EntryRate AS Rate, ItemLedger.EntryPer AS Per, "
@@ -81,16 +81,16 @@ void AddItemLedgerRows(HandlerSkeleton& h, const ItemRequest& r, JsonArray& data
     // Within a day the receipts come before the issues.
     sql += "ORDER BY ItemLedger.DocumentDate, IIF(ItemLedger.Quantity > 0, 1, 2),  ItemLedger.BranchCode, "
            "ItemLedger.DocumentType, ItemLedger.SeriesCode, ItemLedger.DocumentNo ";
-    h.Log(" Getting Records for Transaction of " + title);
+    h.Log(LogLine{" Getting Records for Transaction of ", title});
     h.Open(sql);
-    h.Log(" Adding Transaction of " + title + " Data to JSON");
+    h.Log(LogLine{" Adding Transaction of ", title, " Data to JSON"});
     h.AddRows(data, kItemLedgerRow, running.Rows(false));
 
-    h.Log(" Generating Query for Closing Balance of " + title);
+    h.Log(LogLine{" Generating Query for Closing Balance of ", title});
     sql = BalanceRowColumns("Closing Balance") + SqlNumber(running.Value()) + " AS Quantity, 0 AS Rate, 1 AS Per, 0 AS Amount ";
-    h.Log(" Getting Records for Closing Balance of " + title);
+    h.Log(LogLine{" Getting Records for Closing Balance of ", title});
     h.Open(sql);
-    h.Log(" Adding Closing Balance of " + title + " Data to JSON");
+    h.Log(LogLine{" Adding Closing Balance of ", title, " Data to JSON"});
     h.AddRows(data, kItemLedgerRow, running.Rows(true));
 }
 

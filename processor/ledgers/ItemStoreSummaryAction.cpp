@@ -30,9 +30,9 @@ std::string WithStoreNames(const std::string& inner) {
 
 // One row per store with a quantity other than 0.
 void AddStoreRows(HandlerSkeleton& h, const ItemRequest& r, const std::string& sql, JsonArray& data) {
-    h.Log(" Getting Records for " + r.title);
+    h.Log(LogLine{" Getting Records for ", r.title});
     h.Open(sql);
-    h.Log(" Adding " + r.title + " Data to JSON");
+    h.Log(LogLine{" Adding ", r.title, " Data to JSON"});
     int column = -1;  // the quantity's, found at the first row
     h.AddRows(data, kStoreRow, [&column](const db::Recordset& rs) {
         if (column < 0) column = rs.FieldIndex("Quantity");
@@ -46,16 +46,16 @@ void AddStoreRows(HandlerSkeleton& h, const ItemRequest& r, const std::string& s
 void AddStockBalanceItemStoreSummaryRows(HandlerSkeleton& h, const ItemRequest& r, JsonArray& data) {
     const std::string item = "'" + FixSQLQuote(r.itemCode) + "' ";
     const PeriodValues& p = r.period;
-    h.Log(" Generating Balance Field for " + r.title);
+    h.Log(LogLine{" Generating Balance Field for ", r.title});
     std::string sum = "OpeningQuantity ";
     if (p.LastMonthNo >= 1) sum += " + " + MonthTerms(1, p.LastMonthNo, "TotalQuantity");
     sum = "ROUND(SUM(ROUND(" + sum + ", 3)), 3) ";
-    h.Log(" Generating SQL Query for " + r.title);
+    h.Log(LogLine{" Generating SQL Query for ", r.title});
     std::string sql = "SELECT FaStockMaster.StoreCode, " + sum + " AS Quantity FROM FaStockMaster WHERE "
                       "FaStockMaster.ItemCode = " + item + RequestRights{"", r.storeCode, r.user}.Stores("FaStockMaster") +
                       "GROUP BY FaStockMaster.StoreCode ";
     if (!p.LastIsEnd) {
-        h.Log(" Unioning SQL Query for " + r.title);
+        h.Log(LogLine{" Unioning SQL Query for ", r.title});
         sql += kUnionAll;
         sql += "SELECT FaItemLedger.StoreCode, ROUND(SUM(FaItemLedger.Quantity), 3) As Amount FROM FaItemLedger "
                "WHERE FaItemLedger.ItemCode = " + item + "AND " + p.AsAtLastDateLines("FaItemLedger.DocumentDate") +
@@ -63,7 +63,7 @@ void AddStockBalanceItemStoreSummaryRows(HandlerSkeleton& h, const ItemRequest& 
         sql = "SELECT Summary.StoreCode, ROUND(SUM(Summary.Quantity), 3) AS Quantity FROM (" + sql +
               ") AS Summary GROUP BY Summary.StoreCode ";
     }
-    h.Log(" Generating Query for Store Name of " + r.title);
+    h.Log(LogLine{" Generating Query for Store Name of ", r.title});
     AddStoreRows(h, r, WithStoreNames(sql), data);
 }
 
@@ -71,13 +71,13 @@ void AddStockBalanceItemStoreSummaryRows(HandlerSkeleton& h, const ItemRequest& 
 void AddTodaysReceiptIssueQuantityItemStoreSummaryRows(HandlerSkeleton& h, const ItemRequest& r,
                                                        JsonArray& data) {
     const bool receipts = r.code == "RQ";
-    h.Log(" Generating SQL Query for " + r.title);
+    h.Log(LogLine{" Generating SQL Query for ", r.title});
     std::string sql = std::string("SELECT ItemLedger.StoreCode, ROUND(SUM(ItemLedger.Quantity * ") +
                       (receipts ? "1" : "-1") + "), 3) AS Quantity FROM FaItemLedger AS ItemLedger WHERE "
                       "ItemLedger.ItemCode = '" + FixSQLQuote(r.itemCode) + "' AND ItemLedger.DocumentDate = " +
                       SqlDate(r.period.StartDate) + " AND ItemLedger.Quantity " + (receipts ? " > " : " < ") + " 0 " +
                       RequestRights{"", r.storeCode, r.user}.Stores("ItemLedger") + "GROUP BY ItemLedger.StoreCode ";
-    h.Log(" Generating Query for Store Name for " + r.title);
+    h.Log(LogLine{" Generating Query for Store Name for ", r.title});
     AddStoreRows(h, r, WithStoreNames(sql), data);
 }
 

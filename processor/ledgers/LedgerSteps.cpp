@@ -53,7 +53,7 @@ std::string ItemAnswer(clsClient& client, const JsonObject& request, const ItemT
         r.code = NormalizeCode(groupType);
         r.title = r.code == "ST" ? titles.stock : r.code == "RQ" ? titles.receipts : titles.other;
         headline += r.title;
-        h.Begin(" Getting " + r.title);
+        h.Begin(LogLine{" Getting ", r.title});
         r.user = h.User;
         const CompanyInfo company = CompanyDates(h);
         r.period = CheckedPeriod(h, company, startDate, lastDate, "Item Summary");
@@ -64,10 +64,11 @@ std::string ItemAnswer(clsClient& client, const JsonObject& request, const ItemT
         if (withStore) header.insert(header.end(), {"StoCd", storeCode});
         JsonArray data = h.StartAnswer(header);
         if (IsCodeIn(r.code, "ST,RQ,IQ")) {
-            h.Log(" Getting " + r.title + " Data");
-            h.Require(client.Trapped([&] { rows(h, r, data); }), "Unable to get " + r.title + " Data.");
+            h.Log(LogLine{" Getting ", r.title, " Data"});
+            // The message is made only when the rows fail.
+            if (!client.Trapped([&] { rows(h, r, data); })) h.Require(false, "Unable to get " + r.title + " Data.");
         }
-        return h.Finish(" Returning " + r.title + " from JSON Object to Text");
+        return h.Finish(LogLine{" Returning ", r.title, " from JSON Object to Text"});
     });
 }
 

@@ -68,11 +68,11 @@ std::vector<Variant> Placeholders(const std::string& code) {
 
 // The order lines and the total row, appended to data.
 void AddOrderRows(HandlerSkeleton& h, const OrderRequest& r, JsonArray& data) {
-    h.Log(" Generating SQL Query for " + r.title);
+    h.Log(LogLine{" Generating SQL Query for ", r.title});
     const std::vector<Variant> placeholders = Placeholders(r.code);
     // The placeholders are filled in the query's own text before a request value joins it.
     auto own = [&](const std::string& text) { return ReplaceParameters(text, placeholders); };
-    h.Log(" Generating SQL Query to Get Transactions for " + r.title);
+    h.Log(LogLine{" Generating SQL Query to Get Transactions for ", r.title});
     std::string join = "(@pProductTable AS Products LEFT JOIN FaItemMaster AS ItemMaster ON "
                        "Products.ItemCode = ItemMaster.ItemCode) "
                        "LEFT JOIN @pRegisterTable AS Register ON Products.DocumentYear = Register.DocumentYear AND "
@@ -100,9 +100,9 @@ void AddOrderRows(HandlerSkeleton& h, const OrderRequest& r, JsonArray& data) {
     sql += own("ORDER BY @pDeliveryDate, Products.BranchCode, Products.DocumentType, Products.SeriesCode, "
                "Products.DocumentNo, Products.Sno ");
 
-    h.Log(" Getting Records for Transaction for " + r.title);
+    h.Log(LogLine{" Getting Records for Transaction for ", r.title});
     h.Open(sql);
-    h.Log(" Adding Transaction of " + r.title + " Data to JSON");
+    h.Log(LogLine{" Adding Transaction of ", r.title, " Data to JSON"});
     double quantity = 0, amount = 0;
     h.AddRows(data, kOrderRow, [&](const db::Recordset& rs) {
         Variant q = rs.Field("Quantity"), a = rs.Field("Amount");
@@ -113,14 +113,14 @@ void AddOrderRows(HandlerSkeleton& h, const OrderRequest& r, JsonArray& data) {
         return true;
     });
 
-    h.Log(" Generating Query for Total of " + r.title);
+    h.Log(LogLine{" Generating Query for Total of ", r.title});
     sql = "SELECT 0 AS DocumentYear, '' AS BranchCode, '' AS DocumentType, '' AS SeriesCode, 'Total' AS DocumentNo, "
           "#12/30/1899# AS DocumentDate, '' AS AccountLocationName, '' AS RefNo, '' AS ItemCode, '' AS ItemName, "
           "'' AS Unit, #12/30/1899# AS DeliveryDate, " + SqlNumber(quantity) + " AS Quantity, 0 AS Rate, 1 AS Per, " +
           SqlNumber(amount) + " AS Amount ";
-    h.Log(" Getting Records for Total of " + r.title);
+    h.Log(LogLine{" Getting Records for Total of ", r.title});
     h.Open(sql);
-    h.Log(" Adding Total of " + r.title + " Data to JSON");
+    h.Log(LogLine{" Adding Total of ", r.title, " Data to JSON"});
     h.AddRows(data, kOrderRow);
 }
 
@@ -141,7 +141,7 @@ std::string GetOrder(clsClient& client, const JsonObject& request) {
         r.startDate = RequestDate(request.StringOf("StartDate"));
         r.lastDate = RequestDate(request.StringOf("LastDate"));
         if (r.lastDate == 0) r.lastDate = SystemToday(client.Setup);
-        h.Begin(" Getting " + r.title);
+        h.Begin(LogLine{" Getting ", r.title});
         r.user = h.User;
         const CompanyInfo company = CompanyDates(h);
         CheckedPeriod(h, company, r.startDate, r.lastDate, "");
@@ -150,10 +150,11 @@ std::string GetOrder(clsClient& client, const JsonObject& request) {
                                         accountCode, "ActNm", accountName, "GrpTy", groupType, "LocCd", "", "IsLoc",
                                         false});
         if (IsCodeIn(r.code, "OR,WD,OP,OI,WR,PP")) {
-            h.Log(" Getting " + r.title + " Data");
-            h.Require(client.Trapped([&] { AddOrderRows(h, r, data); }), "Unable to get " + r.title + " Data.");
+            h.Log(LogLine{" Getting ", r.title, " Data"});
+            // The message is made only when the rows fail.
+            if (!client.Trapped([&] { AddOrderRows(h, r, data); })) h.Require(false, "Unable to get " + r.title + " Data.");
         }
-        return h.Finish(" Returning " + r.title + " from JSON Object to Text");
+        return h.Finish(LogLine{" Returning ", r.title, " from JSON Object to Text"});
     });
 }
 

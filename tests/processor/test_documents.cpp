@@ -12,6 +12,7 @@
 #include "processor/clsClient.h"
 #include "processor/documents/DocumentTables.h"
 #include "processor/documents/FieldValues.h"
+#include "setup/TextHelpers.h"
 
 using namespace orv;
 using namespace orv::ptest;
@@ -890,4 +891,53 @@ TEST_F(DocumentTest, CalculationPercentageIsADecimal) {
     EXPECT_NE(text.find("{\"Descr\":\"Packing & Forwarding\",\"Perc\":12.346,\"Amt\":10.5,\"Bold\":false}"),
               std::string::npos)
         << text;
+}
+
+// A line's schedules and bill adjustments are found by the line's own code as its row holds
+// it: a quote, bytes beyond ASCII and a code longer than a short text all reach the list.
+TEST_F(DocumentTest, ListsFoundByTheLineCodeAsTheRowHoldsIt) {
+    const char* codes[] = {"A'B", "\xC3\x9C'1 \xE2\x9C\x93", "LONG-CODE-OF-FORTY-CHARACTERS-0123456789"};
+    // The action, the tables of the lines and of their lists with the line's code and number
+    // columns, the answer's members, and which rows of a list table make a line listed.
+    const struct {
+        const char *action, *linesTable, *listTable, *codeColumn, *snoColumn;
+        const char *lines, *codeMember, *listMember, *listCondition;
+    } kinds[] = {
+        {"Document", "FaSalesOrderProducts", "FaSalesOrderSchedule", "ItemCode", "ItemSno", "Products", "ItmCd", "Schs",
+         ""},
+        {"Voucher", "FaAccountLedger", "FaOSReg", "AccountCode", "AccountSno", "Accounts", "ActCd", "Adjs",
+         "AND Amount < 0 "},
+    };
+    for (const auto& k : kinds) {
+        for (const char* code : codes) {
+            SCOPED_TRACE(std::string(k.action) + " " + code);
+            const std::string folder = CopyOf();
+            const Key key = Pick(k.listTable, std::string(k.action) == "Voucher" ? "BRE" : "SAO", k.listCondition, folder);
+            const std::string line = One(folder, std::string("SELECT TOP 1 ") + k.codeColumn + ", " + k.snoColumn +
+                                                     " FROM " + k.listTable + " WHERE " + key.Where() + k.listCondition);
+            const auto parts = Split(line);
+            ASSERT_EQ(parts.size(), 2u) << line;
+            const std::string quoted = FixSQLQuote(code);
+            const std::string same = std::string("AND ") + k.codeColumn + " = '" + FixSQLQuote(parts[0]) + "' AND " +
+                                     k.snoColumn + " = " + parts[1];
+            for (const char* table : {k.linesTable, k.listTable})
+                Change(folder, {std::string("UPDATE ") + table + " SET " + k.codeColumn + " = '" + quoted + "' WHERE " +
+                                key.Where() + same});
+            const size_t listed = Query(folder, std::string("SELECT Sno FROM ") + k.listTable + " WHERE " + key.Where() +
+                                                    "AND " + k.codeColumn + " = '" + quoted + "'")
+                                      .size();
+            ASSERT_GT(listed, 0u);
+            JsonObject answer = AskFor(k.action, key, {{"FolderName", folder}});
+            ASSERT_EQ(answer.IntOf("Status"), 1) << answer.StringOf("Message");
+            JsonArray lines = answer.ArrayOf(k.lines);
+            int found = 0;
+            for (int i = 0; i < lines.Size(); ++i) {
+                JsonObject l = lines.ObjectAt(i);
+                if (l.StringOf(k.codeMember) != code) continue;
+                ++found;
+                EXPECT_EQ(l.ArrayOf(k.listMember).Size(), static_cast<int>(listed));
+            }
+            EXPECT_EQ(found, 1);
+        }
+    }
 }

@@ -19,6 +19,17 @@ const std::string& TextOf(const Variant& v, std::string& converted) {
     return converted;
 }
 
+// Whether a handler's own pairs may clash with the success header's members (a reader would
+// keep one of the two): a name that is one of them, or one that is not a text.
+bool MayNameSuccessMember(const std::vector<Variant>& pairs) {
+    for (size_t i = 0; i < pairs.size(); i += 2) {
+        if (pairs[i].Type() != VarType::String) return true;
+        const std::string& name = pairs[i].RawString();
+        if (name == "Action" || name == "MobileNo" || name == "Status" || name == "Message") return true;
+    }
+    return false;
+}
+
 // A narration as a row shows it: trimmed, and one line break at its end dropped.
 std::string_view NarrationText(std::string_view text) {
     text = TrimView(text);
@@ -141,12 +152,7 @@ void HandlerSkeleton::Require(bool ok) {
 
 void HandlerSkeleton::StartHeader(const std::vector<Variant>& headerPairs) {
     Log(" Generating Main Data for JSON Text");
-    if (headerPairs.empty()) return LoadSuccessHeader(" Loading Main Data to JSON Object");
-    std::vector<Variant> pairs;
-    pairs.reserve(8 + headerPairs.size());
-    pairs.insert(pairs.end(), {"Action", Action, "MobileNo", MobileNo, "Status", 1, "Message", "Success"});
-    pairs.insert(pairs.end(), headerPairs.begin(), headerPairs.end());
-    LoadHeader(pairs, " Loading Main Data to JSON Object");
+    LoadSuccessHeader(" Loading Main Data to JSON Object", headerPairs);
 }
 
 void HandlerSkeleton::LoadHeader(const std::vector<Variant>& pairs, std::string_view loadingLine) {
@@ -159,19 +165,25 @@ void HandlerSkeleton::LoadHeader(const std::vector<Variant>& pairs, std::string_
     Answer.Load(std::string(WithoutEOFMarker(BuildJSONString(pairs))));
 }
 
-void HandlerSkeleton::LoadSuccessHeader(std::string_view loadingLine) {
-    // Written straight, without a pair list, when the request's two texts read back as they
-    // stand (they are then what LoadHeader would write of the same pairs).
-    if (!IsStrictUtf8(Action) || !IsStrictUtf8(MobileNo))
-        return LoadHeader({"Action", Action, "MobileNo", MobileNo, "Status", 1, "Message", "Success"}, loadingLine);
+void HandlerSkeleton::LoadSuccessHeader(std::string_view loadingLine, const std::vector<Variant>& ownPairs) {
+    // Written straight, without a pair list of the whole header, when the request's two texts
+    // and the handler's pairs read back as they stand (they are then what LoadHeader would
+    // write of the same pairs); otherwise LoadHeader takes the whole list.
     static const JsonName kAction("Action"), kMobileNo("MobileNo"), kStatus("Status"), kMessage("Message");
     header_.Clear();
     Answer.Clear();
-    header_.AppendString(kAction, Action);
-    header_.AppendString(kMobileNo, MobileNo);
-    header_.AppendInt(kStatus, 1);
-    header_.AppendString(kMessage, "Success");
-    Log(loadingLine);
+    if (IsStrictUtf8(Action) && IsStrictUtf8(MobileNo) && !MayNameSuccessMember(ownPairs)) {
+        header_.AppendString(kAction, Action);
+        header_.AppendString(kMobileNo, MobileNo);
+        header_.AppendInt(kStatus, 1);
+        header_.AppendString(kMessage, "Success");
+        if (WriteJSONPairs(header_, ownPairs)) return Log(loadingLine);
+    }
+    std::vector<Variant> pairs;
+    pairs.reserve(8 + ownPairs.size());
+    pairs.insert(pairs.end(), {"Action", Action, "MobileNo", MobileNo, "Status", 1, "Message", "Success"});
+    pairs.insert(pairs.end(), ownPairs.begin(), ownPairs.end());
+    LoadHeader(pairs, loadingLine);
 }
 
 JsonArray HandlerSkeleton::StartAnswer(const std::vector<Variant>& headerPairs) {

@@ -118,8 +118,8 @@ public:
     // The answer's header from its pairs, as BuildJSONString would write them and Load read
     // them back; loadingLine is logged after they are made and before they are taken in.
     void LoadHeader(const std::vector<Variant>& pairs, std::string_view loadingLine);
-    // The same for the success header's own four pairs.
-    void LoadSuccessHeader(std::string_view loadingLine);
+    // The same for the success header's own four pairs, then the handler's.
+    void LoadSuccessHeader(std::string_view loadingLine, const std::vector<Variant>& ownPairs = {});
 
     // One query of the handler: its progress lines, its text (sql() builds it), its records
     // as rows of target; the recordset is closed afterwards.

@@ -90,7 +90,8 @@ std::string EncodeString(const std::string& text, bool hexOnly, std::int16_t shi
         c = static_cast<char>(code);
         ascii = ascii && code < 0x80;
     }
-    return ascii ? hex : cp1252::ToUtf8(hex);
+    if (!ascii) return cp1252::ToUtf8(hex);
+    return hex;  // moved out, not copied as one arm of a conditional would be
 }
 
 const std::string& CutLogLine(const std::string& text, std::string& cut) {

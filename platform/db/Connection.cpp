@@ -36,9 +36,13 @@ void Connection::Impl::Close() {
 }
 
 void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share, int lockWaitMs) {
-    const std::string source = DataSourceOf(connectionTextOrPath);
+    // A plain path (a company's, as a rule) is taken as it stands, without copies on the way.
+    std::string parsed, room;
+    const bool connectionText = IsConnectionText(connectionTextOrPath);
+    if (connectionText) parsed = DataSourceOf(connectionTextOrPath);
+    const std::string& source = connectionText ? parsed : connectionTextOrPath;
     if (source.empty()) throw RuntimeError(dberr::FileNotFound, "The connection names no database file.");
-    std::string local = fs::LocalPath(source);
+    const std::string& local = fs::LocalPath(source, room);
     // An idle handle is kept under the path asked for with the state of the file there when it
     // was opened (an Access file's is of its mirror, made for that state): while the file is as
     // it was, neither its kind nor its mirror needs looking at again.
@@ -48,7 +52,7 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share,
         if (idle) {
             handle = std::move(idle->handle);
             schema = std::move(idle->schema);
-            path = std::move(local);
+            path = local;
             readOnly = idle->access;
             shared = true;
             identity = now;
@@ -109,7 +113,7 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share,
         // An Access file's handle serves that file for as long as it stays as its mirror found it.
         identity = access ? madeFor : FileIdentity::Of(local);
     }
-    path = std::move(local);
+    path = local;
 }
 
 sqlite3* Connection::Impl::db() const {

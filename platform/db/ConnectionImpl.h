@@ -39,6 +39,11 @@ struct ColumnSet {
     // with AS (else the first); list.size() when none has it. None when the name is not plain
     // ASCII or the columns are not (then CompareNoCase decides, column by column).
     std::optional<std::size_t> FindPlain(std::string_view name) const;
+    // Whether FindPlain would give column i for the name, told without hashing it: a caller
+    // that reads a row's columns in their order, or one column twice, asks where it guesses.
+    bool PlainNameIsAt(std::string_view name, std::size_t i) const {
+        return i < resolvedSize.size() && resolvedSize[i] == name.size() && SameSmall(name, i);
+    }
 
     std::vector<ColumnInfo> list;
     bool plain = true;  // every name plain ASCII
@@ -47,6 +52,9 @@ private:
     // the names in small letters beside, so that a name asked is compared eight bytes at a time.
     std::vector<std::uint32_t> byName;
     std::vector<std::string> small;
+    // Per column: its name's length where FindPlain gives it for its name, else past any.
+    std::vector<std::size_t> resolvedSize;
+    bool SameSmall(std::string_view name, std::size_t i) const;
     std::size_t mask = 0;
 };
 using Columns = std::shared_ptr<const ColumnSet>;

@@ -72,13 +72,16 @@ std::string JetConnectionText(std::string_view path) {
     return text;
 }
 
-std::string DataSourceOf(const std::string& text) {
+bool IsConnectionText(std::string_view text) {
     // A connection text starts with a key: its first '=' comes before any ';' or folder
     // separator. Anything else is a path, whatever ';' or '=' its names hold.
     const std::size_t firstEq = text.find('=');
-    if (firstEq == std::string::npos ||
-        std::any_of(text.begin(), text.begin() + firstEq, [](char c) { return c == ';' || c == '/' || c == '\\'; }))
-        return text;
+    return firstEq != std::string_view::npos &&
+           std::none_of(text.begin(), text.begin() + firstEq, [](char c) { return c == ';' || c == '/' || c == '\\'; });
+}
+
+std::string DataSourceOf(const std::string& text) {
+    if (!IsConnectionText(text)) return text;
     std::string_view rest(text);
     std::string unquoted;
     while (!rest.empty()) {

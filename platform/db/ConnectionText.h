@@ -14,5 +14,7 @@ std::string JetConnectionText(std::string_view path);
 // double or single quotes may hold ';', its quote doubled inside), or the text itself when it
 // is a path (it does not start with a "key=").
 std::string DataSourceOf(const std::string& connectionTextOrPath);
+// Whether DataSourceOf reads the text as a connection text rather than as a path.
+bool IsConnectionText(std::string_view connectionTextOrPath);
 
 }  // namespace orv::db

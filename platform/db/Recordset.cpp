@@ -45,6 +45,7 @@ struct Recordset::Impl {
     size_t columns = 0;
     size_t rows = 0;
     size_t current = 0;
+    mutable size_t lastFound = 0;  // the column a name was last found at
 
     // Closed, keeping the buffers' room within reason: a request opens one query after
     // another on its recordset, and their rows need not be allocated afresh each time.
@@ -58,7 +59,7 @@ struct Recordset::Impl {
         if (texts.capacity() > kKeptRoom) std::string().swap(texts);
         cells.clear();
         texts.clear();
-        columns = rows = current = 0;
+        columns = rows = current = lastFound = 0;
     }
     void RequireOpen() const {
         if (!open) throw RuntimeError(dberr::ObjectClosed, "Operation is not allowed when the object is closed.");
@@ -152,7 +153,10 @@ struct Recordset::Impl {
     size_t Find(const std::string& name) const {
         RequireOpen();
         const ColumnSet& set = *columnInfo;
-        if (const auto found = set.FindPlain(name)) return *found;
+        // Names are mostly asked in the columns' order, or the same one twice in a row.
+        for (const size_t guess : {lastFound, lastFound + 1})
+            if (guess < columns && set.PlainNameIsAt(name, guess)) return lastFound = guess;
+        if (const auto found = set.FindPlain(name)) return *found < columns ? lastFound = *found : *found;
         const bool asciiName = cp1252::SameInBoth(name);
         // An ASCII name matches an ASCII column only with the same length: most columns are
         // passed over without a comparison.
@@ -184,16 +188,6 @@ std::uint64_t Small8(std::uint64_t w) {
     return w | (capital >> 2);  // 'A' + 32 = 'a'
 }
 
-// A plain ASCII name of up to 64 bytes in small letters, eight bytes a word, zeros after its
-// end, and its hash: a name asked is made so once, and compared with the columns' a word at a
-// time.
-struct SmallName {
-    static constexpr size_t kMaxWords = 8;
-    std::array<std::uint64_t, kMaxWords> words;  // count of them made
-    size_t count = 0;
-    size_t hash = 0;
-};
-
 // The name's bytes from at on, at most eight, zeros after its end, read without a copy of
 // variable length: names are asked for by every row of a document.
 std::uint64_t WordAt(std::string_view s, size_t at) {
@@ -211,27 +205,24 @@ std::uint64_t WordAt(std::string_view s, size_t at) {
     return w;
 }
 
-// False when the name is longer than SmallName holds or not plain ASCII.
-bool SmallNameOf(std::string_view s, SmallName& n) {
-    if (s.size() > 8 * SmallName::kMaxWords) return false;
-    n.count = (s.size() + 7) / 8;
+// Names longer than this are left to the comparison column by column.
+constexpr size_t kMaxSmallName = 64;
+
+// A name's hash in small letters, from its length and its first and last eight bytes alone
+// (one word for a short name): cheap to take for a name asked, and names of one query that
+// share a lead or an end rarely share both.
+size_t SmallHash(std::string_view s) {
     constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = s.size() * kOdd, high = 0;
-    for (size_t i = 0; i < n.count; ++i) {
-        const std::uint64_t w = WordAt(s, 8 * i);
-        high |= w;
-        n.words[i] = Small8(w);
-        h = (std::rotl(h, 23) ^ n.words[i]) * kOdd;
-    }
-    if (high & (0x80 * kOnes)) return false;
-    n.hash = static_cast<size_t>(h ^ (h >> 29));
-    return true;
+    std::uint64_t last = 0;
+    if (s.size() >= 8) std::memcpy(&last, s.data() + s.size() - 8, 8);
+    const std::uint64_t h = ((Small8(WordAt(s, 0)) * kOdd) ^ std::rotl(Small8(last), 29) ^ s.size()) * kOdd;
+    return static_cast<size_t>(h ^ (h >> 31));
 }
 
 }  // namespace
 
 // Between plain names CompareNoCase is ASCII's, and a table by small letters serves. A name
-// longer than SmallName holds is left to the comparison column by column.
+// longer than kMaxSmallName is left to the comparison column by column.
 ColumnSet::ColumnSet(std::vector<ColumnInfo> columns) : list(std::move(columns)) {
     for (ColumnInfo& c : list) {
         c.ascii = cp1252::SameInBoth(c.name);
@@ -244,10 +235,13 @@ ColumnSet::ColumnSet(std::vector<ColumnInfo> columns) : list(std::move(columns))
     mask = size - 1;
     small.resize(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
-        SmallName name;
-        if (!SmallNameOf(list[i].name, name)) continue;
-        small[i].assign(reinterpret_cast<const char*>(name.words.data()), 8 * name.count);
-        for (size_t slot = name.hash & mask;; slot = (slot + 1) & mask) {
+        const std::string_view name = list[i].name;
+        if (name.size() > kMaxSmallName) continue;
+        for (size_t at = 0; at < name.size(); at += 8) {
+            const std::uint64_t word = Small8(WordAt(name, at));
+            small[i].append(reinterpret_cast<const char*>(&word), 8);
+        }
+        for (size_t slot = SmallHash(name) & mask;; slot = (slot + 1) & mask) {
             if (!byName[slot]) {
                 byName[slot] = static_cast<std::uint32_t>(i + 1);
                 break;
@@ -259,24 +253,32 @@ ColumnSet::ColumnSet(std::vector<ColumnInfo> columns) : list(std::move(columns))
             break;
         }
     }
+    resolvedSize.assign(list.size(), std::numeric_limits<size_t>::max());
+    for (const std::uint32_t entry : byName)
+        if (entry) resolvedSize[entry - 1] = list[entry - 1].name.size();
+}
+
+bool ColumnSet::SameSmall(std::string_view name, size_t i) const {
+    // The column's small letters are plain ASCII, so a byte of 128 or over never matches.
+    const char* words = small[i].data();
+    for (size_t at = 0; at < name.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, words + at, 8);
+        if (Small8(WordAt(name, at)) != word) return false;
+    }
+    return true;
 }
 
 std::optional<size_t> ColumnSet::FindPlain(std::string_view name) const {
-    if (byName.empty()) return std::nullopt;
-    SmallName asked;
-    if (!SmallNameOf(name, asked)) return std::nullopt;
-    for (size_t slot = asked.hash & mask;; slot = (slot + 1) & mask) {
-        if (!byName[slot]) return list.size();
+    if (byName.empty() || name.size() > kMaxSmallName) return std::nullopt;
+    for (size_t slot = SmallHash(name) & mask;; slot = (slot + 1) & mask) {
+        if (!byName[slot]) break;
         const size_t i = byName[slot] - 1;
-        if (list[i].name.size() != name.size()) continue;
-        const char* words = small[i].data();
-        size_t w = 0;
-        for (std::uint64_t word; w < asked.count; ++w) {
-            std::memcpy(&word, words + 8 * w, 8);
-            if (word != asked.words[w]) break;
-        }
-        if (w == asked.count) return i;
+        if (list[i].name.size() == name.size() && SameSmall(name, i)) return i;
     }
+    // Found by no plain column: a name that is not plain ASCII is compared letter by letter.
+    if (!cp1252::SameInBoth(name)) return std::nullopt;
+    return list.size();
 }
 
 Recordset::Recordset() : impl_(std::make_unique<Impl>()) {}

@@ -68,22 +68,30 @@ void SetDriveMap(const std::map<std::string, std::string>& map) {
     for (auto& [k, v] : map) DriveMap()[Upper(k)] = v;
 }
 
-std::string LocalPath(const std::string& text) {
+const std::string& LocalPath(const std::string& text, std::string& room) {
     // Asked at every opening of a company database: the drive is looked up only when a map is
     // set, without copies of the prefix.
     const std::map<std::string, std::string>& drives = DriveMap();
     if (!drives.empty() && text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
         const char drive[] = {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))), ':', '\0'};
         if (const auto it = drives.find(drive); it != drives.end()) {
-            std::string p = it->second;
-            p.append(text, 2);
-            std::replace(p.begin(), p.end(), '\\', '/');
-            return p;
+            room = it->second;
+            room.append(text, 2);
+            std::replace(room.begin(), room.end(), '\\', '/');
+            return room;
         }
     }
-    std::string p = text;
-    if (const size_t first = p.find('\\'); first != std::string::npos) std::replace(p.begin() + first, p.end(), '\\', '/');
-    return p;
+    const size_t first = text.find('\\');
+    if (first == std::string::npos) return text;
+    room = text;
+    std::replace(room.begin() + first, room.end(), '\\', '/');
+    return room;
+}
+
+std::string LocalPath(const std::string& text) {
+    std::string room;
+    const std::string& local = LocalPath(text, room);
+    return &local == &room ? std::move(room) : text;
 }
 
 std::string PackagePath(const std::string& text) {

@@ -12,6 +12,9 @@ namespace orv::fs {
 // Windows drive prefix ("D:") is replaced through the drive map when one is set.
 void SetDriveMap(const std::map<std::string, std::string>& map);  // "D:" -> "/srv/data"
 std::string LocalPath(const std::string& text);
+// The same without a copy where the text is a local path already: the text itself, else room
+// holding its LocalPath.
+const std::string& LocalPath(const std::string& text, std::string& room);
 // A path named by the package or by a request, ready to open: its LocalPath, and when that does
 // not exist as written, each folder and the file looked up one at a time without regard to
 // letter case, as the package's own machines open it. A name that matches no entry is kept as

@@ -380,7 +380,9 @@ TEST_F(DbTest, ManyColumnsAreFoundByNameAsOnTheFirstRead) {
         std::vector<std::string> missing = {"Missing"};
     } cases[] = {
         {many + " FROM Register WHERE ID = 1",
-         {{"Name", "A1"}, {"name", "A1"}, {"CODE", "A1"}, {"id", "1"}, {"c5", "100000"}, {"Big", "100000"}, {"NAME", "A1"}}},
+         // Code then Name in the table's order, where the table's own Name is not the one found.
+         {{"Code", "A1"}, {"Name", "A1"}, {"name", "A1"}, {"CODE", "A1"}, {"id", "1"}, {"c5", "100000"}, {"Big", "100000"},
+          {"NAME", "A1"}}},
         {many + ", Name AS [Ärger] FROM Register WHERE ID = 1",
          {{"Name", "A1"}, {"ärger", "Müller"}, {"ÄRGER", "Müller"}, {"c1", "2.25"}, {"NAME", "A1"}}},
         // Names of whole words and beyond, and the characters beside the letters.

@@ -6,6 +6,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/Variant.h"
 #include "platform/db/SqliteExtensions.h"
+#include "platform/fs/Fs.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Trim.h"
@@ -31,9 +32,8 @@ Line::Line(std::string text) : text_(std::move(text)) {
     ++fieldCount_;
     if (FieldCount() > kDatabasePath) {
         const std::string_view database = FieldView(kDatabasePath);
-        const size_t separator = database.find_last_of("/\\");  // the text before it, or none
         folderStart_ = static_cast<size_t>(database.data() - text_.data());
-        folderSize_ = separator == std::string_view::npos ? 0 : separator;
+        folderSize_ = fs::ParentFolderView(database).size();
     }
     try {
         lastDate_ = ReadPackageDate(FieldView(kLastDate));

@@ -142,13 +142,15 @@ void CopyFile(const std::string& from, const std::string& to) {
     if (ec) throw RuntimeError(err::PermissionDenied, "Cannot copy file: " + ec.message());
 }
 
-std::string ParentFolder(const std::string& path) {
+std::string_view ParentFolderView(std::string_view path) {
     // From the end, a byte at a time: find_last_of asks for each byte whether it is one of
     // the separators.
     for (size_t p = path.size(); p-- > 0;)
         if (path[p] == '/' || path[p] == '\\') return path.substr(0, p);
     return {};
 }
+
+std::string ParentFolder(const std::string& path) { return std::string(ParentFolderView(path)); }
 
 std::string Join(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;

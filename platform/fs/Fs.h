@@ -47,6 +47,7 @@ void CreateFolder(const std::string& path);
 void CopyFile(const std::string& from, const std::string& to);
 // The text before the last "\" or "/" ("" when there is none).
 std::string ParentFolder(const std::string& path);
+std::string_view ParentFolderView(std::string_view path);  // the same, within path
 // Joins with "/" unless the folder already ends in a separator.
 std::string Join(const std::string& folder, const std::string& name);
 

@@ -21,7 +21,7 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
         h.Log(" Getting Allowed Companies");
         const std::string companies = client.Setup->GetAllowedCompanies(std::string(h.MobileNo));
         h.Log(" Getting Company List from CompanyList.txt file");
-        auto lines = companylist::Lines(client.Setup->ReadFromTextFile(client.Setup->CompanyListFilePathName()));
+        auto lines = companylist::Lines(client.Setup->CompanyListText());
         const CompanyFilter filter{locations, companies, client.Setup->lCurrentYearOnly, DateOnly(client.Setup->Now())};
 
         h.Log(" Generating Main Data JSON Text");

@@ -119,6 +119,8 @@ std::string clsSetup::SettingsFilePathName() const {
 // The package's files are found as the package's own machines find them, whatever the case.
 std::string clsSetup::CompanyListFilePathName() const { return fs::PackagePath(companyListNamed_); }
 
+std::string clsSetup::CompanyListText() const { return fs::ReadPackageText(companyListNamed_); }
+
 std::string clsSetup::PackageSettingsFilePathName() const {
     return fs::PackagePath(fs::ParentFolder(programFolder_) + "/Orvandel4/Settings/Settings.mdb");
 }
@@ -236,7 +238,7 @@ bool clsSetup::GetCompanyList() {
     try {
         // Every company of the allowed locations: no mobile's companies, whatever the year.
         const CompanyFilter filter{GetAllowedLocations(), "", false, 0};
-        const auto lines = companylist::Lines(ReadFromTextFile(CompanyListFilePathName()));
+        const auto lines = companylist::Lines(CompanyListText());
         xCompanies.Clear();
         for (const auto& text : lines) {
             companylist::Line line(text);

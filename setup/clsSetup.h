@@ -165,6 +165,8 @@ public:
     // The package's company list and settings database, resolved as fs::PackagePath does
     // (error 75 when a name matches two entries differing only in case).
     std::string CompanyListFilePathName() const;
+    // The company list's text, read afresh from the file CompanyListFilePathName names.
+    std::string CompanyListText() const;
     std::string PackageSettingsFilePathName() const;
     std::string LogFolder() const;
     const std::string& LogFilePathName() const { return cLogFilePathName; }

@@ -158,22 +158,54 @@ std::string Join(const std::string& folder, const std::string& name) {
     return (last == '/' || last == '\\') ? folder + name : folder + "/" + name;
 }
 
+namespace {
+
+// The whole of an open file. A regular file is read at the size it has, asking for one byte
+// more: a read that returns less than asked has met the file's end, so a small file (the
+// company list, read at every request) costs one read instead of one more to find the end.
+// A read that fails ends the text where it stands, as the end of the file would.
+std::string ReadAll(int fd) {
+    struct ::stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const size_t size = regular ? static_cast<size_t>(st.st_size) : 0;
+    std::string bytes;
+    size_t have = 0, ask = regular ? size + 1 : 16384;
+    for (;;) {
+        bytes.resize(have + ask);
+        const ssize_t n = ::read(fd, bytes.data() + have, ask);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        have += static_cast<size_t>(n);
+        if (regular && static_cast<size_t>(n) < ask && have >= size) break;
+        ask = 16384;
+    }
+    bytes.resize(have);
+    return bytes;
+}
+
+}  // namespace
+
 std::string ReadBytes(const std::string& path) {
-    // Straight through the descriptor, at the size the file has: small files (the company
-    // list) are read at every request, and a stream costs more to set up than the read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw RuntimeError(err::FileNotFound, "File not found: " + path);
-    struct ::stat st {};
-    std::string bytes;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) bytes.append(buffer, static_cast<size_t>(n));
-        else if (n == 0 || errno != EINTR) break;  // the end, or what could be read
-    }
+    std::string bytes = ReadAll(fd);
     ::close(fd);
     return bytes;
+}
+
+std::string ReadPackageText(const std::string& text) {
+    // The path as written is nearly always the file's: tried first, it spares the look that
+    // would find it, and its letter case is looked up only when it does not open.
+    std::string room;
+    int fd = ::open(LocalPath(text, room).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const std::string path = LocalPath(PackagePath(text));
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw RuntimeError(err::FileNotFound, "File not found: " + path);
+    }
+    std::string bytes = ReadAll(fd);
+    ::close(fd);
+    return cp1252::ToUtf8(bytes);
 }
 
 std::string ReadText(const std::string& path) { return cp1252::ToUtf8(ReadBytes(path)); }

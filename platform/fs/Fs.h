@@ -53,6 +53,9 @@ std::string Join(const std::string& folder, const std::string& name);
 
 // Whole text files in the 8-bit character set (Windows-1252), converted to and from UTF-8.
 std::string ReadText(const std::string& path);                       // error 53 when missing
+// The text of a file named by the package, found as PackagePath finds it (error 53 naming
+// the path PackagePath gives when it does not open).
+std::string ReadPackageText(const std::string& text);
 void WriteText(const std::string& path, const std::string& utf8);    // replaces the file
 void AppendText(const std::string& path, const std::string& utf8);   // creates when missing
 // Writes a temporary file beside the target and renames it over the target.

@@ -28,8 +28,12 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 Line::Line(std::string text) : text_(std::move(text)) {
-    for (size_t bar = text_.find('|'); bar != std::string::npos; bar = text_.find('|', bar + 1)) ++fieldCount_;
-    ++fieldCount_;
+    fieldCount_ = 1;
+    for (size_t bar = text_.find('|'); bar != std::string::npos; bar = text_.find('|', bar + 1)) {
+        if (fieldCount_ <= kKnown) start_[fieldCount_] = bar + 1;
+        ++fieldCount_;
+    }
+    if (fieldCount_ <= kKnown) start_[fieldCount_] = text_.size() + 1;
     if (FieldCount() > kDatabasePath) {
         const std::string_view database = FieldView(kDatabasePath);
         folderStart_ = static_cast<size_t>(database.data() - text_.data());
@@ -44,8 +48,9 @@ Line::Line(std::string text) : text_(std::move(text)) {
 
 std::string_view Line::FieldView(int index) const {
     if (index < 0 || index >= FieldCount()) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
-    std::string_view rest = text_;
-    for (; index > 0; --index) rest.remove_prefix(rest.find('|') + 1);
+    if (index < kKnown) return std::string_view(text_).substr(start_[index], start_[index + 1] - 1 - start_[index]);
+    std::string_view rest = std::string_view(text_).substr(start_[kKnown]);
+    for (index -= kKnown; index > 0; --index) rest.remove_prefix(rest.find('|') + 1);
     return rest.substr(0, rest.find('|'));
 }
 

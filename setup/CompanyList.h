@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,8 +33,13 @@ public:
     double LastDate() const;
 
 private:
+    static constexpr int kKnown = kDatabasePath + 1;  // the fields the system reads
+
     std::string text_;
     int fieldCount_ = 0;
+    // Where each field the system reads starts, and past the last of them the start the next
+    // field would have: found in one pass, as every field is asked for at every request.
+    std::array<std::size_t, kKnown + 1> start_{};
     // Worked out once: the server's folder check asks them of the same lines at every request.
     std::size_t folderStart_ = 0, folderSize_ = 0;  // FolderName, within the text
     std::optional<double> lastDate_;  // none: field 2 is missing or no date (raised when asked)

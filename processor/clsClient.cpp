@@ -42,7 +42,8 @@ void clsClient::OpenConnection(const std::string& path) {
     };
     // The path as written is tried first: looking its folders up by letter case costs more
     // than the open, and is needed only where nothing lies under the path as written.
-    const std::string local = fs::LocalPath(path);
+    std::string room;
+    const std::string& local = fs::LocalPath(path, room);
     try {
         open(local);
         return;

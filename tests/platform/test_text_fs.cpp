@@ -250,3 +250,31 @@ TEST(Fs, PackagePathIgnoresLetterCase) {
     fs::SetDriveMap({});
     std::filesystem::remove_all(dir);
 }
+
+// A file is read whole whatever its size, also at and around the sizes where reading it in
+// pieces would part it, and a package's file whatever the letter case it is named in.
+TEST(Fs, FilesReadWholeAtEverySize) {
+    auto dir = std::filesystem::temp_directory_path() / ("orv_sizes_" + std::to_string(::getpid()));
+    const std::string d = dir.string();
+    fs::CreateFolder(d + "/Sub");
+    for (const size_t size : {0, 1, 16383, 16384, 16385, 32769, 200001}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, 'a');
+        for (size_t i = 0; i < size; i += 997) bytes[i] = static_cast<char>(0xE9);
+        if (size > 0) bytes.back() = static_cast<char>(0x80);
+        std::FILE* f = std::fopen((d + "/Sub/List.txt").c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        EXPECT_EQ(fs::ReadBytes(d + "/Sub/List.txt"), bytes);
+        EXPECT_EQ(fs::ReadPackageText(d + "/Sub/List.txt"), cp1252::ToUtf8(bytes));
+        EXPECT_EQ(fs::ReadPackageText(d + "/SUB/list.TXT"), cp1252::ToUtf8(bytes));
+    }
+    try {
+        fs::ReadPackageText(d + "/sub/Missing.txt");
+        ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), 53);
+        EXPECT_EQ(e.Description(), "File not found: " + d + "/sub/Missing.txt");
+    }
+    std::filesystem::remove_all(dir);
+}

@@ -169,6 +169,65 @@ TEST_F(CompanyList, FailuresOfTheList) {
                     .starts_with("Error while getting Company List.\r\n\r\nError 53-"));
 }
 
+// The list file is read whole at every request, whatever its size, and found whatever its
+// letter case; one that is missing, or two that differ only in case, fail the request.
+TEST_F(CompanyList, TheListFileInEveryState) {
+    const auto& current = Demo().Company(CompanyRole::Current);
+    const auto& second = Demo().Company(CompanyRole::SecondLocation);
+    // Lines past 16 KB, the last one naming another company, with an accented name across
+    // the rest of the text.
+    demo::DemoCompany accented = current;
+    accented.name = "Café Ünits";
+    Texts many(120, Line(current)), manyListed(120, current.folder);
+    many[60] = Line(accented);
+    many.back() = Line(second);
+    manyListed.back() = second.folder;
+    const std::string named = "CompanyList.txt";
+    struct Case {
+        const char* name;
+        Texts lines;
+        std::vector<std::string> files;  // the names the list is written under; none: a folder in its place
+        Texts listed;
+        std::string message;  // for no rows: the answer's message, after the list path where it names it
+    } cases[] = {
+        {"as named", {Line(current)}, {named}, {current.folder}, ""},
+        {"other case", {Line(current)}, {"COMPANYLIST.TXT"}, {current.folder}, ""},
+        {"empty", {}, {named}, {}, "No Company found to work."},
+        {"over 16 KB", many, {named}, manyListed, ""},
+        {"missing", {Line(current)}, {"Other.txt"}, {}, "Error while getting Company List.\r\n\r\nError 53-File not found: {}"},
+        {"twins in case", {Line(current)}, {"companylist.txt", "COMPANYLIST.TXT"}, {},
+         "Error while getting Company List.\r\n\r\nError 75-The name 'CompanyList.txt' in the path '{}' matches more than "
+         "one entry differing only in letter case: 'COMPANYLIST.TXT', 'companylist.txt'."},
+        {"a folder", {Line(current)}, {}, {}, "No Company found to work."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnPackage package(c.lines);
+        const std::filesystem::path system = package.dir / "Orvandel4/System";
+        const std::string list = (system / named).string();
+        const std::string text = fs::ReadBytes(list);
+        std::filesystem::remove(list);
+        for (const std::string& file : c.files) {
+            std::FILE* f = std::fopen((system / file).string().c_str(), "wb");
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
+        if (c.files.empty()) std::filesystem::create_directory(list);
+        clsSetup own(package.programFolder, clsSetup::Build::Server, clock_);
+        JsonObject answer = Ask({{"Action", "CompanyList"}}, &own);
+        EXPECT_EQ(Members(answer, "FldNm"), c.listed) << answer.StringOf("Message");
+        if (c.listed.empty()) {
+            std::string message = c.message;
+            if (const size_t at = message.find("{}"); at != std::string::npos) message.replace(at, 2, list);
+            EXPECT_EQ(answer.StringOf("Message"), message);
+        } else if (c.lines == many) {
+            EXPECT_GT(text.size(), 16384u);
+            EXPECT_EQ(Members(answer, "CmpNm").at(60), accented.name);
+        }
+        std::filesystem::remove_all(package.dir);
+    }
+}
+
 // The dates of a row are written year first whatever form the list file gives them in.
 TEST_F(CompanyList, RowDatesInAnyFileForm) {
     const auto& c = Demo().Company(CompanyRole::Current);

@@ -179,6 +179,8 @@ private:
     SqliteHandle::Place place_;
     std::unique_ptr<KeptStatement> own_;  // a statement not kept (run as written, or its text in use)
     bool failed_ = false;
+    bool running_ = false;  // a row has come since the run started
+    bool ownBound_ = false;  // the caller's parameters were bound (they go when it is given back)
 };
 
 // The result columns of a prepared statement: as SQLite names and declares them, then as the

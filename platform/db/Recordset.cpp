@@ -125,9 +125,9 @@ struct Recordset::Impl {
         }
         return v;
     }
-    // The current row's value of a column.
+    // The current row's value of a column found by Column or IndexOf (which tell a closed
+    // recordset).
     ColumnValue Current(size_t col) const {
-        RequireOpen();
         if (current >= rows)
             throw RuntimeError(dberr::NoCurrentRecord,
                                "Either BOF or EOF is True, or the current record has been deleted.");

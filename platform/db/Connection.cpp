@@ -301,7 +301,7 @@ long Command::ExecuteInPlace(const std::vector<ParamRef>& params) {
     if (impl_->readOnlyFile && !sqlite3_stmt_readonly(stmt.get()))
         throw RuntimeError(dberr::ReadOnly, "Cannot update '" + impl_->path +
                                                 "': Access files are opened read-only and cannot be written to.");
-    sqlite3_reset(stmt.get());
+    // Every run ends reset (a failed step resets it too), so the next one starts from there.
     stmt.Bind(params);
     while (stmt.Step()) {
     }

@@ -196,19 +196,7 @@ Statement::Statement(std::shared_ptr<SqliteHandle> handle, KeptStatement own)
     kept_ = own_.get();
 }
 
-Statement::Statement(Statement&& other) noexcept
-    : handle_(std::move(other.handle_)),
-      kept_(other.kept_),
-      place_(other.place_),
-      own_(std::move(other.own_)),
-      failed_(other.failed_),
-      running_(other.running_),
-      ownBound_(other.ownBound_) {
-    other.kept_ = nullptr;
-}
-
-Statement::~Statement() {
-    if (!kept_) return;  // moved from
+void Statement::Release() {
     if (own_ || failed_) {
         if (own_) sqlite3_finalize(kept_->stmt);
         else handle_->Forget(place_);

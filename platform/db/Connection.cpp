@@ -28,8 +28,8 @@ void Connection::Impl::Close() {
     // Kept with the file's state when it was opened: if the file has changed since, the next
     // open sees another state and drops the handle, so closing need not look at the file.
     if (shared && handle && handle.use_count() == 1 && sqlite3_get_autocommit(handle->get()))
-        HandlePool::Instance().Give(path, {std::move(handle), std::move(schema), identity, readOnly,
-                                           readOnly ? mirrorFolder : std::string()});
+        HandlePool::Instance().Give({std::move(handle), std::move(schema), identity, readOnly,
+                                     readOnly ? mirrorFolder : std::string(), std::move(path)});
     handle.reset();
     schema.reset();
     shared = false;
@@ -52,7 +52,7 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share,
         if (idle) {
             handle = std::move(idle->handle);
             schema = std::move(idle->schema);
-            path = local;
+            path = std::move(idle->path);
             readOnly = idle->access;
             shared = true;
             identity = now;
@@ -301,7 +301,7 @@ long Command::ExecuteInPlace(const std::vector<ParamRef>& params) {
     if (impl_->readOnlyFile && !sqlite3_stmt_readonly(stmt.get()))
         throw RuntimeError(dberr::ReadOnly, "Cannot update '" + impl_->path +
                                                 "': Access files are opened read-only and cannot be written to.");
-    sqlite3_reset(stmt.get());
+    // Every run ends reset (a failed step resets it too), so the next one starts from there.
     stmt.Bind(params);
     while (stmt.Step()) {
     }

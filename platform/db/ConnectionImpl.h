@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Database.h"
@@ -154,8 +155,19 @@ public:
     Statement(std::shared_ptr<SqliteHandle> handle, SqliteHandle::Place kept)
         : handle_(std::move(handle)), kept_(&*kept), place_(kept) {}
     Statement(std::shared_ptr<SqliteHandle> handle, KeptStatement own);
-    Statement(Statement&& other) noexcept;
-    ~Statement();
+    // Inline, as is the destructor's test: a statement is moved into its recordset or command
+    // at every query, and the one moved from goes at once.
+    Statement(Statement&& other) noexcept
+        : handle_(std::move(other.handle_)),
+          kept_(std::exchange(other.kept_, nullptr)),
+          place_(other.place_),
+          own_(std::move(other.own_)),
+          failed_(other.failed_),
+          running_(other.running_),
+          ownBound_(other.ownBound_) {}
+    ~Statement() {
+        if (kept_) Release();  // else moved from
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     Statement& operator=(Statement&&) = delete;
@@ -171,6 +183,7 @@ public:
     bool Step();  // true while a row is ready; errors throw
 
 private:
+    void Release();  // back to the handle's idle statements, or finalized
     int CheckCount(std::size_t given) const;  // the caller's own parameters
     void BindSlots(int own);  // the quoted texts of a shape, after the caller's parameters
 
@@ -179,6 +192,8 @@ private:
     SqliteHandle::Place place_;
     std::unique_ptr<KeptStatement> own_;  // a statement not kept (run as written, or its text in use)
     bool failed_ = false;
+    bool running_ = false;  // a row has come since the run started
+    bool ownBound_ = false;  // the caller's parameters were bound (they go when it is given back)
 };
 
 // The result columns of a prepared statement: as SQLite names and declares them, then as the

@@ -23,6 +23,9 @@ public:
         FileIdentity identity;
         bool access = false;        // a mirror's (read-only)
         std::string mirrorFolder{};  // for a mirror: the folder chosen for it ("" the default)
+        // The path it is kept under, which goes with it to the connection that takes it and
+        // back: a request's open and close then copy no path.
+        std::string path{};
     };
     static HandlePool& Instance() {
         static HandlePool pool;
@@ -49,8 +52,9 @@ public:
         // An emptied list stays: the handle taken comes back to it when its request ends.
         return std::nullopt;
     }
-    void Give(const std::string& file, Idle idle) {
+    void Give(Idle idle) {
         std::lock_guard lock(mutex_);
+        const std::string& file = idle.path;
         if (idle_.size() >= kMaxFiles && !idle_.count(file)) idle_.erase(idle_.begin());
         auto& list = idle_[file];
         if (list.size() >= kMaxPerFile) list.erase(list.begin());

@@ -125,9 +125,9 @@ struct Recordset::Impl {
         }
         return v;
     }
-    // The current row's value of a column.
+    // The current row's value of a column found by Column or IndexOf (which tell a closed
+    // recordset).
     ColumnValue Current(size_t col) const {
-        RequireOpen();
         if (current >= rows)
             throw RuntimeError(dberr::NoCurrentRecord,
                                "Either BOF or EOF is True, or the current record has been deleted.");
@@ -259,6 +259,9 @@ ColumnSet::ColumnSet(std::vector<ColumnInfo> columns) : list(std::move(columns))
 }
 
 bool ColumnSet::SameSmall(std::string_view name, size_t i) const {
+    // A name is mostly asked as the column spells it (callers give the same length): then its
+    // bytes alone tell.
+    if (std::memcmp(name.data(), list[i].name.data(), name.size()) == 0) return true;
     // The column's small letters are plain ASCII, so a byte of 128 or over never matches.
     const char* words = small[i].data();
     for (size_t at = 0; at < name.size(); at += 8) {

@@ -196,17 +196,7 @@ Statement::Statement(std::shared_ptr<SqliteHandle> handle, KeptStatement own)
     kept_ = own_.get();
 }
 
-Statement::Statement(Statement&& other) noexcept
-    : handle_(std::move(other.handle_)),
-      kept_(other.kept_),
-      place_(other.place_),
-      own_(std::move(other.own_)),
-      failed_(other.failed_) {
-    other.kept_ = nullptr;
-}
-
-Statement::~Statement() {
-    if (!kept_) return;  // moved from
+void Statement::Release() {
     if (own_ || failed_) {
         if (own_) sqlite3_finalize(kept_->stmt);
         else handle_->Forget(place_);
@@ -220,7 +210,7 @@ Statement::~Statement() {
     const bool forget = k.text.size() > kRememberedText;
     // An idle statement holds no text bound but its own quoted values (left bound for the same
     // text asked again): never the caller's parameters, nor values it lets go.
-    if (forget || sqlite3_bind_parameter_count(k.stmt) > static_cast<int>(k.slots.size())) {
+    if (forget || ownBound_) {
         sqlite3_clear_bindings(k.stmt);
         k.slotsBound = false;
     }
@@ -246,6 +236,7 @@ Columns ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation) {
 
 void Statement::Bind(const std::vector<Variant>& params) {
     const int own = CheckCount(params.size());
+    ownBound_ = ownBound_ || own > 0;
     for (int i = 0; i < own; ++i) {
         int rc = BindVariant(kept_->stmt, i + 1, params[static_cast<size_t>(i)]);
         if (rc != SQLITE_OK) throw SqliteError(db(), rc);
@@ -255,6 +246,7 @@ void Statement::Bind(const std::vector<Variant>& params) {
 
 void Statement::Bind(const std::vector<ParamRef>& params) {
     const int own = CheckCount(params.size());
+    ownBound_ = ownBound_ || own > 0;
     for (int i = 0; i < own; ++i) {
         const ParamRef& p = params[static_cast<size_t>(i)];
         const int rc = p.isText ? sqlite3_bind_text64(kept_->stmt, i + 1, p.text.data(), p.text.size(), SQLITE_STATIC,
@@ -296,11 +288,14 @@ void Statement::BindSlots(int own) {
 bool Statement::Step() {
     KeptStatement& k = *kept_;
     const int rc = sqlite3_step(k.stmt);
-    if (k.translation && Preparations(k.stmt) != k.prepared) {
+    // SQLite prepares a statement again only as a run starts: once a row has come, the run keeps
+    // its read lock and the layout it was prepared on, so later steps need no look.
+    if (!running_ && k.translation && Preparations(k.stmt) != k.prepared) {
         k.prepared = Preparations(k.stmt);
         k.columns = ColumnsOf(k.stmt, *k.translation);
         k.bytes = 0;
     }
+    running_ = rc == SQLITE_ROW;
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     failed_ = true;

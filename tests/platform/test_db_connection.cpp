@@ -295,6 +295,39 @@ TEST_F(DbTest, GetRowsFromTheCurrentRow) {
     EXPECT_EQ(rs.GetRows().Count(1), 0);
 }
 
+// A value asked of a closed recordset is refused as closed, one asked past the last row as no
+// current record, whichever way the value is asked and the rows are read.
+TEST_F(DbTest, ValuesOfAClosedOrEndedRecordsetAreRefusedByTheirOwnNumber) {
+    Connection cn;
+    cn.Open(file);
+    const std::vector<std::pair<const char*, void (*)(const Recordset&)>> reads = {
+        {"FieldValue", [](const Recordset& rs) { rs.FieldValue(0); }},
+        {"FieldView", [](const Recordset& rs) { rs.FieldView(0); }},
+        {"Field", [](const Recordset& rs) { rs.Field("code"); }},
+    };
+    const auto numberOf = [](const Recordset& rs, void (*read)(const Recordset&)) {
+        try {
+            read(rs);
+        } catch (const RuntimeError& e) {
+            return e.Number();
+        }
+        return 0L;
+    };
+    for (const bool forward : {false, true}) {
+        for (const auto& [what, read] : reads) {
+            Recordset rs;
+            EXPECT_EQ(numberOf(rs, read), dberr::ObjectClosed) << what << " before any query";
+            const std::string sql = "SELECT Code FROM Register WHERE ID = 1";
+            forward ? rs.OpenForward(sql, cn) : rs.Open(sql, cn);
+            EXPECT_EQ(numberOf(rs, read), 0) << what;
+            rs.MoveNext();
+            EXPECT_EQ(numberOf(rs, read), dberr::NoCurrentRecord) << what << (forward ? ", forward" : "");
+            rs.Close();
+            EXPECT_EQ(numberOf(rs, read), dberr::ObjectClosed) << what << " after Close";
+        }
+    }
+}
+
 // A forward walk reads its row's texts where SQLite holds them: taken whole at its first row,
 // it keeps that row's texts as the later rows are read.
 TEST_F(DbTest, AForwardWalkTakenWholeAtItsFirstRowKeepsThatRow) {

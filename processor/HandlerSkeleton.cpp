@@ -161,8 +161,10 @@ void HandlerSkeleton::LoadHeader(const std::vector<Variant>& pairs, std::string_
     const bool asIs = WriteJSONPairs(header_, pairs);
     Log(loadingLine);
     if (asIs) return;
-    header_.Clear();
-    Answer.Load(std::string(WithoutEOFMarker(BuildJSONString(pairs))));
+    // A text that reads back otherwise (a repeated name, a number in another form) is taken as
+    // the reader gives it. One it cannot read (a text that is no UTF-8) keeps its members as
+    // written, as a failure answer carries them: the answer never goes without its header.
+    if (Answer.Load(std::string(WithoutEOFMarker(BuildJSONString(pairs))))) header_.Clear();
 }
 
 void HandlerSkeleton::LoadSuccessHeader(std::string_view loadingLine, const std::vector<Variant>& ownPairs) {

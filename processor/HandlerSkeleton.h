@@ -116,7 +116,8 @@ public:
     void StartHeader(const std::vector<Variant>& headerPairs = {});
     JsonArray StartAnswer(const std::vector<Variant>& headerPairs = {});
     // The answer's header from its pairs, as BuildJSONString would write them and Load read
-    // them back; loadingLine is logged after they are made and before they are taken in.
+    // them back (as written, where Load cannot read them); loadingLine is logged after they
+    // are made and before they are taken in.
     void LoadHeader(const std::vector<Variant>& pairs, std::string_view loadingLine);
     // The same for the success header's own four pairs, then the handler's.
     void LoadSuccessHeader(std::string_view loadingLine, const std::vector<Variant>& ownPairs = {});

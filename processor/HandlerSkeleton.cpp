@@ -210,29 +210,18 @@ void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const ch
 
 void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const RecordTest& keep) {
     // Each row is written straight as text: a ledger's rows run to the hundred thousand.
-    // The member names are quoted once for the queries that share them.
     JsonObjectWriter& writer = row_;
     writer.Clear();  // a row an error cut short is not carried on
-    const bool sameNames = members_.size() == row.size() &&
-                           std::equal(row.begin(), row.end(), members_.begin(),
-                                      [](const RowMember& m, const Quoted& q) { return m.member == q.source; });
-    if (!sameNames) {
-        members_.clear();
-        members_.reserve(row.size());
-        for (const RowMember& m : row) members_.push_back({JsonName(m.member), m.member, -1});
-    }
-    bool found = false;  // the members' columns, found at the first row
+    columns_.clear();
     auto& rs = client_.rsData;
     for (; !rs.Eof(); rs.MoveNext()) {
         if (keep && !keep(rs)) continue;
-        if (!found) {
-            for (size_t i = 0; i < row.size(); ++i) members_[i].column = row[i].column ? rs.FieldIndex(row[i].column) : -1;
-            found = true;
-        }
+        if (columns_.size() != row.size())
+            for (const RowMember& m : row) columns_.push_back(m.column ? rs.FieldIndex(m.column) : -1);
         for (size_t i = 0; i < row.size(); ++i) {
-            const Quoted& q = members_[i];
-            if (q.column < 0) AppendTo(writer, q.name, row[i], Variant(""));
-            else AppendView(writer, q.name, row[i], rs.FieldView(q.column));
+            const RowMember& m = row[i];
+            if (columns_[i] < 0) AppendTo(writer, m.name, m, Variant(""));
+            else AppendView(writer, m.name, m, rs.FieldView(columns_[i]));
         }
         target.AddWrittenObject(writer);
     }
@@ -259,7 +248,7 @@ std::string HandlerSkeleton::Finish(const LogLine& returnLine) {
 void HandlerSkeleton::AppendMember(JsonObject& row, const RowMember& m, const Variant& v) { AppendTo(row, m.member, m, v); }
 
 void HandlerSkeleton::AppendMember(JsonObjectWriter& row, const RowMember& m, const Variant& v) {
-    AppendTo(row, std::string_view(m.member), m, v);
+    AppendTo(row, m.name, m, v);
 }
 
 void HandlerSkeleton::AppendMember(JsonObjectWriter& row, const JsonName& name, const RowMember& m,

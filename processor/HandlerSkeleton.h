@@ -31,11 +31,16 @@ enum class As {
 // columns that ordinary data leaves empty.
 enum class IfNull { Fail, Empty };
 
+// The tables of row members are made once: each name is quoted as they are, not for every
+// query that writes it.
 struct RowMember {
+    RowMember(const char* member, const char* column, As kind, IfNull ifNull = IfNull::Fail)
+        : member(member), column(column), kind(kind), ifNull(ifNull), name(member) {}
     const char* member;
     const char* column;  // none: the member is always ""
     As kind;
-    IfNull ifNull = IfNull::Fail;
+    IfNull ifNull;
+    JsonName name;  // the member's name as written
 };
 using RowMembers = std::vector<RowMember>;
 
@@ -172,14 +177,9 @@ private:
     // its text would not read back as it stands (then Answer holds what Load reads of it).
     JsonObjectWriter header_;
     mutable std::string line_;  // a progress line joined from its pieces, its room reused
-    // The members of AddRows: each name quoted (and the text it was quoted from) and its
-    // column; they and the row writer are reused by the next query.
-    struct Quoted {
-        JsonName name;
-        const char* source;
-        int column;
-    };
-    std::vector<Quoted> members_;
+    // The columns of AddRows' members, found at its first row; the room and the row writer
+    // are reused by the next query.
+    std::vector<int> columns_;
     JsonObjectWriter row_;
 };
 

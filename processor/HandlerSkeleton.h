@@ -174,7 +174,7 @@ public:
 private:
     clsClient& client_;
     // The header's members as text, ahead of Answer's: written once, never a tree, unless
-    // its text would not read back as it stands (then Answer holds what Load reads of it).
+    // its text would read back otherwise (then Answer holds what Load reads of it).
     JsonObjectWriter header_;
     mutable std::string line_;  // a progress line joined from its pieces, its room reused
     // The columns of AddRows' members, found at its first row; the room and the row writer

@@ -161,8 +161,10 @@ void HandlerSkeleton::LoadHeader(const std::vector<Variant>& pairs, std::string_
     const bool asIs = WriteJSONPairs(header_, pairs);
     Log(loadingLine);
     if (asIs) return;
-    header_.Clear();
-    Answer.Load(std::string(WithoutEOFMarker(BuildJSONString(pairs))));
+    // A text that reads back otherwise (a repeated name, a number in another form) is taken as
+    // the reader gives it. One it cannot read (a text that is no UTF-8) keeps its members as
+    // written, as a failure answer carries them: the answer never goes without its header.
+    if (Answer.Load(std::string(WithoutEOFMarker(BuildJSONString(pairs))))) header_.Clear();
 }
 
 void HandlerSkeleton::LoadSuccessHeader(std::string_view loadingLine, const std::vector<Variant>& ownPairs) {
@@ -208,29 +210,18 @@ void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const ch
 
 void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const RecordTest& keep) {
     // Each row is written straight as text: a ledger's rows run to the hundred thousand.
-    // The member names are quoted once for the queries that share them.
     JsonObjectWriter& writer = row_;
     writer.Clear();  // a row an error cut short is not carried on
-    const bool sameNames = members_.size() == row.size() &&
-                           std::equal(row.begin(), row.end(), members_.begin(),
-                                      [](const RowMember& m, const Quoted& q) { return m.member == q.source; });
-    if (!sameNames) {
-        members_.clear();
-        members_.reserve(row.size());
-        for (const RowMember& m : row) members_.push_back({JsonName(m.member), m.member, -1});
-    }
-    bool found = false;  // the members' columns, found at the first row
+    columns_.clear();
     auto& rs = client_.rsData;
     for (; !rs.Eof(); rs.MoveNext()) {
         if (keep && !keep(rs)) continue;
-        if (!found) {
-            for (size_t i = 0; i < row.size(); ++i) members_[i].column = row[i].column ? rs.FieldIndex(row[i].column) : -1;
-            found = true;
-        }
+        if (columns_.size() != row.size())
+            for (const RowMember& m : row) columns_.push_back(m.column ? rs.FieldIndex(m.column) : -1);
         for (size_t i = 0; i < row.size(); ++i) {
-            const Quoted& q = members_[i];
-            if (q.column < 0) AppendTo(writer, q.name, row[i], Variant(""));
-            else AppendView(writer, q.name, row[i], rs.FieldView(q.column));
+            const RowMember& m = row[i];
+            if (columns_[i] < 0) AppendTo(writer, m.name, m, Variant(""));
+            else AppendView(writer, m.name, m, rs.FieldView(columns_[i]));
         }
         target.AddWrittenObject(writer);
     }
@@ -257,7 +248,7 @@ std::string HandlerSkeleton::Finish(const LogLine& returnLine) {
 void HandlerSkeleton::AppendMember(JsonObject& row, const RowMember& m, const Variant& v) { AppendTo(row, m.member, m, v); }
 
 void HandlerSkeleton::AppendMember(JsonObjectWriter& row, const RowMember& m, const Variant& v) {
-    AppendTo(row, std::string_view(m.member), m, v);
+    AppendTo(row, m.name, m, v);
 }
 
 void HandlerSkeleton::AppendMember(JsonObjectWriter& row, const JsonName& name, const RowMember& m,

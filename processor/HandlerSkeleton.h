@@ -31,11 +31,16 @@ enum class As {
 // columns that ordinary data leaves empty.
 enum class IfNull { Fail, Empty };
 
+// The tables of row members are made once: each name is quoted as they are, not for every
+// query that writes it.
 struct RowMember {
+    RowMember(const char* member, const char* column, As kind, IfNull ifNull = IfNull::Fail)
+        : member(member), column(column), kind(kind), ifNull(ifNull), name(member) {}
     const char* member;
     const char* column;  // none: the member is always ""
     As kind;
-    IfNull ifNull = IfNull::Fail;
+    IfNull ifNull;
+    JsonName name;  // the member's name as written
 };
 using RowMembers = std::vector<RowMember>;
 
@@ -116,7 +121,8 @@ public:
     void StartHeader(const std::vector<Variant>& headerPairs = {});
     JsonArray StartAnswer(const std::vector<Variant>& headerPairs = {});
     // The answer's header from its pairs, as BuildJSONString would write them and Load read
-    // them back; loadingLine is logged after they are made and before they are taken in.
+    // them back (as written, where Load cannot read them); loadingLine is logged after they
+    // are made and before they are taken in.
     void LoadHeader(const std::vector<Variant>& pairs, std::string_view loadingLine);
     // The same for the success header's own four pairs, then the handler's.
     void LoadSuccessHeader(std::string_view loadingLine, const std::vector<Variant>& ownPairs = {});
@@ -168,17 +174,12 @@ public:
 private:
     clsClient& client_;
     // The header's members as text, ahead of Answer's: written once, never a tree, unless
-    // its text would not read back as it stands (then Answer holds what Load reads of it).
+    // its text would read back otherwise (then Answer holds what Load reads of it).
     JsonObjectWriter header_;
     mutable std::string line_;  // a progress line joined from its pieces, its room reused
-    // The members of AddRows: each name quoted (and the text it was quoted from) and its
-    // column; they and the row writer are reused by the next query.
-    struct Quoted {
-        JsonName name;
-        const char* source;
-        int column;
-    };
-    std::vector<Quoted> members_;
+    // The columns of AddRows' members, found at its first row; the room and the row writer
+    // are reused by the next query.
+    std::vector<int> columns_;
     JsonObjectWriter row_;
 };
 

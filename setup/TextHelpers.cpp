@@ -71,27 +71,30 @@ std::string EncodeString(const std::string& text, bool hexOnly, std::int16_t shi
     // Each byte in capital hex without a leading zero (as "%X" writes it), from a table: a
     // password from a request may be megabytes long.
     constexpr char kHex[] = "0123456789ABCDEF";
-    std::string hex;
     // Plain ASCII (a password as a rule) is already in the 8-bit set: no converted copy.
     const bool plain = cp1252::SameInBoth(text);
     const std::string converted = plain ? std::string() : cp1252::FromUtf8(text);
     const std::string_view bytes = plain ? std::string_view(text) : std::string_view(converted);
-    hex.reserve(bytes.size() * 2);
-    for (const unsigned char c : bytes) {
-        if (c >= 0x10) hex += kHex[c >> 4];
-        hex += kHex[c & 0xF];
-    }
-    if (hexOnly) return hex;
-    // Shifted in place; a text that stays within ASCII is already its own UTF-8.
+    // The digits are counted first and shifted as they are written: one pass into room made once.
+    std::size_t digits = bytes.size();
+    for (const unsigned char c : bytes) digits += c >= 0x10;
+    std::string encoded(digits, '\0');
+    const int by = hexOnly ? 0 : shift;
     bool ascii = true;
-    for (char& c : hex) {
-        const int code = static_cast<int>(static_cast<unsigned char>(c)) + shift;
+    char* out = encoded.data();
+    auto put = [&](char digit) {
+        const int code = digit + by;
         if (code < 0 || code > 255) throw RuntimeError(err::InvalidProcedureCall, "Invalid procedure call or argument");
-        c = static_cast<char>(code);
+        *out++ = static_cast<char>(code);
         ascii = ascii && code < 0x80;
+    };
+    for (const unsigned char c : bytes) {
+        if (c >= 0x10) put(kHex[c >> 4]);
+        put(kHex[c & 0xF]);
     }
-    if (!ascii) return cp1252::ToUtf8(hex);
-    return hex;  // moved out, not copied as one arm of a conditional would be
+    // A text that stays within ASCII is already its own UTF-8.
+    if (!ascii) return cp1252::ToUtf8(encoded);
+    return encoded;  // moved out, not copied as one arm of a conditional would be
 }
 
 const std::string& CutLogLine(const std::string& text, std::string& cut) {

@@ -375,8 +375,18 @@ struct StringSink {
 };
 
 void AppendQuoted(std::string& out, std::string_view s) {
+    const size_t first = NextMayEscape(s, 0);
+    if (first == s.size()) {  // most texts and every member name: one piece
+        const size_t at = out.size();
+        out.resize(at + s.size() + 2);
+        char* p = out.data() + at;
+        *p = '"';
+        std::char_traits<char>::copy(p + 1, s.data(), s.size());
+        p[s.size() + 1] = '"';
+        return;
+    }
     StringSink sink{out};
-    PutQuoted(sink, s);
+    PutQuoted(sink, s, first);
 }
 
 // Writes the indented text of the SAX events as they come. It gives up (and the caller reads
@@ -754,8 +764,10 @@ int JsonObject::LoadFile(const std::string& path) {
 // The member's node as the object holds it (no share taken); an empty pointer when none.
 const std::shared_ptr<JsonNode>& JsonObject::Find(std::string_view name) const {
     static const std::shared_ptr<JsonNode> none;
+    // Names of one length mostly differ in their first letter: compared whole only then.
     for (auto& m : node_->members)
-        if (m.first == name) return m.second;
+        if (m.first.size() == name.size() && (name.empty() || m.first[0] == name[0]) && m.first == name)
+            return m.second;
     return none;
 }
 

@@ -58,7 +58,8 @@ void TileRows(const TileRun& run, const std::string& recordsLine, const std::str
         row.AppendString("LtDt", FormatDateIso(last));
         row.AppendString("ActNm", caption->text);
         row.AppendString("GrpTy", group);
-        HandlerSkeleton::AppendMember(row, {"Amt", "Amount", As::Number},
+        static const RowMember kAmount{"Amt", "Amount", As::Number};
+        HandlerSkeleton::AppendMember(row, kAmount,
                                       negated ? Variant(-amount.ToDouble()) : amount);
     });
 }

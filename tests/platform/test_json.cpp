@@ -163,6 +163,23 @@ TEST(Json, TheEndMarkerInsideATextIsEscaped) {
     EXPECT_EQ(o.StringOf("<eof>x"), "a<EOFb <EO <<EoF>>");
 }
 
+// A character, well formed or not, found wherever it stands in a run of plain letters: before,
+// inside and after each eight-byte stretch.
+TEST(Json, StrictUtf8WhereverTheCharacterStands) {
+    const std::pair<std::string, bool> characters[] = {
+        {"\xC3\xA9", true},  {"\xF0\x9F\x98\x80", true}, {"\xC3", false},        {"\xED\xA0\x80", false},
+        {"\xFF", false},      {"\xC0\xAF", false},        {"\xF4\x90\x80\x80", false}, {"\xE2\x82", false},
+    };
+    for (const auto& [character, valid] : characters)
+        for (size_t at = 0; at <= 20; ++at) {
+            std::string text(20, 'a');
+            text.insert(at, character);
+            EXPECT_EQ(IsStrictUtf8(text), valid) << at << " " << text;
+            EXPECT_EQ(IsStrictUtf8(text.substr(0, at + character.size())), valid) << at;
+        }
+    EXPECT_TRUE(IsStrictUtf8(std::string(20, 'a')));
+}
+
 // An answer's header written as members stands as reading its text back gives it, byte for
 // byte, wherever the writer says so: also escapes and numbers of every kind. A repeated name
 // (first place, last value), texts that are no UTF-8 and digits that JSON reads otherwise must

@@ -207,3 +207,43 @@ TEST_F(ProcessorTest, CodesThatBeginWithAnAtSignAreFound) {
         }
     }
 }
+
+// Texts that are no UTF-8, as a caller may hand them over (a lone surrogate as a lenient
+// encoder writes it, a character cut short, bytes no character starts with): the answer keeps
+// its whole header, each such text written as it stands, as a failure answer writes it.
+TEST_F(ProcessorTest, TextsThatAreNoUtf8KeepTheAnswersHeader) {
+    const std::string dates = Query(Folder(), "SELECT StartDate, LastDate FROM Company").at(0);  // "start|last"
+    const Fields year{{"StartDate", dates.substr(0, dates.find('|'))}, {"LastDate", dates.substr(dates.find('|') + 1)}};
+    auto with = [](Fields a, const Fields& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        Fields request;      // the odd member is added
+        const char* member;  // the member that holds the odd text
+        const char* plain;   // a text in its place that gives the same answer otherwise
+        const char* echo;    // the answer's member that repeats it
+    } cases[] = {
+        {{{"Action", "BranchList"}}, "MobileNo", "9876500001", "MobileNo"},
+        {{{"Action", "GSTDetail"}, {"GSTCode", "CG025"}}, "MobileNo", "9876500001", "MobileNo"},
+        {with(year, {{"Action", "DashBoard"}}), "MobileNo", "9876500001", "MobileNo"},
+        {with(year, {{"Action", "ItemLedger"}, {"ItemCode", "I0001"}, {"StoreCode", ""}}), "GroupType", "XX", "GrpTy"},
+        {{{"Action", "BranchList"}, {"UserID", "NOBODY"}}, "MobileNo", "9876500001", "MobileNo"},
+    };
+    const Texts odd = {"\xED\xB2\x80", "\xC3", "ab\xE2\x82", "\xFF\xFE", "\xC0\xAF", "\xF4\x90\x80\x80"};
+    for (const Case& c : cases) {
+        Fields request = c.request;
+        request.emplace_back(c.member, c.plain);
+        const std::string plain = Raw(request);
+        const std::string echoed = "\"" + std::string(c.echo) + "\":\"";
+        const size_t at = plain.find(echoed + c.plain + "\"");
+        ASSERT_NE(at, std::string::npos) << plain.substr(0, 300);
+        for (const std::string& text : odd) {
+            SCOPED_TRACE(c.request[0].second + " " + c.member + " " + text);
+            request.back().second = text;
+            std::string expected = plain;
+            expected.replace(at + echoed.size(), std::string_view(c.plain).size(), text);
+            EXPECT_EQ(Raw(request), expected);
+        }
+    }
+}

@@ -58,7 +58,8 @@ public:
 
     // The type's header fields (documents/DocumentFieldList.cpp).
     DocumentFields BuildDocumentFieldList(const std::string& documentType);
-    void AppendUserDefinedFields(DocumentFields& fields, const std::string& documentType, const std::string& tableKind);
+    // The fields the users defined for the type's register.
+    void AppendUserDefinedFields(DocumentFields& fields, const std::string& documentType);
 
     bool AddDocumentHeaderRows(JsonArray& data);
     bool AddVoucherHeaderRows(JsonArray& data);

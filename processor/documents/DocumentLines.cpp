@@ -108,6 +108,13 @@ std::string ProductQueryText(const std::string& type) {
                                                          "pRegisterTable", GetDocumentTableName(type, "D")});
 }
 
+// The schedule query of a type up to its condition, the schedule table's name put in; its
+// columns by their places: DeliveryDate, Quantity.
+std::string ScheduleQueryText(const std::string& type) {
+    return ReplaceParameters("SELECT Schedule.DeliveryDate, Schedule.Quantity FROM @pTableName AS Schedule ",
+                             {"pTableName", GetDocumentTableName(type, "S")});
+}
+
 }  // namespace
 
 bool DocumentBuilders::AddProductRows(JsonArray& products) {
@@ -145,12 +152,11 @@ void DocumentBuilders::AddScheduleRows(std::string_view itemCode, std::int16_t i
     std::string item;
     if (client_.Logging()) item = key_.Label + " Item Code " + std::string(itemCode) + " ItemSno " + sno;
     Log({" Getting Schedule Table Name for ", key_.Label});
-    // Its columns by their places: DeliveryDate, Quantity.
-    if (scheduleQuery_.empty())
-        scheduleQuery_ = KeyQuery(
-            ReplaceParameters("SELECT Schedule.DeliveryDate, Schedule.Quantity FROM @pTableName AS Schedule ",
-                              {"pTableName", GetDocumentTableName(key_.DocumentType, "S")}),
-            "Schedule", "AND Schedule.ItemCode = '");
+    if (scheduleQuery_.empty()) {
+        static const TypeTexts kScheduleQuery(doctypes::kDocuments, ScheduleQueryText);
+        std::string made;  // the text of a type outside the list
+        scheduleQuery_ = KeyQuery(kScheduleQuery(key_.DocumentType, made), "Schedule", "AND Schedule.ItemCode = '");
+    }
     Log({" Generating SQL Query to Get Schedule Detail of ", item});
     lineQuery_.assign(scheduleQuery_);
     AppendFixedSQLQuote(lineQuery_, itemCode)

@@ -48,13 +48,6 @@ void DocumentBuilders::AppendKeyCondition(std::string& sql, std::string_view ali
     }
 }
 
-std::string DocumentBuilders::KeyCondition(std::string_view alias) const {
-    std::string condition;
-    condition.reserve(keyTerms_.size() + 5 * alias.size());
-    AppendKeyCondition(condition, alias);
-    return condition;
-}
-
 std::string DocumentBuilders::KeyQuery(std::string_view head, std::string_view alias, std::string_view tail) const {
     std::string sql;
     sql.reserve(head.size() + 6 + keyTerms_.size() + 5 * alias.size() + tail.size());

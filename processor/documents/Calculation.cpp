@@ -21,6 +21,9 @@ std::string Numbered(const char* prefix) {
     return out;
 }
 
+// Room for a GST rate query, so that its text is written once.
+constexpr size_t kGSTQueryRoom = 1024;
+
 const std::string kRegisterColumns =
     "Register.NetAmount, Register.DiscPercentage, Register.DiscountAmount, Register.GSTCode, "
     "IIF(IsNull(GSTMaster.GSTDescription), '', GSTMaster.GSTDescription) AS GSTDescription, "
@@ -46,7 +49,9 @@ std::string SetupDocumentType(const std::string& type) {
     return {};
 }
 
-// The calculation lines that apply to a type's kind, in their order.
+// The calculation lines that apply to a type's kind, in their order; its columns as
+// DefinitionColumn places them.
+enum DefinitionColumn { kDescription, kNickName, kAmountNo, kItemWiseGST };
 std::string DefinitionQueryText(const std::string& type) {
     return "SELECT Calculation.Description, Calculation.NickName, Calculation.AmountNo, Calculation.ItemWiseGST "
            "FROM FaCalculationDef AS Calculation WHERE Calculation.SetupDocumentType = '" +
@@ -103,17 +108,15 @@ bool DocumentBuilders::AddCalculationRows(JsonArray& calculation) {
         db::Recordset& reg = Records();
         Open(reg, registerSql);
 
-        const int description = definitions.FieldIndex("Description"), nickName = definitions.FieldIndex("NickName"),
-                  amountNumber = definitions.FieldIndex("AmountNo"), itemWiseGST = definitions.FieldIndex("ItemWiseGST");
         std::string descrRoom, nickRoom;  // the texts of values that are not stored texts
         for (; !definitions.Eof(); definitions.MoveNext()) {
             CalculationRow r;
-            r.Descr = ValueString(definitions.FieldView(description), descrRoom);
-            r.NickName = ValueString(definitions.FieldView(nickName), nickRoom);
-            const std::int16_t amountNo = definitions.FieldValue(amountNumber).ToInteger();
+            r.Descr = ValueString(definitions.FieldView(kDescription), descrRoom);
+            r.NickName = ValueString(definitions.FieldView(kNickName), nickRoom);
+            const std::int16_t amountNo = definitions.FieldValue(kAmountNo).ToInteger();
             const std::string_view nick = r.NickName;
             // Read only where a kind asks for it: a Null flag fails only those definitions.
-            auto itemWise = [&] { return definitions.FieldValue(itemWiseGST).ToBool(); };
+            auto itemWise = [&] { return definitions.FieldValue(kItemWiseGST).ToBool(); };
             auto set = [&](int perc, int amt) {
                 if (perc != kNone) r.Perc = reg.FieldValue(perc).ToSingle();
                 r.Amt = reg.FieldValue(amt).ToDouble();
@@ -157,27 +160,35 @@ void DocumentBuilders::AddGSTRateRows(std::string_view nickName, JsonArray& calc
     db::Recordset gst;  // the definitions and the register row stay open meanwhile
     Log({" Generating SQL Query to Get GST Data of ", key_.Label});
     const bool central = nickName == "GSTAmount";
+    // Written once into one text, the key's conditions in place; its columns by their places.
+    enum { description, percentage, amount };
     std::string sql;
+    sql.reserve(kGSTQueryRoom);
     if (IsCodeIn(key_.DocumentType, "INV,CMO,CDN,CCN,PUR,CPU,SCN,SDN,SNT")) {
-        sql = "SELECT GSTMaster.GSTDescription, GSTMaster.GSTPercentage, GSTRegister.GSTAmount "
-              "FROM FaGSTRegister AS GSTRegister LEFT JOIN FaGSTMaster AS GSTMaster ON "
-              "GSTRegister.GSTCode = GSTMaster.GSTCode WHERE " +
-              KeyCondition("GSTRegister") + "AND LEFT(GSTMaster.GSTCategory, 4) IN " +
-              (central ? "('CGST','IGST')" : "('SGST','UGST')") + " ORDER BY GSTRegister.Sno ";
+        sql.append("SELECT GSTMaster.GSTDescription, GSTMaster.GSTPercentage, GSTRegister.GSTAmount "
+                   "FROM FaGSTRegister AS GSTRegister LEFT JOIN FaGSTMaster AS GSTMaster ON "
+                   "GSTRegister.GSTCode = GSTMaster.GSTCode WHERE ");
+        AppendKeyCondition(sql, "GSTRegister");
+        sql.append("AND LEFT(GSTMaster.GSTCategory, 4) IN ")
+            .append(central ? "('CGST','IGST')" : "('SGST','UGST')")
+            .append(" ORDER BY GSTRegister.Sno ");
     } else {
-        const std::string code = central ? "Products.GSTCode" : "Products.SGSTCode";
-        const std::string amount = central ? "Products.GSTAmount" : "Products.SGSTAmount";
-        const std::string inner = "SELECT " + code + " AS GSTCode, ROUND(SUM(" + amount + "), 2) AS GSTAmount FROM " +
-                                  GetDocumentTableName(key_.DocumentType, "P") + " AS Products WHERE " +
-                                  KeyCondition("Products") + "AND " + code + " <> '' GROUP BY " + code;
-        sql = "SELECT GSTMaster.GSTDescription, GSTMaster.GSTPercentage, Summary.GSTAmount FROM (" + inner +
-              ") AS Summary LEFT JOIN FaGSTMaster AS GSTMaster ON Summary.GSTCode = GSTMaster.GSTCode "
-              "ORDER BY GSTMaster.GSTPercentage ";
+        const std::string_view code = central ? "Products.GSTCode" : "Products.SGSTCode";
+        const std::string_view sum = central ? "Products.GSTAmount" : "Products.SGSTAmount";
+        sql.append("SELECT GSTMaster.GSTDescription, GSTMaster.GSTPercentage, Summary.GSTAmount FROM (SELECT ")
+            .append(code)
+            .append(" AS GSTCode, ROUND(SUM(")
+            .append(sum)
+            .append("), 2) AS GSTAmount FROM ")
+            .append(GetDocumentTableName(key_.DocumentType, "P"))
+            .append(" AS Products WHERE ");
+        AppendKeyCondition(sql, "Products");
+        sql.append("AND ").append(code).append(" <> '' GROUP BY ").append(code);
+        sql.append(") AS Summary LEFT JOIN FaGSTMaster AS GSTMaster ON Summary.GSTCode = GSTMaster.GSTCode "
+                   "ORDER BY GSTMaster.GSTPercentage ");
     }
     Log({" Getting Records of GST Data for ", key_.Label});
     Open(gst, sql);
-    const int description = gst.FieldIndex("GSTDescription"), percentage = gst.FieldIndex("GSTPercentage"),
-              amount = gst.FieldIndex("GSTAmount");
     std::string room;  // a description that is not a stored text
     for (; !gst.Eof(); gst.MoveNext()) {
         CalculationRow r;

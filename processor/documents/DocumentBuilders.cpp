@@ -35,20 +35,17 @@ void DocumentBuilders::Log(std::string_view step) const { skeleton_.Log(step); }
 
 void DocumentBuilders::Log(const LogLine& step) const { skeleton_.Log(step); }
 
+// Every query of a document has the condition, some twice: its size is known, so the pieces
+// are copied into room made at once rather than appended one by one.
 void DocumentBuilders::AppendKeyCondition(std::string& sql, std::string_view alias) const {
-    const std::string_view terms(keyTerms_);
+    size_t at = sql.size();
+    sql.resize(at + keyTerms_.size() + termEnds_.size() * alias.size());
     size_t from = 0;
     for (const size_t end : termEnds_) {
-        sql.append(alias).append(terms.substr(from, end - from));
+        at += alias.copy(sql.data() + at, alias.size());
+        at += keyTerms_.copy(sql.data() + at, end - from, from);
         from = end;
     }
-}
-
-std::string DocumentBuilders::KeyCondition(std::string_view alias) const {
-    std::string condition;
-    condition.reserve(keyTerms_.size() + 5 * alias.size());
-    AppendKeyCondition(condition, alias);
-    return condition;
 }
 
 std::string DocumentBuilders::KeyQuery(std::string_view head, std::string_view alias, std::string_view tail) const {

@@ -58,7 +58,8 @@ public:
 
     // The type's header fields (documents/DocumentFieldList.cpp).
     DocumentFields BuildDocumentFieldList(const std::string& documentType);
-    void AppendUserDefinedFields(DocumentFields& fields, const std::string& documentType, const std::string& tableKind);
+    // The fields the users defined for the type's register.
+    void AppendUserDefinedFields(DocumentFields& fields, const std::string& documentType);
 
     bool AddDocumentHeaderRows(JsonArray& data);
     bool AddVoucherHeaderRows(JsonArray& data);
@@ -79,8 +80,8 @@ private:
     bool Trapped(Build&& build);
     void Log(std::string_view step) const;
     void Log(const LogLine& step) const;
-    // " = " and the key's values, for the condition of alias (year first, texts quoted).
-    std::string KeyCondition(std::string_view alias) const;
+    // The key's condition on alias appended to sql: each key column of alias, " = " and the
+    // key's value (year first, texts quoted), joined by AND.
     void AppendKeyCondition(std::string& sql, std::string_view alias) const;
     // A query of the document: head (its text up to the condition), "WHERE ", the key's
     // condition on alias and tail, written into one text.
@@ -106,7 +107,7 @@ private:
     HandlerSkeleton& skeleton_;
     clsClient& client_;
     const DocumentKey& key_;
-    // What follows the alias in each term of KeyCondition, the values quoted once: the terms
+    // What follows the alias in each term of the key's condition, the values quoted once: the terms
     // one after another, and where each ends.
     std::string keyTerms_;
     std::array<size_t, 5> termEnds_{};

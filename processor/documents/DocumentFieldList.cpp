@@ -120,6 +120,12 @@ const std::map<std::string, HeaderFields>& KnownBuiltInFields() {
     return made;
 }
 
+// The fields the users defined for the register of a type, in their order.
+std::string UserFieldQueryText(const std::string& type) {
+    return "SELECT FieldName, FieldDescription, FieldType FROM stdFieldDef WHERE TableName = '" +
+           FixSQLQuote(GetDocumentTableName(type, "D")) + "' ORDER BY FieldNo ";
+}
+
 }  // namespace
 
 DocumentFields DocumentBuilders::BuildDocumentFieldList(const std::string& documentType) {
@@ -128,19 +134,18 @@ DocumentFields DocumentBuilders::BuildDocumentFieldList(const std::string& docum
     const auto& known = KnownBuiltInFields();
     if (const auto it = known.find(documentType); it != known.end()) fields.known = &it->second;
     else fields.own = BuiltInFields(documentType);
-    if (IsCodeIn(documentType, kUserFieldTypes)) AppendUserDefinedFields(fields, documentType, "D");
+    if (IsCodeIn(documentType, kUserFieldTypes)) AppendUserDefinedFields(fields, documentType);
     return fields;
 }
 
-void DocumentBuilders::AppendUserDefinedFields(DocumentFields& fields, const std::string& documentType,
-                                               const std::string& tableKind) {
+void DocumentBuilders::AppendUserDefinedFields(DocumentFields& fields, const std::string& documentType) {
     RecordsClosed closed{*this};
     Log(" Appending Document Fields to xArray");
-    const std::string tableName = GetDocumentTableName(documentType, tableKind);
+    static const TypeTexts kFieldQuery(kUserFieldTypes, UserFieldQueryText);
+    std::string made;  // the text of a type outside the list
     db::Recordset& rs = Records();
-    Open(rs, "SELECT FieldName, FieldDescription, FieldType FROM stdFieldDef WHERE TableName = '" +
-                 FixSQLQuote(tableName) + "' ORDER BY FieldNo ");
-    const int name = rs.FieldIndex("FieldName"), description = rs.FieldIndex("FieldDescription");
+    Open(rs, kFieldQuery(documentType, made));
+    enum { name, description };  // the columns by their places
     for (; !rs.Eof(); rs.MoveNext()) fields.defined.emplace_back(rs.FieldValue(name), rs.FieldValue(description));
 }
 

@@ -146,6 +146,35 @@ std::string HeaderQueryText(const std::string& type) {
     return ReplaceParameters(q.select + "FROM " + q.from, {"pTableName", GetDocumentTableName(type, "D")});
 }
 
+// The voucher header query up to its condition; an expense voucher's with its bill's columns.
+std::string VoucherQueryText(bool expense) {
+    std::string sql =
+        "SELECT Ledger.DocumentYear, Ledger.BranchCode, Ledger.DocumentType, Ledger.SeriesCode, "
+        "Ledger.DocumentNo,  Ledger.DocumentDate, Ledger.ChequeNo, Ledger.ChequeDate, "
+        "DocumentTypeMaster.DocumentDescription ";
+    std::string source = "FaAccountLedger AS Ledger LEFT JOIN stdDocumentTypeMaster AS DocumentTypeMaster ON "
+                         "Ledger.DocumentType = DocumentTypeMaster.DocumentType ";
+    if (expense) {
+        sql += ", ExpenseBillRegister.BillNo, ExpenseBillRegister.BillDate, ExpenseBillRegister.Description, "
+               "ExpenseBillRegister.Quantity, (ExpenseBillRegister.CreditPeriod & ' - ' & "
+               "DateAdd('d', ExpenseBillRegister.CreditPeriod, Ledger.DocumentDate)) AS CrpDueDate, " +
+               SupplyTypeName("ExpenseBillRegister") +
+               ", ExpenseBillRegister.GSTeWayBillNo, ExpenseBillRegister.GSTTransactionID, " +
+               NameOr("POSStateMaster", "StateName", "GSTPOSStateName") + " ";
+        source = "((" + source +
+                 ") LEFT JOIN FaExpenseBillRegister AS ExpenseBillRegister ON "
+                 "Ledger.DocumentYear = ExpenseBillRegister.DocumentYear AND "
+                 "Ledger.BranchCode = ExpenseBillRegister.BranchCode AND "
+                 "Ledger.DocumentType = ExpenseBillRegister.DocumentType AND "
+                 "Ledger.SeriesCode = ExpenseBillRegister.SeriesCode AND "
+                 "Ledger.DocumentNo = ExpenseBillRegister.DocumentNo AND "
+                 "Ledger.AccountSno = ExpenseBillRegister.AccountSno) "
+                 "LEFT JOIN FaStateMaster AS POSStateMaster ON "
+                 "ExpenseBillRegister.GSTPlaceOfSupply = POSStateMaster.StateCode ";
+    }
+    return sql + "FROM " + source;
+}
+
 }  // namespace
 
 void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& data) {
@@ -212,32 +241,10 @@ bool DocumentBuilders::AddVoucherHeaderRows(JsonArray& data) {
         const DocumentFields fields = BuildDocumentFieldList(key_.DocumentType);
         Log({" Getting Table Name for ", key_.Label});
         Log({" Generating SQL Query to Get Document Detail of ", key_.Label});
-        const bool expense = key_.DocumentType == "EXP";
-        std::string sql =
-            "SELECT Ledger.DocumentYear, Ledger.BranchCode, Ledger.DocumentType, Ledger.SeriesCode, "
-            "Ledger.DocumentNo,  Ledger.DocumentDate, Ledger.ChequeNo, Ledger.ChequeDate, "
-            "DocumentTypeMaster.DocumentDescription ";
-        std::string source = "FaAccountLedger AS Ledger LEFT JOIN stdDocumentTypeMaster AS DocumentTypeMaster ON "
-                             "Ledger.DocumentType = DocumentTypeMaster.DocumentType ";
-        if (expense) {
-            sql += ", ExpenseBillRegister.BillNo, ExpenseBillRegister.BillDate, ExpenseBillRegister.Description, "
-                   "ExpenseBillRegister.Quantity, (ExpenseBillRegister.CreditPeriod & ' - ' & "
-                   "DateAdd('d', ExpenseBillRegister.CreditPeriod, Ledger.DocumentDate)) AS CrpDueDate, " +
-                   SupplyTypeName("ExpenseBillRegister") +
-                   ", ExpenseBillRegister.GSTeWayBillNo, ExpenseBillRegister.GSTTransactionID, " +
-                   NameOr("POSStateMaster", "StateName", "GSTPOSStateName") + " ";
-            source = "((" + source +
-                     ") LEFT JOIN FaExpenseBillRegister AS ExpenseBillRegister ON "
-                     "Ledger.DocumentYear = ExpenseBillRegister.DocumentYear AND "
-                     "Ledger.BranchCode = ExpenseBillRegister.BranchCode AND "
-                     "Ledger.DocumentType = ExpenseBillRegister.DocumentType AND "
-                     "Ledger.SeriesCode = ExpenseBillRegister.SeriesCode AND "
-                     "Ledger.DocumentNo = ExpenseBillRegister.DocumentNo AND "
-                     "Ledger.AccountSno = ExpenseBillRegister.AccountSno) "
-                     "LEFT JOIN FaStateMaster AS POSStateMaster ON "
-                     "ExpenseBillRegister.GSTPlaceOfSupply = POSStateMaster.StateCode ";
-        }
-        sql = KeyQuery(sql + "FROM " + source, "Ledger", "AND Ledger.Sno = 1 ");
+        // The text up to the condition is the same for every voucher of a kind: made once.
+        static const std::string kVoucherQuery = VoucherQueryText(false), kExpenseQuery = VoucherQueryText(true);
+        const std::string sql =
+            KeyQuery(key_.DocumentType == "EXP" ? kExpenseQuery : kVoucherQuery, "Ledger", "AND Ledger.Sno = 1 ");
         Log({" Getting Records of Document Detail for ", key_.Label});
         Open(Records(), sql);
         AddHeaderPairs(fields, data);

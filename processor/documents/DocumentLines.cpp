@@ -14,19 +14,31 @@ namespace orv {
 
 namespace {
 
-const RowMembers kProductMembers{
-    {"ItmCd", "ItemCode", As::Text},
-    {"ItmNm", "ItemName", As::Text, IfNull::Empty},
-    {"Qty", "Quantity", As::Number},
-    {"Unit", "Unit", As::Text, IfNull::Empty},
-    {"Rate", "Rate", As::Number},
-    {"Amt", "Amount", As::Number},
+// The columns of a document's products query by their places, as ProductQueryText names them.
+enum ProductColumn { kItemCode, kItemSno, kItemName, kUnit, kQuantity, kRate, kAmount, kDeliverySchedule };
+// The columns of a voucher's account lines query by their places, as AddVoucherAccountRows names them.
+enum AccountColumn { kAccountCode, kAccountSno, kAccountName, kAccountAmount, kNarration, kAdjustmentDetails };
+
+// A member of a line and the place of the column it comes from in the line's query.
+struct LineMember {
+    RowMember member;
+    int column;
+};
+using LineMemberList = std::vector<LineMember>;
+
+const LineMemberList kProductMembers{
+    {{"ItmCd", "ItemCode", As::Text}, kItemCode},
+    {{"ItmNm", "ItemName", As::Text, IfNull::Empty}, kItemName},
+    {{"Qty", "Quantity", As::Number}, kQuantity},
+    {{"Unit", "Unit", As::Text, IfNull::Empty}, kUnit},
+    {{"Rate", "Rate", As::Number}, kRate},
+    {{"Amt", "Amount", As::Number}, kAmount},
 };
 
-const RowMembers kAccountMembers{
-    {"ActCd", "AccountCode", As::Text},
-    {"ActNm", "AccountName", As::Text, IfNull::Empty},
-    {"Amt", "Amount", As::Number},
+const LineMemberList kAccountMembers{
+    {{"ActCd", "AccountCode", As::Text}, kAccountCode},
+    {{"ActNm", "AccountName", As::Text, IfNull::Empty}, kAccountName},
+    {{"Amt", "Amount", As::Number}, kAccountAmount},
 };
 
 // Quantity, rate and amount of a products table, by type group.
@@ -41,42 +53,35 @@ std::string LineColumns(const std::string& type) {
     return "Products.Quantity, Products.Rate, Products.Amount ";
 }
 
-// The members of the lines of one kind, with their names quoted once for every document.
-struct LineMembers {
-    explicit LineMembers(const RowMembers& row) : members(row) {
-        for (const RowMember& m : members) names.emplace_back(m.member);
-    }
-    RowMembers members;
-    std::vector<JsonName> names;
-};
-
-// The members of one line of a document or voucher, with the columns of the open query they
-// come from, found once; each line is written straight as text from the values in the row.
-class LineWriter {
+// The members of the lines of one kind, with their names quoted once for every document; each
+// line is written straight as text from the values in the row, read by their places.
+class LineMembers {
 public:
-    LineWriter(const LineMembers& line, const db::Recordset& records) : line_(line), records_(records) {
-        for (const RowMember& m : line.members) columns_.push_back(records.FieldIndex(m.column));
+    explicit LineMembers(const LineMemberList& members) : members_(members) {
+        for (const LineMember& m : members_) names_.emplace_back(m.member.member);
     }
     // The line's members from the current record.
-    void Write(JsonObjectWriter& line) const {
-        for (size_t i = 0; i < columns_.size(); ++i)
-            HandlerSkeleton::AppendMember(line, line_.names[i], line_.members[i], records_.FieldView(columns_[i]));
+    void Write(JsonObjectWriter& line, const db::Recordset& records) const {
+        for (size_t i = 0; i < members_.size(); ++i)
+            HandlerSkeleton::AppendMember(line, names_[i], members_[i].member, records.FieldView(members_[i].column));
     }
 
 private:
-    const LineMembers& line_;
-    const db::Recordset& records_;
-    std::vector<int> columns_;
+    LineMemberList members_;
+    std::vector<JsonName> names_;
 };
 
-// The list a line carries (schedules, adjustments): the objects fill writes, none when the
-// line has no list.
+// The list a line carries (schedules, adjustments): the objects fill writes into room (emptied
+// first, its space kept from line to line), none when the line has no list.
 template <class Fill>
-void AppendList(JsonObjectWriter& line, const JsonName& name, bool has, Fill&& fill) {
-    std::string objects;
-    if (has) fill(objects);
-    line.AppendObjects(name, objects);
+void AppendList(JsonObjectWriter& line, const JsonName& name, bool has, std::string& room, Fill&& fill) {
+    room.clear();
+    if (has) fill(room);
+    line.AppendObjects(name, room);
 }
+
+// Room for a voucher's account lines query, so that its text is written once.
+constexpr size_t kAccountQueryRoom = 1024;
 
 // A reference of a bill adjustment, trimmed; what an empty one stands for otherwise.
 std::string_view Reference(const db::ColumnValue& value, std::string& room, const char* whenEmpty) {
@@ -103,6 +108,13 @@ std::string ProductQueryText(const std::string& type) {
                                                          "pRegisterTable", GetDocumentTableName(type, "D")});
 }
 
+// The schedule query of a type up to its condition, the schedule table's name put in; its
+// columns by their places: DeliveryDate, Quantity.
+std::string ScheduleQueryText(const std::string& type) {
+    return ReplaceParameters("SELECT Schedule.DeliveryDate, Schedule.Quantity FROM @pTableName AS Schedule ",
+                             {"pTableName", GetDocumentTableName(type, "S")});
+}
+
 }  // namespace
 
 bool DocumentBuilders::AddProductRows(JsonArray& products) {
@@ -118,16 +130,13 @@ bool DocumentBuilders::AddProductRows(JsonArray& products) {
         Log({" Getting data of Product Detail for ", key_.Label, " to JSON "});
         static const JsonName kSchs("Schs");
         static const LineMembers kProductLine(kProductMembers);
-        const LineWriter members(kProductLine, rs);
-        const int schedule = rs.FieldIndex("DeliverySchedule"), itemCode = rs.FieldIndex("ItemCode"),
-                  itemSno = rs.FieldIndex("ItemSno");
         JsonObjectWriter line;
-        std::string room;  // an item code that is not a stored text
+        std::string room, schedules;  // an item code that is not a stored text; a line's list
         for (; !rs.Eof(); rs.MoveNext()) {
-            members.Write(line);
-            const Variant scheduled = rs.FieldValue(schedule);
-            AppendList(line, kSchs, !scheduled.IsNull() && scheduled.ToBool(), [&](std::string& schs) {
-                AddScheduleRows(ValueString(rs.FieldView(itemCode), room), rs.FieldValue(itemSno).ToInteger(), schs);
+            kProductLine.Write(line, rs);
+            const Variant scheduled = rs.FieldValue(kDeliverySchedule);
+            AppendList(line, kSchs, !scheduled.IsNull() && scheduled.ToBool(), schedules, [&](std::string& schs) {
+                AddScheduleRows(ValueString(rs.FieldView(kItemCode), room), rs.FieldValue(kItemSno).ToInteger(), schs);
             });
             products.AddWrittenObject(line);
         }
@@ -143,12 +152,11 @@ void DocumentBuilders::AddScheduleRows(std::string_view itemCode, std::int16_t i
     std::string item;
     if (client_.Logging()) item = key_.Label + " Item Code " + std::string(itemCode) + " ItemSno " + sno;
     Log({" Getting Schedule Table Name for ", key_.Label});
-    // Its columns by their places: DeliveryDate, Quantity.
-    if (scheduleQuery_.empty())
-        scheduleQuery_ = KeyQuery(
-            ReplaceParameters("SELECT Schedule.DeliveryDate, Schedule.Quantity FROM @pTableName AS Schedule ",
-                              {"pTableName", GetDocumentTableName(key_.DocumentType, "S")}),
-            "Schedule", "AND Schedule.ItemCode = '");
+    if (scheduleQuery_.empty()) {
+        static const TypeTexts kScheduleQuery(doctypes::kDocuments, ScheduleQueryText);
+        std::string made;  // the text of a type outside the list
+        scheduleQuery_ = KeyQuery(kScheduleQuery(key_.DocumentType, made), "Schedule", "AND Schedule.ItemCode = '");
+    }
     Log({" Generating SQL Query to Get Schedule Detail of ", item});
     lineQuery_.assign(scheduleQuery_);
     AppendFixedSQLQuote(lineQuery_, itemCode)
@@ -173,36 +181,39 @@ bool DocumentBuilders::AddVoucherAccountRows(JsonArray& accounts) {
     return Trapped([&] {
         Log({" Getting Product & Register Table Name for ", key_.Label});
         Log({" Generating SQL Query to Get Products Detail of ", key_.Label});
-        std::string sql = "SELECT Ledger.AccountCode, Ledger.AccountSno, AccountMaster.AccountName, Ledger.Amount, "
-                          "LEFT(Ledger.Narration, 250) AS Narration ";
+        // Written once into one text, the key's conditions in place. Its columns as AccountColumn
+        // places them.
+        std::string sql;
+        sql.reserve(kAccountQueryRoom);
+        sql.append("SELECT Ledger.AccountCode, Ledger.AccountSno, AccountMaster.AccountName, Ledger.Amount, "
+                   "LEFT(Ledger.Narration, 250) AS Narration ");
         // Only these types settle bills; one sub-select per line tells whether it has any.
-        if (IsCodeIn(key_.DocumentType, "BRE,BPA,CRE,CPA,JOV"))
-            sql += ", IIF(IsNull((SELECT TOP 1 OSReg.DocumentNo FROM FaOSReg AS OSReg WHERE " +
-                   KeyCondition("OSReg") +
-                   "AND OSReg.AccountCode = Ledger.AccountCode AND OSReg.AccountSno = Ledger.AccountSno AND "
-                   "OSReg.Amount < 0) ) = False, True, False) AS AdjustmentDetails ";
-        else
-            sql += ", False AS AdjustmentDetails ";
-        sql += "FROM FaAccountLedger AS Ledger LEFT JOIN FaAccountMaster AS AccountMaster ON "
-               "Ledger.AccountCode = AccountMaster.AccountCode ";
-        sql = KeyQuery(sql, "Ledger", "ORDER BY Ledger.Sno ");
+        if (IsCodeIn(key_.DocumentType, "BRE,BPA,CRE,CPA,JOV")) {
+            sql.append(", IIF(IsNull((SELECT TOP 1 OSReg.DocumentNo FROM FaOSReg AS OSReg WHERE ");
+            AppendKeyCondition(sql, "OSReg");
+            sql.append("AND OSReg.AccountCode = Ledger.AccountCode AND OSReg.AccountSno = Ledger.AccountSno AND "
+                       "OSReg.Amount < 0) ) = False, True, False) AS AdjustmentDetails ");
+        } else {
+            sql.append(", False AS AdjustmentDetails ");
+        }
+        sql.append("FROM FaAccountLedger AS Ledger LEFT JOIN FaAccountMaster AS AccountMaster ON "
+                   "Ledger.AccountCode = AccountMaster.AccountCode WHERE ");
+        AppendKeyCondition(sql, "Ledger");
+        sql.append("ORDER BY Ledger.Sno ");
         Log({" Getting Records of Account Detail for ", key_.Label});
         db::Recordset& rs = Records();
         Open(rs, sql);
         Log({" Getting data of Account Detail for ", key_.Label, " to JSON "});
         static const JsonName kNarr("Narr"), kAdjs("Adjs");
         static const LineMembers kAccountLine(kAccountMembers);
-        const LineWriter members(kAccountLine, rs);
-        const int narration = rs.FieldIndex("Narration"), adjusted = rs.FieldIndex("AdjustmentDetails"),
-                  accountCode = rs.FieldIndex("AccountCode"), accountSno = rs.FieldIndex("AccountSno");
         JsonObjectWriter line;
-        std::string room;
+        std::string room, adjustments;  // a value's text where it is not a stored text; a line's list
         for (; !rs.Eof(); rs.MoveNext()) {
-            members.Write(line);
-            line.AppendString(kNarr, FieldValueText(rs.FieldView(narration), room));
-            AppendList(line, kAdjs, rs.FieldValue(adjusted).ToBool(), [&](std::string& adjs) {
-                AddAdjustmentRows(ValueString(rs.FieldView(accountCode), room), rs.FieldValue(accountSno).ToInteger(),
-                                  adjs);
+            kAccountLine.Write(line, rs);
+            line.AppendString(kNarr, FieldValueText(rs.FieldView(kNarration), room));
+            AppendList(line, kAdjs, rs.FieldValue(kAdjustmentDetails).ToBool(), adjustments, [&](std::string& adjs) {
+                AddAdjustmentRows(ValueString(rs.FieldView(kAccountCode), room),
+                                  rs.FieldValue(kAccountSno).ToInteger(), adjs);
             });
             accounts.AddWrittenObject(line);
         }

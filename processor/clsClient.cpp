@@ -1,13 +1,11 @@
 #include "processor/clsClient.h"
 
-#include <map>
-
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionText.h"
 #include "platform/db/DbError.h"
 #include "platform/fs/Fs.h"
 #include "platform/json/BuildJSONString.h"
-#include "platform/text/Cp1252.h"
+#include "platform/text/AsciiCase.h"
 #include "setup/clsSetup.h"
 
 namespace orv {
@@ -18,14 +16,11 @@ clsClient::~clsClient() = default;
 std::string clsClient::GetData(const JsonObject& pJSONObject) {
     std::string spilled;
     const std::string_view action = pJSONObject.TextOf("Action", spilled);
-    // The table's names in capitals, made once: the action is looked up in every request.
-    static const std::map<std::string, const ActionEntry*> byKey = [] {
-        std::map<std::string, const ActionEntry*> keys;
-        for (const ActionEntry& entry : Actions()) keys.emplace(cp1252::UCase(entry.name), &entry);
-        return keys;
-    }();
-    const auto found = byKey.find(cp1252::UCase(action));
-    if (found != byKey.end()) return found->second->handler(*this, pJSONObject);
+    // The names are ASCII letters: the code page's upper case matches one of them only where
+    // the 7-bit letters do (anything else stays outside ASCII or becomes "?"), so the action
+    // is compared as it stands, without an upper-case copy per request.
+    for (const ActionEntry& entry : Actions())
+        if (SameAsciiNoCase(action, entry.name)) return entry.handler(*this, pJSONObject);
     return BuildJSONString(
         {"Action", action, "MobileNo", pJSONObject.StringOf("MobileNo"), "Status", 0, "Message", "Improper Action."});
 }

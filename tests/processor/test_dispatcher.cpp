@@ -22,9 +22,11 @@ std::string Ask(const std::string& request) {
 
 }  // namespace
 
-// Names that match no handler answer alike and echo Action and MobileNo as received.
+// Names that match no handler answer alike and echo Action and MobileNo as received; letters
+// outside ASCII never stand for the names' own letters, whatever their case.
 TEST(Dispatcher, ImproperAction) {
-    for (const char* action : {"Login", " DashBoard", "Dash Board", "Nothing", "", "dashboards", "Vouchers"}) {
+    for (const char* action : {"Login", " DashBoard", "Dash Board", "Nothing", "", "dashboards", "Vouchers",
+                               "Dashb\xD0\xBE" "ard", "VOUCH\xC3\x89R", "\xC5\xBFtoreList", "Item\xC4\xB1ist"}) {
         std::string req = std::string(R"({"Action":")") + action + R"(","MobileNo":"0091 98"})";
         EXPECT_EQ(Ask(req), std::string(R"({"Action":")") + action +
                                 R"(","MobileNo":"0091 98","Status":0,"Message":"Improper Action."}<EOF>)")

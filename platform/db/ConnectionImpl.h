@@ -48,6 +48,10 @@ struct ColumnSet {
 
     std::vector<ColumnInfo> list;
     bool plain = true;  // every name plain ASCII
+    // The columns of the name lists callers keep for the program's life (Recordset::FindFields),
+    // by the list's address: few, as the lists are. A connection serves one thread at a time,
+    // and so do its statements' sets; a list keeps its place as others are added.
+    mutable std::list<std::pair<const void*, std::vector<int>>> listed;
 private:
     // Open addressing by the hash of the name in small letters, a column's index + 1, 0 free;
     // the names in small letters beside, so that a name asked is compared eight bytes at a time.

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,13 +147,19 @@ public:
     // The current row's value by column name (ignoring case); Null for a column without
     // value; error 3265 for a name the query does not have, 3021 at the end of the data.
     // Where two columns share a name, the one named with AS answers.
-    Variant Field(const std::string& name) const;
-    Variant operator[](const std::string& name) const { return Field(name); }
+    Variant Field(std::string_view name) const;
+    Variant operator[](std::string_view name) const { return Field(name); }
     // The index FieldValue takes for a column name, by the rule of Field (error 3265 for a
     // name the query does not have): for reading the same column of many rows.
-    int FieldIndex(const std::string& name) const;
+    int FieldIndex(std::string_view name) const;
     // The same, or -1 where the query has no column of that name.
-    int FindField(const std::string& name) const;
+    int FindField(std::string_view name) const;
+    // FindField of each of count names of a list that the caller asks of every run of one
+    // query and keeps for the program's life (known by its address; nameAt(list, i) gives its
+    // i-th name): a kept statement's columns are the same for every run, so the list is
+    // resolved once per set of columns and kept beside it.
+    using NameAt = std::string_view (*)(const void* list, std::size_t i);
+    std::span<const int> FindFields(const void* list, std::size_t count, NameAt nameAt) const;
     // Whether every column's name is plain ASCII (then its letter case is ASCII's alone).
     bool PlainFieldNames() const;
     int FieldCount() const;

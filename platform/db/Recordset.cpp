@@ -143,14 +143,14 @@ struct Recordset::Impl {
                                "Item cannot be found in the collection corresponding to the requested name or ordinal.");
         return static_cast<size_t>(index);
     }
-    size_t IndexOf(const std::string& name) const {
+    size_t IndexOf(std::string_view name) const {
         const size_t found = Find(name);
         if (found < columns) return found;
         throw RuntimeError(dberr::ItemNotFound,
                            "Item cannot be found in the collection corresponding to the requested name or ordinal.");
     }
     // Where two columns share the name, the one named with AS wins; columns when none has it.
-    size_t Find(const std::string& name) const {
+    size_t Find(std::string_view name) const {
         RequireOpen();
         const ColumnSet& set = *columnInfo;
         // Names are mostly asked in the columns' order, or the same one twice in a row.
@@ -338,13 +338,23 @@ void Recordset::MoveNext() {
     else ++impl_->current;
 }
 
-Variant Recordset::Field(const std::string& name) const { return impl_->CellValue(impl_->IndexOf(name)); }
+Variant Recordset::Field(std::string_view name) const { return impl_->CellValue(impl_->IndexOf(name)); }
 
-int Recordset::FieldIndex(const std::string& name) const { return static_cast<int>(impl_->IndexOf(name)); }
+int Recordset::FieldIndex(std::string_view name) const { return static_cast<int>(impl_->IndexOf(name)); }
 
-int Recordset::FindField(const std::string& name) const {
+int Recordset::FindField(std::string_view name) const {
     const size_t found = impl_->Find(name);
     return found < impl_->columns ? static_cast<int>(found) : -1;
+}
+
+std::span<const int> Recordset::FindFields(const void* list, size_t count, NameAt nameAt) const {
+    impl_->RequireOpen();
+    const ColumnSet& set = *impl_->columnInfo;
+    for (const auto& [key, found] : set.listed)
+        if (key == list) return found;
+    std::vector<int> found(count);
+    for (size_t i = 0; i < count; ++i) found[i] = FindField(nameAt(list, i));
+    return set.listed.emplace_back(list, std::move(found)).second;
 }
 
 bool Recordset::PlainFieldNames() const {

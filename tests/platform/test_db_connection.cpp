@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -445,6 +446,36 @@ TEST_F(DbTest, ManyColumnsAreFoundByNameAsOnTheFirstRead) {
                     EXPECT_EQ(e.Number(), dberr::ItemNotFound);
                 }
             }
+        }
+    }
+}
+
+// A list of names kept by its caller and asked of every run of a query: each query's columns
+// resolve it as FindField does (case ignored, the AS column where two share a name, -1 for a
+// name the query lacks), and a run of another query with the same list gets its own columns.
+TEST_F(DbTest, AKeptListOfNamesResolvesAsFindFieldForEachQuery) {
+    Connection cn;
+    cn.Open(file);
+    static const std::vector<std::string> kNames = {"Code", "name", "QTY", "Missing", "c1", "Big"};
+    const Recordset::NameAt nameAt = [](const void* list, size_t i) {
+        return std::string_view((*static_cast<const std::vector<std::string>*>(list))[i]);
+    };
+    const struct {
+        std::string sql;
+        std::vector<int> columns;
+    } cases[] = {
+        {"SELECT *, Code AS Name FROM Register WHERE ID = 1", {1, 11, 6, -1, -1, 10}},
+        {"SELECT Qty AS C1, Code FROM Register WHERE ID = 1", {1, -1, -1, -1, 0, -1}},
+        {"SELECT *, Code AS Name FROM Register WHERE ID = 2", {1, 11, 6, -1, -1, 10}},
+        {"SELECT Qty AS C1, Code FROM Register WHERE ID = 2", {1, -1, -1, -1, 0, -1}},
+    };
+    for (const auto& c : cases) {
+        Recordset rs;
+        rs.Open(c.sql, cn);
+        for (int round = 0; round < 2; ++round) {
+            const std::span<const int> found = rs.FindFields(&kNames, kNames.size(), nameAt);
+            EXPECT_EQ(std::vector<int>(found.begin(), found.end()), c.columns) << c.sql;
+            for (size_t i = 0; i < kNames.size(); ++i) EXPECT_EQ(rs.FindField(kNames[i]), c.columns[i]) << kNames[i];
         }
     }
 }

@@ -557,24 +557,26 @@ std::shared_ptr<JsonNode> ReadWritten(const std::string& text, size_t& at) {
 // An array's Written items split into one item per object, so that items and positions
 // agree again.
 void Split(JsonNode& array) {
-    if (array.moreObjects == 0) return;
+    if (array.moreObjects == 0 && array.text.empty()) return;
     std::vector<std::shared_ptr<JsonNode>> items;
-    items.reserve(array.items.size() + array.moreObjects);
-    for (auto& item : array.items) {
-        if (item->kind != JsonNode::Kind::Written) {
-            items.push_back(std::move(item));
-            continue;
-        }
-        for (size_t at = 0; at < item->text.size();) {
+    items.reserve(array.items.size() + array.moreObjects + 1);
+    auto splitText = [&items](const std::string& text) {
+        for (size_t at = 0; at < text.size();) {
             const size_t start = at++;  // past the opening brace
             JsonNode skipped;
-            ReadMembers(item->text, at, skipped);
+            ReadMembers(text, at, skipped);
             auto one = MakeNode(JsonNode::Kind::Written);
-            one->text.assign(item->text, start, at - start);
+            one->text.assign(text, start, at - start);
             items.push_back(std::move(one));
-            if (at < item->text.size()) ++at;  // past the comma
+            if (at < text.size()) ++at;  // past the comma
         }
+    };
+    splitText(array.text);
+    for (auto& item : array.items) {
+        if (item->kind == JsonNode::Kind::Written) splitText(item->text);
+        else items.push_back(std::move(item));
     }
+    std::string().swap(array.text);
     array.items = std::move(items);
     array.moreObjects = 0;
 }
@@ -594,7 +596,7 @@ void Expand(JsonNode& n) {
 // The bytes of Written text under a node: the most of a large answer, known before writing.
 size_t WrittenBytes(const JsonNode& n) {
     if (n.kind == JsonNode::Kind::Written) return n.text.size();
-    size_t bytes = 0;
+    size_t bytes = n.kind == JsonNode::Kind::Array ? n.text.size() : 0;
     for (const auto& item : n.items) bytes += WrittenBytes(*item) + 1;
     for (const auto& member : n.members) bytes += WrittenBytes(*member.second);
     return bytes;
@@ -611,15 +613,16 @@ void EmitTo(const JsonNode& n, bool compact, int depth, std::string& out) {
     case JsonNode::Kind::Number: out += n.text; break;
     case JsonNode::Kind::String: AppendQuoted(out, n.text); break;
     case JsonNode::Kind::Array:
-        if (!compact && n.moreObjects) {  // each object on its own lines
+        if (!compact && (n.moreObjects || !n.text.empty())) {  // each object on its own lines
             JsonNode copy = n;
             Split(copy);
             EmitTo(copy, compact, depth, out);
             break;
         }
         out += '[';
+        out += n.text;
         for (size_t i = 0; i < n.items.size(); ++i) {
-            if (i) out += ',';
+            if (i || !n.text.empty()) out += ',';
             if (!compact) indent(depth + 1);
             EmitTo(*n.items[i], compact, depth + 1, out);
         }
@@ -891,7 +894,9 @@ void JsonObject::Clear() { node_->members.clear(); }
 
 JsonArray::JsonArray() : node_(MakeNode(JsonNode::Kind::Array)) {}
 
-int JsonArray::Size() const { return static_cast<int>(node_->items.size() + node_->moreObjects); }
+int JsonArray::Size() const {
+    return static_cast<int>(node_->items.size() + node_->moreObjects + (node_->text.empty() ? 0 : 1));
+}
 
 std::shared_ptr<JsonNode> JsonArray::At(int index) const {
     if (index < 0 || index >= Size()) return nullptr;
@@ -978,16 +983,23 @@ void JsonArray::AddWrittenObject(JsonObjectWriter& writer) {
     // Blocks of about a megabyte: a large answer's rows then never need one block of tens of
     // megabytes, nor copying it whole as it grows.
     constexpr size_t kBlock = 1 << 20;
+    // The first block is the array's own text, while it has no items; the next ones are items.
     auto& items = node_->items;
-    if (items.empty() || items.back()->kind != JsonNode::Kind::Written || items.back()->text.size() >= kBlock) {
+    std::string* block = items.empty()                                  ? &node_->text
+                         : items.back()->kind == JsonNode::Kind::Written ? &items.back()->text
+                                                                         : nullptr;
+    const bool full = block && block->size() >= kBlock;
+    if (!block || full) {
         // A block after a full one is made at its size at once rather than grown by copies; a
         // first one has room for a short list's rows at once.
-        const bool afterFull = !items.empty() && items.back()->kind == JsonNode::Kind::Written;
         items.push_back(MakeNode(JsonNode::Kind::Written));
-        items.back()->text.reserve(afterFull ? kBlock + kBlock / 8 : 1024);
-    } else
+        block = &items.back()->text;
+        block->reserve(full ? kBlock + kBlock / 8 : 1024);
+    } else if (block->empty())
+        block->reserve(1024);
+    else
         ++node_->moreObjects;
-    std::string& text = items.back()->text;
+    std::string& text = *block;
     const std::string_view open = text.empty() ? "{" : ",{";
     const size_t at = text.size();
     // One resize for the object, braces and comma included, its members copied once.

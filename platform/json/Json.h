@@ -14,17 +14,19 @@ class JsonObjectWriter;
 // One JSON value; numbers keep the digits they were given. A Written node is an array item
 // holding one or more objects as the compact text JsonObjectWriters wrote (texts, numbers,
 // flags and lists of such objects), comma-separated (the rows of a large answer in one block
-// rather than a node per value); it emits as those objects. An array whose items are read or inserted by position first splits its Written
-// items into one per object (found by reading the text: rows are rarely read back, and no
-// row pays for a record of where it ends), and an object read as one becomes an Object node.
+// rather than a node per value); it emits as those objects. An array's first written objects
+// are held the same way in its own text, ahead of its items (a short list's rows then need no
+// item at all). An array whose items are read or inserted by position first splits its written
+// text into one Written item per object (found by reading the text: rows are rarely read back,
+// and no row pays for a record of where it ends), and an object read as one becomes an Object node.
 struct JsonNode {
     enum class Kind { Null, Bool, Number, String, Array, Object, Written };
     Kind kind = Kind::Null;
     bool boolean = false;
-    std::string text;  // the string, the number's digits, or Written objects' text
+    std::string text;  // the string, the number's digits, or written objects' text
     std::vector<std::shared_ptr<JsonNode>> items;                           // array
     std::vector<std::pair<std::string, std::shared_ptr<JsonNode>>> members;  // object, in order
-    std::size_t moreObjects = 0;    // array: objects its Written items hold beyond one each
+    std::size_t moreObjects = 0;    // array: objects its written texts hold beyond one each
 
     std::shared_ptr<JsonNode> DeepCopy() const;
 };

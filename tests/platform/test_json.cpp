@@ -407,3 +407,27 @@ TEST(Json, EveryByteThatNeedsAnEscapeIsFoundWhereverItStands) {
                 }
         }
 }
+
+// Written rows past a block's megabyte go on in a further block: the answer, its count and
+// rows read by position on both sides of the bound stay those of rows built as nodes.
+TEST(Json, WrittenRowsRunOnPastOneBlock) {
+    JsonObject built, mixed;
+    JsonArray b = built.AppendArray("Data"), m = mixed.AppendArray("Data");
+    JsonObjectWriter writer;
+    const std::string filler(100, 'x');
+    const int count = 12000;  // about 1.3 MB of rows
+    for (int i = 0; i < count; ++i) {
+        JsonObject row = b.AddObjectAt(b.Size());
+        row.AppendInt("N", i);
+        row.AppendString("F", filler);
+        writer.AppendInt("N", i);
+        writer.AppendString("F", filler);
+        m.AddWrittenObject(writer);
+    }
+    ASSERT_EQ(m.Size(), count);
+    EXPECT_EQ(mixed.Emit(), built.Emit());
+    for (int i : {0, 9000, 10500, count - 1}) EXPECT_EQ(m.ObjectAt(i).IntOf("N"), i);
+    m.AddStringAt(1, "inserted");
+    EXPECT_EQ(m.StringAt(1), "inserted");
+    EXPECT_EQ(m.ObjectAt(count).IntOf("N"), count - 1);
+}

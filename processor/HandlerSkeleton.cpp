@@ -19,13 +19,17 @@ const std::string& TextOf(const Variant& v, std::string& converted) {
     return converted;
 }
 
+// Whether a name is one of the success header's own members.
+bool IsSuccessMember(std::string_view name) {
+    return name == "Action" || name == "MobileNo" || name == "Status" || name == "Message";
+}
+
 // Whether a handler's own pairs may clash with the success header's members (a reader would
 // keep one of the two): a name that is one of them, or one that is not a text.
 bool MayNameSuccessMember(const std::vector<Variant>& pairs) {
     for (size_t i = 0; i < pairs.size(); i += 2) {
         if (pairs[i].Type() != VarType::String) return true;
-        const std::string& name = pairs[i].RawString();
-        if (name == "Action" || name == "MobileNo" || name == "Status" || name == "Message") return true;
+        if (IsSuccessMember(pairs[i].RawString())) return true;
     }
     return false;
 }
@@ -36,7 +40,7 @@ bool TextPairsReadBack(std::span<const HandlerSkeleton::TextPair> pairs) {
     for (size_t i = 0; i < pairs.size(); ++i) {
         const auto& [name, text] = pairs[i];
         if (!IsStrictUtf8(name) || !IsStrictUtf8(text)) return false;
-        if (name == "Action" || name == "MobileNo" || name == "Status" || name == "Message") return false;
+        if (IsSuccessMember(name)) return false;
         for (size_t j = 0; j < i; ++j)
             if (pairs[j].first == name) return false;
     }

@@ -160,15 +160,17 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 namespace {
 
-// The whole of an open file. A regular file is read at the size it has, asking for one byte
-// more: a read that returns less than asked has met the file's end, so a small file (the
-// company list, read at every request) costs one read instead of one more to find the end.
-// A read that fails ends the text where it stands, as the end of the file would.
-std::string ReadAll(int fd) {
+// The whole of a file into bytes; false when it does not open. A regular file is read at the
+// size it has, asking for one byte more: a read that returns less than asked has met the
+// file's end, so a small file (the company list, read at every request) costs one read
+// instead of one more to find the end. A read that fails ends the text where it stands, as
+// the end of the file would.
+bool ReadWhole(const std::string& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
     struct ::stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const size_t size = regular ? static_cast<size_t>(st.st_size) : 0;
-    std::string bytes;
     size_t have = 0, ask = regular ? size + 1 : 16384;
     for (;;) {
         bytes.resize(have + ask);
@@ -180,32 +182,24 @@ std::string ReadAll(int fd) {
         ask = 16384;
     }
     bytes.resize(have);
-    return bytes;
+    ::close(fd);
+    return true;
 }
 
 }  // namespace
 
 std::string ReadBytes(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw RuntimeError(err::FileNotFound, "File not found: " + path);
-    std::string bytes = ReadAll(fd);
-    ::close(fd);
+    std::string bytes;
+    if (!ReadWhole(path, bytes)) throw RuntimeError(err::FileNotFound, "File not found: " + path);
     return bytes;
 }
 
 std::string ReadPackageText(const std::string& text) {
     // The path as written is nearly always the file's: tried first, it spares the look that
     // would find it, and its letter case is looked up only when it does not open.
-    std::string room;
-    int fd = ::open(LocalPath(text, room).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const std::string path = LocalPath(PackagePath(text));
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw RuntimeError(err::FileNotFound, "File not found: " + path);
-    }
-    std::string bytes = ReadAll(fd);
-    ::close(fd);
-    return cp1252::ToUtf8(bytes);
+    std::string room, bytes;
+    if (ReadWhole(LocalPath(text, room), bytes)) return cp1252::ToUtf8(bytes);
+    return ReadText(LocalPath(PackagePath(text)));
 }
 
 std::string ReadText(const std::string& path) { return cp1252::ToUtf8(ReadBytes(path)); }

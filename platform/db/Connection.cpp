@@ -191,7 +191,7 @@ std::optional<Statement> Connection::Impl::PrepareShape(jet::TextShape& shape, c
                  .leadHash = leadHash});
 }
 
-Connection::Connection() : impl_(std::make_unique<Impl>()) {}
+Connection::Connection() = default;
 Connection::~Connection() = default;
 
 void Connection::Open(const std::string& connectionTextOrPath, int lockWaitMs) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,27 @@ enum class ObjectState { Closed = 0, Open = 1 };
 
 class Recordset;
 struct ColumnValue;
+
+// An object of a type completed elsewhere, held inside its owner rather than allocated apart:
+// a connection and a recordset are made for every request. The room is checked where the
+// type is complete (the owner's constructor).
+template <class T, std::size_t Room>
+class InPlace {
+public:
+    InPlace() {
+        static_assert(sizeof(T) <= Room && alignof(T) <= alignof(std::max_align_t), "InPlace: room too small");
+        ::new (static_cast<void*>(room_)) T();
+    }
+    ~InPlace() { get()->~T(); }
+    InPlace(const InPlace&) = delete;
+    InPlace& operator=(const InPlace&) = delete;
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+
+private:
+    T* get() const { return std::launder(reinterpret_cast<T*>(const_cast<unsigned char*>(room_))); }
+    alignas(std::max_align_t) unsigned char room_[Room];
+};
 
 // A connection to one database file. SQLite files are opened directly; an Access file
 // (.mdb/.accdb, recognised by its header) is read into an SQLite mirror kept in the mirror
@@ -85,7 +107,7 @@ public:
     Impl& impl() { return *impl_; }
 
 private:
-    std::unique_ptr<Impl> impl_;
+    InPlace<Impl, 136> impl_;
 };
 
 // A parameter of Command::ExecuteInPlace, read where it lies: a value, or a text bound without
@@ -175,7 +197,7 @@ public:
 
 private:
     void OpenRows(const std::string& jetSql, Connection& connection, const std::vector<Variant>& params, bool forward);
-    std::unique_ptr<Impl> impl_;
+    InPlace<Impl, 168> impl_;
 };
 
 }  // namespace orv::db

@@ -284,7 +284,7 @@ std::optional<size_t> ColumnSet::FindPlain(std::string_view name) const {
     return list.size();
 }
 
-Recordset::Recordset() : impl_(std::make_unique<Impl>()) {}
+Recordset::Recordset() = default;
 Recordset::~Recordset() = default;
 
 void Recordset::Open(const std::string& jetSql, Connection& connection, const std::vector<Variant>& params) {

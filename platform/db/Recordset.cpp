@@ -45,7 +45,7 @@ struct Recordset::Impl {
     size_t columns = 0;
     size_t rows = 0;
     size_t current = 0;
-    mutable size_t lastFound = 0;  // the column a name was last found at
+    mutable size_t nextFound = 0;  // the column after the one a name was last found at (0: none yet)
 
     // Closed, keeping the buffers' room within reason: a request opens one query after
     // another on its recordset, and their rows need not be allocated afresh each time.
@@ -59,7 +59,7 @@ struct Recordset::Impl {
         if (texts.capacity() > kKeptRoom) std::string().swap(texts);
         cells.clear();
         texts.clear();
-        columns = rows = current = lastFound = 0;
+        columns = rows = current = nextFound = 0;
     }
     void RequireOpen() const {
         if (!open) throw RuntimeError(dberr::ObjectClosed, "Operation is not allowed when the object is closed.");
@@ -153,10 +153,18 @@ struct Recordset::Impl {
     size_t Find(std::string_view name) const {
         RequireOpen();
         const ColumnSet& set = *columnInfo;
-        // Names are mostly asked in the columns' order, or the same one twice in a row.
-        for (const size_t guess : {lastFound, lastFound + 1})
-            if (guess < columns && set.PlainNameIsAt(name, guess)) return lastFound = guess;
-        if (const auto found = set.FindPlain(name)) return *found < columns ? lastFound = *found : *found;
+        // Names are mostly asked in the columns' order, or the same one twice in a row: the
+        // column after the last one found is tried first (before any, the one before it is
+        // past every column).
+        for (const size_t guess : {nextFound, nextFound - 1})
+            if (guess < columns && set.PlainNameIsAt(name, guess)) {
+                nextFound = guess + 1;
+                return guess;
+            }
+        if (const auto found = set.FindPlain(name)) {
+            if (*found < columns) nextFound = *found + 1;
+            return *found;
+        }
         const bool asciiName = cp1252::SameInBoth(name);
         // An ASCII name matches an ASCII column only with the same length: most columns are
         // passed over without a comparison.

@@ -262,8 +262,10 @@ void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const Re
     auto& rs = client_.rsData;
     for (; !rs.Eof(); rs.MoveNext()) {
         if (keep && !keep(rs)) continue;
-        if (columns_.size() != row.size())
+        if (columns_.size() != row.size()) {
+            columns_.reserve(row.size());
             for (const RowMember& m : row) columns_.push_back(m.column ? rs.FieldIndex(m.column) : -1);
+        }
         for (size_t i = 0; i < row.size(); ++i) {
             const RowMember& m = row[i];
             if (columns_[i] < 0) AppendTo(writer, m.name, m, Variant(""));

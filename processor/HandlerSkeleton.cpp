@@ -108,6 +108,19 @@ void AppendView(JsonObjectWriter& row, const JsonName& name, const RowMember& m,
     AppendTo(row, name, m, v.ToVariant());
 }
 
+// The columns of a row's members in the open query. The row tables live as long as the
+// program, so the query's kept statement finds them once for all its runs; a column the query
+// lacks fails as FieldIndex fails for it.
+std::span<const int> ColumnsOf(const db::Recordset& rs, const RowMembers& row) {
+    const std::span<const int> found = rs.FindFields(&row, row.size(), [](const void* list, size_t i) {
+        const char* column = (*static_cast<const RowMembers*>(list))[i].column;
+        return column ? std::string_view(column) : std::string_view();
+    });
+    for (size_t i = 0; i < row.size(); ++i)
+        if (row[i].column && found[i] < 0) rs.FieldIndex(row[i].column);
+    return found;
+}
+
 }  // namespace
 
 QuerySteps QuerySteps::For(std::string_view subject) {
@@ -258,16 +271,15 @@ void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const Re
     // Each row is written straight as text: a ledger's rows run to the hundred thousand.
     JsonObjectWriter& writer = row_;
     writer.Clear();  // a row an error cut short is not carried on
-    columns_.clear();
     auto& rs = client_.rsData;
+    std::span<const int> columns;  // found at the first record kept
     for (; !rs.Eof(); rs.MoveNext()) {
         if (keep && !keep(rs)) continue;
-        if (columns_.size() != row.size())
-            for (const RowMember& m : row) columns_.push_back(m.column ? rs.FieldIndex(m.column) : -1);
+        if (columns.size() != row.size()) columns = ColumnsOf(rs, row);
         for (size_t i = 0; i < row.size(); ++i) {
             const RowMember& m = row[i];
-            if (columns_[i] < 0) AppendTo(writer, m.name, m, Variant(""));
-            else AppendView(writer, m.name, m, rs.FieldView(columns_[i]));
+            if (!m.column) AppendTo(writer, m.name, m, Variant(""));
+            else AppendView(writer, m.name, m, rs.FieldView(columns[i]));
         }
         target.AddWrittenObject(writer);
     }

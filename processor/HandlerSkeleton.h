@@ -147,7 +147,8 @@ public:
     void Open(const std::string& sql);
     bool HasRecord() const;
     // The open query's records, from the current one to the last, as rows of target; with
-    // unlessZero, the records whose column of that name is 0 or Null are left out.
+    // unlessZero, the records whose column of that name is 0 or Null are left out. row is a
+    // table kept for the program's life (its columns are found once per kept query).
     void AddRows(JsonArray& target, const RowMembers& row, const char* unlessZero = nullptr);
     // Calls each for every record of the open query from the current one on, then closes it.
     void ForEachRecord(const std::function<void(const db::Recordset&)>& each);
@@ -188,9 +189,7 @@ private:
     // its text would read back otherwise (then Answer holds what Load reads of it).
     JsonObjectWriter header_;
     mutable std::string line_;  // a progress line joined from its pieces, its room reused
-    // The columns of AddRows' members, found at its first row; the room and the row writer
-    // are reused by the next query.
-    std::vector<int> columns_;
+    // AddRows' row writer, its room reused by the next query.
     JsonObjectWriter row_;
 };
 

@@ -87,7 +87,7 @@ private:
     // One entry of the dispatcher: an action name and its handler.
     using Handler = std::string (*)(clsClient&, const JsonObject&);
     struct ActionEntry {
-        const char* name;
+        std::string_view name;  // measured once, not at every request's match
         Handler handler;
     };
     // The dispatcher's table, in matching order.

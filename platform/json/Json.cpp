@@ -835,7 +835,7 @@ std::string JsonObject::NameAt(int index) const {
 void JsonObject::AppendString(const std::string& name, const std::string& value) {
     auto n = MakeNode(JsonNode::Kind::String);
     n->text = value;
-    node_->members.emplace_back(name, n);
+    node_->members.emplace_back(name, std::move(n));
 }
 
 void JsonObject::AppendInt(const std::string& name, long long value) {
@@ -845,25 +845,22 @@ void JsonObject::AppendInt(const std::string& name, long long value) {
 void JsonObject::AppendBool(const std::string& name, bool value) {
     auto n = MakeNode(JsonNode::Kind::Bool);
     n->boolean = value;
-    node_->members.emplace_back(name, n);
+    node_->members.emplace_back(name, std::move(n));
 }
 
 void JsonObject::AppendNumber(const std::string& name, const std::string& digits) {
     auto n = MakeNode(JsonNode::Kind::Number);
     n->text = digits;
-    node_->members.emplace_back(name, n);
+    node_->members.emplace_back(name, std::move(n));
 }
 
+// The new member's node is handed to the object and then shared once, with the handle.
 JsonArray JsonObject::AppendArray(const std::string& name) {
-    auto n = MakeNode(JsonNode::Kind::Array);
-    node_->members.emplace_back(name, n);
-    return JsonArray(n);
+    return JsonArray(node_->members.emplace_back(name, MakeNode(JsonNode::Kind::Array)).second);
 }
 
 JsonObject JsonObject::AppendObject(const std::string& name) {
-    auto n = MakeNode(JsonNode::Kind::Object);
-    node_->members.emplace_back(name, n);
-    return JsonObject(n);
+    return JsonObject(node_->members.emplace_back(name, MakeNode(JsonNode::Kind::Object)).second);
 }
 
 void JsonObject::AddArrayCopyAt(int position, const std::string& name, const JsonArray& array) {
@@ -880,7 +877,7 @@ void JsonObject::UpdateString(const std::string& name, const std::string& value)
         if (m.first == name) {
             auto n = MakeNode(JsonNode::Kind::String);
             n->text = value;
-            m.second = n;
+            m.second = std::move(n);
             return;
         }
     AppendString(name, value);
@@ -950,7 +947,7 @@ void JsonArray::AddNodeAt(int index, std::shared_ptr<JsonNode> n) {
 void JsonArray::AddStringAt(int index, const std::string& value) {
     auto n = MakeNode(JsonNode::Kind::String);
     n->text = value;
-    AddNodeAt(index, n);
+    AddNodeAt(index, std::move(n));
 }
 
 void JsonArray::AddIntAt(int index, long long value) { AddNumberAt(index, std::to_string(value)); }
@@ -958,13 +955,13 @@ void JsonArray::AddIntAt(int index, long long value) { AddNumberAt(index, std::t
 void JsonArray::AddBoolAt(int index, bool value) {
     auto n = MakeNode(JsonNode::Kind::Bool);
     n->boolean = value;
-    AddNodeAt(index, n);
+    AddNodeAt(index, std::move(n));
 }
 
 void JsonArray::AddNumberAt(int index, const std::string& digits) {
     auto n = MakeNode(JsonNode::Kind::Number);
     n->text = digits;
-    AddNodeAt(index, n);
+    AddNodeAt(index, std::move(n));
 }
 
 JsonArray JsonArray::AddArrayAt(int index) {

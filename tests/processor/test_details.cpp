@@ -17,6 +17,10 @@ using Texts = std::vector<std::string>;
 TEST_F(ProcessorTest, PartyDetailSupplyType) {
     const std::string noState = CopyOf();
     Change(noState, {"UPDATE FaBranchMaster SET StateCode = '' WHERE BranchCode = '02'"});
+    // A state code with a quote goes into the query as a text, the same on both sides.
+    const std::string quoted = CopyOf();
+    Change(quoted, {"UPDATE FaBranchMaster SET StateCode = '0''7' WHERE BranchCode = '02'",
+                    "UPDATE FaAccountAddressMaster SET StateCode = '0''7' WHERE AccountCode = 'D0005'"});
     struct Case {
         const char* account;
         const char* branch;
@@ -28,6 +32,7 @@ TEST_F(ProcessorTest, PartyDetailSupplyType) {
         {"D0004", "", Folder(), {}},              {"D0001", "02", Folder(), {"OS"}},
         {"D0005", "02", Folder(), {"IN"}},        {"D0001", "03", Folder(), {"EW"}},
         {"D0005", "02", noState, {"IN"}},         {"D0010", "02", noState, {"EW", "EW"}},
+        {"D0005", "02", quoted, {"IN"}},          {"D0001", "02", quoted, {"OS"}},
     };
     for (const Case& c : cases) {
         JsonObject answer =

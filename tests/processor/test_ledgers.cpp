@@ -1,6 +1,7 @@
 // Account and item ledgers, outstanding bills, order lines and stock by store on the demo
 // companies. Every expected figure is worked out here from the stored lines themselves.
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -162,6 +163,12 @@ protected:
                "|Amt=" + Num(amount);
     }
 
+    // The document types a day's receipts ("RT") or payments ("PT") list.
+    static const std::set<std::string>& DayTypes(const std::string& group) {
+        static const std::set<std::string> receipts{"BRE", "CRE", "CMO"}, payments{"BPA", "CPA", "PTY", "CPU"};
+        return group == "RT" ? receipts : payments;
+    }
+
     // The whole expected ledger: opening row (when the account has balances), lines in the
     // written order, closing row. branches limits every part (empty for all).
     static Keyed ExpectedLedger(const std::string& folder, const std::string& account, const std::string& group,
@@ -170,8 +177,7 @@ protected:
         const bool ownLines = group != "CH" && group != "BK";
         // Receipts and payments of one day open at 0 and list the day's lines of their types.
         const bool ofTheDay = group == "RT" || group == "PT";
-        const std::set<std::string> dayTypes = group == "RT" ? std::set<std::string>{"BRE", "CRE", "CMO"}
-                                                             : std::set<std::string>{"BPA", "CPA", "PTY", "CPU"};
+        const std::set<std::string>& dayTypes = DayTypes(group);
         double opening = 0;
         bool hasBalances = false;
         for (const Record& r : Read(folder, "SELECT BranchCode, OpeningBalance FROM FaAccountBalanceMaster WHERE "
@@ -237,6 +243,20 @@ protected:
         return rows;
     }
 
+    // The account whose code starts with `prefix` with the most lines of a day's receipts
+    // ("RT") or payments ("PT") on `day`.
+    static std::string BusiestOnTheDay(const std::string& folder, const std::string& prefix, const std::string& group,
+                                       double day) {
+        const std::set<std::string>& dayTypes = DayTypes(group);
+        std::map<std::string, int> lines;
+        for (const Line& l : AllLines(folder))
+            if (l.date == day && l.amount != 0 && l.account.starts_with(prefix) && dayTypes.count(l.type)) ++lines[l.account];
+        std::string best = prefix + "01";
+        for (auto& [code, n] : lines)
+            if (n > lines[best]) best = code;
+        return best;
+    }
+
     // The balance master's figure for the whole company file: opening and every month.
     static double BalanceMasterTotal(const std::string& folder, const std::string& account, int months) {
         std::string sum = "OpeningBalance";
@@ -278,10 +298,13 @@ TEST_F(Ledgers, AccountLedgerOfEveryKind) {
         const Texts rows = RowTexts(whole);
         EXPECT_EQ(rows.back(), BalanceRow("Closing Balance", BalanceMasterTotal(c.folder, k.account, 12))) << k.account;
     }
-    // Receipts and payments of the cash and a bank account on today, whatever the last date.
+    // Receipts and payments of a cash and a bank account on today, whatever the last date.
+    // The demo writes each kind of receipt and payment on today, but which bank or cash
+    // account it falls on changes with the day: the busiest of each kind is asked.
     const double today = Demo().today;
-    for (const char* account : {"CASH01", "BANK01"})
+    for (const char* kind : {"CASH", "BANK"})
         for (const char* group : {"RT", "PT"}) {
+            const std::string account = BusiestOnTheDay(c.folder, kind, group, today);
             JsonObject answer = Ledger(account, group, today, c.lastDate);
             ASSERT_EQ(answer.IntOf("Status"), 1) << answer.StringOf("Message");
             const Keyed expected = ExpectedLedger(c.folder, account, group, today, c.lastDate, c.startDate);
@@ -427,18 +450,36 @@ std::string BusiestParty(const std::string& folder, char prefix) {
     return best;
 }
 
+// The party of a kind of group whose list is longest on the day it is shortest of `days`:
+// the party with most bills may have had none open on an earlier day.
+std::string PartyOpenOnEveryDay(const std::string& folder, char prefix, const std::vector<double>& days, double today) {
+    std::string best;
+    size_t bestRows = 0;
+    for (const Record& r : Read(folder, "SELECT DISTINCT AccountCode FROM FaOSReg WHERE Amount > 0")) {
+        const std::string code = Text(r[0]);
+        if (code[0] != prefix) continue;
+        const auto entries = OSEntries(folder, code);
+        size_t rows = SIZE_MAX;
+        for (double day : days) rows = std::min(rows, ExpectedOutstanding(entries, day, today).size());
+        if (best.empty() || rows > bestRows) best = code, bestRows = rows;
+    }
+    return best;
+}
+
 }  // namespace
 
-// The debtor with most bills, as at a past day (adjustments made later added back) and as
-// at today; its credit entries come first, and the net row closes the list.
+// A debtor and a creditor with bills open on each day asked, as at past days (adjustments
+// made later added back) and as at today; credit entries come first, and the net row closes
+// the list.
 TEST_F(Ledgers, OutstandingAsAtADay) {
     const auto& c = Current();
     const double today = Demo().today;
+    const std::vector<double> days{today - 45, today - 10, today};
     for (char kind : {'D', 'C'}) {
-        const std::string party = BusiestParty(c.folder, kind);
+        const std::string party = PartyOpenOnEveryDay(c.folder, kind, days, today);
         const std::string group = kind == 'D' ? "SD" : "SC";
         const auto entries = OSEntries(c.folder, party);
-        for (double asAt : {today - 45, today - 10, today}) {
+        for (double asAt : days) {
             JsonObject answer = AskAt(today, false, {{"Action", "Outstanding"}, {"AccountCode", party}, {"GroupType", group},
                                                      {"StartDate", Date(c.startDate)}, {"LastDate", Date(asAt)}});
             ASSERT_EQ(answer.IntOf("Status"), 1) << answer.StringOf("Message");

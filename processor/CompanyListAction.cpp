@@ -21,7 +21,9 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
         h.Log(" Getting Allowed Companies");
         const std::string companies = client.Setup->GetAllowedCompanies(std::string(h.MobileNo));
         h.Log(" Getting Company List from CompanyList.txt file");
-        auto lines = companylist::Lines(client.Setup->CompanyListText());
+        // The lines as the server's folder check sees them: parsed once for as long as the
+        // file stays the same, not at every request.
+        const std::vector<companylist::Line>& lines = client.Setup->CompanyListLines();
         const CompanyFilter filter{locations, companies, client.Setup->lCurrentYearOnly, DateOnly(client.Setup->Now())};
 
         h.Log(" Generating Main Data JSON Text");
@@ -34,8 +36,7 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
         static const JsonName kName("CmpNm"), kStart("StDt"), kLast("LtDt"), kFolder("FldNm"), kBranches("IsBrn"),
             kSeries("IsSer");
         JsonObjectWriter row;
-        for (std::string& text : lines) {
-            const companylist::Line line(std::move(text));
+        for (const companylist::Line& line : lines) {
             const std::string_view folder = line.FolderName();
             const std::string_view database = line.FieldView(companylist::kDatabasePath);
             h.Log(LogLine{" Checking Companies Parameter for ", folder});
@@ -57,7 +58,7 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
                 HandlerSkeleton::Require(client.GetCompanyInfo(company));
                 h.Log(" Adding Company Data to JSON Array");
                 row.AppendString(kName, line.FieldView(companylist::kName));
-                row.AppendString(kStart, FormatDateIso(DateOnly(ReadPackageDate(line.FieldView(companylist::kStartDate)))));
+                row.AppendString(kStart, FormatDateIso(DateOnly(line.StartDate())));
                 row.AppendString(kLast, FormatDateIso(DateOnly(lastDate)));
                 row.AppendString(kFolder, folder);
                 row.AppendBool(kBranches, company.BranchRequired);

@@ -39,11 +39,16 @@ Line::Line(std::string text) : text_(std::move(text)) {
         folderStart_ = static_cast<size_t>(database.data() - text_.data());
         folderSize_ = fs::ParentFolderView(database).size();
     }
-    try {
-        lastDate_ = ReadPackageDate(FieldView(kLastDate));
-    } catch (const RuntimeError&) {
-        // Raised again when the date is asked for.
-    }
+    // Each date raises its error again when it is asked for.
+    const auto date = [this](int index) -> std::optional<double> {
+        try {
+            return ReadPackageDate(FieldView(index));
+        } catch (const RuntimeError&) {
+            return std::nullopt;
+        }
+    };
+    startDate_ = date(kStartDate);
+    lastDate_ = date(kLastDate);
 }
 
 std::string_view Line::FieldView(int index) const {
@@ -58,6 +63,8 @@ std::string_view Line::FolderName() const {
     FieldView(kDatabasePath);  // error 9 when the line has no such field
     return std::string_view(text_).substr(folderStart_, folderSize_);
 }
+
+double Line::StartDate() const { return startDate_ ? *startDate_ : ReadPackageDate(FieldView(kStartDate)); }
 
 double Line::LastDate() const { return lastDate_ ? *lastDate_ : ReadPackageDate(FieldView(kLastDate)); }
 

@@ -29,7 +29,8 @@ public:
     std::string Field(int index) const { return std::string(FieldView(index)); }
     // The company's data folder: the folder that holds the database of field 5.
     std::string_view FolderName() const;
-    // Field 2 read as a date (ReadPackageDate), with its errors.
+    // Fields 1 and 2 read as dates (ReadPackageDate), with their errors.
+    double StartDate() const;
     double LastDate() const;
 
 private:
@@ -42,7 +43,8 @@ private:
     std::array<std::size_t, kKnown + 1> start_{};
     // Worked out once: the server's folder check asks them of the same lines at every request.
     std::size_t folderStart_ = 0, folderSize_ = 0;  // FolderName, within the text
-    std::optional<double> lastDate_;  // none: field 2 is missing or no date (raised when asked)
+    // None: the field is missing or no date (raised when asked).
+    std::optional<double> startDate_, lastDate_;
 };
 
 }  // namespace companylist

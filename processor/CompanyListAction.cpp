@@ -41,7 +41,7 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
             const std::string_view database = line.FieldView(companylist::kDatabasePath);
             h.Log(LogLine{" Checking Companies Parameter for ", folder});
             // Every line's last date must read as a date, whether the line is kept or not.
-            const double lastDate = line.LastDate();
+            line.LastDate();
             if (!filter.Allows(line)) continue;
 
             h.Log(LogLine{" Opening Database ", database});
@@ -58,8 +58,8 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
                 HandlerSkeleton::Require(client.GetCompanyInfo(company));
                 h.Log(" Adding Company Data to JSON Array");
                 row.AppendString(kName, line.FieldView(companylist::kName));
-                row.AppendString(kStart, FormatDateIso(DateOnly(line.StartDate())));
-                row.AppendString(kLast, FormatDateIso(DateOnly(lastDate)));
+                row.AppendString(kStart, line.StartDateIso());
+                row.AppendString(kLast, line.LastDateIso());
                 row.AppendString(kFolder, folder);
                 row.AppendBool(kBranches, company.BranchRequired);
                 row.AppendBool(kSeries, company.SeriesRequired);

@@ -48,12 +48,14 @@ bool clsClient::CheckUser(std::string_view userId, std::string_view password, Us
     bool found = false;
     bool ok = Trapped([&] {
         // The company list checks the user in every company's database: the password is
-        // encoded once for this request (an encoding that fails is tried, and fails, again).
+        // encoded once for this request (an encoding that fails is tried, and fails, again),
+        // and the query is written where the last one was.
         if (!encodedPassword_ || encodedPassword_->first != password)
             encodedPassword_.emplace(password, EncodeString(cp1252::UCase(password), false, nPasswordShift));
         const std::string& encoded = encodedPassword_->second;
         static constexpr std::string_view kSelect = "SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '";
-        std::string sql;
+        std::string& sql = userQuery_;
+        sql.clear();
         sql.reserve(kSelect.size() + userId.size() + encoded.size() + 64);
         AppendFixedSQLQuote(sql.append(kSelect), userId).append("' AND Password = '");
         AppendFixedSQLQuote(sql, encoded).append("' AND Locked = False ");
@@ -70,9 +72,11 @@ bool clsClient::CheckUser(std::string_view userId, std::string_view password, Us
 
 bool clsClient::GetCompanyInfo(CompanyInfo& pInfo) {
     return Trapped([&] {
-        rsData.OpenForward("SELECT Company.BranchRequired, Company.SeriesRequired, Company.StartDate, Company.LastDate, "
-                    "Company.SEZUnit, '0' & Company.StateCode AS StateCode FROM Company ",
-                    cnnDatabase);
+        // Made once: the company list asks it of every company.
+        static const std::string kQuery =
+            "SELECT Company.BranchRequired, Company.SeriesRequired, Company.StartDate, Company.LastDate, "
+            "Company.SEZUnit, '0' & Company.StateCode AS StateCode FROM Company ";
+        rsData.OpenForward(kQuery, cnnDatabase);
         pInfo.BranchRequired = rsData.FieldValue(0).ToBool();
         pInfo.SeriesRequired = rsData.FieldValue(1).ToBool();
         pInfo.StartDate = rsData.FieldValue(2).ToDate();

@@ -40,9 +40,10 @@ Line::Line(std::string text) : text_(std::move(text)) {
         folderSize_ = fs::ParentFolderView(database).size();
     }
     // Each date raises its error again when it is asked for.
-    const auto date = [this](int index) -> std::optional<double> {
+    const auto date = [this](int index) -> std::optional<Date> {
         try {
-            return ReadPackageDate(FieldView(index));
+            const double serial = ReadPackageDate(FieldView(index));
+            return Date{serial, FormatDateIso(DateOnly(serial))};
         } catch (const RuntimeError&) {
             return std::nullopt;
         }
@@ -64,9 +65,18 @@ std::string_view Line::FolderName() const {
     return std::string_view(text_).substr(folderStart_, folderSize_);
 }
 
-double Line::StartDate() const { return startDate_ ? *startDate_ : ReadPackageDate(FieldView(kStartDate)); }
+const Line::Date& Line::DateOf(const std::optional<Date>& date, int index) const {
+    if (!date) {
+        ReadPackageDate(FieldView(index));  // raises the error the field gives
+        throw RuntimeError(err::TypeMismatch, "Type mismatch");
+    }
+    return *date;
+}
 
-double Line::LastDate() const { return lastDate_ ? *lastDate_ : ReadPackageDate(FieldView(kLastDate)); }
+double Line::StartDate() const { return DateOf(startDate_, kStartDate).serial; }
+double Line::LastDate() const { return DateOf(lastDate_, kLastDate).serial; }
+const std::string& Line::StartDateIso() const { return DateOf(startDate_, kStartDate).iso; }
+const std::string& Line::LastDateIso() const { return DateOf(lastDate_, kLastDate).iso; }
 
 }  // namespace companylist
 

@@ -32,6 +32,9 @@ public:
     // Fields 1 and 2 read as dates (ReadPackageDate), with their errors.
     double StartDate() const;
     double LastDate() const;
+    // The same dates as "yyyy-mm-dd" (FormatDateIso), with the same errors.
+    const std::string& StartDateIso() const;
+    const std::string& LastDateIso() const;
 
 private:
     static constexpr int kKnown = kDatabasePath + 1;  // the fields the system reads
@@ -43,8 +46,14 @@ private:
     std::array<std::size_t, kKnown + 1> start_{};
     // Worked out once: the server's folder check asks them of the same lines at every request.
     std::size_t folderStart_ = 0, folderSize_ = 0;  // FolderName, within the text
-    // None: the field is missing or no date (raised when asked).
-    std::optional<double> startDate_, lastDate_;
+    // Read once, as the list's lines are kept and asked at every request. None: the field is
+    // missing or no date (raised when asked).
+    struct Date {
+        double serial;
+        std::string iso;
+    };
+    std::optional<Date> startDate_, lastDate_;
+    const Date& DateOf(const std::optional<Date>& date, int index) const;
 };
 
 }  // namespace companylist

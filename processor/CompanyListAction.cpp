@@ -38,19 +38,19 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
         JsonObjectWriter row;
         for (const companylist::Line& line : lines) {
             const std::string_view folder = line.FolderName();
-            const std::string_view database = line.FieldView(companylist::kDatabasePath);
+            const std::string& database = line.DatabasePath();
             h.Log(LogLine{" Checking Companies Parameter for ", folder});
             // Every line's last date must read as a date, whether the line is kept or not.
             line.LastDate();
             if (!filter.Allows(line)) continue;
 
             h.Log(LogLine{" Opening Database ", database});
-            client.OpenConnection(std::string(database));
+            client.OpenConnection(database);
             h.Log(" Checking user");
             UserFacts user;
             if (!client.CheckUser(h.UserID, h.Password, user)) {
                 client.cErrorMessage =
-                    "User Doesn't exist or locked for database " + std::string(database) + "\r\n" + client.cErrorMessage;
+                    "User Doesn't exist or locked for database " + database + "\r\n" + client.cErrorMessage;
                 h.Log(LogLine{" User Doesn't exist or locked for database ", database});
             } else {
                 h.Log(LogLine{" Getting Company Info for folder ", database});

@@ -38,6 +38,7 @@ Line::Line(std::string text) : text_(std::move(text)) {
         const std::string_view database = FieldView(kDatabasePath);
         folderStart_ = static_cast<size_t>(database.data() - text_.data());
         folderSize_ = fs::ParentFolderView(database).size();
+        databasePath_ = database;
     }
     // Each date raises its error again when it is asked for.
     const auto date = [this](int index) -> std::optional<Date> {
@@ -71,6 +72,11 @@ const Line::Date& Line::DateOf(const std::optional<Date>& date, int index) const
         throw RuntimeError(err::TypeMismatch, "Type mismatch");
     }
     return *date;
+}
+
+const std::string& Line::DatabasePath() const {
+    FieldView(kDatabasePath);  // error 9 when the line has no such field
+    return databasePath_;
 }
 
 double Line::StartDate() const { return DateOf(startDate_, kStartDate).serial; }

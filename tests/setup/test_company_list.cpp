@@ -99,8 +99,13 @@ TEST(CompanyList, LineFieldsAndFolderOfEveryShape) {
         EXPECT_EQ(line.FieldCount(), c.count) << c.text;
         EXPECT_EQ(line.FieldView(c.field), c.value) << c.text;
         EXPECT_EQ(line.Field(c.field), c.value) << c.text;
-        if (c.folder) EXPECT_EQ(line.FolderName(), c.folder) << c.text;
-        else EXPECT_THROW(line.FolderName(), RuntimeError) << c.text;
+        if (c.folder) {
+            EXPECT_EQ(line.FolderName(), c.folder) << c.text;
+            EXPECT_EQ(line.DatabasePath(), line.FieldView(companylist::kDatabasePath)) << c.text;
+        } else {
+            EXPECT_THROW(line.FolderName(), RuntimeError) << c.text;
+            EXPECT_THROW(line.DatabasePath(), RuntimeError) << c.text;
+        }
         EXPECT_THROW(line.FieldView(c.count), RuntimeError) << c.text;
     }
 }

@@ -17,14 +17,15 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
             throw RuntimeError(err::ObjectVariableNotSet, "Object variable or With block variable not set");
         h.Log(" Getting Company List");
         h.Log(" Getting Allowed Locations");
-        const std::string locations = client.Setup->GetAllowedLocations();
+        std::string locations = client.Setup->GetAllowedLocations();
         h.Log(" Getting Allowed Companies");
-        const std::string companies = client.Setup->GetAllowedCompanies(std::string(h.MobileNo));
+        std::string companies = client.Setup->GetAllowedCompanies(std::string(h.MobileNo));
         h.Log(" Getting Company List from CompanyList.txt file");
         // The lines as the server's folder check sees them: parsed once for as long as the
         // file stays the same, not at every request.
         const std::vector<companylist::Line>& lines = client.Setup->CompanyListLines();
-        const CompanyFilter filter{locations, companies, client.Setup->lCurrentYearOnly, DateOnly(client.Setup->Now())};
+        const CompanyFilter filter{std::move(locations), std::move(companies), client.Setup->lCurrentYearOnly,
+                                   DateOnly(client.Setup->Now())};
 
         h.Log(" Generating Main Data JSON Text");
         h.LoadSuccessHeader(" Loading Main Data JSON Object");

@@ -63,7 +63,8 @@ struct clsSetup::CompanyListCache {
         lookedAtIn = 0;  // until this look has succeeded
         // The file read last time, at the very path named and unchanged, is the one to read:
         // one look at the file instead of one to find it and one to compare it.
-        if (!(trusted && path == fs::LocalPath(named) && fs::FileIdentity::Of(path) == identity)) Read(named);
+        std::string room;
+        if (!(trusted && path == fs::LocalPath(named, room) && fs::FileIdentity::Of(path) == identity)) Read(named);
         lookedAtIn = pass;
         return entries;
     }

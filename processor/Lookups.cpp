@@ -48,14 +48,12 @@ bool clsClient::CheckUser(std::string_view userId, std::string_view password, Us
     bool found = false;
     bool ok = Trapped([&] {
         // The company list checks the user in every company's database: the password is
-        // encoded once for this request (an encoding that fails is tried, and fails, again),
-        // and the query is written where the last one was.
+        // encoded once for this request (an encoding that fails is tried, and fails, again).
         if (!encodedPassword_ || encodedPassword_->first != password)
             encodedPassword_.emplace(password, EncodeString(cp1252::UCase(password), false, nPasswordShift));
         const std::string& encoded = encodedPassword_->second;
         static constexpr std::string_view kSelect = "SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '";
-        std::string& sql = userQuery_;
-        sql.clear();
+        std::string sql;
         sql.reserve(kSelect.size() + userId.size() + encoded.size() + 64);
         AppendFixedSQLQuote(sql.append(kSelect), userId).append("' AND Password = '");
         AppendFixedSQLQuote(sql, encoded).append("' AND Locked = False ");

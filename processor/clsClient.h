@@ -81,7 +81,6 @@ public:
 private:
     // The user check's last password and its encoded form (see CheckUser).
     std::optional<std::pair<std::string, std::string>> encodedPassword_;
-    std::string userQuery_;  // the user check's query text, written again in the same room
     // Trapped's end of a failed look-up: rsData closed, the error's number-description kept.
     bool TrapFailed(const std::exception& e);
 

@@ -17,12 +17,15 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
             throw RuntimeError(err::ObjectVariableNotSet, "Object variable or With block variable not set");
         h.Log(" Getting Company List");
         h.Log(" Getting Allowed Locations");
-        const std::string locations = client.Setup->GetAllowedLocations();
+        std::string locations = client.Setup->GetAllowedLocations();
         h.Log(" Getting Allowed Companies");
-        const std::string companies = client.Setup->GetAllowedCompanies(std::string(h.MobileNo));
+        std::string companies = client.Setup->GetAllowedCompanies(std::string(h.MobileNo));
         h.Log(" Getting Company List from CompanyList.txt file");
-        auto lines = companylist::Lines(client.Setup->CompanyListText());
-        const CompanyFilter filter{locations, companies, client.Setup->lCurrentYearOnly, DateOnly(client.Setup->Now())};
+        // The lines as the server's folder check sees them: parsed once for as long as the
+        // file stays the same, not at every request.
+        const std::vector<companylist::Line>& lines = client.Setup->CompanyListLines();
+        const CompanyFilter filter{std::move(locations), std::move(companies), client.Setup->lCurrentYearOnly,
+                                   DateOnly(client.Setup->Now())};
 
         h.Log(" Generating Main Data JSON Text");
         h.LoadSuccessHeader(" Loading Main Data JSON Object");
@@ -34,22 +37,21 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
         static const JsonName kName("CmpNm"), kStart("StDt"), kLast("LtDt"), kFolder("FldNm"), kBranches("IsBrn"),
             kSeries("IsSer");
         JsonObjectWriter row;
-        for (std::string& text : lines) {
-            const companylist::Line line(std::move(text));
+        for (const companylist::Line& line : lines) {
             const std::string_view folder = line.FolderName();
-            const std::string_view database = line.FieldView(companylist::kDatabasePath);
+            const std::string& database = line.DatabasePath();
             h.Log(LogLine{" Checking Companies Parameter for ", folder});
             // Every line's last date must read as a date, whether the line is kept or not.
-            const double lastDate = line.LastDate();
+            line.LastDate();
             if (!filter.Allows(line)) continue;
 
             h.Log(LogLine{" Opening Database ", database});
-            client.OpenConnection(std::string(database));
+            client.OpenConnection(database);
             h.Log(" Checking user");
             UserFacts user;
             if (!client.CheckUser(h.UserID, h.Password, user)) {
                 client.cErrorMessage =
-                    "User Doesn't exist or locked for database " + std::string(database) + "\r\n" + client.cErrorMessage;
+                    "User Doesn't exist or locked for database " + database + "\r\n" + client.cErrorMessage;
                 h.Log(LogLine{" User Doesn't exist or locked for database ", database});
             } else {
                 h.Log(LogLine{" Getting Company Info for folder ", database});
@@ -57,8 +59,8 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
                 HandlerSkeleton::Require(client.GetCompanyInfo(company));
                 h.Log(" Adding Company Data to JSON Array");
                 row.AppendString(kName, line.FieldView(companylist::kName));
-                row.AppendString(kStart, FormatDateIso(DateOnly(ReadPackageDate(line.FieldView(companylist::kStartDate)))));
-                row.AppendString(kLast, FormatDateIso(DateOnly(lastDate)));
+                row.AppendString(kStart, line.StartDateIso());
+                row.AppendString(kLast, line.LastDateIso());
                 row.AppendString(kFolder, folder);
                 row.AppendBool(kBranches, company.BranchRequired);
                 row.AppendBool(kSeries, company.SeriesRequired);

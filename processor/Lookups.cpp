@@ -70,9 +70,11 @@ bool clsClient::CheckUser(std::string_view userId, std::string_view password, Us
 
 bool clsClient::GetCompanyInfo(CompanyInfo& pInfo) {
     return Trapped([&] {
-        rsData.OpenForward("SELECT Company.BranchRequired, Company.SeriesRequired, Company.StartDate, Company.LastDate, "
-                    "Company.SEZUnit, '0' & Company.StateCode AS StateCode FROM Company ",
-                    cnnDatabase);
+        // Made once: the company list asks it of every company.
+        static const std::string kQuery =
+            "SELECT Company.BranchRequired, Company.SeriesRequired, Company.StartDate, Company.LastDate, "
+            "Company.SEZUnit, '0' & Company.StateCode AS StateCode FROM Company ";
+        rsData.OpenForward(kQuery, cnnDatabase);
         pInfo.BranchRequired = rsData.FieldValue(0).ToBool();
         pInfo.SeriesRequired = rsData.FieldValue(1).ToBool();
         pInfo.StartDate = rsData.FieldValue(2).ToDate();

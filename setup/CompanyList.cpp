@@ -38,12 +38,19 @@ Line::Line(std::string text) : text_(std::move(text)) {
         const std::string_view database = FieldView(kDatabasePath);
         folderStart_ = static_cast<size_t>(database.data() - text_.data());
         folderSize_ = fs::ParentFolderView(database).size();
+        databasePath_ = database;
     }
-    try {
-        lastDate_ = ReadPackageDate(FieldView(kLastDate));
-    } catch (const RuntimeError&) {
-        // Raised again when the date is asked for.
-    }
+    // Each date raises its error again when it is asked for.
+    const auto date = [this](int index) -> std::optional<Date> {
+        try {
+            const double serial = ReadPackageDate(FieldView(index));
+            return Date{serial, FormatDateIso(DateOnly(serial))};
+        } catch (const RuntimeError&) {
+            return std::nullopt;
+        }
+    };
+    startDate_ = date(kStartDate);
+    lastDate_ = date(kLastDate);
 }
 
 std::string_view Line::FieldView(int index) const {
@@ -59,7 +66,23 @@ std::string_view Line::FolderName() const {
     return std::string_view(text_).substr(folderStart_, folderSize_);
 }
 
-double Line::LastDate() const { return lastDate_ ? *lastDate_ : ReadPackageDate(FieldView(kLastDate)); }
+const Line::Date& Line::DateOf(const std::optional<Date>& date, int index) const {
+    if (!date) {
+        ReadPackageDate(FieldView(index));  // raises the error the field gives
+        throw RuntimeError(err::TypeMismatch, "Type mismatch");
+    }
+    return *date;
+}
+
+const std::string& Line::DatabasePath() const {
+    FieldView(kDatabasePath);  // error 9 when the line has no such field
+    return databasePath_;
+}
+
+double Line::StartDate() const { return DateOf(startDate_, kStartDate).serial; }
+double Line::LastDate() const { return DateOf(lastDate_, kLastDate).serial; }
+const std::string& Line::StartDateIso() const { return DateOf(startDate_, kStartDate).iso; }
+const std::string& Line::LastDateIso() const { return DateOf(lastDate_, kLastDate).iso; }
 
 }  // namespace companylist
 

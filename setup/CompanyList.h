@@ -29,8 +29,14 @@ public:
     std::string Field(int index) const { return std::string(FieldView(index)); }
     // The company's data folder: the folder that holds the database of field 5.
     std::string_view FolderName() const;
-    // Field 2 read as a date (ReadPackageDate), with its errors.
+    // Field 5, the path of the company's database, ready to be opened at every request.
+    const std::string& DatabasePath() const;
+    // Fields 1 and 2 read as dates (ReadPackageDate), with their errors.
+    double StartDate() const;
     double LastDate() const;
+    // The same dates as "yyyy-mm-dd" (FormatDateIso), with the same errors.
+    const std::string& StartDateIso() const;
+    const std::string& LastDateIso() const;
 
 private:
     static constexpr int kKnown = kDatabasePath + 1;  // the fields the system reads
@@ -42,7 +48,15 @@ private:
     std::array<std::size_t, kKnown + 1> start_{};
     // Worked out once: the server's folder check asks them of the same lines at every request.
     std::size_t folderStart_ = 0, folderSize_ = 0;  // FolderName, within the text
-    std::optional<double> lastDate_;  // none: field 2 is missing or no date (raised when asked)
+    std::string databasePath_;
+    // Read once, as the list's lines are kept and asked at every request. None: the field is
+    // missing or no date (raised when asked).
+    struct Date {
+        double serial;
+        std::string iso;
+    };
+    std::optional<Date> startDate_, lastDate_;
+    const Date& DateOf(const std::optional<Date>& date, int index) const;
 };
 
 }  // namespace companylist

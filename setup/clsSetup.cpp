@@ -63,7 +63,8 @@ struct clsSetup::CompanyListCache {
         lookedAtIn = 0;  // until this look has succeeded
         // The file read last time, at the very path named and unchanged, is the one to read:
         // one look at the file instead of one to find it and one to compare it.
-        if (!(trusted && path == fs::LocalPath(named) && fs::FileIdentity::Of(path) == identity)) Read(named);
+        std::string room;
+        if (!(trusted && path == fs::LocalPath(named, room) && fs::FileIdentity::Of(path) == identity)) Read(named);
         lookedAtIn = pass;
         return entries;
     }
@@ -120,6 +121,10 @@ std::string clsSetup::SettingsFilePathName() const {
 std::string clsSetup::CompanyListFilePathName() const { return fs::PackagePath(companyListNamed_); }
 
 std::string clsSetup::CompanyListText() const { return fs::ReadPackageText(companyListNamed_); }
+
+const std::vector<companylist::Line>& clsSetup::CompanyListLines() {
+    return companyList_->Of(companyListNamed_, logBatches_ > 0 ? pass_ : 0);
+}
 
 std::string clsSetup::PackageSettingsFilePathName() const {
     return fs::PackagePath(fs::ParentFolder(programFolder_) + "/Orvandel4/Settings/Settings.mdb");
@@ -453,7 +458,7 @@ bool clsSetup::IsFolderAllowed(const JsonObject& pJSONObject) {
     const CompanyFilter filter{GetAllowedLocations(), GetAllowedCompanies(mobileNo), lCurrentYearOnly, DateOnly(Now())};
     // Only a folder that the company list names may be opened, whatever the settings, and
     // only when the company list answer would offer it: a line naming it passes the filter.
-    for (const companylist::Line& line : companyList_->Of(companyListNamed_, logBatches_ > 0 ? pass_ : 0)) {
+    for (const companylist::Line& line : CompanyListLines()) {
         if (!IsListEntry(line.FolderName(), folder)) continue;
         if (filter.Allows(line)) return true;
     }

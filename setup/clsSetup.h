@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/fs/Fs.h"
 #include "platform/json/Json.h"
@@ -15,6 +16,9 @@
 namespace orv {
 
 class RequestLogWriter;
+namespace companylist {
+class Line;
+}
 
 // The settings-and-log object that both programs create once: the settings and their file,
 // the package's folder locations and company list, the access rules, the run log, and the
@@ -167,6 +171,10 @@ public:
     std::string CompanyListFilePathName() const;
     // The company list's text, read afresh from the file CompanyListFilePathName names.
     std::string CompanyListText() const;
+    // The company list's lines, kept between requests and read again whenever the file may
+    // have changed; within a LogBatch the file is looked at once. The lines stay valid until
+    // the next call.
+    const std::vector<companylist::Line>& CompanyListLines();
     std::string PackageSettingsFilePathName() const;
     std::string LogFolder() const;
     const std::string& LogFilePathName() const { return cLogFilePathName; }

@@ -1,6 +1,7 @@
 // The company list: the package's list under the location, company and current-year rules,
 // each company's user check and flags.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -225,6 +226,44 @@ TEST_F(CompanyList, TheListFileInEveryState) {
             EXPECT_EQ(Members(answer, "CmpNm").at(60), accented.name);
         }
         std::filesystem::remove_all(package.dir);
+    }
+}
+
+// One server asks the list again and again: every answer follows the file as it is then,
+// also after a change that keeps its size, in place at another time or by another file with
+// the same time, and while it was just written.
+TEST_F(CompanyList, EachAnswerFollowsTheListAsItIsThen) {
+    namespace sfs = std::filesystem;
+    const auto& c = Demo().Company(CompanyRole::Current);
+    const auto longAgo = sfs::file_time_type::clock::now() - std::chrono::hours(2);
+    auto named = [&](const char* name) {
+        demo::DemoCompany renamed = c;
+        renamed.name = name;
+        return Line(renamed) + "\r\n";
+    };
+    OwnPackage package({});
+    const std::string list = (package.dir / "Orvandel4/System/CompanyList.txt").string();
+    clsSetup own(package.programFolder, clsSetup::Build::Server, clock_);
+    struct Step {
+        const char* name;
+        std::string text;
+        int second;  // the file's time after long ago; -1: as just written
+        bool replaced;
+    } steps[] = {
+        {"first", named("Alpha"), 0, false},
+        {"in place, the same size", named("Omega"), 1, false},
+        {"another file, the same size and time", named("Gamma"), 1, true},
+        {"just written", named("Delta"), -1, false},
+        {"just written again", named("Sigma"), -1, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::string file = step.replaced ? list + ".new" : list;
+        fs::WriteText(file, step.text);
+        if (step.second >= 0) sfs::last_write_time(file, longAgo + std::chrono::seconds(step.second));
+        if (step.replaced) sfs::rename(file, list);
+        for (int ask = 0; ask < 2; ++ask)
+            EXPECT_EQ(Members(Ask({{"Action", "CompanyList"}}, &own), "CmpNm"), Texts{step.text.substr(0, 5)});
     }
 }
 

@@ -35,6 +35,52 @@ TEST(CompanyList, LinesSkipEmptyOnesAndFieldsAreChecked) {
     EXPECT_THROW(companylist::Line("Acme|x|31/02/2025").LastDate(), RuntimeError);
 }
 
+// A line's dates are read once, as the line is, and given as read and as "yyyy-mm-dd"; a date
+// that is missing or no date raises its error whenever it is asked for.
+TEST(CompanyList, LineDatesAsReadAndAsWrittenWithTheirErrors) {
+    struct Case {
+        const char* line;
+        long startError;  // 0: the date reads as startIso
+        const char* startIso;
+        long lastError;
+        const char* lastIso;
+    } cases[] = {
+        {"A|1.4.2024|31/03/2025", 0, "2024-04-01", 0, "2025-03-31"},
+        {"A| 2024-4-1 |29-02-2028|x|y|z", 0, "2024-04-01", 0, "2028-02-29"},
+        {"A|01/01/0100|31.12.9999", 0, "0100-01-01", 0, "9999-12-31"},
+        {"A|x|31/03/2025", 13, "", 0, "2025-03-31"},
+        {"A|2024-04-01|2025-02-29", 0, "2024-04-01", 13, ""},
+        {"A|2024-04-01", 0, "2024-04-01", 9, ""},
+        {"A", 9, "", 9, ""},
+    };
+    auto errorOf = [](auto&& ask) -> long {
+        try {
+            ask();
+            return 0;
+        } catch (const RuntimeError& e) {
+            return e.Number();
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const companylist::Line line(c.line);
+        for (int twice = 0; twice < 2; ++twice) {
+            EXPECT_EQ(errorOf([&] { line.StartDate(); }), c.startError);
+            EXPECT_EQ(errorOf([&] { line.StartDateIso(); }), c.startError);
+            EXPECT_EQ(errorOf([&] { line.LastDate(); }), c.lastError);
+            EXPECT_EQ(errorOf([&] { line.LastDateIso(); }), c.lastError);
+        }
+        if (!c.startError) {
+            EXPECT_EQ(line.StartDateIso(), c.startIso);
+            EXPECT_EQ(FormatDateIso(line.StartDate()), c.startIso);
+        }
+        if (!c.lastError) {
+            EXPECT_EQ(line.LastDateIso(), c.lastIso);
+            EXPECT_EQ(FormatDateIso(line.LastDate()), c.lastIso);
+        }
+    }
+}
+
 // Fields are read where the line's text lies: empty ones, the last one and the folder of a
 // database path with either separator, or none.
 TEST(CompanyList, LineFieldsAndFolderOfEveryShape) {
@@ -53,8 +99,13 @@ TEST(CompanyList, LineFieldsAndFolderOfEveryShape) {
         EXPECT_EQ(line.FieldCount(), c.count) << c.text;
         EXPECT_EQ(line.FieldView(c.field), c.value) << c.text;
         EXPECT_EQ(line.Field(c.field), c.value) << c.text;
-        if (c.folder) EXPECT_EQ(line.FolderName(), c.folder) << c.text;
-        else EXPECT_THROW(line.FolderName(), RuntimeError) << c.text;
+        if (c.folder) {
+            EXPECT_EQ(line.FolderName(), c.folder) << c.text;
+            EXPECT_EQ(line.DatabasePath(), line.FieldView(companylist::kDatabasePath)) << c.text;
+        } else {
+            EXPECT_THROW(line.FolderName(), RuntimeError) << c.text;
+            EXPECT_THROW(line.DatabasePath(), RuntimeError) << c.text;
+        }
         EXPECT_THROW(line.FieldView(c.count), RuntimeError) << c.text;
     }
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/Variant.h"
 #include "platform/db/Database.h"
 #include "processor/clsClient.h"
 
@@ -20,7 +21,7 @@ struct Installation {
         dir = std::filesystem::temp_directory_path() / ("orv_processor_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        info = demo::WriteInstallation(dir.string(), 1, 7);
+        info = WriteDemo(dir.string());
     }
     ~Installation() {
         std::error_code ec;
@@ -29,6 +30,14 @@ struct Installation {
 };
 
 }  // namespace
+
+demo::InstallationInfo WriteDemo(const std::string& dir) {
+    demo::DemoOptions options;
+    options.scale = 1;
+    options.seed = 7;
+    options.today = DateSerial(2026, 12, 14);
+    return demo::WriteInstallation(dir, options);
+}
 
 const demo::InstallationInfo& Demo() {
     static Installation installation;

@@ -17,7 +17,12 @@ namespace orv::ptest {
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
 // The demo installation of this test process (written once, small scale, removed at exit).
+// Its books are written for a fixed day, not for the day the tests run: what a period holds
+// changes with the day, and in the first months of a financial year the current company
+// holds only a few weeks. Requests that depend on today carry a clock set to Demo().today.
 const demo::InstallationInfo& Demo();
+// The same installation written into another folder.
+demo::InstallationInfo WriteDemo(const std::string& dir);
 
 // Requests to a fresh request processor on the demo companies. Unless a test names them,
 // the requests carry the demo's first mobile, the supervisor ADMIN and the current company.

@@ -153,7 +153,7 @@ TEST_F(ProcessorTest, CompanyFolderPathsHoldingConnectionTextCharacters) {
     const std::filesystem::path dir =
         std::filesystem::path(Demo().root).parent_path() / "odd;Data Source=elsewhere;it's \"q\"=";
     std::filesystem::remove_all(dir);
-    const demo::InstallationInfo odd = demo::WriteInstallation(dir.string(), 1, 7);
+    const demo::InstallationInfo odd = WriteDemo(dir.string());
     for (CompanyRole role : {CompanyRole::Current, CompanyRole::TestMode}) {
         const JsonObject answer = Ask({{"Action", "BranchList"}, {"FolderName", odd.Company(role).folder}});
         EXPECT_EQ(answer.IntOf("Status"), 1) << answer.StringOf("Message");

@@ -201,6 +201,12 @@ bool HandlerSkeleton::WriteSuccessMembers() {
     static const JsonName kAction("Action"), kMobileNo("MobileNo"), kStatus("Status"), kMessage("Message");
     header_.Clear();
     Answer.Clear();
+    // The common request: two plain texts, the four members in one piece.
+    if (IsPlainText(Action) && IsPlainText(MobileNo)) {
+        header_.AppendWritten({R"("Action":")", Action, R"(","MobileNo":")", MobileNo,
+                               R"(","Status":1,"Message":"Success")"});
+        return true;
+    }
     if (!IsStrictUtf8(Action) || !IsStrictUtf8(MobileNo)) return false;
     header_.AppendString(kAction, Action);
     header_.AppendString(kMobileNo, MobileNo);

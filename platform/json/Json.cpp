@@ -659,6 +659,21 @@ void EmitTo(const JsonNode& n, bool compact, int depth, std::string& out) {
 
 }  // namespace
 
+bool IsPlainText(std::string_view s) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if ((w & kHigh) || AnyMayEscape(w)) return false;
+    }
+    for (; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80 || kMayEscape[c]) return false;
+    }
+    return true;
+}
+
 std::shared_ptr<JsonNode> JsonNode::DeepCopy() const {
     auto n = std::make_shared<JsonNode>();
     n->kind = kind;
@@ -1085,6 +1100,15 @@ void JsonObjectWriter::AppendBool(const JsonName& name, bool value) {
 void JsonObjectWriter::AppendNumber(const JsonName& name, std::string_view digits) {
     Name(name);
     Put(digits);
+}
+
+void JsonObjectWriter::AppendWritten(std::initializer_list<std::string_view> pieces) {
+    size_t size = 1;
+    for (const std::string_view piece : pieces) size += piece.size();
+    char* at = Room(size);
+    if (used_) *at++ = ',';
+    for (const std::string_view piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
+    used_ = static_cast<size_t>(at - text_.data());
 }
 
 void JsonObjectWriter::AppendString(std::string_view name, std::string_view value) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -132,6 +133,8 @@ public:
     // A member whose value is a list of the objects that other writers wrote, given as the
     // text AppendObjectTo made of them ("" for none).
     void AppendObjects(const JsonName& name, std::string_view objects);
+    // Members whose JSON text is already made, joined from its pieces in one copy.
+    void AppendWritten(std::initializer_list<std::string_view> pieces);
     // The same with a name quoted for this one member, straight into the text.
     void AppendString(std::string_view name, std::string_view value);
     void AppendInt(std::string_view name, long long value);
@@ -170,6 +173,9 @@ private:
     std::size_t used_ = 0;
 };
 
+// Whether a text is printable ASCII with no quote, backslash or '<': between quotes it is a
+// JSON string as it stands, and it reads back as it is.
+bool IsPlainText(std::string_view text);
 // Writes a node as JSON text (compact, or indented by two blanks).
 std::string EmitJson(const JsonNode& node, bool compact);
 // The compact text of one object whose first members are those first wrote and the rest those

@@ -247,3 +247,32 @@ TEST_F(ProcessorTest, TextsThatAreNoUtf8KeepTheAnswersHeader) {
         }
     }
 }
+
+// The mobile number as the success header repeats it: a plain text as it stands, any other
+// quoted with its escapes, at the edges of a scan eight bytes at a time too.
+TEST_F(ProcessorTest, SuccessHeaderWritesTheMobileNumberAsAnyText) {
+    const std::string dates = Query(Folder(), "SELECT StartDate, LastDate FROM Company").at(0);  // "start|last"
+    const Fields requests[] = {
+        {{"Action", "BranchList"}},
+        {{"Action", "DashBoard"}, {"StartDate", dates.substr(0, dates.find('|'))},
+         {"LastDate", dates.substr(dates.find('|') + 1)}},
+    };
+    const Texts texts = {"", "9", "12345678", "98765\"01", "a\\b", "tab\there", "line\r\n", "<EOF>", "x<y",
+                         "Müller", "12345678é", "1234567\x7F", "\xC2\x85", "1234\xC2\x85xyz", "12345678\"", "1234567<EOF>"};
+    const std::string plain = "9876500001", echoed = "\"MobileNo\":";
+    for (const Fields& base : requests) {
+        Fields request = base;
+        request.emplace_back("MobileNo", plain);
+        const std::string before = Raw(request);
+        const size_t at = before.find(echoed + JsonQuote(plain));
+        ASSERT_NE(at, std::string::npos) << before.substr(0, 300);
+        ASSERT_NE(before.find("\"Status\":1"), std::string::npos) << before.substr(0, 300);
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(base[0].second + " " + text);
+            request.back().second = text;
+            std::string expected = before;
+            expected.replace(at + echoed.size(), plain.size() + 2, JsonQuote(text));
+            EXPECT_EQ(Raw(request), expected);
+        }
+    }
+}

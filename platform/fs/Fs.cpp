@@ -162,8 +162,8 @@ namespace {
 
 // The whole of a file into bytes; false when it does not open. A regular file is read at the
 // size it has, asking for one byte more: a read that returns less than asked has met the
-// file's end, so a small file (the company list, read at every request) costs one read
-// instead of one more to find the end. A read that fails ends the text where it stands, as
+// file's end, so a small file (the company list, as a rule) costs one read instead of one
+// more to find the end. A read that fails ends the text where it stands, as
 // the end of the file would.
 bool ReadWhole(const std::string& path, std::string& bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -79,8 +79,16 @@ std::string Date(double day) { return Iso(day); }
 // themselves; everything else must come exactly in key order.
 using Keyed = std::vector<std::pair<std::string, std::string>>;
 
+// Keys compare part by part, a part's end before any character: document "1" comes before
+// "10" as the answers order their texts ("10|" would sort before "1|" byte by byte).
+bool KeyLess(const std::string& a, const std::string& b) {
+    auto rank = [](char c) { return c == '|' ? 0 : static_cast<unsigned char>(c) + 1; };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return rank(x) < rank(y); });
+}
+
 void ExpectRows(const Texts& actual, Keyed expected, const std::string& what) {
-    std::stable_sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::stable_sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return KeyLess(a.first, b.first); });
     ASSERT_EQ(actual.size(), expected.size()) << what;
     for (size_t i = 0; i < expected.size();) {
         size_t j = i;
@@ -227,7 +235,7 @@ protected:
                 rows.push_back({key(other.sno), LedgerRow(own, other.cheque, narration, -other.amount)});
             }
         }
-        std::stable_sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        std::stable_sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return KeyLess(a.first, b.first); });
         double balance = 0;
         if (hasBalances) {
             rows.insert(rows.begin(), {"0", BalanceRow("Opening Balance", opening)});

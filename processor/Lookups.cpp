@@ -50,7 +50,7 @@ bool clsClient::CheckUser(std::string_view userId, std::string_view password, Us
         // The company list checks the user in every company's database: the password is
         // encoded once for this request (an encoding that fails is tried, and fails, again).
         if (!encodedPassword_ || encodedPassword_->first != password)
-            encodedPassword_.emplace(password, EncodeString(cp1252::UCase(password), false, nPasswordShift));
+            encodedPassword_.emplace(password, EncodePassword(password, nPasswordShift));
         const std::string& encoded = encodedPassword_->second;
         static constexpr std::string_view kSelect = "SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '";
         std::string sql;

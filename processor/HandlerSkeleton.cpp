@@ -7,6 +7,7 @@
 #include "platform/json/BuildJSONString.h"
 #include "platform/text/Trim.h"
 #include "processor/clsClient.h"
+#include "setup/clsSetup.h"
 
 namespace orv {
 
@@ -127,12 +128,28 @@ QuerySteps QuerySteps::For(std::string_view subject) {
     return {{" Generating Query for ", subject}, {" Getting Records for ", subject}, {" Getting data of ", subject, " to JSON "}};
 }
 
+HandlerSkeleton::CommonMembers::CommonMembers(const JsonObject& request) {
+    static constexpr std::string_view kNames[5] = {"Action", "MobileNo", "UserID", "Password", "FolderName"};
+    unsigned found = 0;  // one bit per name
+    for (const auto& [name, value] : request.Node()->members) {
+        for (unsigned i = 0; i < 5; ++i) {
+            if ((found >> i & 1) || name.size() != kNames[i].size() || name[0] != kNames[i][0] || name != kNames[i])
+                continue;
+            if (value) text[i] = JsonObject::TextOfValue(*value, spilled[i]);
+            found |= 1u << i;
+            break;
+        }
+        if (found == 31) break;
+    }
+}
+
 HandlerSkeleton::HandlerSkeleton(clsClient& client, const JsonObject& request)
-    : Action(request.TextOf("Action", spilled_[0])),
-      MobileNo(request.TextOf("MobileNo", spilled_[1])),
-      UserID(request.TextOf("UserID", spilled_[2])),
-      Password(request.TextOf("Password", spilled_[3])),
-      FolderName(request.TextOf("FolderName", spilled_[4])),
+    : common_(request),
+      Action(common_.text[0]),
+      MobileNo(common_.text[1]),
+      UserID(common_.text[2]),
+      Password(common_.text[3]),
+      FolderName(common_.text[4]),
       client_(client) {
     client_.cErrorMessage.clear();  // the failure answer holds the failed steps of this run only
 }
@@ -145,12 +162,21 @@ std::string HandlerSkeleton::DatabasePath() const {
     return path;
 }
 
-void HandlerSkeleton::Log(std::string_view step) const { client_.AppendLog("Mobile No.", MobileNo, step); }
+// The run log a request's progress lines go to, or none when no log file is open: a request
+// logs about ten lines, and without a log none of them is joined or handed on.
+static clsSetup* RunLog(const clsClient& client) {
+    return client.Setup && !client.Setup->LogFilePathName().empty() ? client.Setup : nullptr;
+}
+
+void HandlerSkeleton::Log(std::string_view step) const {
+    if (clsSetup* log = RunLog(client_)) log->AppendLog("Mobile No.", MobileNo, step);
+}
 
 void HandlerSkeleton::Log(const LogLine& step) const {
-    if (!client_.Logging()) return;
+    clsSetup* log = RunLog(client_);
+    if (!log) return;
     line_.assign(step.before).append(step.subject).append(step.after);
-    client_.AppendLog("Mobile No.", MobileNo, line_);
+    log->AppendLog("Mobile No.", MobileNo, line_);
 }
 
 void HandlerSkeleton::Begin(std::string_view firstLine) { Begin(LogLine{firstLine}); }

@@ -85,9 +85,14 @@ struct StepFailure {
 // and the final text. A handler is its own facts, queries and row members on top of it;
 // RunHandler turns a failure into the answer under the action's headline.
 class HandlerSkeleton {
-    // A common member that the request gives as an array or object, written out (see
-    // JsonObject::TextOf); the others are read where the request holds them.
-    std::string spilled_[5];
+    // The request's common members, found in one walk over its members (the first of a name
+    // counts, as for TextOf); one given as an array or object is written out into its spill,
+    // the others are read where the request holds them.
+    struct CommonMembers {
+        explicit CommonMembers(const JsonObject& request);
+        std::string_view text[5];
+        std::string spilled[5];
+    } common_;
 
 public:
     HandlerSkeleton(clsClient& client, const JsonObject& request);

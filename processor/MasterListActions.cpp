@@ -29,7 +29,7 @@ std::string& AppendLike(std::string& sql, std::string_view column, std::string_v
     return AppendFixedSQLQuote(sql, initials).append("%' ");
 }
 
-std::string Like(std::string_view column, const std::string& initials) {
+std::string Like(std::string_view column, std::string_view initials) {
     std::string like;
     like.reserve(column.size() + initials.size() + 16);  // one allocation, unless quotes are doubled
     return AppendLike(like, column, initials);
@@ -66,7 +66,8 @@ std::string ListAnswer(HandlerSkeleton& h, std::string_view list, const RowMembe
 }  // namespace
 
 std::string GetBranchList(clsClient& client, const JsonObject& request) {
-    const std::string initials = request.StringOf("Initials");
+    std::string spilled;  // the name search given as an array or object, written out
+    const std::string_view initials = request.TextOf("Initials", spilled);
     return RunHandler(client, request, ListHeadline("Branch"), [&](HandlerSkeleton& h) {
         static const AllRow all{"SELECT '' AS BranchCode, 'All Branch' AS BranchName ", "All Branch"};
         static const RowMembers kRow = CodeAndName("BrnCd", "BranchCode", "BrnNm", "BranchName");
@@ -79,7 +80,8 @@ std::string GetBranchList(clsClient& client, const JsonObject& request) {
 }
 
 std::string GetStoreList(clsClient& client, const JsonObject& request) {
-    const std::string initials = request.StringOf("Initials");
+    std::string spilled;  // the name search given as an array or object, written out
+    const std::string_view initials = request.TextOf("Initials", spilled);
     return RunHandler(client, request, ListHeadline("Store"), [&](HandlerSkeleton& h) {
         static const AllRow all{"SELECT '' AS StoreCode, 'All Store' AS StoreName ", "All Store"};
         static const RowMembers kRow = CodeAndName("StoCd", "StoreCode", "StoNm", "StoreName");
@@ -92,7 +94,8 @@ std::string GetStoreList(clsClient& client, const JsonObject& request) {
 }
 
 std::string GetPartyList(clsClient& client, const JsonObject& request) {
-    const std::string initials = request.StringOf("Initials");
+    std::string spilled;  // the name search given as an array or object, written out
+    const std::string_view initials = request.TextOf("Initials", spilled);
     const std::string groupType = request.StringOf("GroupType");
     const std::string fieldName = request.StringOf("FieldName");
     // Consignees and dispatch-from parties are any debtor or creditor, non-accounting
@@ -118,7 +121,8 @@ std::string GetPartyList(clsClient& client, const JsonObject& request) {
 }
 
 std::string GetSalesmanList(clsClient& client, const JsonObject& request) {
-    const std::string initials = request.StringOf("Initials");
+    std::string spilled;  // the name search given as an array or object, written out
+    const std::string_view initials = request.TextOf("Initials", spilled);
     return RunHandler(client, request, ListHeadline("Salesman"), [&](HandlerSkeleton& h) {
         static const RowMembers kRow = CodeAndName("SmnCd", "SalesmanCode", "SmnNm", "SalesmanName");
         return ListAnswer(h, "Salesman", kRow, [&] {
@@ -129,7 +133,8 @@ std::string GetSalesmanList(clsClient& client, const JsonObject& request) {
 }
 
 std::string GetAgentList(clsClient& client, const JsonObject& request) {
-    const std::string initials = request.StringOf("Initials");
+    std::string spilled;  // the name search given as an array or object, written out
+    const std::string_view initials = request.TextOf("Initials", spilled);
     return RunHandler(client, request, ListHeadline("Agent"), [&](HandlerSkeleton& h) {
         static const RowMembers kRow = CodeAndName("AgtCd", "AgentCode", "AgtNm", "AgentName");
         return ListAnswer(h, "Agent", kRow, [&] {
@@ -141,7 +146,8 @@ std::string GetAgentList(clsClient& client, const JsonObject& request) {
 
 std::string GetSeriesList(clsClient& client, const JsonObject& request) {
     const std::string documentType = request.StringOf("DocumentType");
-    const std::string initials = request.StringOf("Initials");
+    std::string spilled;  // the name search given as an array or object, written out
+    const std::string_view initials = request.TextOf("Initials", spilled);
     return RunHandler(client, request, ListHeadline("Series"), [&](HandlerSkeleton& h) {
         static const RowMembers kRow = CodeAndName("SerCd", "SeriesCode", "SerNm", "SeriesName");
         return ListAnswer(h, "Series", kRow, [&] {
@@ -154,7 +160,8 @@ std::string GetSeriesList(clsClient& client, const JsonObject& request) {
 }
 
 std::string GetItemList(clsClient& client, const JsonObject& request) {
-    const std::string initials = request.StringOf("Initials");
+    std::string spilled;  // the name search given as an array or object, written out
+    const std::string_view initials = request.TextOf("Initials", spilled);
     const std::string storeCode = request.StringOf("StoreCode");
     return RunHandler(client, request, ListHeadline("Item"), [&](HandlerSkeleton& h) {
         static const RowMembers kRow = CodeAndName("ItmCd", "ItemCode", "ItemNm", "ItemName");

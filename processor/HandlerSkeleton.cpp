@@ -135,7 +135,7 @@ HandlerSkeleton::CommonMembers::CommonMembers(const JsonObject& request) {
         for (unsigned i = 0; i < 5; ++i) {
             if ((found >> i & 1) || name.size() != kNames[i].size() || name[0] != kNames[i][0] || name != kNames[i])
                 continue;
-            if (value) text[i] = JsonObject::TextOfValue(*value, spilled[i]);
+            if (value) text[i] = value->kind == JsonNode::Kind::String ? value->text : JsonObject::TextOfValue(*value, spilled[i]);
             found |= 1u << i;
             break;
         }

@@ -150,7 +150,8 @@ HandlerSkeleton::HandlerSkeleton(clsClient& client, const JsonObject& request)
       UserID(common_.text[2]),
       Password(common_.text[3]),
       FolderName(common_.text[4]),
-      client_(client) {
+      client_(client),
+      logFile_(client.Setup ? &client.Setup->LogFilePathName() : nullptr) {
     client_.cErrorMessage.clear();  // the failure answer holds the failed steps of this run only
 }
 
@@ -162,21 +163,9 @@ std::string HandlerSkeleton::DatabasePath() const {
     return path;
 }
 
-// The run log a request's progress lines go to, or none when no log file is open: a request
-// logs about ten lines, and without a log none of them is joined or handed on.
-static clsSetup* RunLog(const clsClient& client) {
-    return client.Setup && !client.Setup->LogFilePathName().empty() ? client.Setup : nullptr;
-}
-
-void HandlerSkeleton::Log(std::string_view step) const {
-    if (clsSetup* log = RunLog(client_)) log->AppendLog("Mobile No.", MobileNo, step);
-}
-
-void HandlerSkeleton::Log(const LogLine& step) const {
-    clsSetup* log = RunLog(client_);
-    if (!log) return;
+void HandlerSkeleton::LogNow(const LogLine& step) const {
     line_.assign(step.before).append(step.subject).append(step.after);
-    log->AppendLog("Mobile No.", MobileNo, line_);
+    client_.Setup->AppendLog("Mobile No.", MobileNo, line_);
 }
 
 void HandlerSkeleton::Begin(std::string_view firstLine) { Begin(LogLine{firstLine}); }

@@ -108,8 +108,13 @@ public:
     // FolderName & "/Orvandel.mdb".
     std::string DatabasePath() const;
     // "Mobile No." & MobileNo & step.
-    void Log(std::string_view step) const;
-    void Log(const LogLine& step) const;
+    // Without a run log open (the common case) nothing is joined or handed on.
+    void Log(std::string_view step) const {
+        if (Logging()) LogNow(LogLine{step});
+    }
+    void Log(const LogLine& step) const {
+        if (Logging()) LogNow(step);
+    }
 
     // The first progress line, then " Opening Database " with the path and the
     // connection, then " Checking User" and the user check.
@@ -189,7 +194,13 @@ private:
     // " Adding Data Array to JSON" and the answer's empty "Data".
     JsonArray AddDataArray();
 
+    bool Logging() const { return logFile_ && !logFile_->empty(); }
+    void LogNow(const LogLine& step) const;
+
     clsClient& client_;
+    // The run log's file name, "" while none is open, read at every line (a log may be opened or
+    // closed while the request runs); none without the program's setup.
+    const std::string* logFile_;
     // The header's members as text, ahead of Answer's: written once, never a tree, unless
     // its text would read back otherwise (then Answer holds what Load reads of it).
     JsonObjectWriter header_;

@@ -155,12 +155,8 @@ HandlerSkeleton::HandlerSkeleton(clsClient& client, const JsonObject& request)
     client_.cErrorMessage.clear();  // the failure answer holds the failed steps of this run only
 }
 
-std::string HandlerSkeleton::DatabasePath() const {
-    static constexpr std::string_view kFile = "/Orvandel.mdb";
-    std::string path;
-    path.reserve(FolderName.size() + kFile.size());
-    path.append(FolderName).append(kFile);
-    return path;
+const std::string& HandlerSkeleton::DatabasePath() const {
+    return client_.TextRoom().append(FolderName).append("/Orvandel.mdb");
 }
 
 void HandlerSkeleton::LogNow(const LogLine& step) const {
@@ -177,7 +173,7 @@ void HandlerSkeleton::Begin(const LogLine& firstLine) {
 }
 
 void HandlerSkeleton::OpenDatabase() {
-    const std::string path = DatabasePath();
+    const std::string& path = DatabasePath();
     Log(LogLine{" Opening Database ", path});
     client_.OpenConnection(path);
 }

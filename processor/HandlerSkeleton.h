@@ -105,8 +105,8 @@ public:
     UserFacts User;
     JsonObject Answer;
 
-    // FolderName & "/Orvandel.mdb".
-    std::string DatabasePath() const;
+    // FolderName & "/Orvandel.mdb", made in the client's text room.
+    const std::string& DatabasePath() const;
     // "Mobile No." & MobileNo & step.
     // Without a run log open (the common case) nothing is joined or handed on.
     void Log(std::string_view step) const {

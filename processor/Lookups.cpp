@@ -53,8 +53,7 @@ bool clsClient::CheckUser(std::string_view userId, std::string_view password, Us
             encodedPassword_.emplace(password, EncodePassword(password, nPasswordShift));
         const std::string& encoded = encodedPassword_->second;
         static constexpr std::string_view kSelect = "SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '";
-        std::string sql;
-        sql.reserve(kSelect.size() + userId.size() + encoded.size() + 64);
+        std::string& sql = TextRoom();
         AppendFixedSQLQuote(sql.append(kSelect), userId).append("' AND Password = '");
         AppendFixedSQLQuote(sql, encoded).append("' AND Locked = False ");
         rsData.OpenForward(sql, cnnDatabase);

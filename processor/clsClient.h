@@ -72,6 +72,11 @@ public:
         }
     }
 
+    // The room, emptied, for a text that is made and handed straight on (the database's path,
+    // the user check's or a list's query): the request's texts share one allocation. The text
+    // lasts until the room is taken again.
+    std::string& TextRoom();
+
     // The company database, the recordset that look-ups and handlers read one query at a
     // time, and the error text of the steps that failed.
     db::Connection cnnDatabase;
@@ -79,6 +84,7 @@ public:
     std::string cErrorMessage;
 
 private:
+    std::string textRoom_;
     // The user check's last password and its encoded form (see CheckUser).
     std::optional<std::pair<std::string, std::string>> encodedPassword_;
     // Trapped's end of a failed look-up: rsData closed, the error's number-description kept.

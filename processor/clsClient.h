@@ -76,6 +76,8 @@ public:
     // the user check's or a list's query): the request's texts share one allocation. The text
     // lasts until the room is taken again.
     std::string& TextRoom();
+    // QueryWithText's query made in the text room.
+    const std::string& QueryInRoom(std::string_view before, std::string_view text, std::string_view after);
 
     // The company database, the recordset that look-ups and handlers read one query at a
     // time, and the error text of the steps that failed.

@@ -21,6 +21,13 @@ namespace {
 // it stands, without upper-case copies.
 bool OccursIn(std::string_view code, std::string_view list) {
     if (cp1252::SameInBoth(code) && cp1252::SameInBoth(list)) {
+        // Without a letter in the code (a state code), letter case decides nothing.
+        const auto letter = [](char c) {
+            const unsigned char lower = LowerAscii(static_cast<unsigned char>(c));
+            return lower >= 'a' && lower <= 'z';
+        };
+        if (std::none_of(code.begin(), code.end(), letter))
+            return std::search(list.begin(), list.end(), code.begin(), code.end()) != list.end();
         const auto same = [](char a, char b) { return LowerAscii(static_cast<unsigned char>(a)) == LowerAscii(static_cast<unsigned char>(b)); };
         return std::search(list.begin(), list.end(), code.begin(), code.end(), same) != list.end();
     }

@@ -128,18 +128,24 @@ QuerySteps QuerySteps::For(std::string_view subject) {
     return {{" Generating Query for ", subject}, {" Getting Records for ", subject}, {" Getting data of ", subject, " to JSON "}};
 }
 
+// The place of a common member's name in CommonMembers::text, or -1: each name compared whole
+// only with the one of its length and first letter, a comparison of known length.
+static int CommonMemberAt(std::string_view name) {
+    switch (name.size()) {
+    case 6: return name == "Action" ? 0 : name == "UserID" ? 2 : -1;
+    case 8: return name == "MobileNo" ? 1 : name == "Password" ? 3 : -1;
+    case 10: return name == "FolderName" ? 4 : -1;
+    default: return -1;
+    }
+}
+
 HandlerSkeleton::CommonMembers::CommonMembers(const JsonObject& request) {
-    static constexpr std::string_view kNames[5] = {"Action", "MobileNo", "UserID", "Password", "FolderName"};
     unsigned found = 0;  // one bit per name
     for (const auto& [name, value] : request.Node()->members) {
-        for (unsigned i = 0; i < 5; ++i) {
-            if ((found >> i & 1) || name.size() != kNames[i].size() || name[0] != kNames[i][0] || name != kNames[i])
-                continue;
-            if (value) text[i] = value->kind == JsonNode::Kind::String ? value->text : JsonObject::TextOfValue(*value, spilled[i]);
-            found |= 1u << i;
-            break;
-        }
-        if (found == 31) break;
+        const int at = CommonMemberAt(name);
+        if (at < 0 || (found >> at & 1)) continue;
+        if (value) text[at] = value->kind == JsonNode::Kind::String ? value->text : JsonObject::TextOfValue(*value, spilled[at]);
+        if ((found |= 1u << at) == 31) break;
     }
 }
 

@@ -128,8 +128,8 @@ QuerySteps QuerySteps::For(std::string_view subject) {
     return {{" Generating Query for ", subject}, {" Getting Records for ", subject}, {" Getting data of ", subject, " to JSON "}};
 }
 
-// The place of a common member's name in CommonMembers::text, or -1: each name compared whole
-// only with the one of its length and first letter, a comparison of known length.
+// The place of a common member's name in CommonMembers::text, or -1: a name is compared only
+// with the common names of its length, each a comparison of known length.
 static int CommonMemberAt(std::string_view name) {
     switch (name.size()) {
     case 6: return name == "Action" ? 0 : name == "UserID" ? 2 : -1;

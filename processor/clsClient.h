@@ -73,8 +73,8 @@ public:
     }
 
     // The room, emptied, for a text that is made and handed straight on (the database's path,
-    // the user check's or a list's query): the request's texts share one allocation. The text
-    // lasts until the room is taken again.
+    // a look-up's or a list's query): the request's texts share one allocation. The text lasts
+    // until the room is taken again.
     std::string& TextRoom();
     // QueryWithText's query made in the text room.
     const std::string& QueryInRoom(std::string_view before, std::string_view text, std::string_view after);

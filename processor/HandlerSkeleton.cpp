@@ -7,6 +7,7 @@
 #include "platform/json/BuildJSONString.h"
 #include "platform/text/Trim.h"
 #include "processor/clsClient.h"
+#include "setup/clsSetup.h"
 
 namespace orv {
 
@@ -127,30 +128,46 @@ QuerySteps QuerySteps::For(std::string_view subject) {
     return {{" Generating Query for ", subject}, {" Getting Records for ", subject}, {" Getting data of ", subject, " to JSON "}};
 }
 
+// The place of a common member's name in CommonMembers::text, or -1: a name is compared only
+// with the common names of its length, each a comparison of known length.
+static int CommonMemberAt(std::string_view name) {
+    switch (name.size()) {
+    case 6: return name == "Action" ? 0 : name == "UserID" ? 2 : -1;
+    case 8: return name == "MobileNo" ? 1 : name == "Password" ? 3 : -1;
+    case 10: return name == "FolderName" ? 4 : -1;
+    default: return -1;
+    }
+}
+
+HandlerSkeleton::CommonMembers::CommonMembers(const JsonObject& request) {
+    unsigned found = 0;  // one bit per name
+    for (const auto& [name, value] : request.Node()->members) {
+        const int at = CommonMemberAt(name);
+        if (at < 0 || (found >> at & 1)) continue;
+        if (value) text[at] = value->kind == JsonNode::Kind::String ? value->text : JsonObject::TextOfValue(*value, spilled[at]);
+        if ((found |= 1u << at) == 31) break;
+    }
+}
+
 HandlerSkeleton::HandlerSkeleton(clsClient& client, const JsonObject& request)
-    : Action(request.TextOf("Action", spilled_[0])),
-      MobileNo(request.TextOf("MobileNo", spilled_[1])),
-      UserID(request.TextOf("UserID", spilled_[2])),
-      Password(request.TextOf("Password", spilled_[3])),
-      FolderName(request.TextOf("FolderName", spilled_[4])),
-      client_(client) {
+    : common_(request),
+      Action(common_.text[0]),
+      MobileNo(common_.text[1]),
+      UserID(common_.text[2]),
+      Password(common_.text[3]),
+      FolderName(common_.text[4]),
+      client_(client),
+      logFile_(client.Setup ? &client.Setup->LogFilePathName() : nullptr) {
     client_.cErrorMessage.clear();  // the failure answer holds the failed steps of this run only
 }
 
-std::string HandlerSkeleton::DatabasePath() const {
-    static constexpr std::string_view kFile = "/Orvandel.mdb";
-    std::string path;
-    path.reserve(FolderName.size() + kFile.size());
-    path.append(FolderName).append(kFile);
-    return path;
+const std::string& HandlerSkeleton::DatabasePath() const {
+    return client_.TextRoom().append(FolderName).append("/Orvandel.mdb");
 }
 
-void HandlerSkeleton::Log(std::string_view step) const { client_.AppendLog("Mobile No.", MobileNo, step); }
-
-void HandlerSkeleton::Log(const LogLine& step) const {
-    if (!client_.Logging()) return;
+void HandlerSkeleton::LogNow(const LogLine& step) const {
     line_.assign(step.before).append(step.subject).append(step.after);
-    client_.AppendLog("Mobile No.", MobileNo, line_);
+    client_.Setup->AppendLog("Mobile No.", MobileNo, line_);
 }
 
 void HandlerSkeleton::Begin(std::string_view firstLine) { Begin(LogLine{firstLine}); }
@@ -162,7 +179,7 @@ void HandlerSkeleton::Begin(const LogLine& firstLine) {
 }
 
 void HandlerSkeleton::OpenDatabase() {
-    const std::string path = DatabasePath();
+    const std::string& path = DatabasePath();
     Log(LogLine{" Opening Database ", path});
     client_.OpenConnection(path);
 }

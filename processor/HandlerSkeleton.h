@@ -85,9 +85,14 @@ struct StepFailure {
 // and the final text. A handler is its own facts, queries and row members on top of it;
 // RunHandler turns a failure into the answer under the action's headline.
 class HandlerSkeleton {
-    // A common member that the request gives as an array or object, written out (see
-    // JsonObject::TextOf); the others are read where the request holds them.
-    std::string spilled_[5];
+    // The request's common members, found in one walk over its members (the first of a name
+    // counts, as for TextOf); one given as an array or object is written out into its spill,
+    // the others are read where the request holds them.
+    struct CommonMembers {
+        explicit CommonMembers(const JsonObject& request);
+        std::string_view text[5];
+        std::string spilled[5];
+    } common_;
 
 public:
     HandlerSkeleton(clsClient& client, const JsonObject& request);
@@ -100,11 +105,16 @@ public:
     UserFacts User;
     JsonObject Answer;
 
-    // FolderName & "/Orvandel.mdb".
-    std::string DatabasePath() const;
+    // FolderName & "/Orvandel.mdb", made in the client's text room.
+    const std::string& DatabasePath() const;
     // "Mobile No." & MobileNo & step.
-    void Log(std::string_view step) const;
-    void Log(const LogLine& step) const;
+    // Without a run log open (the common case) nothing is joined or handed on.
+    void Log(std::string_view step) const {
+        if (Logging()) LogNow(LogLine{step});
+    }
+    void Log(const LogLine& step) const {
+        if (Logging()) LogNow(step);
+    }
 
     // The first progress line, then " Opening Database " with the path and the
     // connection, then " Checking User" and the user check.
@@ -184,7 +194,13 @@ private:
     // " Adding Data Array to JSON" and the answer's empty "Data".
     JsonArray AddDataArray();
 
+    bool Logging() const { return logFile_ && !logFile_->empty(); }
+    void LogNow(const LogLine& step) const;
+
     clsClient& client_;
+    // The run log's file name, "" while none is open, read at every line (a log may be opened or
+    // closed while the request runs); none without the program's setup.
+    const std::string* logFile_;
     // The header's members as text, ahead of Answer's: written once, never a tree, unless
     // its text would read back otherwise (then Answer holds what Load reads of it).
     JsonObjectWriter header_;

@@ -21,6 +21,13 @@ namespace {
 // it stands, without upper-case copies.
 bool OccursIn(std::string_view code, std::string_view list) {
     if (cp1252::SameInBoth(code) && cp1252::SameInBoth(list)) {
+        // Without a letter in the code (a state code), letter case decides nothing.
+        const auto letter = [](char c) {
+            const unsigned char lower = LowerAscii(static_cast<unsigned char>(c));
+            return lower >= 'a' && lower <= 'z';
+        };
+        if (std::none_of(code.begin(), code.end(), letter))
+            return std::search(list.begin(), list.end(), code.begin(), code.end()) != list.end();
         const auto same = [](char a, char b) { return LowerAscii(static_cast<unsigned char>(a)) == LowerAscii(static_cast<unsigned char>(b)); };
         return std::search(list.begin(), list.end(), code.begin(), code.end(), same) != list.end();
     }
@@ -44,17 +51,20 @@ std::string QueryWithText(std::string_view before, std::string_view text, std::s
     return sql;
 }
 
+const std::string& clsClient::QueryInRoom(std::string_view before, std::string_view text, std::string_view after) {
+    return AppendFixedSQLQuote(TextRoom().append(before), text).append(after);
+}
+
 bool clsClient::CheckUser(std::string_view userId, std::string_view password, UserFacts& user) {
     bool found = false;
     bool ok = Trapped([&] {
         // The company list checks the user in every company's database: the password is
         // encoded once for this request (an encoding that fails is tried, and fails, again).
         if (!encodedPassword_ || encodedPassword_->first != password)
-            encodedPassword_.emplace(password, EncodeString(cp1252::UCase(password), false, nPasswordShift));
+            encodedPassword_.emplace(password, EncodePassword(password, nPasswordShift));
         const std::string& encoded = encodedPassword_->second;
         static constexpr std::string_view kSelect = "SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '";
-        std::string sql;
-        sql.reserve(kSelect.size() + userId.size() + encoded.size() + 64);
+        std::string& sql = TextRoom();
         AppendFixedSQLQuote(sql.append(kSelect), userId).append("' AND Password = '");
         AppendFixedSQLQuote(sql, encoded).append("' AND Locked = False ");
         rsData.OpenForward(sql, cnnDatabase);
@@ -88,9 +98,9 @@ bool clsClient::GetCompanyInfo(CompanyInfo& pInfo) {
 
 bool clsClient::GetBranchInfo(const std::string& branchCode, BranchInfo& info) {
     return Trapped([&] {
-        rsData.OpenForward(QueryWithText("SELECT FaBranchMaster.SEZUnit, FaBranchMaster.StateCode FROM FaBranchMaster WHERE "
-                                         "FaBranchMaster.BranchCode = '",
-                                         branchCode, "' "),
+        rsData.OpenForward(QueryInRoom("SELECT FaBranchMaster.SEZUnit, FaBranchMaster.StateCode FROM FaBranchMaster WHERE "
+                                       "FaBranchMaster.BranchCode = '",
+                                       branchCode, "' "),
                            cnnDatabase);
         info.SEZUnit = rsData.FieldValue(0).ToBool();
         std::string other;
@@ -125,9 +135,9 @@ bool clsClient::GetYearDates(double day, double& startDate, double& lastDate) {
 
 bool clsClient::GetCalculationInfo(const std::string& setupDocumentType, CalculationInfo& info) {
     return Trapped([&] {
-        rsData.OpenForward(QueryWithText("SELECT TOP 1 Calculation.ItemWiseGST, Calculation.ItemWiseDiscount "
-                                         "FROM FaCalculationDef AS Calculation WHERE Calculation.SetupDocumentType = '",
-                                         setupDocumentType, "' "),
+        rsData.OpenForward(QueryInRoom("SELECT TOP 1 Calculation.ItemWiseGST, Calculation.ItemWiseDiscount "
+                                       "FROM FaCalculationDef AS Calculation WHERE Calculation.SetupDocumentType = '",
+                                       setupDocumentType, "' "),
                            cnnDatabase);
         info.ItemWiseGST = rsData.FieldValue(0).ToBool();
         info.ItemWiseDiscount = rsData.FieldValue(1).ToBool();
@@ -136,7 +146,7 @@ bool clsClient::GetCalculationInfo(const std::string& setupDocumentType, Calcula
 
 bool clsClient::GetAccountInfo(const std::string& accountCode, AccountInfo& info) {
     return Trapped([&] {
-        rsData.OpenForward(QueryWithText(
+        rsData.OpenForward(QueryInRoom(
             "SELECT FaAccountMaster.AccountName, "
             "IIF(IsNull(FaAccountAddressMaster.PriceListCode) = False, FaAccountAddressMaster.PriceListCode, '') AS PriceListCode, "
             "IIF(IsNull(FaAccountAddressMaster.CGSTCode) = False, FaAccountAddressMaster.CGSTCode, '') AS GSTCode, "
@@ -163,9 +173,9 @@ bool clsClient::GetAccountInfo(const std::string& accountCode, AccountInfo& info
 
 bool clsClient::GetItemInfo(const std::string& itemCode, std::string& itemName, std::string& unit) {
     return Trapped([&] {
-        rsData.OpenForward(QueryWithText("SELECT FaItemMaster.ItemName, FaItemmaster.Unit FROM FaItemMaster WHERE "
-                                         "FaItemMaster.ItemCode = '",
-                                         itemCode, "' "),
+        rsData.OpenForward(QueryInRoom("SELECT FaItemMaster.ItemName, FaItemmaster.Unit FROM FaItemMaster WHERE "
+                                       "FaItemMaster.ItemCode = '",
+                                       itemCode, "' "),
                            cnnDatabase);
         std::string other;
         itemName = TextAt(rsData, 0, other);

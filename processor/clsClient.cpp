@@ -50,6 +50,13 @@ void clsClient::OpenConnection(const std::string& path) {
     }
 }
 
+std::string& clsClient::TextRoom() {
+    // Room for the common texts at the first; a longer one grows it.
+    if (textRoom_.capacity() < 512) textRoom_.reserve(512);
+    textRoom_.clear();
+    return textRoom_;
+}
+
 void clsClient::CloseConnection() {
     if (cnnDatabase.State() == db::ObjectState::Open) cnnDatabase.Close();
 }

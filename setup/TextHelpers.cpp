@@ -67,21 +67,28 @@ std::string ReplaceParameters(const std::string& query, const std::vector<Varian
     return text;
 }
 
-std::string EncodeString(const std::string& text, bool hexOnly, std::int16_t shift) {
-    // Each byte in capital hex without a leading zero (as "%X" writes it), from a table: a
-    // password from a request may be megabytes long.
+namespace {
+
+// The code-page bytes of a text, each as map gives it, in capital hex without a leading zero
+// (as "%X" writes it), each digit's code moved by `by`: one pass into room made once (a
+// password from a request may be megabytes long).
+template <class Map>
+std::string HexDigits(std::string_view bytes, int by, Map map) {
     constexpr char kHex[] = "0123456789ABCDEF";
-    // Plain ASCII (a password as a rule) is already in the 8-bit set: no converted copy.
-    const bool plain = cp1252::SameInBoth(text);
-    const std::string converted = plain ? std::string() : cp1252::FromUtf8(text);
-    const std::string_view bytes = plain ? std::string_view(text) : std::string_view(converted);
-    // The digits are counted first and shifted as they are written: one pass into room made once.
-    std::size_t digits = bytes.size();
-    for (const unsigned char c : bytes) digits += c >= 0x10;
-    std::string encoded(digits, '\0');
-    const int by = hexOnly ? 0 : shift;
-    bool ascii = true;
+    std::string encoded(2 * bytes.size(), '\0');
     char* out = encoded.data();
+    // The digits' codes rise from '0' to 'F': when both ends move within ASCII, so do all, and
+    // nothing is checked digit by digit.
+    if ('0' + by >= 0 && 'F' + by < 0x80) {
+        for (const unsigned char c : bytes) {
+            const unsigned char b = map(c);
+            if (b >= 0x10) *out++ = static_cast<char>(kHex[b >> 4] + by);
+            *out++ = static_cast<char>(kHex[b & 0xF] + by);
+        }
+        encoded.resize(out - encoded.data());
+        return encoded;
+    }
+    bool ascii = true;
     auto put = [&](char digit) {
         const int code = digit + by;
         if (code < 0 || code > 255) throw RuntimeError(err::InvalidProcedureCall, "Invalid procedure call or argument");
@@ -89,12 +96,33 @@ std::string EncodeString(const std::string& text, bool hexOnly, std::int16_t shi
         ascii = ascii && code < 0x80;
     };
     for (const unsigned char c : bytes) {
-        if (c >= 0x10) put(kHex[c >> 4]);
-        put(kHex[c & 0xF]);
+        const unsigned char b = map(c);
+        if (b >= 0x10) put(kHex[b >> 4]);
+        put(kHex[b & 0xF]);
     }
+    encoded.resize(out - encoded.data());
     // A text that stays within ASCII is already its own UTF-8.
     if (!ascii) return cp1252::ToUtf8(encoded);
     return encoded;  // moved out, not copied as one arm of a conditional would be
+}
+
+}  // namespace
+
+std::string EncodeString(std::string_view text, bool hexOnly, std::int16_t shift) {
+    const auto same = [](unsigned char c) { return c; };
+    const int by = hexOnly ? 0 : shift;
+    // Plain ASCII (a password as a rule) is already in the 8-bit set: no converted copy.
+    if (cp1252::SameInBoth(text)) return HexDigits(text, by, same);
+    std::string bytes;
+    bytes.reserve(text.size());
+    cp1252::AppendFromUtf8(bytes, text);
+    return HexDigits(bytes, by, same);
+}
+
+std::string EncodePassword(std::string_view password, std::int16_t shift) {
+    if (!cp1252::SameInBoth(password)) return EncodeString(cp1252::UCase(password), false, shift);
+    // Plain ASCII is upper-cased as it is encoded, without an upper-case copy.
+    return HexDigits(password, shift, [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : c; });
 }
 
 const std::string& CutLogLine(const std::string& text, std::string& cut) {

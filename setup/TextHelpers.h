@@ -20,7 +20,10 @@ std::string ReplaceParameters(const std::string& query, const std::vector<Varian
 
 // The package's password form: each character's 8-bit code in upper-case hex without
 // leading zeros; unless hexOnly, each hex digit's code then moved by shift.
-std::string EncodeString(const std::string& text, bool hexOnly, std::int16_t shift);
+std::string EncodeString(std::string_view text, bool hexOnly, std::int16_t shift);
+// A password as the package keeps it: upper case as the code page knows it (cp1252::UCase),
+// then EncodeString's form moved by shift.
+std::string EncodePassword(std::string_view password, std::int16_t shift);
 
 // A progress line as the run log and the event display keep it: a line longer than
 // kLogLineMax characters is cut and ends with a mark that gives its whole length, so a value

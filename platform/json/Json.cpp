@@ -798,11 +798,15 @@ std::string JsonObject::StringOf(const std::string& name) const {
 std::string_view JsonObject::TextOf(std::string_view name, std::string& spill) const {
     const auto& n = Find(name);
     if (!n) return {};
-    switch (n->kind) {
-    case JsonNode::Kind::String: case JsonNode::Kind::Number: return n->text;
-    case JsonNode::Kind::Bool: return n->boolean ? "true" : "false";
+    return TextOfValue(*n, spill);
+}
+
+std::string_view JsonObject::TextOfValue(const JsonNode& value, std::string& spill) {
+    switch (value.kind) {
+    case JsonNode::Kind::String: case JsonNode::Kind::Number: return value.text;
+    case JsonNode::Kind::Bool: return value.boolean ? "true" : "false";
     case JsonNode::Kind::Null: return {};
-    default: return spill = EmitJson(*n, true);
+    default: return spill = EmitJson(value, true);
     }
 }
 

@@ -49,6 +49,8 @@ public:
     // The same text, read where the object holds it when it is a text, a number, a flag or
     // nothing; only an array or object is written out, into spill.
     std::string_view TextOf(std::string_view name, std::string& spill) const;
+    // The same of a member's value already found.
+    static std::string_view TextOfValue(const JsonNode& value, std::string& spill);
     int IntOf(const std::string& name) const;             // 0 when missing or not a number
     bool BoolOf(const std::string& name) const;           // false when missing
     JsonArray ArrayOf(const std::string& name) const;     // error 424 when missing or not an array

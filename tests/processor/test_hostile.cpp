@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include "processor/clsClient.h"
+
 using namespace orv;
 using namespace orv::ptest;
 
@@ -274,5 +276,30 @@ TEST_F(ProcessorTest, SuccessHeaderWritesTheMobileNumberAsAnyText) {
             expected.replace(at + echoed.size(), plain.size() + 2, JsonQuote(text));
             EXPECT_EQ(Raw(request), expected);
         }
+    }
+}
+
+// The request's common members are read as texts whatever their kind and wherever they stand:
+// the echoed number and the user check alike.
+TEST_F(ProcessorTest, CommonMembersOfAnyKindReadAsTexts) {
+    struct Case {
+        std::string members;  // between the action and the company folder
+        std::string head;     // the answer's beginning
+    };
+    const std::string ok = R"(,"Status":1,"Message":"Success")", refused = R"(,"Status":0,)";
+    const Case cases[] = {
+        {R"("MobileNo":98765,"UserID":"ADMIN","Password":"admin123")", R"("MobileNo":"98765")" + ok},
+        {R"("MobileNo":null,"Password":"admin123","UserID":"ADMIN")", R"("MobileNo":"")" + ok},
+        {R"("MobileNo":true,"UserID":"ADMIN","Password":"admin123")", R"("MobileNo":"true")" + ok},
+        {R"("MobileNo":{"a":[1,"b"]},"UserID":"ADMIN","Password":"admin123")", R"("MobileNo":"{\"a\":[1,\"b\"]}")" + ok},
+        {R"("MobileNo":"1","UserID":["ADMIN"],"Password":"admin123")", R"("MobileNo":"1")" + refused},
+        {R"("Password":"admin123","MobileNo":-1.5e3,"UserID":"ADMIN")", R"("MobileNo":"-1.5e3")" + ok},
+    };
+    for (const Case& c : cases) {
+        JsonObject request;
+        request.Load(R"({"Action":"BranchList",)" + c.members + R"(,"FolderName":)" + JsonQuote(Folder()) + "}");
+        clsClient client;
+        client.nPasswordShift = Demo().passwordShift;
+        EXPECT_EQ(client.GetData(request).substr(0, 23 + c.head.size()), R"({"Action":"BranchList",)" + c.head) << c.members;
     }
 }

@@ -3,6 +3,7 @@
 #include <clocale>
 
 #include "platform/RuntimeError.h"
+#include "platform/text/Cp1252.h"
 #include "setup/TextHelpers.h"
 
 using namespace orv;
@@ -48,6 +49,32 @@ TEST(TextHelpers, EncodeString) {
     EXPECT_EQ(EncodeString("A", false, 1), "52");  // "41" moved by one
     EXPECT_EQ(EncodeString("A", false, 100), "\xcb\x9c\xe2\x80\xa2");  // moved beyond ASCII: 0x98 0x95 as UTF-8
     EXPECT_THROW(EncodeString("A", false, 300), RuntimeError);
+}
+
+// A password is upper-cased in the code page and encoded; plain ASCII is upper-cased as it is
+// encoded, and a shift that keeps every digit within ASCII is not checked digit by digit.
+TEST(TextHelpers, EncodePasswordIsTheEncodedUpperCase) {
+    struct Case {
+        std::string password;
+        int shift;
+        std::string encoded;  // empty: as EncodeString of cp1252::UCase gives it
+    };
+    const Case cases[] = {
+        {"admin123", 17, ""},          {"MiXeD z~", 17, ""},  {"", 17, ""},
+        {"a", 1, "52"},                {"\x01\x0f", 0, "1F"},  {"a", -49, std::string("\x03\0", 2)},
+        {"\x0f", 57, "\x7f"},          {"\x0f", 58, "\xe2\x82\xac"},  // 'F' moved to 0x80, the euro sign
+        {"\xc3\xa9t\xc3\xa9", 17, ""},  // non-ASCII: the code page's upper case
+        {"\xe2\x80\x9c", 17, ""},       // a character of the code page's 0x80 row
+    };
+    for (const Case& c : cases) {
+        const std::string expected = c.encoded.empty() && !c.password.empty()
+                                         ? EncodeString(cp1252::UCase(c.password), false, static_cast<std::int16_t>(c.shift))
+                                         : c.encoded;
+        EXPECT_EQ(EncodePassword(c.password, static_cast<std::int16_t>(c.shift)), expected) << c.password << " " << c.shift;
+    }
+    EXPECT_EQ(EncodePassword("admin123", 0), "41444D494E313233");
+    EXPECT_THROW(EncodePassword("p", -49), RuntimeError);  // 0x50: the digit '0' moved below 0
+    EXPECT_THROW(EncodePassword("a", 300), RuntimeError);
 }
 
 TEST(TextHelpers, CutLogLineKeepsALineWithinTheLimitAndSaysHowLongItWas) {

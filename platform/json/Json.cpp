@@ -1029,6 +1029,8 @@ std::string JsonArray::Emit() const { return EmitJson(*node_, EmitCompact); }
 JsonName::JsonName(std::string_view name) {
     AppendQuoted(text_, name);
     text_ += ':';
+    size_ = text_.size();
+    text_.resize((size_ + 7) / 8 * 8);
 }
 
 void JsonObjectWriter::Grow(size_t n) { text_.resize(std::max(2 * text_.size(), used_ + n + 256)); }
@@ -1041,7 +1043,7 @@ struct JsonObjectWriter::Sink {
 
 void JsonObjectWriter::Name(const JsonName& name) {
     if (used_) Put(',');
-    Put(name.text_);
+    Put(name.Text());
 }
 
 void JsonObjectWriter::Name(std::string_view name) {
@@ -1065,21 +1067,43 @@ void JsonObjectWriter::Quoted(std::string_view value) {
 }
 
 void JsonObjectWriter::AppendString(const JsonName& name, std::string_view value) {
-    const size_t first = NextMayEscape(value, 0);
-    if (first == value.size()) {  // most members: the comma, name and text in one piece of room
-        const std::string_view quotedName = name.text_;
-        char* at = Room(quotedName.size() + value.size() + 3);
-        if (used_) *at++ = ',';
-        at = std::copy(quotedName.begin(), quotedName.end(), at);
-        *at++ = '"';
-        at = std::copy(value.begin(), value.end(), at);
-        *at++ = '"';
-        used_ = static_cast<size_t>(at - text_.data());
+    // Most members: the comma, name and text in one piece of room, the name and the text copied
+    // a word at a time (the room has a word to spare), the text checked for escapes as it is
+    // copied.
+    const size_t nameSize = name.size_;
+    char* at = Room(nameSize + value.size() + 3 + 2 * sizeof(std::uint64_t));
+    if (used_) *at++ = ',';
+    for (size_t i = 0; i < nameSize; i += 8) std::memcpy(at + i, name.text_.data() + i, 8);
+    at += nameSize;
+    const size_t afterName = static_cast<size_t>(at - text_.data());
+    *at++ = '"';
+    const size_t size = value.size();
+    size_t i = 0;
+    if (size >= 8) {  // whole words, then the last eight bytes (over the word before)
+        std::uint64_t w;
+        for (; i + 8 <= size; i += 8) {
+            std::memcpy(&w, value.data() + i, 8);
+            if (AnyMayEscape(w)) break;
+            std::memcpy(at + i, &w, 8);
+        }
+        if (i < size && i + 8 > size) {
+            std::memcpy(&w, value.data() + size - 8, 8);
+            if (!AnyMayEscape(w)) {
+                std::memcpy(at + size - 8, &w, 8);
+                i = size;
+            }
+        }
+    } else {
+        for (; i < size && !kMayEscape[static_cast<unsigned char>(value[i])]; ++i) at[i] = value[i];
+    }
+    if (i == size) {
+        at[i] = '"';
+        used_ = afterName + value.size() + 2;
         return;
     }
-    Name(name);
+    used_ = afterName;
     Sink sink{*this};
-    PutQuoted(sink, value, first);
+    PutQuoted(sink, value, NextMayEscape(value, i));
 }
 
 void JsonObjectWriter::Int(long long value) {

@@ -703,11 +703,40 @@ std::string EmitJson(const JsonNode& node, bool compact) {
 
 std::string EmitJsonAfter(const JsonObjectWriter& first, const JsonNode& object, std::string_view end) {
     const std::string_view head = first.Members();
-    const size_t written = WrittenBytes(object);
+    // The common answer, its other members lists of objects written as text under plain names:
+    // measured, then written at its size.
+    size_t size = 1 + head.size() + 1 + end.size();
+    bool written = true;
+    for (const auto& [name, value] : object.members) {
+        written = value->kind == JsonNode::Kind::Array && value->items.empty() && IsPlainText(name);
+        if (!written) break;
+        size += 6 + name.size() + value->text.size();  // ,"name":[text]
+    }
+    if (head.empty() && !object.members.empty()) --size;  // no comma before the first member
+    if (written) {
+        std::string out;
+        out.reserve(size + size / 16 + 512);  // the room the general way below gives it
+        out.resize(size);
+        char* at = out.data();
+        *at++ = '{';
+        at = std::copy(head.begin(), head.end(), at);
+        for (const auto& [name, value] : object.members) {
+            if (at - out.data() > 1) *at++ = ',';
+            *at++ = '"';
+            at = std::copy(name.begin(), name.end(), at);
+            at = std::copy_n("\":[", 3, at);
+            at = std::copy(value->text.begin(), value->text.end(), at);
+            *at++ = ']';
+        }
+        *at++ = '}';
+        std::copy(end.begin(), end.end(), at);
+        return out;
+    }
+    const size_t rows = WrittenBytes(object);
     std::string out;
     // The header is measured; the room beyond the written rows is for the members held as
     // nodes, short as a rule: a small answer's text stays a small block.
-    out.reserve(head.size() + written + written / 16 + end.size() + 512);
+    out.reserve(head.size() + rows + rows / 16 + end.size() + 512);
     out += '{';
     out += head;
     for (size_t i = 0; i < object.members.size(); ++i) {

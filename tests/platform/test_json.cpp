@@ -408,6 +408,55 @@ TEST(Json, EveryByteThatNeedsAnEscapeIsFoundWhereverItStands) {
         }
 }
 
+// An answer made of a written header and the members of an object gives the text of one
+// object holding them all, whatever its members are.
+TEST(Json, AnswerAfterWrittenHeaderIsTheWholeObject) {
+    struct Case {
+        bool header;
+        std::vector<std::pair<std::string, int>> arrays;  // name, rows written (-1: one row as a node)
+        bool text = false;                                 // a text member last
+    };
+    const Case cases[] = {
+        {true, {}},
+        {false, {}},
+        {true, {{"Data", 3}}},
+        {false, {{"Data", 1}}},
+        {true, {{"Data", 0}}},
+        {false, {{"Document", 2}, {"Products", 0}, {"Calculation", 4}}},
+        {true, {{"Na\"me<EOF>", 2}}},
+        {true, {{"Data", 2}, {"Nodes", -1}}},
+        {false, {{"Data", 2}}, true},
+    };
+    for (const Case& c : cases) {
+        JsonObject whole, rest;
+        JsonObjectWriter head;
+        if (c.header) {
+            whole.AppendString("Action", "X");
+            whole.AppendInt("Status", 1);
+            head.AppendString("Action", "X");
+            head.AppendInt("Status", 1);
+        }
+        JsonObjectWriter row;
+        for (const auto& [name, rows] : c.arrays) {
+            JsonArray w = whole.AppendArray(name), r = rest.AppendArray(name);
+            for (int i = 0; i < (rows < 0 ? 1 : rows); ++i) {
+                w.AddObjectAt(w.Size()).AppendString("Nm", "row \"" + std::to_string(i));
+                if (rows < 0) {
+                    r.AddObjectAt(r.Size()).AppendString("Nm", "row \"" + std::to_string(i));
+                    continue;
+                }
+                row.AppendString("Nm", "row \"" + std::to_string(i));
+                r.AddWrittenObject(row);
+            }
+        }
+        if (c.text) {
+            whole.AppendString("Last", "t");
+            rest.AppendString("Last", "t");
+        }
+        EXPECT_EQ(EmitJsonAfter(head, *rest.Node(), "<EOF>"), whole.Emit() + "<EOF>") << whole.Emit();
+    }
+}
+
 // Written rows past a block's megabyte go on in a further block: the answer, its count and
 // rows read by position on both sides of the bound stay those of rows built as nodes.
 TEST(Json, WrittenRowsRunOnPastOneBlock) {

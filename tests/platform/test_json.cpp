@@ -383,7 +383,7 @@ TEST(Json, EveryByteThatNeedsAnEscapeIsFoundWhereverItStands) {
     };
     const std::string fillers[] = {"abcdefgh", "\x80\xff\xa0\x9f\xc3\xa9\x7f ", "<<EO<EOF", "\xc2\x81\xc2\xa0\xc2\x9d\xc2"};
     const char specials[] = {'"', '\\', '\n', '\x01', '\x1f', '<'};
-    JsonName name("T");
+    JsonName name("T"), longName("Member name of 2 words");
     for (const std::string& filler : fillers)
         for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 80}) {
             std::string base;
@@ -397,11 +397,13 @@ TEST(Json, EveryByteThatNeedsAnEscapeIsFoundWhereverItStands) {
                     JsonObjectWriter writer;
                     writer.AppendString(name, text);
                     writer.AppendString("U", text);
+                    writer.AppendString(longName, text);
                     JsonObject one;
                     JsonArray rows = one.AppendArray("R");
                     rows.AddWrittenObject(writer);
                     const std::string quoted = expected(text);
-                    ASSERT_EQ(one.Emit(), R"({"R":[{"T":)" + quoted + R"(,"U":)" + quoted + "}]}")
+                    ASSERT_EQ(one.Emit(), R"({"R":[{"T":)" + quoted + R"(,"U":)" + quoted +
+                                              R"(,"Member name of 2 words":)" + quoted + "}]}")
                         << "length " << length << ", byte " << int(special) << " at " << at;
                     ASSERT_EQ(rows.ObjectAt(0).StringOf("T"), text);
                 }

@@ -703,11 +703,40 @@ std::string EmitJson(const JsonNode& node, bool compact) {
 
 std::string EmitJsonAfter(const JsonObjectWriter& first, const JsonNode& object, std::string_view end) {
     const std::string_view head = first.Members();
-    const size_t written = WrittenBytes(object);
+    // The common answer, its other members lists of objects written as text under plain names:
+    // measured, then written at its size.
+    size_t size = 1 + head.size() + 1 + end.size();
+    bool written = true;
+    for (const auto& [name, value] : object.members) {
+        written = value->kind == JsonNode::Kind::Array && value->items.empty() && IsPlainText(name);
+        if (!written) break;
+        size += 6 + name.size() + value->text.size();  // ,"name":[text]
+    }
+    if (head.empty() && !object.members.empty()) --size;  // no comma before the first member
+    if (written) {
+        std::string out;
+        out.reserve(size + size / 16 + 512);  // the room the general way below gives it
+        out.resize(size);
+        char* at = out.data();
+        *at++ = '{';
+        at = std::copy(head.begin(), head.end(), at);
+        for (const auto& [name, value] : object.members) {
+            if (at - out.data() > 1) *at++ = ',';
+            *at++ = '"';
+            at = std::copy(name.begin(), name.end(), at);
+            at = std::copy_n("\":[", 3, at);
+            at = std::copy(value->text.begin(), value->text.end(), at);
+            *at++ = ']';
+        }
+        *at++ = '}';
+        std::copy(end.begin(), end.end(), at);
+        return out;
+    }
+    const size_t rows = WrittenBytes(object);
     std::string out;
     // The header is measured; the room beyond the written rows is for the members held as
     // nodes, short as a rule: a small answer's text stays a small block.
-    out.reserve(head.size() + written + written / 16 + end.size() + 512);
+    out.reserve(head.size() + rows + rows / 16 + end.size() + 512);
     out += '{';
     out += head;
     for (size_t i = 0; i < object.members.size(); ++i) {
@@ -1033,6 +1062,8 @@ std::string JsonArray::Emit() const { return EmitJson(*node_, EmitCompact); }
 JsonName::JsonName(std::string_view name) {
     AppendQuoted(text_, name);
     text_ += ':';
+    size_ = text_.size();
+    text_.resize((size_ + 7) / 8 * 8);
 }
 
 void JsonObjectWriter::Grow(size_t n) { text_.resize(std::max(2 * text_.size(), used_ + n + 256)); }
@@ -1045,7 +1076,7 @@ struct JsonObjectWriter::Sink {
 
 void JsonObjectWriter::Name(const JsonName& name) {
     if (used_) Put(',');
-    Put(name.text_);
+    Put(name.Text());
 }
 
 void JsonObjectWriter::Name(std::string_view name) {
@@ -1069,21 +1100,43 @@ void JsonObjectWriter::Quoted(std::string_view value) {
 }
 
 void JsonObjectWriter::AppendString(const JsonName& name, std::string_view value) {
-    const size_t first = NextMayEscape(value, 0);
-    if (first == value.size()) {  // most members: the comma, name and text in one piece of room
-        const std::string_view quotedName = name.text_;
-        char* at = Room(quotedName.size() + value.size() + 3);
-        if (used_) *at++ = ',';
-        at = std::copy(quotedName.begin(), quotedName.end(), at);
-        *at++ = '"';
-        at = std::copy(value.begin(), value.end(), at);
-        *at++ = '"';
-        used_ = static_cast<size_t>(at - text_.data());
+    // Most members: the comma, name and text in one piece of room, the name and the text copied
+    // a word at a time (the room has a word to spare), the text checked for escapes as it is
+    // copied.
+    const size_t nameSize = name.size_;
+    char* at = Room(nameSize + value.size() + 3 + 2 * sizeof(std::uint64_t));
+    if (used_) *at++ = ',';
+    for (size_t i = 0; i < nameSize; i += 8) std::memcpy(at + i, name.text_.data() + i, 8);
+    at += nameSize;
+    const size_t afterName = static_cast<size_t>(at - text_.data());
+    *at++ = '"';
+    const size_t size = value.size();
+    size_t i = 0;
+    if (size >= 8) {  // whole words, then the last eight bytes (over the word before)
+        std::uint64_t w;
+        for (; i + 8 <= size; i += 8) {
+            std::memcpy(&w, value.data() + i, 8);
+            if (AnyMayEscape(w)) break;
+            std::memcpy(at + i, &w, 8);
+        }
+        if (i < size && i + 8 > size) {
+            std::memcpy(&w, value.data() + size - 8, 8);
+            if (!AnyMayEscape(w)) {
+                std::memcpy(at + size - 8, &w, 8);
+                i = size;
+            }
+        }
+    } else {
+        for (; i < size && !kMayEscape[static_cast<unsigned char>(value[i])]; ++i) at[i] = value[i];
+    }
+    if (i == size) {
+        at[i] = '"';
+        used_ = afterName + value.size() + 2;
         return;
     }
-    Name(name);
+    used_ = afterName;
     Sink sink{*this};
-    PutQuoted(sink, value, first);
+    PutQuoted(sink, value, NextMayEscape(value, i));
 }
 
 void JsonObjectWriter::Int(long long value) {

@@ -121,7 +121,9 @@ public:
 
 private:
     friend class JsonObjectWriter;
-    std::string text_;
+    std::string_view Text() const { return {text_.data(), size_}; }
+    std::string text_;  // the name as written, then up to a word of padding: copied a word at a time
+    std::size_t size_;
 };
 
 // Writes one object as compact JSON text member after member, without a node per member: the

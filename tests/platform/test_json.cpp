@@ -383,7 +383,7 @@ TEST(Json, EveryByteThatNeedsAnEscapeIsFoundWhereverItStands) {
     };
     const std::string fillers[] = {"abcdefgh", "\x80\xff\xa0\x9f\xc3\xa9\x7f ", "<<EO<EOF", "\xc2\x81\xc2\xa0\xc2\x9d\xc2"};
     const char specials[] = {'"', '\\', '\n', '\x01', '\x1f', '<'};
-    JsonName name("T");
+    JsonName name("T"), longName("Member name of 2 words");
     for (const std::string& filler : fillers)
         for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 80}) {
             std::string base;
@@ -397,15 +397,66 @@ TEST(Json, EveryByteThatNeedsAnEscapeIsFoundWhereverItStands) {
                     JsonObjectWriter writer;
                     writer.AppendString(name, text);
                     writer.AppendString("U", text);
+                    writer.AppendString(longName, text);
                     JsonObject one;
                     JsonArray rows = one.AppendArray("R");
                     rows.AddWrittenObject(writer);
                     const std::string quoted = expected(text);
-                    ASSERT_EQ(one.Emit(), R"({"R":[{"T":)" + quoted + R"(,"U":)" + quoted + "}]}")
+                    ASSERT_EQ(one.Emit(), R"({"R":[{"T":)" + quoted + R"(,"U":)" + quoted +
+                                              R"(,"Member name of 2 words":)" + quoted + "}]}")
                         << "length " << length << ", byte " << int(special) << " at " << at;
                     ASSERT_EQ(rows.ObjectAt(0).StringOf("T"), text);
                 }
         }
+}
+
+// An answer made of a written header and the members of an object gives the text of one
+// object holding them all, whatever its members are.
+TEST(Json, AnswerAfterWrittenHeaderIsTheWholeObject) {
+    struct Case {
+        bool header;
+        std::vector<std::pair<std::string, int>> arrays;  // name, rows written (-1: one row as a node)
+        bool text = false;                                 // a text member last
+    };
+    const Case cases[] = {
+        {true, {}},
+        {false, {}},
+        {true, {{"Data", 3}}},
+        {false, {{"Data", 1}}},
+        {true, {{"Data", 0}}},
+        {false, {{"Document", 2}, {"Products", 0}, {"Calculation", 4}}},
+        {true, {{"Na\"me<EOF>", 2}}},
+        {true, {{"Data", 2}, {"Nodes", -1}}},
+        {false, {{"Data", 2}}, true},
+    };
+    for (const Case& c : cases) {
+        JsonObject whole, rest;
+        JsonObjectWriter head;
+        if (c.header) {
+            whole.AppendString("Action", "X");
+            whole.AppendInt("Status", 1);
+            head.AppendString("Action", "X");
+            head.AppendInt("Status", 1);
+        }
+        JsonObjectWriter row;
+        for (const auto& [name, rows] : c.arrays) {
+            JsonArray w = whole.AppendArray(name), r = rest.AppendArray(name);
+            for (int i = 0; i < (rows < 0 ? 1 : rows); ++i) {
+                w.AddObjectAt(w.Size()).AppendString("Nm", "row \"" + std::to_string(i));
+                if (rows < 0) {
+                    r.AddObjectAt(r.Size()).AppendString("Nm", "row \"" + std::to_string(i));
+                    continue;
+                }
+                row.AppendString("Nm", "row \"" + std::to_string(i));
+                r.AddWrittenObject(row);
+            }
+        }
+        if (c.text) {
+            whole.AppendString("Last", "t");
+            rest.AppendString("Last", "t");
+        }
+        EXPECT_EQ(EmitJsonAfter(head, *rest.Node(), "<EOF>"), whole.Emit() + "<EOF>") << whole.Emit();
+    }
 }
 
 // Written rows past a block's megabyte go on in a further block: the answer, its count and

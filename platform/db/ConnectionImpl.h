@@ -217,10 +217,13 @@ struct Connection::Impl {
     bool shared = false;
     FileIdentity identity;
     std::string mirrorFolder;  // chosen for Access mirrors; "" for the default
+    // An Access file's handle opened by OpenShared: the folder chosen for its mirror, which goes
+    // back to the pool with it ("" for an SQLite file's).
+    std::string handleMirrors;
 
     ~Impl() { Close(); }
-    void Open(const std::string& connectionTextOrPath, bool share = false,
-              int lockWaitMs = Connection::kDefaultLockWaitMs);
+    // mirrors: the folder chosen for an Access file's mirror ("" for the default).
+    void Open(const std::string& connectionTextOrPath, bool share, int lockWaitMs, const std::string& mirrors);
     void Close();
     sqlite3* db() const;  // error 3704 when closed
     // Prepares one Jet statement, translated for SQLite; native tells whether it was not

@@ -35,7 +35,7 @@ public:
     // mirrorFolder; stale ones of the file are dropped.
     std::optional<Idle> Take(const std::string& file, const FileIdentity& now, const std::string& mirrorFolder) {
         std::lock_guard lock(mutex_);
-        auto it = idle_.find(file);
+        auto it = Find(file);
         if (it == idle_.end()) return std::nullopt;
         auto& list = it->second;
         for (std::size_t i = list.size(); i-- > 0;) {
@@ -46,7 +46,8 @@ public:
             // A mirror in another folder is left for the connections that chose that one.
             if (list[i].access && list[i].mirrorFolder != mirrorFolder) continue;
             std::optional<Idle> found = std::move(list[i]);
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i + 1 == list.size()) list.pop_back();  // the latest, as a rule
+            else list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
             return found;
         }
         // An emptied list stays: the handle taken comes back to it when its request ends.
@@ -55,16 +56,29 @@ public:
     void Give(Idle idle) {
         std::lock_guard lock(mutex_);
         const std::string& file = idle.path;
-        if (idle_.size() >= kMaxFiles && !idle_.count(file)) idle_.erase(idle_.begin());
-        auto& list = idle_[file];
+        auto it = Find(file);
+        if (it == idle_.end()) {
+            if (idle_.size() >= kMaxFiles) idle_.erase(idle_.begin());
+            it = last_ = idle_.try_emplace(file).first;
+        }
+        auto& list = it->second;
         if (list.size() >= kMaxPerFile) list.erase(list.begin());
         list.push_back(std::move(idle));
     }
 
 private:
+    using Files = std::map<std::string, std::vector<Idle>>;
+    // The file's entry: the one asked last is tried first, as a request's connection gives
+    // back the handle of the file it took.
+    Files::iterator Find(const std::string& file) {
+        if (last_ == idle_.end() || last_->first != file) last_ = idle_.find(file);
+        return last_;
+    }
+
     static constexpr std::size_t kMaxPerFile = 4, kMaxFiles = 64;
     std::mutex mutex_;
-    std::map<std::string, std::vector<Idle>> idle_;
+    Files idle_;
+    Files::iterator last_ = idle_.end();
 };
 
 }  // namespace orv::db

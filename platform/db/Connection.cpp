@@ -154,6 +154,7 @@ Statement Connection::Impl::Prepare(const std::string& jetSql, bool* native) {
 Statement Connection::Impl::Kept(KeptStatement prepared) {
     prepared.schemaId = schema->Id();
     prepared.prepared = sqlite3_stmt_status(prepared.stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    CountParameters(prepared);
     if (auto kept = handle->AddStatement(prepared)) return Statement(handle, *kept);
     return Statement(handle, std::move(prepared));
 }

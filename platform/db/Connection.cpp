@@ -28,8 +28,7 @@ void Connection::Impl::Close() {
     // Kept with the file's state when it was opened: if the file has changed since, the next
     // open sees another state and drops the handle, so closing need not look at the file.
     if (shared && handle && handle.use_count() == 1 && sqlite3_get_autocommit(handle->get()))
-        HandlePool::Instance().Give(
-            {std::move(handle), std::move(schema), identity, readOnly, std::move(handleMirrors), std::move(path)});
+        HandlePool::Instance().Give(*this);
     handle.reset();
     schema.reset();
     handleMirrors.clear();
@@ -50,13 +49,7 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share,
     // it was, neither its kind nor its mirror needs looking at again.
     if (share) {
         const FileIdentity now = FileIdentity::Of(local);
-        auto idle = now.Missing() ? std::nullopt : HandlePool::Instance().Take(local, now, mirrors);
-        if (idle) {
-            handle = std::move(idle->handle);
-            schema = std::move(idle->schema);
-            path = std::move(idle->path);
-            readOnly = idle->access;
-            handleMirrors = std::move(idle->mirrorFolder);
+        if (!now.Missing() && HandlePool::Instance().Take(local, now, mirrors, *this)) {
             shared = true;
             identity = now;
             return;

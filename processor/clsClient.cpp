@@ -28,12 +28,15 @@ std::string clsClient::GetData(const JsonObject& pJSONObject) {
 void clsClient::OpenConnection(const std::string& path) {
     // The path comes from the company list or the request: found whatever its letter case.
     // The same file, unchanged, is not opened again for every request.
-    if (Setup) cnnDatabase.SetMirrorFolder(Setup->MirrorFolder());
+    // The mirror folder is handed to the opening itself: the connection copies it only for an
+    // Access file.
+    static const std::string kDefaultMirrors;
+    const std::string& mirrors = Setup ? Setup->MirrorFolder() : kDefaultMirrors;
     // A path from the root is handed over as it stands: the connection takes it for a path
     // whatever it holds, as it would the Data Source of a connection text made for it.
-    auto open = [this](const std::string& file) {
-        if (!file.empty() && file.front() == '/') cnnDatabase.OpenShared(file);
-        else cnnDatabase.OpenShared(db::JetConnectionText(file));
+    auto open = [this, &mirrors](const std::string& file) {
+        if (!file.empty() && file.front() == '/') cnnDatabase.OpenShared(file, mirrors);
+        else cnnDatabase.OpenShared(db::JetConnectionText(file), mirrors);
     };
     // The path as written is tried first: looking its folders up by letter case costs more
     // than the open, and is needed only where nothing lies under the path as written.

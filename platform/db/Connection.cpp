@@ -28,14 +28,15 @@ void Connection::Impl::Close() {
     // Kept with the file's state when it was opened: if the file has changed since, the next
     // open sees another state and drops the handle, so closing need not look at the file.
     if (shared && handle && handle.use_count() == 1 && sqlite3_get_autocommit(handle->get()))
-        HandlePool::Instance().Give({std::move(handle), std::move(schema), identity, readOnly,
-                                     readOnly ? mirrorFolder : std::string(), std::move(path)});
+        HandlePool::Instance().Give(*this);
     handle.reset();
     schema.reset();
+    handleMirrors.clear();
     shared = false;
 }
 
-void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share, int lockWaitMs) {
+void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share, int lockWaitMs,
+                            const std::string& mirrors) {
     // A plain path (a company's, as a rule) is taken as it stands, without copies on the way.
     std::string parsed, room;
     const bool connectionText = IsConnectionText(connectionTextOrPath);
@@ -48,12 +49,7 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share,
     // it was, neither its kind nor its mirror needs looking at again.
     if (share) {
         const FileIdentity now = FileIdentity::Of(local);
-        auto idle = now.Missing() ? std::nullopt : HandlePool::Instance().Take(local, now, mirrorFolder);
-        if (idle) {
-            handle = std::move(idle->handle);
-            schema = std::move(idle->schema);
-            path = std::move(idle->path);
-            readOnly = idle->access;
+        if (!now.Missing() && HandlePool::Instance().Take(local, now, mirrors, *this)) {
             shared = true;
             identity = now;
             return;
@@ -93,7 +89,7 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share,
     FileIdentity madeFor;
     if (access) {
         opened.reset();  // SQLite lets go of the Access file; its mirror is what is opened
-        mirror = AccessMirror::Ensure(local, kind, MirrorFolder(mirrorFolder), &madeFor);
+        mirror = AccessMirror::Ensure(local, kind, MirrorFolder(mirrors), &madeFor);
         raw = nullptr;
         rc = sqlite3_open_v2(mirror.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         opened = std::make_shared<SqliteHandle>(raw);
@@ -112,6 +108,7 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share,
         shared = true;
         // An Access file's handle serves that file for as long as it stays as its mirror found it.
         identity = access ? madeFor : FileIdentity::Of(local);
+        if (access) handleMirrors = mirrors;
     }
     path = local;
 }
@@ -150,6 +147,7 @@ Statement Connection::Impl::Prepare(const std::string& jetSql, bool* native) {
 Statement Connection::Impl::Kept(KeptStatement prepared) {
     prepared.schemaId = schema->Id();
     prepared.prepared = sqlite3_stmt_status(prepared.stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    CountParameters(prepared);
     if (auto kept = handle->AddStatement(prepared)) return Statement(handle, *kept);
     return Statement(handle, std::move(prepared));
 }
@@ -196,12 +194,16 @@ Connection::~Connection() = default;
 
 void Connection::Open(const std::string& connectionTextOrPath, int lockWaitMs) {
     if (impl_->handle) throw RuntimeError(dberr::ObjectOpen, "Operation is not allowed when the object is open.");
-    impl_->Open(connectionTextOrPath, false, lockWaitMs);
+    impl_->Open(connectionTextOrPath, false, lockWaitMs, impl_->mirrorFolder);
 }
 
 void Connection::OpenShared(const std::string& connectionTextOrPath) {
+    OpenShared(connectionTextOrPath, impl_->mirrorFolder);
+}
+
+void Connection::OpenShared(const std::string& connectionTextOrPath, const std::string& mirrorFolder) {
     if (impl_->handle) throw RuntimeError(dberr::ObjectOpen, "Operation is not allowed when the object is open.");
-    impl_->Open(connectionTextOrPath, true);
+    impl_->Open(connectionTextOrPath, true, kDefaultLockWaitMs, mirrorFolder);
 }
 
 ObjectState Connection::State() const { return impl_->handle ? ObjectState::Open : ObjectState::Closed; }

@@ -88,6 +88,7 @@ struct KeptStatement {
     bool anyChanged = false;
     bool inUse = false;
     int prepared = 0;  // SQLite's count of preparations when the columns were typed
+    int parameters = 0;  // the caller's: the statement's "?" before those of its slots
 };
 
 // An open SQLite handle, shared by the connection and the statements it prepared, so that
@@ -115,8 +116,8 @@ public:
     // the last text's left as they are bound), prepared on the same layout; now in use. None
     // when there is none.
     std::optional<Place> TakeStatement(const std::string& text, std::size_t leadHash, unsigned long long schemaId);
-    // A statement just prepared (its lead's hash set), kept in use; none when one of its key is
-    // in use already (then it stays the caller's).
+    // A statement just prepared (its lead's hash and parameters set), kept in use; none when one
+    // of its key is in use already (then it stays the caller's).
     std::optional<Place> AddStatement(KeptStatement& prepared);
     // A reset statement in use back among the idle ones, or finalized when there is no room.
     void GiveBack(Place kept);
@@ -203,6 +204,9 @@ private:
 // The result columns of a prepared statement: as SQLite names and declares them, then as the
 // translation names and types them where it knows them.
 Columns ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation);
+// The parameters a statement just prepared takes from its caller, counted once: the count is the
+// same for every run.
+void CountParameters(KeptStatement& prepared);
 
 using fs::FileIdentity;
 
@@ -217,10 +221,13 @@ struct Connection::Impl {
     bool shared = false;
     FileIdentity identity;
     std::string mirrorFolder;  // chosen for Access mirrors; "" for the default
+    // An Access file's handle opened by OpenShared: the folder chosen for its mirror, which goes
+    // back to the pool with it ("" for an SQLite file's).
+    std::string handleMirrors;
 
     ~Impl() { Close(); }
-    void Open(const std::string& connectionTextOrPath, bool share = false,
-              int lockWaitMs = Connection::kDefaultLockWaitMs);
+    // mirrors: the folder chosen for an Access file's mirror ("" for the default).
+    void Open(const std::string& connectionTextOrPath, bool share, int lockWaitMs, const std::string& mirrors);
     void Close();
     sqlite3* db() const;  // error 3704 when closed
     // Prepares one Jet statement, translated for SQLite; native tells whether it was not

@@ -74,7 +74,9 @@ std::string JetConnectionText(std::string_view path) {
 
 bool IsConnectionText(std::string_view text) {
     // A connection text starts with a key: its first '=' comes before any ';' or folder
-    // separator. Anything else is a path, whatever ';' or '=' its names hold.
+    // separator. Anything else is a path, whatever ';' or '=' its names hold: a path from the
+    // root at once, without a search through it.
+    if (!text.empty() && text.front() == '/') return false;
     const std::size_t firstEq = text.find('=');
     return firstEq != std::string_view::npos &&
            std::none_of(text.begin(), text.begin() + firstEq, [](char c) { return c == ';' || c == '/' || c == '\\'; });

@@ -66,6 +66,9 @@ public:
     // size and time); a replaced or written file is opened afresh. For files opened once per
     // request (a company database), where opening costs more than the request.
     void OpenShared(const std::string& connectionTextOrPath);
+    // The same with the mirror folder for this opening given here rather than by
+    // SetMirrorFolder: a connection made for one request then copies it only for an Access file.
+    void OpenShared(const std::string& connectionTextOrPath, const std::string& mirrorFolder);
     ObjectState State() const;
     bool IsOpen() const { return State() == ObjectState::Open; }
     void Close();  // closing a closed connection does nothing
@@ -107,7 +110,7 @@ public:
     Impl& impl() { return *impl_; }
 
 private:
-    InPlace<Impl, 136> impl_;
+    InPlace<Impl, 168> impl_;
 };
 
 // A parameter of Command::ExecuteInPlace, read where it lies: a value, or a text bound without

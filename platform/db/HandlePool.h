@@ -3,7 +3,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,11 +31,13 @@ public:
         return pool;
     }
     // An idle handle of the file as it is now, for a connection that keeps Access mirrors in
-    // mirrorFolder; stale ones of the file are dropped.
-    std::optional<Idle> Take(const std::string& file, const FileIdentity& now, const std::string& mirrorFolder) {
+    // mirrorFolder, moved straight into it (its handle, schema, path, kind and mirror folder;
+    // nothing else is set); false when there is none. Stale ones of the file are dropped.
+    bool Take(const std::string& file, const FileIdentity& now, const std::string& mirrorFolder,
+              Connection::Impl& into) {
         std::lock_guard lock(mutex_);
-        auto it = idle_.find(file);
-        if (it == idle_.end()) return std::nullopt;
+        auto it = Find(file);
+        if (it == idle_.end()) return false;
         auto& list = it->second;
         for (std::size_t i = list.size(); i-- > 0;) {
             if (!(list[i].identity == now)) {
@@ -45,26 +46,48 @@ public:
             }
             // A mirror in another folder is left for the connections that chose that one.
             if (list[i].access && list[i].mirrorFolder != mirrorFolder) continue;
-            std::optional<Idle> found = std::move(list[i]);
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            return found;
+            Idle& found = list[i];
+            into.handle = std::move(found.handle);
+            into.schema = std::move(found.schema);
+            into.path = std::move(found.path);
+            into.readOnly = found.access;
+            into.handleMirrors = std::move(found.mirrorFolder);
+            if (i + 1 == list.size()) list.pop_back();  // the latest, as a rule
+            else list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
         }
         // An emptied list stays: the handle taken comes back to it when its request ends.
-        return std::nullopt;
+        return false;
     }
-    void Give(Idle idle) {
+    // Keeps the handle of a connection opened shared with the file's identity then, moved
+    // straight out of it (its handle, schema, path and mirror folder).
+    void Give(Connection::Impl& from) {
         std::lock_guard lock(mutex_);
-        const std::string& file = idle.path;
-        if (idle_.size() >= kMaxFiles && !idle_.count(file)) idle_.erase(idle_.begin());
-        auto& list = idle_[file];
+        const std::string& file = from.path;
+        auto it = Find(file);
+        if (it == idle_.end()) {
+            if (idle_.size() >= kMaxFiles) idle_.erase(idle_.begin());
+            it = last_ = idle_.try_emplace(file).first;
+        }
+        auto& list = it->second;
         if (list.size() >= kMaxPerFile) list.erase(list.begin());
-        list.push_back(std::move(idle));
+        list.emplace_back(std::move(from.handle), std::move(from.schema), from.identity, from.readOnly,
+                          std::move(from.handleMirrors), std::move(from.path));
     }
 
 private:
+    using Files = std::map<std::string, std::vector<Idle>>;
+    // The file's entry: the one asked last is tried first, as a request's connection gives
+    // back the handle of the file it took.
+    Files::iterator Find(const std::string& file) {
+        if (last_ == idle_.end() || last_->first != file) last_ = idle_.find(file);
+        return last_;
+    }
+
     static constexpr std::size_t kMaxPerFile = 4, kMaxFiles = 64;
     std::mutex mutex_;
-    std::map<std::string, std::vector<Idle>> idle_;
+    Files idle_;
+    Files::iterator last_ = idle_.end();
 };
 
 }  // namespace orv::db

@@ -44,7 +44,8 @@ inline Variant ColumnValue::ToVariant() const {
     return Variant();
 }
 
-// ReadColumnValue is inline: every cell of a row read whole goes through it.
+// ReadColumnValue is inlined wherever it is called (the compiler is not left to weigh it): every
+// cell of a row read whole, and every value read, goes through it.
 namespace sqlite_value {
 
 // A column is read through its value in the statement's row, taken once: each sqlite3_column_*
@@ -95,15 +96,19 @@ inline ColumnValue ByValue(sqlite3_value* value, int type) {
 }  // namespace sqlite_value
 
 
-inline ColumnValue ReadColumnValue(sqlite3_stmt* stmt, int col, VarType kind) {
+[[gnu::always_inline]] inline ColumnValue ReadColumnValue(sqlite3_stmt* stmt, int col, VarType kind) {
     using namespace sqlite_value;
     sqlite3_value* value = sqlite3_column_value(stmt, col);
+    // A text column's value is asked for its text at once, whatever it holds: SQLite gives no
+    // text for a Null (nor when out of memory), and the value's type is asked only then.
+    if (kind == VarType::String) {
+        const ColumnValue v = String(value);
+        return v.text.data() || sqlite3_value_type(value) != SQLITE_NULL ? v : ColumnValue{};
+    }
     const int type = sqlite3_value_type(value);
     if (type == SQLITE_NULL) return ColumnValue{};
     const bool number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
     switch (kind) {
-    case VarType::String:
-        return String(value);
     case VarType::Date:  // Jet's overflow for a number outside its dates, as for a Currency
         if (number) return Number(VarType::Date, JetDate(sqlite3_value_double(value)));
         break;

@@ -194,6 +194,11 @@ void SqliteHandle::ForgetStatements() {
 Statement::Statement(std::shared_ptr<SqliteHandle> handle, KeptStatement own)
     : handle_(std::move(handle)), own_(std::make_unique<KeptStatement>(std::move(own))) {
     kept_ = own_.get();
+    CountParameters(*kept_);
+}
+
+void CountParameters(KeptStatement& prepared) {
+    prepared.parameters = sqlite3_bind_parameter_count(prepared.stmt) - static_cast<int>(prepared.slots.size());
 }
 
 void Statement::Release() {
@@ -261,7 +266,7 @@ void Statement::Bind(const std::vector<ParamRef>& params) {
 }
 
 int Statement::CheckCount(std::size_t given) const {
-    const int expected = sqlite3_bind_parameter_count(kept_->stmt) - static_cast<int>(kept_->slots.size());
+    const int expected = kept_->parameters;
     if (static_cast<int>(given) != expected)
         throw RuntimeError(dberr::UnknownColumn, "The statement expects " + std::to_string(expected) +
                                                      " parameter(s) but was given " + std::to_string(given) + ".");

@@ -495,6 +495,16 @@ TEST_F(AccessTest, ASharedOpenReadsTheFileAsItIsNow) {
     Connection cn;
     EXPECT_EQ(open(cn), "GEO Rocket");
     EXPECT_TRUE(fsys::exists(elsewhere) && !fsys::is_empty(elsewhere));
+    // A handle taken and left again goes on serving the connections of its folder.
+    std::weak_ptr<SqliteHandle> kept;
+    for (int round = 0; round < 3; ++round) {
+        Connection next;
+        EXPECT_EQ(open(next), "GEO Rocket");
+        if (round > 0) {
+            EXPECT_EQ(kept.lock(), next.impl().handle) << round;
+        }
+        kept = next.impl().handle;
+    }
 }
 
 }  // namespace

@@ -400,6 +400,44 @@ TEST_F(DbTest, AForwardWalkReadsWhatTheWholeReadReads) {
     EXPECT_EQ(writer.Execute("UPDATE Register SET Code = 'c3' WHERE ID = 2"), 1);
 }
 
+// A text column reads as a String whatever SQLite holds in it, read whole or walked forward:
+// only a Null comes back as Null.
+TEST(DbValues, ATextColumnGivesTextForEveryValueButNull) {
+    struct Case {
+        const char* stored;
+        std::optional<std::string> text;  // none: Null
+    };
+    const std::vector<Case> cases = {
+        {"NULL", std::nullopt}, {"''", ""},         {"X''", ""},    {"X'4142'", "AB"},
+        {"'Müller €'", "Müller €"}, {"' '", " "}, {"42", "42"}, {"9007199254740993", "9007199254740993"},
+    };
+    dbtest::TempFolder dir;
+    const std::string file = dir.File("texts.db");
+    std::string script = "CREATE TABLE Texts (N LONG, T TEXT COLLATE JETTEXT);";
+    for (size_t i = 0; i < cases.size(); ++i)
+        script += "INSERT INTO Texts VALUES (" + std::to_string(i) + ", " + cases[i].stored + ");";
+    dbtest::WriteSqliteFile(file, script);
+    Connection cn;
+    cn.Open(file);
+    for (const bool forward : {false, true}) {
+        Recordset rs;
+        if (forward) rs.OpenForward("SELECT T FROM Texts ORDER BY N", cn);
+        else rs.Open("SELECT T FROM Texts ORDER BY N", cn);
+        for (const Case& c : cases) {
+            ASSERT_FALSE(rs.Eof()) << c.stored;
+            const Variant v = rs.FieldValue(0);
+            if (!c.text) {
+                EXPECT_TRUE(v.IsNull()) << c.stored << (forward ? " forward" : "");
+            } else {
+                EXPECT_EQ(v.Type(), VarType::String) << c.stored << (forward ? " forward" : "");
+                EXPECT_EQ(v.ToText(), *c.text) << c.stored << (forward ? " forward" : "");
+            }
+            rs.MoveNext();
+        }
+        EXPECT_TRUE(rs.Eof());
+    }
+}
+
 // A record of many columns read by name again and again: every name, in any case, finds the
 // column it finds on the first read (the one named with AS where two share a name), with
 // ASCII names and with a name beyond ASCII among them; an unknown name is error 3265.

@@ -58,15 +58,18 @@ const std::string& clsClient::QueryInRoom(std::string_view before, std::string_v
 bool clsClient::CheckUser(std::string_view userId, std::string_view password, UserFacts& user) {
     bool found = false;
     bool ok = Trapped([&] {
-        // The company list checks the user in every company's database: the password is
-        // encoded once for this request (an encoding that fails is tried, and fails, again).
-        if (!encodedPassword_ || encodedPassword_->first != password)
-            encodedPassword_.emplace(password, EncodePassword(password, nPasswordShift));
-        const std::string& encoded = encodedPassword_->second;
         static constexpr std::string_view kSelect = "SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '";
         std::string& sql = TextRoom();
         AppendFixedSQLQuote(sql.append(kSelect), userId).append("' AND Password = '");
-        AppendFixedSQLQuote(sql, encoded).append("' AND Locked = False ");
+        // The password is encoded straight into the query. Its digits hold a quote only under
+        // a shift that moves one onto it: the quotes are doubled then, as in any text.
+        const size_t encodedAt = sql.size();
+        AppendEncodedPassword(sql, password, nPasswordShift);
+        if (sql.find('\'', encodedAt) != std::string::npos) {
+            const std::string encoded = sql.substr(encodedAt);
+            AppendFixedSQLQuote(sql.erase(encodedAt), encoded);
+        }
+        sql.append("' AND Locked = False ");
         rsData.OpenForward(sql, cnnDatabase);
         if (rsData.Eof()) return;
         user.IsSupervisor = rsData.FieldValue(0).ToBool();

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <exception>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,8 +86,6 @@ public:
 
 private:
     std::string textRoom_;
-    // The user check's last password and its encoded form (see CheckUser).
-    std::optional<std::pair<std::string, std::string>> encodedPassword_;
     // Trapped's end of a failed look-up: rsData closed, the error's number-description kept.
     bool TrapFailed(const std::exception& e);
 

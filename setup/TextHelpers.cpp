@@ -70,29 +70,30 @@ std::string ReplaceParameters(const std::string& query, const std::vector<Varian
 namespace {
 
 // The code-page bytes of a text, each as map gives it, in capital hex without a leading zero
-// (as "%X" writes it), each digit's code moved by `by`: one pass into room made once (a
-// password from a request may be megabytes long).
+// (as "%X" writes it), each digit's code moved by `by`, appended to out: one pass into room
+// made once (a password from a request may be megabytes long).
 template <class Map>
-std::string HexDigits(std::string_view bytes, int by, Map map) {
+void AppendHexDigits(std::string& out, std::string_view bytes, int by, Map map) {
     constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded(2 * bytes.size(), '\0');
-    char* out = encoded.data();
+    const size_t start = out.size();
+    out.resize(start + 2 * bytes.size());
+    char* at = out.data() + start;
     // The digits' codes rise from '0' to 'F': when both ends move within ASCII, so do all, and
     // nothing is checked digit by digit.
     if ('0' + by >= 0 && 'F' + by < 0x80) {
         for (const unsigned char c : bytes) {
             const unsigned char b = map(c);
-            if (b >= 0x10) *out++ = static_cast<char>(kHex[b >> 4] + by);
-            *out++ = static_cast<char>(kHex[b & 0xF] + by);
+            if (b >= 0x10) *at++ = static_cast<char>(kHex[b >> 4] + by);
+            *at++ = static_cast<char>(kHex[b & 0xF] + by);
         }
-        encoded.resize(out - encoded.data());
-        return encoded;
+        out.resize(at - out.data());
+        return;
     }
     bool ascii = true;
     auto put = [&](char digit) {
         const int code = digit + by;
         if (code < 0 || code > 255) throw RuntimeError(err::InvalidProcedureCall, "Invalid procedure call or argument");
-        *out++ = static_cast<char>(code);
+        *at++ = static_cast<char>(code);
         ascii = ascii && code < 0x80;
     };
     for (const unsigned char c : bytes) {
@@ -100,10 +101,18 @@ std::string HexDigits(std::string_view bytes, int by, Map map) {
         if (b >= 0x10) put(kHex[b >> 4]);
         put(kHex[b & 0xF]);
     }
-    encoded.resize(out - encoded.data());
+    out.resize(at - out.data());
     // A text that stays within ASCII is already its own UTF-8.
-    if (!ascii) return cp1252::ToUtf8(encoded);
-    return encoded;  // moved out, not copied as one arm of a conditional would be
+    if (ascii) return;
+    const std::string utf8 = cp1252::ToUtf8(out.substr(start));
+    out.replace(start, std::string::npos, utf8);
+}
+
+template <class Map>
+std::string HexDigits(std::string_view bytes, int by, Map map) {
+    std::string encoded;
+    AppendHexDigits(encoded, bytes, by, map);
+    return encoded;
 }
 
 }  // namespace
@@ -119,10 +128,16 @@ std::string EncodeString(std::string_view text, bool hexOnly, std::int16_t shift
     return HexDigits(bytes, by, same);
 }
 
-std::string EncodePassword(std::string_view password, std::int16_t shift) {
-    if (!cp1252::SameInBoth(password)) return EncodeString(cp1252::UCase(password), false, shift);
+std::string& AppendEncodedPassword(std::string& out, std::string_view password, std::int16_t shift) {
+    if (!cp1252::SameInBoth(password)) return out.append(EncodeString(cp1252::UCase(password), false, shift));
     // Plain ASCII is upper-cased as it is encoded, without an upper-case copy.
-    return HexDigits(password, shift, [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : c; });
+    AppendHexDigits(out, password, shift, [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : c; });
+    return out;
+}
+
+std::string EncodePassword(std::string_view password, std::int16_t shift) {
+    std::string encoded;
+    return AppendEncodedPassword(encoded, password, shift);
 }
 
 const std::string& CutLogLine(const std::string& text, std::string& cut) {

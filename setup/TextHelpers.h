@@ -24,6 +24,8 @@ std::string EncodeString(std::string_view text, bool hexOnly, std::int16_t shift
 // A password as the package keeps it: upper case as the code page knows it (cp1252::UCase),
 // then EncodeString's form moved by shift.
 std::string EncodePassword(std::string_view password, std::int16_t shift);
+// The same appended to out (a query's text), without a text of its own.
+std::string& AppendEncodedPassword(std::string& out, std::string_view password, std::int16_t shift);
 
 // A progress line as the run log and the event display keep it: a line longer than
 // kLogLineMax characters is cut and ends with a mark that gives its whole length, so a value

@@ -3,6 +3,8 @@
 
 #include "ProcessorFixture.h"
 #include "processor/RightsFilter.h"
+#include "processor/clsClient.h"
+#include "setup/TextHelpers.h"
 
 using namespace orv;
 using namespace orv::ptest;
@@ -129,6 +131,29 @@ TEST_F(ProcessorTest, UserListsWithoutValueRefuseTheUser) {
         const JsonObject answer =
             Ask({{"Action", "BranchList"}, {"FolderName", folder}, {"UserID", c.user}, {"Password", c.password}});
         EXPECT_EQ(answer.StringOf("Message"), c.message) << c.user;
+    }
+}
+
+// The user check matches the password in the form the package keeps under any shift: digits
+// moved onto a quote or out of ASCII are still one text of the query.
+TEST_F(ProcessorTest, PasswordsMatchUnderAnyShift) {
+    const std::string folder = CopyOf();
+    struct Case { std::string password; std::int16_t shift; };
+    const Case cases[] = {{"p0", -9}, {"x'0", -9}, {"Zürich0", 100}, {"admin123", Demo().passwordShift}};
+    for (const Case& c : cases) {
+        Change(folder, {"UPDATE stdUsers SET Password = '" + FixSQLQuote(EncodePassword(c.password, c.shift)) +
+                        "' WHERE UserID = 'ADMIN'"});
+        for (const std::string& typed : {c.password, c.password + "1"}) {
+            JsonObject request;
+            for (const auto& [name, value] : Fields{{"Action", "BranchList"}, {"MobileNo", "1"}, {"UserID", "ADMIN"},
+                                                    {"Password", typed}, {"FolderName", folder}})
+                request.AppendString(name, value);
+            clsClient client;
+            client.nPasswordShift = c.shift;
+            JsonObject answer;
+            answer.Load(client.GetData(request));
+            EXPECT_EQ(answer.StringOf("Message"), typed == c.password ? "Success" : "Error while getting Branch List.\r\nUser doesn't exist or Locked.\r\n") << typed;
+        }
     }
 }
 

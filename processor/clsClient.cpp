@@ -18,9 +18,10 @@ std::string clsClient::GetData(const JsonObject& pJSONObject) {
     const std::string_view action = pJSONObject.TextOf("Action", spilled);
     // The names are ASCII letters: the code page's upper case matches one of them only where
     // the 7-bit letters do (anything else stays outside ASCII or becomes "?"), so the action
-    // is compared as it stands, without an upper-case copy per request.
+    // is compared as it stands, without an upper-case copy per request. A name sent as the
+    // table writes it (the app's way) matches whole at once, without the letter-by-letter match.
     for (const ActionEntry& entry : Actions())
-        if (SameAsciiNoCase(action, entry.name)) return entry.handler(*this, pJSONObject);
+        if (action == entry.name || SameAsciiNoCase(action, entry.name)) return entry.handler(*this, pJSONObject);
     return BuildJSONString(
         {"Action", action, "MobileNo", pJSONObject.StringOf("MobileNo"), "Status", 0, "Message", "Improper Action."});
 }

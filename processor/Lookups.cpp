@@ -61,10 +61,23 @@ bool clsClient::CheckUser(std::string_view userId, std::string_view password, Us
         static constexpr std::string_view kSelect = "SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '";
         std::string& sql = TextRoom();
         AppendFixedSQLQuote(sql.append(kSelect), userId).append("' AND Password = '");
-        // The password is encoded straight into the query. Its digits hold a quote only under
-        // a shift that moves one onto it: the quotes are doubled then, as in any text.
+        // The password is encoded straight into the query, or its digits kept from the last
+        // check taken when it comes again (the company list checks the user in every company's
+        // database). Its digits hold a quote only under a shift that moves one onto it: the
+        // quotes are doubled then, as in any text.
         const size_t encodedAt = sql.size();
-        AppendEncodedPassword(sql, password, nPasswordShift);
+        if (checkedDigitsSize_ > 0 && checkedPassword_ == password) {
+            sql.append(checkedDigits_.data(), checkedDigitsSize_);
+        } else {
+            AppendEncodedPassword(sql, password, nPasswordShift);
+            const size_t size = sql.size() - encodedAt;
+            checkedDigitsSize_ = 0;
+            if (size <= checkedDigits_.size()) {
+                sql.copy(checkedDigits_.data(), size, encodedAt);
+                checkedPassword_.assign(password);
+                checkedDigitsSize_ = size;
+            }
+        }
         if (sql.find('\'', encodedAt) != std::string::npos) {
             const std::string encoded = sql.substr(encodedAt);
             AppendFixedSQLQuote(sql.erase(encodedAt), encoded);

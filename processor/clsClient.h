@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <span>
@@ -86,6 +87,11 @@ public:
 
 private:
     std::string textRoom_;
+    // The user check's last password and its encoded digits (see CheckUser), kept only when
+    // they fit here: the check makes no text of its own.
+    std::string checkedPassword_;
+    std::array<char, 64> checkedDigits_;
+    std::size_t checkedDigitsSize_ = 0;  // 0: none kept
     // Trapped's end of a failed look-up: rsData closed, the error's number-description kept.
     bool TrapFailed(const std::exception& e);
 

@@ -1050,7 +1050,7 @@ void JsonArray::AddWrittenObject(JsonObjectWriter& writer) {
     // One resize for the object, braces and comma included, its members copied once.
     text.resize(at + open.size() + writer.used_ + 1);
     char* out = std::copy(open.begin(), open.end(), text.data() + at);
-    out = std::copy(writer.text_.data(), writer.text_.data() + writer.used_, out);
+    out = std::copy(writer.data_, writer.data_ + writer.used_, out);
     *out = '}';
     writer.used_ = 0;
 }
@@ -1066,7 +1066,14 @@ JsonName::JsonName(std::string_view name) {
     text_.resize((size_ + 7) / 8 * 8);
 }
 
-void JsonObjectWriter::Grow(size_t n) { text_.resize(std::max(2 * text_.size(), used_ + n + 256)); }
+void JsonObjectWriter::Grow(size_t n) {
+    const size_t size = std::max(2 * size_, used_ + n + 256);
+    auto room = std::make_unique_for_overwrite<char[]>(size);  // only the used bytes are read
+    std::char_traits<char>::copy(room.get(), data_, used_);
+    more_ = std::move(room);
+    data_ = more_.get();
+    size_ = size;
+}
 
 struct JsonObjectWriter::Sink {
     JsonObjectWriter& writer;
@@ -1108,7 +1115,7 @@ void JsonObjectWriter::AppendString(const JsonName& name, std::string_view value
     if (used_) *at++ = ',';
     for (size_t i = 0; i < nameSize; i += 8) std::memcpy(at + i, name.text_.data() + i, 8);
     at += nameSize;
-    const size_t afterName = static_cast<size_t>(at - text_.data());
+    const size_t afterName = static_cast<size_t>(at - data_);
     *at++ = '"';
     const size_t size = value.size();
     size_t i = 0;
@@ -1141,7 +1148,7 @@ void JsonObjectWriter::AppendString(const JsonName& name, std::string_view value
 
 void JsonObjectWriter::Int(long long value) {
     char* at = Room(24);
-    used_ = static_cast<size_t>(std::to_chars(at, at + 24, value).ptr - text_.data());
+    used_ = static_cast<size_t>(std::to_chars(at, at + 24, value).ptr - data_);
 }
 
 void JsonObjectWriter::AppendInt(const JsonName& name, long long value) {
@@ -1165,7 +1172,7 @@ void JsonObjectWriter::AppendWritten(std::initializer_list<std::string_view> pie
     char* at = Room(size);
     if (used_) *at++ = ',';
     for (const std::string_view piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
-    used_ = static_cast<size_t>(at - text_.data());
+    used_ = static_cast<size_t>(at - data_);
 }
 
 void JsonObjectWriter::AppendString(std::string_view name, std::string_view value) {
@@ -1199,14 +1206,14 @@ std::string JsonObjectWriter::Text() const {
     std::string text;
     text.reserve(used_ + 2);
     text += '{';
-    text.append(text_.data(), used_);
+    text.append(data_, used_);
     text += '}';
     return text;
 }
 
 void JsonObjectWriter::AppendObjectTo(std::string& list) {
     list += list.empty() ? "{" : ",{";
-    list.append(text_.data(), used_);
+    list.append(data_, used_);
     list += '}';
     used_ = 0;
 }

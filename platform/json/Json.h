@@ -130,6 +130,11 @@ private:
 // text is what Emit gives for a JsonObject with the same members appended in the same order.
 class JsonObjectWriter {
 public:
+    JsonObjectWriter() = default;
+    // Its text may sit in the writer itself.
+    JsonObjectWriter(const JsonObjectWriter&) = delete;
+    JsonObjectWriter& operator=(const JsonObjectWriter&) = delete;
+
     void AppendString(const JsonName& name, std::string_view value);
     void AppendInt(const JsonName& name, long long value);
     void AppendBool(const JsonName& name, bool value);
@@ -146,7 +151,7 @@ public:
     void AppendNumber(std::string_view name, std::string_view digits);
     // The object written so far, with its braces, and its members without them.
     std::string Text() const;
-    std::string_view Members() const { return {text_.data(), used_}; }
+    std::string_view Members() const { return {data_, used_}; }
     void Clear() { used_ = 0; }
     // Appends that object to the text of a list of objects, after a comma when the list holds
     // one already, and empties the writer for the next one.
@@ -162,8 +167,8 @@ private:
     void Grow(std::size_t n);
     // At least n bytes to write at used_.
     char* Room(std::size_t n) {
-        if (text_.size() - used_ < n) Grow(n);
-        return text_.data() + used_;
+        if (size_ - used_ < n) Grow(n);
+        return data_ + used_;
     }
     void Put(std::string_view s) {
         std::char_traits<char>::copy(Room(s.size()), s.data(), s.size());
@@ -173,8 +178,14 @@ private:
         *Room(1) = c;
         ++used_;
     }
-    std::string text_;      // its first used_ bytes: the members so far, after the opening brace
+    // The text's room, first the writer's own: most objects (an answer's header, a row) fit
+    // there, and a writer made for each request or row then allocates nothing. Its first used_
+    // bytes are the members so far, after the opening brace.
+    char* data_ = first_;
+    std::size_t size_ = sizeof first_;
     std::size_t used_ = 0;
+    std::unique_ptr<char[]> more_;  // the room once the text outgrows the first
+    char first_[256];
 };
 
 // Whether a text is printable ASCII with no quote, backslash or '<': between quotes it is a

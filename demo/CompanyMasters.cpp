@@ -258,9 +258,7 @@ void CompanyMasters::Write(SqliteFile& file, const std::vector<TableDef>& tables
         TableWriter w(file, table("stdUsers"));
         TableWriter o(file, table("stdUserOption"));
         for (const DemoUser& u : users) {
-            std::string upper = u.password;
-            for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            w.Set("UserID", u.userId).Set("UserName", u.userName).Set("Password", EncodeString(upper, false, passwordShift));
+            w.Set("UserID", u.userId).Set("UserName", u.userName).Set("Password", EncodePassword(u.password, passwordShift));
             w.Set("Locked", u.locked).Set("IsSupervisor", u.supervisor);
             w.Set("BranchCodes", u.branchCodes).Set("StoreCodes", u.storeCodes).Insert();
             for (int option : u.options) o.Set("UserID", u.userId).Set("OptionNumber", option).Insert();

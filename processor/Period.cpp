@@ -11,14 +11,9 @@ namespace orv {
 
 namespace {
 
-double FirstOfMonth(double day) {
-    DateParts p = SplitDate(day);
-    return DateSerial(p.year, p.month, 1);
-}
-
-double LastOfMonth(double day) {
-    DateParts p = SplitDate(day);
-    return DateSerial(p.year, p.month + 1, 1) - 1;
+// Calendar months from from's month to to's month.
+int MonthsBetween(const DateParts& from, const DateParts& to) {
+    return (to.year * 12 + to.month) - (from.year * 12 + from.month);
 }
 
 // The end of the test company's year and the days test mode puts in place of today.
@@ -37,11 +32,7 @@ std::string SqlDate(double day) {
 
 double SystemToday(const clsSetup* setup) { return DateOnly(setup ? setup->Now() : SystemClock().Now()); }
 
-int MonthNo(double companyStart, double day) {
-    DateParts a = SplitDate(companyStart);
-    DateParts b = SplitDate(day);
-    return (b.year * 12 + b.month) - (a.year * 12 + a.month) + 1;
-}
+int MonthNo(double companyStart, double day) { return MonthsBetween(SplitDate(companyStart), SplitDate(day)) + 1; }
 
 std::string MonthTerms(int first, int last, const char* suffix) {
     if (first > last) return "0";
@@ -60,17 +51,21 @@ std::string MonthTerms(int first, int last, const char* suffix) {
 }
 
 PeriodValues PeriodValues::For(double companyStart, double startDate, double lastDate) {
+    // Each date is split once; the month bounds and numbers come from its parts.
+    const DateParts company = SplitDate(companyStart);
+    const DateParts start = SplitDate(startDate);
+    const DateParts last = SplitDate(lastDate);
     PeriodValues v;
     v.StartDate = startDate;
     v.LastDate = lastDate;
-    v.StartIsFirst = SplitDate(startDate).day == 1;
-    v.LastIsEnd = SplitDate(lastDate + 1).day == 1;
-    v.StartMonthStart = FirstOfMonth(startDate);
-    v.StartMonthEnd = LastOfMonth(startDate);
-    v.LastMonthStart = FirstOfMonth(lastDate);
-    v.StartMonthNo = MonthNo(companyStart, startDate);
+    v.StartIsFirst = start.day == 1;
+    v.LastIsEnd = !IsValidCalendarDate(last.year, last.month, last.day + 1);
+    v.StartMonthStart = DateSerial(start.year, start.month, 1);
+    v.StartMonthEnd = DateSerial(start.year, start.month + 1, 1) - 1;
+    v.LastMonthStart = DateSerial(last.year, last.month, 1);
+    v.StartMonthNo = MonthsBetween(company, start) + 1;
     v.FirstMonthNo = v.StartMonthNo + (v.StartIsFirst ? 0 : 1);
-    v.LastMonthNo = MonthNo(companyStart, lastDate) - (v.LastIsEnd ? 0 : 1);
+    v.LastMonthNo = MonthsBetween(company, last) + 1 - (v.LastIsEnd ? 0 : 1);
     return v;
 }
 

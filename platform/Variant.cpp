@@ -155,6 +155,22 @@ double JetDate(double serial) {
     return serial;
 }
 
+double DateOfText(std::string_view text) {
+    const std::string_view t = TrimBlanks(text);
+    int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
+    size_t n = 0;
+    if (ScanDate(t, '-', 4, 2, y, m, d, n) || ScanDate(t, '/', 2, 4, m, d, y, n)) {
+        const std::string_view rest = TrimBlanks(t.substr(n));
+        if (!rest.empty() && ScanTime(rest, hh, mm, ss) < 2) TypeMismatch();
+    } else {
+        double v;
+        if (ParseNumber(std::string(t), v)) return JetDate(v);
+        TypeMismatch();
+    }
+    if (!IsValidCalendarDate(y, m, d) || y < 100 || y > 9999 || hh > 23 || mm > 59 || ss > 59) TypeMismatch();
+    return MakeDate(DateParts{y, m, d, hh, mm, ss});
+}
+
 double DateOnly(double serial) { return std::trunc(serial); }
 
 double TimeOfDay(double serial) { return std::fabs(serial - std::trunc(serial)); }
@@ -450,21 +466,7 @@ double Variant::ToDate() const {
     switch (type_) {
     case VarType::Null: InvalidNull();
     case VarType::Date: return RawDouble();
-    case VarType::String: {
-        const std::string_view t = TrimBlanks(RawString());
-        int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
-        size_t n = 0;
-        if (ScanDate(t, '-', 4, 2, y, m, d, n) || ScanDate(t, '/', 2, 4, m, d, y, n)) {
-            const std::string_view rest = TrimBlanks(t.substr(n));
-            if (!rest.empty() && ScanTime(rest, hh, mm, ss) < 2) TypeMismatch();
-        } else {
-            double v;
-            if (ParseNumber(std::string(t), v)) return JetDate(v);
-            TypeMismatch();
-        }
-        if (!IsValidCalendarDate(y, m, d) || y < 100 || y > 9999 || hh > 23 || mm > 59 || ss > 59) TypeMismatch();
-        return MakeDate(DateParts{y, m, d, hh, mm, ss});
-    }
+    case VarType::String: return DateOfText(RawString());
     default:
         return JetDate(ToDouble());
     }

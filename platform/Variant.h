@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace orv {
@@ -29,6 +30,9 @@ bool IsValidCalendarDate(int year, int month, int day);
 std::string FormatDateIso(double serial);
 // Jet's SQL literal body "mm/dd/yyyy" (no hashes).
 std::string FormatDateSql(double serial);
+// CDate of a text: "yyyy-mm-dd" or "mm/dd/yyyy", a time of day after it allowed, or a number;
+// error 13 (Type mismatch) for any other text, 6 (Overflow) for a number out of Jet's dates.
+double DateOfText(std::string_view text);
 double DateOnly(double serial);  // the date without its time of day
 double TimeOfDay(double serial); // 0 .. <1
 

@@ -4,7 +4,7 @@
 
 namespace orv {
 
-double RequestDate(const std::string& text) { return DateOnly(Variant(text).ToDate()); }
+double RequestDate(std::string_view text) { return DateOnly(DateOfText(text)); }
 
 double AddOneYear(double serial) {
     DateParts p = SplitDate(serial);

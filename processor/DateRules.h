@@ -1,11 +1,12 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace orv {
 
 // A request's date text ("yyyy-mm-dd") as a serial date without its time; a text that is no
 // date (the empty one included) is a run-time error.
-double RequestDate(const std::string& text);
+double RequestDate(std::string_view text);
 
 // The day one calendar year later (29 February becomes 28 February); serial dates.
 double AddOneYear(double serial);

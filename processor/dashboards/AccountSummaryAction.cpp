@@ -21,117 +21,143 @@ const RowMembers kAccountSummaryRow{
     {"IsLoc", "IsLocation", As::Boolean},
 };
 
+struct AccountGroup;
+
 struct SummaryRun {
     HandlerSkeleton& h;
     JsonArray& data;
     const PeriodValues& p;
     const RequestRights& rights;
-    const std::string& groupType;  // one whole entry of the builder's list
-    const std::string& sentGroupType;  // as the request holds it, for the rows' GrpTy
+    const std::string& groupType;      // one whole entry of the builder's list
+    std::string_view sentGroupType;    // as the request holds it, for the rows' GrpTy
+    const AccountGroup& group;
 };
 
 // The builder's own progress words: "Generating SQL Query for <W> Account Summary" ...
 struct Words {
-    std::string text;
+    const char* text;
     const char* nameJoin = " for ";   // "Account Name of" in the balance builders
     const char* beforeAccount = " ";  // two blanks in one of them
 };
 
-// Wraps the inner query (AccountCode, Amount) with the account's name and place, runs it
-// and adds a row per account with an amount. The place is that of the account's first
-// address row, so an account with several address rows is listed once.
-void AccountRows(const SummaryRun& run, const Words& w, const std::string& inner, bool withPlace = true) {
-    const std::string summary = w.text + w.beforeAccount + "Account Summary";
-    run.h.Log(std::string(" Generating Query for Account Name") + w.nameJoin + summary);
-    const std::string place =
-        withPlace ? "(SELECT TOP 1 FaAccountAddressMaster.Place FROM FaAccountAddressMaster WHERE "
-                    "FaAccountAddressMaster.AccountCode = AccountSummary.AccountCode ORDER BY "
-                    "FaAccountAddressMaster.AddressSno) AS Place, "
-                  : "'' AS Place, ";
-    const std::string sql = "SELECT AccountSummary.AccountCode, FaAccountMaster.AccountName, '" +
-                            FixSQLQuote(run.sentGroupType) + "' AS GroupType, " + place +
-                            "AccountSummary.Amount, False AS IsLocation FROM (" + inner +
-                            ") AS AccountSummary LEFT JOIN FaAccountMaster ON "
-                            "AccountSummary.AccountCode = FaAccountMaster.AccountCode ORDER BY FaAccountMaster.AccountName ";
-    run.h.Log(" Getting Records for " + w.text + " Account Summary");
+// A builder with the codes of its list, made once with its progress lines and failure
+// message; the order builders' side and shape.
+struct AccountGroup {
+    using Build = void (*)(const SummaryRun&);
+    AccountGroup(const char* list, std::string_view groupWords, const Words& w, Build build,
+                 OrderSide side = OrderSide::Sales, OrderShape shape = OrderShape::OfTheDay)
+        : list(list),
+          progress(std::string(" Getting ").append(groupWords).append(" Account Summary Data")),
+          failure(std::string("Unable to get ").append(groupWords).append(" Account Summary Data.")),
+          generatingSql(std::string(" Generating SQL Query for ").append(w.text).append(" Account Summary")),
+          generatingName(std::string(" Generating Query for Account Name")
+                             .append(w.nameJoin).append(w.text).append(w.beforeAccount).append("Account Summary")),
+          records(std::string(" Getting Records for ").append(w.text).append(" Account Summary")),
+          adding(std::string(" Adding ").append(w.text).append(" Account Summary Data to JSON")),
+          build(build), side(side), shape(shape) {}
+    const char* list;
+    std::string progress, failure;
+    std::string generatingSql, generatingName, records, adding;
+    Build build;
+    OrderSide side;
+    OrderShape shape;
+};
+
+// Wraps the inner query (AccountCode, Amount), which appendInner appends, with the account's
+// name and place, runs it and adds a row per account with an amount. The place is that of
+// the account's first address row, so an account with several address rows is listed once.
+// The query is made in the client's text room.
+template <class AppendInner>
+void AccountRows(const SummaryRun& run, AppendInner&& appendInner, bool withPlace = true) {
+    std::string& sql = run.h.Client().TextRoom();
+    AppendFixedSQLQuote(sql.append("SELECT AccountSummary.AccountCode, FaAccountMaster.AccountName, '"), run.sentGroupType)
+        .append("' AS GroupType, ");
+    sql.append(withPlace ? "(SELECT TOP 1 FaAccountAddressMaster.Place FROM FaAccountAddressMaster WHERE "
+                           "FaAccountAddressMaster.AccountCode = AccountSummary.AccountCode ORDER BY "
+                           "FaAccountAddressMaster.AddressSno) AS Place, "
+                         : "'' AS Place, ");
+    appendInner(sql.append("AccountSummary.Amount, False AS IsLocation FROM ("));
+    sql.append(") AS AccountSummary LEFT JOIN FaAccountMaster ON "
+               "AccountSummary.AccountCode = FaAccountMaster.AccountCode ORDER BY FaAccountMaster.AccountName ");
+    run.h.Log(run.group.generatingName);
+    run.h.Log(run.group.records);
     run.h.Open(sql);
-    run.h.Log(" Adding " + w.text + " Account Summary Data to JSON");
+    run.h.Log(run.group.adding);
     run.h.AddRows(run.data, kAccountSummaryRow, "Amount");
 }
 
-std::string GroupIs(const std::string& code) { return "= '" + FixSQLQuote(code) + "' "; }
+std::string& GroupIs(std::string& sql, std::string_view code) {
+    return AppendFixedSQLQuote(sql.append("= '"), code).append("' ");
+}
 
 void SalesPurchase(const SummaryRun& run) {
-    run.h.Log(" Generating SQL Query for Sales & Purchase Account Summary");
+    run.h.Log(run.group.generatingSql);
     if (!run.p.StartIsFirst || !run.p.LastIsEnd) run.h.Log(" Unioning SQL Query for Sales & Purchase Account Summary");
-    AccountRows(run, {"Sales & Purchase", " of "}, PeriodMovements(SumBy::Key, GroupIs(run.groupType), run.p, run.rights),
-                false);
+    std::string groups;
+    GroupIs(groups, run.groupType);
+    AccountRows(run, [&](std::string& sql) { sql.append(PeriodMovements(SumBy::Key, groups, run.p, run.rights)); }, false);
 }
 
 void CashBankDebtorsCreditors(const SummaryRun& run) {
     run.h.Log(" Generating Balance Field for Cash/Bank/SD/SC Account Summary");
-    run.h.Log(" Generating SQL Query for Cash/Bank/SD/SC Account Summary");
+    run.h.Log(run.group.generatingSql);
     if (!run.p.LastIsEnd) run.h.Log(" Unioning SQL Query for Cash/Bank/SD/SC Account Summary");
-    AccountRows(run, {"Cash/Bank/SD/SC", " of "}, BalancesAsAt(SumBy::Key, GroupIs(run.groupType), run.p, run.rights));
+    std::string groups;
+    GroupIs(groups, run.groupType);
+    AccountRows(run, [&](std::string& sql) { sql.append(BalancesAsAt(SumBy::Key, groups, run.p, run.rights)); });
 }
 
 // Debtors' bills for TR, creditors' for TP, due on StartDate.
 void TodaysReceivablePayable(const SummaryRun& run) {
-    const Words w{"Today's Receivable/Payable"};
-    run.h.Log(" Generating SQL Query for " + w.text + " Account Summary");
+    run.h.Log(run.group.generatingSql);
     const double day = run.p.StartDate;
-    AccountRows(run, w,
-                "SELECT FaOSReg.AccountCode, " + DueAmountOn(day) + PendingBillsUpTo(day) +
-                    "AND FaAccountGroupMaster.GroupType " + GroupIs(run.groupType == "TR" ? "SD" : "SC") +
-                    run.rights.Branches("FaOSReg") + "GROUP BY FaOSReg.AccountCode ");
+    AccountRows(run, [&](std::string& sql) {
+        sql.append("SELECT FaOSReg.AccountCode, ").append(DueAmountOn(day)).append(PendingBillsUpTo(day));
+        GroupIs(sql.append("AND FaAccountGroupMaster.GroupType "), run.groupType == "TR" ? "SD" : "SC");
+        sql.append(run.rights.Branches("FaOSReg")).append("GROUP BY FaOSReg.AccountCode ");
+    });
 }
 
 // The contra accounts of the cash and bank lines of StartDate: receipts for RT, payments for PT.
 void TodaysReceiptsPayments(const SummaryRun& run) {
-    const Words w{"Receipts/Payment Today"};
-    run.h.Log(" Generating SQL Query for " + w.text + " Account Summary");
-    AccountRows(run, w,
-                "SELECT Ledger.AccountCode, ROUND(SUM(Ledger.Amount), 2) AS Amount " + ContraLinesOf(run.p.StartDate) +
-                    "AND FaAccountLedger.Amount " + (run.groupType == "RT" ? "> 0 " : "< 0 ") +
-                    run.rights.Branches("FaAccountLedger") + "GROUP BY Ledger.AccountCode ");
+    run.h.Log(run.group.generatingSql);
+    AccountRows(run, [&](std::string& sql) {
+        ContraLinesOf(sql.append("SELECT Ledger.AccountCode, ROUND(SUM(Ledger.Amount), 2) AS Amount "), run.p.StartDate)
+            .append("AND FaAccountLedger.Amount ")
+            .append(run.groupType == "RT" ? "> 0 " : "< 0 ")
+            .append(run.rights.Branches("FaAccountLedger"))
+            .append("GROUP BY Ledger.AccountCode ");
+    });
 }
 
-void Orders(const SummaryRun& run, OrderSide side, OrderShape shape, const Words& w) {
-    run.h.Log(" Generating SQL Query for " + w.text + " Account Summary");
-    const double day = shape == OrderShape::OfTheDay ? run.p.StartDate : run.p.LastDate;
-    AccountRows(run, w,
-                OrderQuery("Register.AccountCode, ", side, shape, day) + run.rights.Branches("Products") +
-                    run.rights.Stores("Products") + "GROUP BY Register.AccountCode ");
+void Orders(const SummaryRun& run) {
+    const AccountGroup& g = run.group;
+    run.h.Log(g.generatingSql);
+    const double day = g.shape == OrderShape::OfTheDay ? run.p.StartDate : run.p.LastDate;
+    AccountRows(run, [&](std::string& sql) {
+        sql.append(OrderQuery("Register.AccountCode, ", g.side, g.shape, day))
+            .append(run.rights.Branches("Products"))
+            .append(run.rights.Stores("Products"))
+            .append("GROUP BY Register.AccountCode ");
+    });
 }
 
 // The builders in the order their lists are tried, under the group words of their progress
 // line and step message.
-struct AccountGroup {
-    const char* list;
-    const char* words;
-    std::function<void(const SummaryRun&)> build;
-};
-
 const std::vector<AccountGroup>& Groups() {
+    using enum OrderSide;
+    using enum OrderShape;
     static const std::vector<AccountGroup> groups{
-        {"SA,PU", "Sales/Purchase", SalesPurchase},
-        {"CH,BK,SD,SC", "Cash/Bank/Debtors/Creditors", CashBankDebtorsCreditors},
-        {"TR,TP", "Today's Receivable/Payable", TodaysReceivablePayable},
-        {"RT,PT", "Receipt/Payment Today", TodaysReceiptsPayments},
-        {"OR", "Order Received",
-         [](const SummaryRun& r) { Orders(r, OrderSide::Sales, OrderShape::OfTheDay, {"Order Received"}); }},
-        {"WD", "Weekly SO Delivery",
-         [](const SummaryRun& r) { Orders(r, OrderSide::Sales, OrderShape::Deliveries, {"Weekly SO Delivery"}); }},
-        {"OP", "Pending SO",
-         [](const SummaryRun& r) { Orders(r, OrderSide::Sales, OrderShape::Pending, {"SO Pending"}); }},
-        {"OI", "Order Issued",
-         [](const SummaryRun& r) { Orders(r, OrderSide::Purchase, OrderShape::OfTheDay, {"Order Issued"}); }},
-        {"WR", "Weekly PO Delivery",
-         [](const SummaryRun& r) {
-             Orders(r, OrderSide::Purchase, OrderShape::Deliveries, {"Weekly PO Delivery", " for ", "  "});
-         }},
-        {"PP", "Pending PO",
-         [](const SummaryRun& r) { Orders(r, OrderSide::Purchase, OrderShape::Pending, {"PO Pending"}); }},
+        {"SA,PU", "Sales/Purchase", {"Sales & Purchase", " of "}, SalesPurchase},
+        {"CH,BK,SD,SC", "Cash/Bank/Debtors/Creditors", {"Cash/Bank/SD/SC", " of "}, CashBankDebtorsCreditors},
+        {"TR,TP", "Today's Receivable/Payable", {"Today's Receivable/Payable"}, TodaysReceivablePayable},
+        {"RT,PT", "Receipt/Payment Today", {"Receipts/Payment Today"}, TodaysReceiptsPayments},
+        {"OR", "Order Received", {"Order Received"}, Orders, Sales, OfTheDay},
+        {"WD", "Weekly SO Delivery", {"Weekly SO Delivery"}, Orders, Sales, Deliveries},
+        {"OP", "Pending SO", {"SO Pending"}, Orders, Sales, Pending},
+        {"OI", "Order Issued", {"Order Issued"}, Orders, Purchase, OfTheDay},
+        {"WR", "Weekly PO Delivery", {"Weekly PO Delivery", " for ", "  "}, Orders, Purchase, Deliveries},
+        {"PP", "Pending PO", {"PO Pending"}, Orders, Purchase, Pending},
     };
     return groups;
 }
@@ -139,23 +165,25 @@ const std::vector<AccountGroup>& Groups() {
 }  // namespace
 
 std::string GetAccountSummary(clsClient& client, const JsonObject& request) {
-    const std::string startText = request.StringOf("StartDate");
-    const std::string lastText = request.StringOf("LastDate");
-    const std::string branchCode = request.StringOf("BranchCode");
+    // Read where the request holds them; the request outlives the run.
+    std::string spill[3];
+    const std::string_view startText = request.TextOf("StartDate", spill[0]);
+    const std::string_view lastText = request.TextOf("LastDate", spill[1]);
+    const std::string_view branchCode = request.TextOf("BranchCode", spill[2]);
     const std::string sent = request.StringOf("GroupType");
     const std::string groupType = NormalizeCode(sent);
     const std::string sentGroupType = EchoedCode(sent, groupType);
     return RunHandler(client, request, "Error while getting Account Summary.", [&](HandlerSkeleton& h) {
         const PeriodValues p = SummaryPeriod(h, startText, lastText, "Account Summary");
-        JsonArray data = h.StartAnswer({"StDt", FormatDateIso(p.StartDate), "LtDt", FormatDateIso(p.LastDate)});
+        const std::string startIso = FormatDateIso(p.StartDate), lastIso = FormatDateIso(p.LastDate);
+        const HandlerSkeleton::TextPair header[] = {{"StDt", startIso}, {"LtDt", lastIso}};
+        JsonArray data = h.StartAnswer(header);
         // The order builders take no store of the request: only the user's stores narrow them.
-        const RequestRights rights{branchCode, "", h.User};
-        const SummaryRun run{h, data, p, rights, groupType, sentGroupType};
+        const RequestRights rights{std::string(branchCode), "", h.User};
         for (const AccountGroup& group : Groups()) {
             if (!IsCodeIn(groupType, group.list)) continue;
-            const std::string words = group.words;
-            RunBuilder(h, " Getting " + words + " Account Summary Data", "Unable to get " + words + " Account Summary Data.",
-                       [&] { group.build(run); });
+            const SummaryRun run{h, data, p, rights, groupType, sentGroupType, group};
+            RunBuilder(h, group.progress, group.failure, [&] { group.build(run); });
             break;
         }
         return h.Finish(" Returning Account Summary from JSON Object to Text");

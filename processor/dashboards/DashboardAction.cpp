@@ -101,9 +101,10 @@ void TodaysReceivablePayable(const TileRun& run) {
 
 void TodaysReceiptsPayments(const TileRun& run) {
     run.h.Log(" Generating SQL Query for Today's Receipt/Payment Dashboard");
-    const std::string sql = PairQuery("IIF(FaAccountLedger.Amount > 0, 'RT', 'PT') ",
-                                      "ROUND(SUM(Ledger.Amount * -1), 2) AS Amount ",
-                                      ContraLinesOf(run.today) + run.rights.Branches("FaAccountLedger"));
+    std::string lines;
+    ContraLinesOf(lines, run.today).append(run.rights.Branches("FaAccountLedger"));
+    const std::string sql =
+        PairQuery("IIF(FaAccountLedger.Amount > 0, 'RT', 'PT') ", "ROUND(SUM(Ledger.Amount * -1), 2) AS Amount ", lines);
     TileRows(run, " Getting Records for Today's Receipt/Payment Dashboard",
                    " Adding Today's Receipt/Payment Dashboard Data to JSON",
              sql, run.today, run.today, {{"RT", "Today's Receipts"}, {"PT", "Today's Payments"}});

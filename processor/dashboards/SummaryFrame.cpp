@@ -10,7 +10,7 @@
 
 namespace orv {
 
-PeriodValues SummaryPeriod(HandlerSkeleton& h, const std::string& startText, const std::string& lastText,
+PeriodValues SummaryPeriod(HandlerSkeleton& h, std::string_view startText, std::string_view lastText,
                            const std::string& action, const std::function<void(double&, double&)>& beforeDateCheck) {
     double startDate = RequestDate(startText);
     double lastDate = RequestDate(lastText);

@@ -11,11 +11,13 @@ namespace {
 
 const char* kCrLf = "\r\n";
 
-// "LEFT JOIN" of an account's master and group to a table with an AccountCode.
-std::string AccountGroupOf(const std::string& table) {
-    return "LEFT JOIN (FaAccountMaster LEFT JOIN FaAccountGroupMaster ON "
-           "FaAccountMaster.ParentGroupCode = FaAccountGroupMaster.AccountGroupCode) ON " +
-           table + ".AccountCode = FaAccountMaster.AccountCode ";
+// "LEFT JOIN" of an account's master and group to a table with an AccountCode, appended to sql.
+std::string& AccountGroupOf(std::string& sql, std::string_view table) {
+    return sql
+        .append("LEFT JOIN (FaAccountMaster LEFT JOIN FaAccountGroupMaster ON "
+                "FaAccountMaster.ParentGroupCode = FaAccountGroupMaster.AccountGroupCode) ON ")
+        .append(table)
+        .append(".AccountCode = FaAccountMaster.AccountCode ");
 }
 
 // "<opening> + Month1<suffix> + ... + Month<last><suffix>".
@@ -41,8 +43,9 @@ std::string Together(const std::string& master, const std::string& ledger, const
 std::string AccountPart(SumBy by, const std::string& table, const std::string& amount, const std::string& groups,
                         const std::string& lines, const RequestRights& r) {
     const std::string key = by == SumBy::Group ? "FaAccountGroupMaster.GroupType" : table + ".AccountCode";
-    return "SELECT " + key + ", " + amount + " AS Amount FROM " + table + " " + AccountGroupOf(table) +
-           "WHERE FaAccountGroupMaster.GroupType " + groups + lines + r.Branches(table) + "GROUP BY " + key + " ";
+    std::string sql = "SELECT " + key + ", " + amount + " AS Amount FROM " + table + " ";
+    AccountGroupOf(sql, table).append("WHERE FaAccountGroupMaster.GroupType ").append(groups).append(lines);
+    return sql.append(r.Branches(table)).append("GROUP BY ").append(key).append(" ");
 }
 
 std::string KeyName(SumBy by) { return by == SumBy::Group ? "GroupType" : "AccountCode"; }
@@ -116,19 +119,20 @@ std::string DueAmountOn(double day) {
 }
 
 std::string PendingBillsUpTo(double day) {
-    return "FROM FaOSReg " + AccountGroupOf("FaOSReg") + "WHERE FaOSReg.PendingAmount > 0 AND FaOSReg.DocumentDate <= " +
-           SqlDate(day) + " ";
+    std::string sql = "FROM FaOSReg ";
+    AccountGroupOf(sql, "FaOSReg").append("WHERE FaOSReg.PendingAmount > 0 AND FaOSReg.DocumentDate <= ");
+    return sql.append(SqlDate(day)).append(" ");
 }
 
-std::string ContraLinesOf(double day) {
-    return "FROM (FaAccountLedger " + AccountGroupOf("FaAccountLedger") +
-           ") LEFT JOIN (FaAccountLedger AS Ledger LEFT JOIN FaAccountMaster AS LedgerAccountMaster ON "
-           "Ledger.AccountCode = LedgerAccountMaster.AccountCode) ON "
-           "FaAccountLedger.DocumentYear = Ledger.DocumentYear AND FaAccountLedger.BranchCode = Ledger.BranchCode AND "
-           "FaAccountLedger.DocumentType = Ledger.DocumentType AND FaAccountLedger.SeriesCode = Ledger.SeriesCode AND "
-           "FaAccountLedger.DocumentNo = Ledger.DocumentNo AND FaAccountLedger.Sno <> Ledger.Sno "
-           "WHERE FaAccountGroupMaster.GroupType IN ('CH','BK') AND FaAccountLedger.DocumentDate = " +
-           SqlDate(day) + " ";
+std::string& ContraLinesOf(std::string& sql, double day) {
+    AccountGroupOf(sql.append("FROM (FaAccountLedger "), "FaAccountLedger")
+        .append(") LEFT JOIN (FaAccountLedger AS Ledger LEFT JOIN FaAccountMaster AS LedgerAccountMaster ON "
+                "Ledger.AccountCode = LedgerAccountMaster.AccountCode) ON "
+                "FaAccountLedger.DocumentYear = Ledger.DocumentYear AND FaAccountLedger.BranchCode = Ledger.BranchCode AND "
+                "FaAccountLedger.DocumentType = Ledger.DocumentType AND FaAccountLedger.SeriesCode = Ledger.SeriesCode AND "
+                "FaAccountLedger.DocumentNo = Ledger.DocumentNo AND FaAccountLedger.Sno <> Ledger.Sno "
+                "WHERE FaAccountGroupMaster.GroupType IN ('CH','BK') AND FaAccountLedger.DocumentDate = ");
+    return sql.append(SqlDate(day)).append(" ");
 }
 
 std::string OrderQuery(const std::string& head, OrderSide side, OrderShape shape, double day) {

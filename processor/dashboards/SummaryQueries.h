@@ -48,8 +48,8 @@ std::string DueAmountOn(double day);
 std::string PendingBillsUpTo(double day);
 
 // Each cash and bank line of day paired with the other lines (alias Ledger) of its
-// document: "FROM ... WHERE ... " without rights.
-std::string ContraLinesOf(double day);
+// document: "FROM ... WHERE ... " without rights, appended to sql.
+std::string& ContraLinesOf(std::string& sql, double day);
 
 // The order lines of one tile or summary, from the sales or the purchase order tables.
 enum class OrderSide { Sales, Purchase };

@@ -129,7 +129,8 @@ DateParts SplitDate(double serial) {
     constexpr double kDaysOfIntYears = 7.8e11;
     if (!(std::fabs(serial) < kDaysOfIntYears)) OverflowError();
     double whole = std::trunc(serial);
-    long long secs = std::llround(std::fabs(serial - whole) * 86400.0);
+    const double fraction = std::fabs(serial - whole);
+    long long secs = fraction == 0 ? 0 : std::llround(fraction * 86400.0);  // most dates are whole days
     long long days = static_cast<long long>(whole);
     if (secs >= 86400) {
         secs -= 86400;

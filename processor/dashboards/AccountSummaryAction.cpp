@@ -1,5 +1,7 @@
 // The accounts behind one dashboard figure: the group code picks one builder, whose query
 // gives an amount per account; the account-name query around it gives the rows.
+#include <algorithm>
+
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
 #include "processor/Handlers.h"
@@ -40,22 +42,30 @@ struct Words {
     const char* beforeAccount = " ";  // two blanks in one of them
 };
 
-// A builder with the codes of its list, made once with its progress lines and failure
-// message; the order builders' side and shape.
+// A builder with the codes of its list (split once), made once with its progress lines and
+// failure message; the order builders' side and shape.
 struct AccountGroup {
     using Build = void (*)(const SummaryRun&);
     AccountGroup(const char* list, std::string_view groupWords, const Words& w, Build build,
                  OrderSide side = OrderSide::Sales, OrderShape shape = OrderShape::OfTheDay)
-        : list(list),
-          progress(std::string(" Getting ").append(groupWords).append(" Account Summary Data")),
+        : progress(std::string(" Getting ").append(groupWords).append(" Account Summary Data")),
           failure(std::string("Unable to get ").append(groupWords).append(" Account Summary Data.")),
           generatingSql(std::string(" Generating SQL Query for ").append(w.text).append(" Account Summary")),
           generatingName(std::string(" Generating Query for Account Name")
                              .append(w.nameJoin).append(w.text).append(w.beforeAccount).append("Account Summary")),
           records(std::string(" Getting Records for ").append(w.text).append(" Account Summary")),
           adding(std::string(" Adding ").append(w.text).append(" Account Summary Data to JSON")),
-          build(build), side(side), shape(shape) {}
-    const char* list;
+          build(build), side(side), shape(shape) {
+        for (std::string_view rest = list;;) {
+            const size_t comma = rest.find(',');
+            codes.push_back(rest.substr(0, comma));
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    // Whether code (as NormalizeCode gives it) is one whole entry of the list.
+    bool Takes(std::string_view code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
+    std::vector<std::string_view> codes;
     std::string progress, failure;
     std::string generatingSql, generatingName, records, adding;
     Build build;
@@ -70,6 +80,7 @@ struct AccountGroup {
 template <class AppendInner>
 void AccountRows(const SummaryRun& run, AppendInner&& appendInner, bool withPlace = true) {
     std::string& sql = run.h.Client().TextRoom();
+    sql.reserve(2048);  // the wrapper and an inner query as most are: one allocation, not a doubling chain
     AppendFixedSQLQuote(sql.append("SELECT AccountSummary.AccountCode, FaAccountMaster.AccountName, '"), run.sentGroupType)
         .append("' AS GroupType, ");
     sql.append(withPlace ? "(SELECT TOP 1 FaAccountAddressMaster.Place FROM FaAccountAddressMaster WHERE "
@@ -181,7 +192,7 @@ std::string GetAccountSummary(clsClient& client, const JsonObject& request) {
         // The order builders take no store of the request: only the user's stores narrow them.
         const RequestRights rights{std::string(branchCode), "", h.User};
         for (const AccountGroup& group : Groups()) {
-            if (!IsCodeIn(groupType, group.list)) continue;
+            if (!group.Takes(groupType)) continue;
             const SummaryRun run{h, data, p, rights, groupType, sentGroupType, group};
             RunBuilder(h, group.progress, group.failure, [&] { group.build(run); });
             break;

@@ -26,20 +26,25 @@ struct ItemRun {
     const PeriodValues& p;
     const RequestRights& rights;
     const std::string& groupType;      // one whole entry of the builder's list
-    const std::string& sentGroupType;  // as the request holds it, for the rows' GrpTy
+    std::string_view sentGroupType;    // as the request holds it, for the rows' GrpTy
 };
 
-// Wraps the inner query (ItemCode, Quantity) with the item's name and unit and adds a row per
-// item with a quantity. summary names the builder in its progress lines.
-void ItemRows(const ItemRun& run, const std::string& nameLine, const std::string& summary, const std::string& inner) {
+// Wraps the inner query (ItemCode, Quantity), which appendInner appends, with the item's name
+// and unit and adds a row per item with a quantity. summary names the builder in its progress
+// lines. The query is made in the client's text room.
+template <class AppendInner>
+void ItemRows(const ItemRun& run, std::string_view nameLine, std::string_view summary, AppendInner&& appendInner) {
+    std::string& sql = run.h.Client().TextRoom();
+    AppendFixedSQLQuote(sql.append("SELECT ItemSummary.ItemCode, FaItemMaster.ItemName, FaItemMaster.Unit, '"),
+                        run.sentGroupType)
+        .append("' AS GroupType, ItemSummary.Quantity FROM (");
+    appendInner(sql);
+    sql.append(") AS ItemSummary LEFT JOIN FaItemMaster ON ItemSummary.ItemCode = FaItemMaster.ItemCode "
+               "ORDER BY FaItemMaster.ItemName ");
     run.h.Log(nameLine);
-    const std::string sql = "SELECT ItemSummary.ItemCode, FaItemMaster.ItemName, FaItemMaster.Unit, '" +
-                            FixSQLQuote(run.sentGroupType) + "' AS GroupType, ItemSummary.Quantity FROM (" + inner +
-                            ") AS ItemSummary LEFT JOIN FaItemMaster ON ItemSummary.ItemCode = FaItemMaster.ItemCode "
-                            "ORDER BY FaItemMaster.ItemName ";
-    run.h.Log(" Getting Records for " + summary);
+    run.h.Log(LogLine{" Getting Records for ", summary});
     run.h.Open(sql);
-    run.h.Log(" Adding " + summary + " Data to JSON");
+    run.h.Log(LogLine{" Adding ", summary, " Data to JSON"});
     run.h.AddRows(run.data, kItemSummaryRow, "Quantity");
 }
 
@@ -48,7 +53,7 @@ void StockBalance(const ItemRun& run) {
     run.h.Log(" Generating SQL Query for Stock Balance Item Summary");
     if (!run.p.LastIsEnd) run.h.Log(" Unioning SQL Query for Stock Balance Item Summary");
     ItemRows(run, " Generating Query for Item Name of Stock Balance Item Summary", "Stock Balance Item Summary",
-             StockAsAt(SumBy::Key, "", run.p, run.rights));
+             [&](std::string& sql) { sql.append(StockAsAt(SumBy::Key, "", run.p, run.rights)); });
 }
 
 // The receipts of StartDate for RQ, its issues (made positive) for IQ.
@@ -56,26 +61,35 @@ void TodaysReceiptIssueQuantity(const ItemRun& run) {
     const bool issues = run.groupType == "IQ";
     run.h.Log(" Generating SQL Query for Today Receipt/Issue Quantity Item Summary");
     ItemRows(run, " Generating Query for Item Name for Today Receipt/Issue Quantity Item Summary",
-             "Today Receipt/Issue Quantity Item Summary",
-             std::string("SELECT ItemLedger.ItemCode, ROUND(SUM(ItemLedger.Quantity * ") + (issues ? "-1" : "1") +
-                 "), 3) AS Quantity FROM FaItemLedger AS ItemLedger WHERE ItemLedger.DocumentDate = " +
-                 SqlDate(run.p.StartDate) + " AND ItemLedger.Quantity " + (issues ? "< 0 " : "> 0 ") +
-                 run.rights.Stores("ItemLedger") + "GROUP BY ItemLedger.ItemCode ");
+             "Today Receipt/Issue Quantity Item Summary", [&](std::string& sql) {
+                 sql.append("SELECT ItemLedger.ItemCode, ROUND(SUM(ItemLedger.Quantity * ")
+                     .append(issues ? "-1" : "1")
+                     .append("), 3) AS Quantity FROM FaItemLedger AS ItemLedger WHERE ItemLedger.DocumentDate = ")
+                     .append(SqlDate(run.p.StartDate))
+                     .append(" AND ItemLedger.Quantity ")
+                     .append(issues ? "< 0 " : "> 0 ")
+                     .append(run.rights.Stores("ItemLedger"))
+                     .append("GROUP BY ItemLedger.ItemCode ");
+             });
 }
 
 }  // namespace
 
 std::string GetItemSummary(clsClient& client, const JsonObject& request) {
-    const std::string startText = request.StringOf("StartDate");
-    const std::string lastText = request.StringOf("LastDate");
-    const std::string storeCode = request.StringOf("StoreCode");
+    // Read where the request holds them; the request outlives the run.
+    std::string spill[3];
+    const std::string_view startText = request.TextOf("StartDate", spill[0]);
+    const std::string_view lastText = request.TextOf("LastDate", spill[1]);
+    const std::string_view storeCode = request.TextOf("StoreCode", spill[2]);
     const std::string sent = request.StringOf("GroupType");
     const std::string groupType = NormalizeCode(sent);
     const std::string sentGroupType = EchoedCode(sent, groupType);
     return RunHandler(client, request, "Error while getting Item Summary.", [&](HandlerSkeleton& h) {
         const PeriodValues p = SummaryPeriod(h, startText, lastText, "Item Summary");
-        JsonArray data = h.StartAnswer({"StDt", FormatDateIso(p.StartDate), "LtDt", FormatDateIso(p.LastDate)});
-        const RequestRights rights{"", storeCode, h.User};
+        const std::string startIso = FormatDateIso(p.StartDate), lastIso = FormatDateIso(p.LastDate);
+        const HandlerSkeleton::TextPair header[] = {{"StDt", startIso}, {"LtDt", lastIso}};
+        JsonArray data = h.StartAnswer(header);
+        const RequestRights rights{"", std::string(storeCode), h.User};
         const ItemRun run{h, data, p, rights, groupType, sentGroupType};
         if (IsCodeIn(groupType, "ST"))
             RunBuilder(h, " Getting Stock Balance Items Summary Data", "Unable to get Stock Balance Item Summary Data.",

@@ -32,6 +32,12 @@ TEST(Period, MonthValuesOfTypicalPeriods) {
         // February of a common year ends on its 28th
         {DateSerial(2025, 2, 1), DateSerial(2025, 2, 28), true, true, 11, 11, 11,
          "ROUND(SUM(ROUND(Month11Total, 2) ), 2)"},
+        // ... and a leap year's on its 29th
+        {DateSerial(2028, 2, 1), DateSerial(2028, 2, 28), true, false, 47, 47, 46, "ROUND(SUM(ROUND(0, 2) ), 2)"},
+        {DateSerial(2028, 2, 1), DateSerial(2028, 2, 29), true, true, 47, 47, 47,
+         "ROUND(SUM(ROUND(Month47Total, 2) ), 2)"},
+        // the year's last day, on its own
+        {DateSerial(2024, 12, 31), DateSerial(2024, 12, 31), false, true, 9, 10, 9, "ROUND(SUM(ROUND(0, 2) ), 2)"},
     };
     for (const Case& c : cases) {
         PeriodValues v = PeriodValues::For(cs, c.start, c.last);
@@ -52,6 +58,10 @@ TEST(Period, MonthEdgesAndTheAsAtBound) {
     EXPECT_EQ(v.LastMonthStart, DateSerial(2024, 2, 1));
     // The as-at lines start at the 1st of LastDate's month even though StartDate is later.
     EXPECT_EQ(v.AsAtLastDateLines("L.DocumentDate"), "L.DocumentDate >= #02/01/2024# AND L.DocumentDate <= #02/20/2024# ");
+    // December's end and January's start across the year's turn.
+    PeriodValues turn = PeriodValues::For(DateSerial(2023, 4, 1), DateSerial(2023, 12, 31), DateSerial(2024, 1, 5));
+    EXPECT_EQ(turn.StartMonthEnd, DateSerial(2023, 12, 31));
+    EXPECT_EQ(turn.LastMonthStart, DateSerial(2024, 1, 1));
     EXPECT_EQ(MonthTerms(2, 3, "TotalQuantity"), "Month2TotalQuantity + Month3TotalQuantity");
     EXPECT_EQ(MonthTerms(3, 2), "0");
 }

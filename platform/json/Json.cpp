@@ -701,7 +701,7 @@ std::string EmitJson(const JsonNode& node, bool compact) {
     return out;
 }
 
-std::string EmitJsonAfter(const JsonObjectWriter& first, const JsonNode& object, std::string_view end) {
+std::string EmitJsonAfter(const JsonObjectWriter& first, JsonNode& object, std::string_view end) {
     const std::string_view head = first.Members();
     // The common answer, its other members lists of objects written as text under plain names:
     // measured, then written at its size.
@@ -713,6 +713,27 @@ std::string EmitJsonAfter(const JsonObjectWriter& first, const JsonNode& object,
         size += 6 + name.size() + value->text.size();  // ,"name":[text]
     }
     if (head.empty() && !object.members.empty()) --size;  // no comma before the first member
+    if (written && object.members.size() == 1 && object.members.front().second->text.capacity() >= size) {
+        // An answer of one list whose rows' text has the room for it: that text becomes the
+        // answer, moved up for the head in front of it rather than copied into a new text.
+        const auto& [name, value] = object.members.front();
+        std::string out = std::move(value->text);
+        const size_t rows = out.size(), front = size - rows - 2 - end.size();
+        out.resize(size);
+        std::memmove(out.data() + front, out.data(), rows);
+        char* at = out.data();
+        *at++ = '{';
+        at = std::copy(head.begin(), head.end(), at);
+        if (!head.empty()) *at++ = ',';
+        *at++ = '"';
+        at = std::copy(name.begin(), name.end(), at);
+        std::copy_n("\":[", 3, at);
+        at = out.data() + front + rows;
+        *at++ = ']';
+        *at++ = '}';
+        std::copy(end.begin(), end.end(), at);
+        return out;
+    }
     if (written) {
         std::string out;
         out.reserve(size + size / 16 + 512);  // the room the general way below gives it

@@ -195,7 +195,8 @@ bool IsPlainText(std::string_view text);
 std::string EmitJson(const JsonNode& node, bool compact);
 // The compact text of one object whose first members are those first wrote and the rest those
 // of the object node, followed by end: an answer made in one buffer, its header never a tree.
-std::string EmitJsonAfter(const JsonObjectWriter& first, const JsonNode& object, std::string_view end);
+// The node is spent: the written text of its one list may become the answer's room.
+std::string EmitJsonAfter(const JsonObjectWriter& first, JsonNode& object, std::string_view end);
 // The JSON text with each character that the 8-bit character set cannot hold written as a
 // \u escape, so that a file written in that set keeps every character.
 std::string EscapeBeyond8Bit(const std::string& jsonText);

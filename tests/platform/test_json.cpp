@@ -428,6 +428,7 @@ TEST(Json, AnswerAfterWrittenHeaderIsTheWholeObject) {
         {true, {{"Na\"me<EOF>", 2}}},
         {true, {{"Data", 2}, {"Nodes", -1}}},
         {false, {{"Data", 2}}, true},
+        {true, {{"Data", 60}}},  // rows past their first room
     };
     for (const Case& c : cases) {
         JsonObject whole, rest;

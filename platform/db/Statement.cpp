@@ -240,6 +240,10 @@ Columns ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation) {
 }
 
 void Statement::Bind(const std::vector<Variant>& params) {
+    KeptStatement& k = *kept_;
+    // Most queries of a request take nothing of the caller's, and their kept statement still
+    // holds its quoted values as they are bound: nothing is bound then.
+    if (params.empty() && k.parameters == 0 && k.slotsBound && !k.anyChanged) return;
     const int own = CheckCount(params.size());
     ownBound_ = ownBound_ || own > 0;
     for (int i = 0; i < own; ++i) {

@@ -1,7 +1,5 @@
 // The accounts behind one dashboard figure: the group code picks one builder, whose query
 // gives an amount per account; the account-name query around it gives the rows.
-#include <algorithm>
-
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
 #include "processor/Handlers.h"
@@ -42,8 +40,8 @@ struct Words {
     const char* beforeAccount = " ";  // two blanks in one of them
 };
 
-// A builder with the codes of its list (split once), made once with its progress lines and
-// failure message; the order builders' side and shape.
+// A builder with the group codes it takes, made once with its progress lines and failure
+// message; the order builders' side and shape.
 struct AccountGroup {
     using Build = void (*)(const SummaryRun&);
     AccountGroup(const char* list, std::string_view groupWords, const Words& w, Build build,
@@ -55,19 +53,12 @@ struct AccountGroup {
                              .append(w.nameJoin).append(w.text).append(w.beforeAccount).append("Account Summary")),
           records(std::string(" Getting Records for ").append(w.text).append(" Account Summary")),
           adding(std::string(" Adding ").append(w.text).append(" Account Summary Data to JSON")),
-          build(build), side(side), shape(shape) {
-        for (std::string_view rest = list;;) {
-            const size_t comma = rest.find(',');
-            codes.push_back(rest.substr(0, comma));
-            if (comma == std::string_view::npos) break;
-            rest.remove_prefix(comma + 1);
-        }
-    }
+          list(list), build(build), side(side), shape(shape) {}
     // Whether code (as NormalizeCode gives it) is one whole entry of the list.
-    bool Takes(std::string_view code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
-    std::vector<std::string_view> codes;
+    bool Takes(std::string_view code) const { return IsCodeIn(code, list); }
     std::string progress, failure;
     std::string generatingSql, generatingName, records, adding;
+    const char* list;  // "SD,SC,..."
     Build build;
     OrderSide side;
     OrderShape shape;

@@ -10,7 +10,11 @@
 // program's request-log rows, the program's rate as a share of the one-thread epoll server's
 // (program_vs_epoll) and the client's headroom (its rate against the threaded epoll server
 // over the program's: at 2 or more the client is not what limits the program), with the load
-// average before and after. A last run measures what one sign-in with a mobile number of five
+// average before and after. The servers compared serve on one and the same core (the
+// program's event-loop thread, which serves its connections; the bare servers' threads) and
+// the client runs on the other cores: a virtual machine's cores do not all run at one speed
+// at a time (a core whose sibling on the host is busy runs a third slower and more for a
+// while), and servers left to the scheduler were partly compared by the cores they got. A last run measures what one sign-in with a mobile number of five
 // million digits (in a text and as a number) does to the requests sent meanwhile and after it.
 //
 // Run (Release build; a busy machine shows in the load average and the round-to-round spread):
@@ -20,6 +24,8 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -84,6 +90,36 @@ double Percentile(std::vector<double> v, int p) {
 
 const std::string kAnswer = R"({"Action":"Ping","MobileNo":"","Status":1,"Message":"Success"}<EOF>)";
 
+// The cores the servers compared and the load client run on: the servers on the last core
+// this process may use, the client on the others (on a machine of one core, all on it).
+class Placement {
+public:
+    Placement() {
+        CPU_ZERO(&all_);
+        ::sched_getaffinity(0, sizeof all_, &all_);
+        server_ = client_ = all_;
+        int last = -1;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &all_)) last = cpu;
+        if (CPU_COUNT(&all_) < 2) return;
+        CPU_ZERO(&server_);
+        CPU_SET(last, &server_);
+        CPU_CLR(last, &client_);
+    }
+    const cpu_set_t& All() const { return all_; }
+    const cpu_set_t& Server() const { return server_; }
+    const cpu_set_t& Client() const { return client_; }
+    // Puts one thread (0: the calling one) on the cores given; threads and processes that it
+    // starts from then on inherit them.
+    static void Put(pid_t thread, const cpu_set_t& cores) { ::sched_setaffinity(thread, sizeof cores, &cores); }
+    static void Put(std::thread& thread, const cpu_set_t& cores) {
+        ::pthread_setaffinity_np(thread.native_handle(), sizeof cores, &cores);
+    }
+
+private:
+    cpu_set_t all_{}, server_{}, client_{};
+};
+
 // A bare server on epoll: per connection it reads until the marker, answers the fixed bytes
 // and closes once they are sent. On one thread it is the floor of loopback for a server as
 // single-threaded as the program; on several (each its own loop and its own listening socket
@@ -91,7 +127,8 @@ const std::string kAnswer = R"({"Action":"Ping","MobileNo":"","Status":1,"Messag
 // itself can do.
 class EpollServer {
 public:
-    EpollServer(std::string marker, std::string answer, int threads = 1)
+    // cores: where its threads run (nullptr: where the calling thread may).
+    EpollServer(std::string marker, std::string answer, int threads = 1, const cpu_set_t* cores = nullptr)
         : marker_(std::move(marker)), answer_(std::move(answer)) {
         wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         loops_.resize(static_cast<std::size_t>(threads));
@@ -112,7 +149,10 @@ public:
             Watch(loop.ep, loop.listen, EPOLLIN, EPOLL_CTL_ADD);
             Watch(loop.ep, wake_, EPOLLIN, EPOLL_CTL_ADD);
         }
-        for (Loop& loop : loops_) loop.thread = std::thread([this, &loop] { Run(loop); });
+        for (Loop& loop : loops_) {
+            loop.thread = std::thread([this, &loop] { Run(loop); });
+            if (cores) Placement::Put(loop.thread, *cores);
+        }
     }
     ~EpollServer() {
         const std::uint64_t one = 1;
@@ -195,12 +235,13 @@ private:
 // fixed frame with the close following, and lets go of the socket once it is sent.
 class StreamSocketServer {
 public:
-    StreamSocketServer() {
+    explicit StreamSocketServer(const cpu_set_t& cores) {
         context_.moveToThread(&thread_);
         thread_.start();
         QMetaObject::invokeMethod(
             &context_,
-            [this] {
+            [this, &cores] {
+                Placement::Put(0, cores);
                 listener_ = std::make_unique<ListenSocket>();
                 listener_->setListenBacklogSize(SOMAXCONN);
                 QObject::connect(listener_.get(), &ListenSocket::ConnectionRequest, [this](qintptr descriptor) {
@@ -308,6 +349,8 @@ public:
         process_.waitForFinished();
     }
     quint16 Port() const { return port_; }
+    // The program's main thread: the one whose event loop serves the connections.
+    pid_t MainThread() const { return static_cast<pid_t>(process_.processId()); }
     const demo::InstallationInfo& Info() const { return info_; }
     long LogRows() const {
         db::Connection c;
@@ -369,12 +412,21 @@ void BM_Servers(benchmark::State& state) {
     const int requests = static_cast<int>(state.range(1));
     const std::string action = state.range(2) == 1 ? "BranchList" : "Ping";
     const int rounds = Sized(3, 1);
+    // This thread, and so the program's other threads and the load client, on the client's
+    // cores; the servers compared on the server's core. Put back at the end.
+    const Placement cores;
+    Placement::Put(0, cores.Client());
+    struct Back {
+        const Placement& cores;
+        ~Back() { Placement::Put(0, cores.All()); }
+    } back{cores};
     Program program(mobiles);
+    Placement::Put(program.MainThread(), cores.Server());
     const std::string folder = program.Info().Company(demo::CompanyRole::Current).folder;
     const std::string password = program.Info().User("ADMIN").password;
-    EpollServer epoll("<EOF>", kAnswer);
-    EpollServer epollThreads("<EOF>", kAnswer, kClientThreads);
-    StreamSocketServer streams;
+    EpollServer epoll("<EOF>", kAnswer, 1, &cores.Server());
+    EpollServer epollThreads("<EOF>", kAnswer, kClientThreads, &cores.All());
+    StreamSocketServer streams(cores.Server());
     const std::vector<std::pair<std::string, std::uint16_t>> servers{{"epoll", epoll.Port()},
                                                                      {"epoll_threads", epollThreads.Port()},
                                                                      {"streamsocket", streams.Port()},

@@ -14,8 +14,9 @@
 // program's event-loop thread, which serves its connections; the bare servers' threads) and
 // the client runs on the other cores: a virtual machine's cores do not all run at one speed
 // at a time (a core whose sibling on the host is busy runs a third slower and more for a
-// while), and servers left to the scheduler were partly compared by the cores they got. A last run measures what one sign-in with a mobile number of five
-// million digits (in a text and as a number) does to the requests sent meanwhile and after it.
+// while), and servers left to the scheduler would be compared partly by the cores they
+// happen to get. A last run measures what one sign-in with a mobile number of five million
+// digits (in a text and as a number) does to the requests sent meanwhile and after it.
 //
 // Run (Release build; a busy machine shows in the load average and the round-to-round spread):
 //   build/release/bench/bench_program

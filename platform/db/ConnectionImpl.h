@@ -13,6 +13,7 @@
 #include "Database.h"
 #include "TextShape.h"
 #include "../fs/Fs.h"
+#include "platform/text/AsciiCase.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -36,31 +37,24 @@ struct ColumnInfo {
 // for every run of a kept statement, and so is the index of their names, made once.
 struct ColumnSet {
     explicit ColumnSet(std::vector<ColumnInfo> columns);
+    ColumnSet(const ColumnSet&) = delete;  // the index views the list's names
+    ColumnSet& operator=(const ColumnSet&) = delete;
     // The column of a name by the index of plain ASCII names, where two share it the one named
     // with AS (else the first); list.size() when none has it. None when the name is not plain
     // ASCII or the columns are not (then CompareNoCase decides, column by column).
     std::optional<std::size_t> FindPlain(std::string_view name) const;
-    // Whether FindPlain would give column i for the name, told without hashing it: a caller
-    // that reads a row's columns in their order, or one column twice, asks where it guesses.
-    bool PlainNameIsAt(std::string_view name, std::size_t i) const {
-        return i < resolvedSize.size() && resolvedSize[i] == name.size() && SameSmall(name, i);
-    }
 
     std::vector<ColumnInfo> list;
     bool plain = true;  // every name plain ASCII
-    // The columns of the name lists callers keep for the program's life (Recordset::FindFields),
-    // by the list's address: few, as the lists are. A connection serves one thread at a time,
-    // and so do its statements' sets; a list keeps its place as others are added.
-    mutable std::list<std::pair<const void*, std::vector<int>>> listed;
+
 private:
-    // Open addressing by the hash of the name in small letters, a column's index + 1, 0 free;
-    // the names in small letters beside, so that a name asked is compared eight bytes at a time.
-    std::vector<std::uint32_t> byName;
-    std::vector<std::string> small;
-    // Per column: its name's length where FindPlain gives it for its name, else past any.
-    std::vector<std::size_t> resolvedSize;
-    bool SameSmall(std::string_view name, std::size_t i) const;
-    std::size_t mask = 0;
+    struct NoCaseHash {
+        std::size_t operator()(std::string_view name) const;
+    };
+    struct NoCaseEqual {
+        bool operator()(std::string_view a, std::string_view b) const { return SameAsciiNoCase(a, b); }
+    };
+    std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual> byName;  // plain names only
 };
 using Columns = std::shared_ptr<const ColumnSet>;
 

@@ -10,6 +10,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionImpl.h"
 #include "platform/db/DbError.h"
+#include "platform/db/HandlePool.h"
 #include "platform/db/Database.h"
 #include "platform/db/SchemaCache.h"
 #include "platform/db/SqliteValue.h"
@@ -257,6 +258,26 @@ TEST_F(DbTest, OpenSharedReusesTheHandleOfAnUnchangedFile) {
     std::filesystem::remove(file);
     Connection missing;
     EXPECT_THROW(missing.OpenShared(file), RuntimeError);
+}
+
+// The pool keeps the handles of the files used last: a file opened again and again keeps its
+// handle while more files than the pool holds come and go, whatever its name.
+TEST(HandlePool, TheLeastRecentlyUsedFileGoesFirst) {
+    dbtest::TempFolder folder;
+    const std::string often = folder.File("a_often.db");  // first by name
+    dbtest::WriteSqliteFile(often, "CREATE TABLE T (ID LONG);");
+    auto openAndClose = [](const std::string& path) {
+        Connection cn;
+        cn.OpenShared(path);
+        return cn.impl().handle->get();
+    };
+    sqlite3* const kept = openAndClose(often);
+    for (std::size_t i = 0; i <= HandlePool::kMaxFiles; ++i) {
+        const std::string other = folder.File("b" + std::to_string(i) + ".db");
+        dbtest::WriteSqliteFile(other, "CREATE TABLE T (ID LONG);");
+        openAndClose(other);
+        ASSERT_EQ(openAndClose(often), kept) << i;
+    }
 }
 
 // A prepared command runs again and again with new values, and reports errors like Execute.

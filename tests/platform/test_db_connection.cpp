@@ -11,6 +11,7 @@
 #include "platform/db/ConnectionImpl.h"
 #include "platform/db/DbError.h"
 #include "platform/db/HandlePool.h"
+#include "platform/db/JetFunctions.h"
 #include "platform/db/Database.h"
 #include "platform/db/SchemaCache.h"
 #include "platform/db/SqliteValue.h"
@@ -277,6 +278,23 @@ TEST(HandlePool, TheLeastRecentlyUsedFileGoesFirst) {
         dbtest::WriteSqliteFile(other, "CREATE TABLE T (ID LONG);");
         openAndClose(other);
         ASSERT_EQ(openAndClose(often), kept) << i;
+    }
+}
+
+// A collation or function SQLite refuses to register (here: redefined while a statement of the
+// handle runs) raises its error rather than leaving the handle without it.
+TEST_F(DbTest, ARefusedRegistrationRaises) {
+    for (void (*registration)(sqlite3*) : {&RegisterSqliteExtensions, &RegisterJetFunctions}) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        RegisterSqliteExtensions(raw);
+        sqlite3_stmt* running = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT Code FROM Register", -1, &running, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(running), SQLITE_ROW);
+        EXPECT_THROW(registration(raw), RuntimeError);
+        sqlite3_finalize(running);
+        EXPECT_NO_THROW(registration(raw));
+        sqlite3_close(raw);
     }
 }
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "demo/JetSchema.h"
+#include "FuzzCompanyTables.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionImpl.h"
 #include "platform/db/DbError.h"
@@ -39,31 +39,6 @@ int Progress(void*) {
     if (++progressCalls <= kMaxProgressCalls) return 0;
     stopped = true;
     return 1;
-}
-
-void Exec(sqlite3* db, const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql.c_str(), error ? error : "");
-        std::abort();
-    }
-}
-
-// Two rows a table: one of plain values, one of Nulls.
-void AddRows(sqlite3* db, const orv::demo::TableDef& table) {
-    std::string values, nulls;
-    for (const auto& c : table.columns) {
-        if (!values.empty()) values += ", ", nulls += ", ";
-        nulls += "NULL";
-        switch (c.type) {
-        case orv::demo::JetType::Text: case orv::demo::JetType::Memo: values += "'01'"; break;
-        case orv::demo::JetType::DateTime: values += "45383"; break;
-        case orv::demo::JetType::YesNo: values += "1"; break;
-        case orv::demo::JetType::Currency: case orv::demo::JetType::Double: values += "12.5"; break;
-        default: values += "1"; break;
-        }
-    }
-    Exec(db, "INSERT INTO [" + table.name + "] VALUES (" + values + "), (" + nulls + ")");
 }
 
 // A value as compared: its kind and its bytes.
@@ -102,17 +77,14 @@ struct Database {
         sqlite3* writer = nullptr;
         sqlite3_open(path.c_str(), &writer);
         orv::db::RegisterSqliteExtensions(writer);
-        Exec(writer, "BEGIN");
-        for (const auto& table : orv::demo::CompanyTables(12)) {
-            Exec(writer, orv::demo::CreateTableSql(table));
-            AddRows(writer, table);
-        }
-        Exec(writer, "COMMIT");
+        orv::fuzz::Exec(writer, "BEGIN");
+        orv::fuzz::AddCompanyTables(writer);
+        orv::fuzz::Exec(writer, "COMMIT");
         sqlite3_close(writer);
         cn.Open(path);
         db = cn.impl().handle->get();
         // Reading is all a statement may do: no file is written, none attached.
-        Exec(db, "PRAGMA query_only = 1");
+        orv::fuzz::Exec(db, "PRAGMA query_only = 1");
         sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
         sqlite3_progress_handler(db, kProgressSteps, Progress, nullptr);
     }

@@ -197,7 +197,8 @@ std::string Fixture() {
 // arg: reads. A company's Access file gets a new time before each request for it, while another
 // mobile keeps asking for another company (each request a row of the request log, and the log's
 // checkpoints running). A request not answered within 30 s counts as hung (a read that waited
-// for ever was ended after 62 s); one answered "damaged" as refused.
+// for ever was ended after 62 s), one whose connection failed at once as lost; one answered
+// "damaged" as refused.
 void BM_AccessReadsUnderABusyLog(benchmark::State& state) {
     const int reads = static_cast<int>(state.range(0));
     ServerThread server(2, false);
@@ -211,18 +212,23 @@ void BM_AccessReadsUnderABusyLog(benchmark::State& state) {
             const std::string frame =
                 Request("BranchList", ServerThread::Mobile(1), server.Info().Company(demo::CompanyRole::Current).folder);
             std::string answer;
-            while (!stop) Exchange(server.Port(), frame, answer);
+            while (!stop) {
+                Exchange(server.Port(), frame, answer);
+                // Paced, so that the closed connections' ports do not run out.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         });
         const std::string frame = Request("BranchList", ServerThread::Mobile(0), access.folder);
         std::vector<double> times;
-        int hung = 0, refused = 0;
+        int hung = 0, lost = 0, refused = 0;
         std::string answer;
         for (int i = 0; i < reads; ++i) {
             Touch(access.databasePath);
             const auto t0 = std::chrono::steady_clock::now();
             const bool answered = Exchange(server.Port(), frame, answer, 30);
             times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-            if (!answered) ++hung;
+            if (!answered && times.back() >= 29000) ++hung;
+            else if (!answered) ++lost;
             else if (answer.find("damaged") != std::string::npos) ++refused;
         }
         stop = true;
@@ -231,6 +237,7 @@ void BM_AccessReadsUnderABusyLog(benchmark::State& state) {
         state.SetIterationTime(std::accumulate(times.begin(), times.end(), 0.0) / 1000.0);
         state.counters["reads"] = reads;
         state.counters["hung"] = hung;
+        state.counters["lost"] = lost;
         state.counters["refused"] = refused;
         state.counters["p50_ms"] = times[times.size() / 2];
         state.counters["slowest_ms"] = times.back();

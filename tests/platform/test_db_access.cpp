@@ -359,9 +359,7 @@ TEST_F(AccessTest, AFileReplacedDuringItsImportIsImportedAgain) {
     Connection cn;
     cn.SetMirrorFolder(mirrors);
     ASSERT_EQ(OpenWhile(cn, file, [&](const std::atomic<bool>& stop) {
-                  // The copy's temporary file shows that the import has begun. Nothing here
-                  // allocates: the import forks, and a child forked while this thread holds the
-                  // allocator's lock would wait for it for ever.
+                  // The copy's temporary file shows that the import has begun.
                   const std::string mirrors = dir.File("mirrors");
                   int fd = -1;
                   alignas(8) char entries[8192];
@@ -427,7 +425,7 @@ TEST_F(AccessTest, AFileThatKeepsChangingIsServedFromTheLastCopy) {
     Connection cn;
     cn.SetMirrorFolder(mirrors);
     const std::string error = OpenWhile(cn, file, [&](const std::atomic<bool>& stop) {
-        const fsys::path path(file);  // nothing in the loop allocates: see the test above
+        const fsys::path path(file);
         auto time = fsys::last_write_time(path);
         while (!stop) {  // as a writer would, without opening the file here
             time += std::chrono::milliseconds(1);

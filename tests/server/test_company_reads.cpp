@@ -113,8 +113,10 @@ TEST_F(AccessCompany, AFileWrittenBeforeEveryRequestIsReadEveryTimeWhileTheLogIs
     Served load([&] {
         const std::string frame = Request("BranchList", Other());
         std::string answer;
-        while (!stop)
+        while (!stop) {
             if (Exchange(port, frame, answer) && answer.find("\"Status\":1") != std::string::npos) ++loadAnswers;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the closed connections' ports last
+        }
     });
     Served reads([&] {
         const std::string frame = Request("BranchList", AccessOne());

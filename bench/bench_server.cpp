@@ -263,10 +263,9 @@ void BM_RequestWaitDuringALargeRead(benchmark::State& state) {
             const std::string frame =
                 Request("Ping", ServerThread::Mobile(1), server.Info().Company(demo::CompanyRole::Current).folder);
             std::string answer;
-            while (reading) {
+            while (reading) {  // each one sent while the file is read counts, whenever it is answered
                 const auto t0 = std::chrono::steady_clock::now();
                 Exchange(server.Port(), frame, answer);
-                if (!reading) break;  // what ended after the read is no part of it
                 longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
                 ++pings;
             }

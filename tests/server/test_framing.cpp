@@ -1,5 +1,7 @@
 #include "ServerFixture.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
 
 #include "platform/json/Json.h"
@@ -40,6 +42,32 @@ TEST(RequestFramer, FindsRequestsInTheWholeBuffer) {
         }
         EXPECT_EQ(got, c.requests) << c.name;
         EXPECT_EQ(f.Size(), c.rest.size()) << c.name;
+    }
+}
+
+// Many small requests taken while more bytes keep coming, in pieces that split requests and
+// markers anywhere: every request comes out whole and in order, whenever the buffer sheds
+// the bytes already taken.
+TEST(RequestFramer, ManyRequestsInOddPiecesComeOutInOrder) {
+    std::string stream;
+    std::vector<std::string> sent;
+    for (int n = 0; n < 5000; ++n) {
+        sent.push_back(R"({"n":)" + std::to_string(n) + (n % 3 ? "}<EOF>" : "}<eof>"));
+        stream += sent.back();
+    }
+    for (const std::size_t piece : {1u, 7u, 64u, 4099u}) {
+        RequestFramer f;
+        std::vector<std::string> got;
+        for (std::size_t at = 0; at < stream.size(); at += piece) {
+            f.Append(stream.substr(at, piece));
+            if (at % (3 * piece) == 0)  // sometimes one at a time, sometimes all there are
+                if (auto r = f.TakeRequest()) got.push_back(*r);
+            if (at % (5 * piece) == 0)
+                while (auto r = f.TakeRequest()) got.push_back(*r);
+        }
+        while (auto r = f.TakeRequest()) got.push_back(*r);
+        EXPECT_EQ(got, sent) << "pieces of " << piece;
+        EXPECT_TRUE(f.Empty()) << "pieces of " << piece;
     }
 }
 
@@ -122,11 +150,38 @@ TEST_F(Framing, MarkerSplitAcrossChunksCompletesTheRequest) {
 }
 
 TEST_F(Framing, TwoRequestsInOneChunkAreBothAnsweredInOrder) {
+    AddMobile("9800000002", "IMEI-2");
+    ASSERT_EQ(Ask(R"({"Action":"Login","MobileNo":"9800000002","IMEINo":"IMEI-2"}<EOF>)").size(), 1u);
+    const std::string who = R"(","MobileNo":"9800000002","IMEINo":"IMEI-2","FolderName":"D:\\Data\\A"})";
     TestClient client;
     ASSERT_TRUE(client.Connect(engine_->ListeningPort()));
-    client.Send("{\"Action\":\"First\"}<EOF>{\"Action\":\"Second\"}<eof>");
+    client.Send(R"({"Action":"First)" + who + "<EOF>" + R"({"Action":"Second)" + who + "<eof>");
     ASSERT_TRUE(client.WaitClosed());
-    EXPECT_EQ(client.Frames(), (std::vector<std::string>{Improper("First", ""), Improper("Second", "")}));
+    const auto frames = client.Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_NE(frames[0].find(R"("Action":"First")"), std::string::npos) << frames[0];
+    EXPECT_NE(frames[1].find(R"("Action":"Second")"), std::string::npos) << frames[1];
+}
+
+// A refusal closes a direct connection once it has been sent: what came behind it on the
+// connection gets neither an answer nor a row.
+TEST_F(Framing, ARefusalClosesTheConnectionAndDropsTheRequestsBehindIt) {
+    std::string burst;
+    for (int n = 0; n < 50; ++n) burst += R"({"Action":"Ping","MobileNo":"77","N":)" + std::to_string(n) + "}<EOF>";
+    TestClient client;
+    ASSERT_TRUE(client.Connect(engine_->ListeningPort()));
+    client.Send(burst);
+    ASSERT_TRUE(client.WaitClosed());
+    EXPECT_EQ(client.Frames(), std::vector<std::string>{Improper("Ping", "77")});
+    EXPECT_TRUE(RunUntil([&] { return !engine_->HasConnections(); }));
+    sqlite3* log = nullptr;
+    ASSERT_EQ(sqlite3_open(setup_->cLogDatabaseFilePathName.c_str(), &log), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(log, "SELECT count(*) FROM LogData", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 1);
+    sqlite3_finalize(count);
+    sqlite3_close(log);
 }
 
 TEST_F(Framing, SmallLetterMarkerCompletesARequest) {

@@ -38,6 +38,7 @@ RequestLogWriter::RequestLogWriter(std::string file, FailureReport report, QObje
     }
     if (kept_->Count() > 0) {
         waitingBytes_ = kept_->Bytes();
+        toldFull_ = Full();  // its owner asks at once
         nextID_ = kept_->HighestID() + 1;
         retry_->start(0);
     }
@@ -273,7 +274,6 @@ void RequestLogWriter::Wait(Row row) {
 
 void RequestLogWriter::Wait(std::vector<Row>& rows, std::size_t from) {
     if (from >= rows.size()) return;
-    const bool wasFull = Full();
     if (!told_) {
         told_ = true;
         emit Notice("Request Log is locked by another program. Requests are kept in " + kept_->Path() +
@@ -296,14 +296,26 @@ void RequestLogWriter::Wait(std::vector<Row>& rows, std::size_t from) {
         for (std::size_t i = from; i < rows.size(); ++i) queue_.push_back(std::move(rows[i]));
     waitingBytes_ += bytes;
     if (!retry_->isActive()) retry_->start(kRetryMs);
-    if (!wasFull && Full()) emit FullChanged(true);
+    TellFull();
+}
+
+bool RequestLogWriter::Full() const {
+    // Rows of the pass that will have to wait behind the others count at once, so that the
+    // owner takes no further request within the pass.
+    return waitingBytes_ + (HasWaiting() ? groupBytes_ : 0) > bound_;
+}
+
+void RequestLogWriter::TellFull() {
+    const bool full = Full();
+    if (full == toldFull_) return;
+    toldFull_ = full;
+    emit FullChanged(full);
 }
 
 void RequestLogWriter::Dequeue() {
-    const bool wasFull = Full();
     waitingBytes_ -= BytesOf(queue_.front());
     queue_.pop_front();
-    if (wasFull && !Full()) emit FullChanged(false);
+    TellFull();
 }
 
 void RequestLogWriter::WriteHeld() {
@@ -311,7 +323,9 @@ void RequestLogWriter::WriteHeld() {
     Row row = std::move(*held_);
     held_.reset();
     if (grouped_) {
+        groupBytes_ += BytesOf(row);
         group_.push_back(std::move(row));
+        TellFull();
         if (!commit_->isActive()) commit_->start(0);
         return;
     }
@@ -326,11 +340,13 @@ void RequestLogWriter::Commit() {
         // anew from nothing at every commit, and the allocator gathered its free lists each time.
         std::vector<Row> rows;
         rows.swap(group_);
+        groupBytes_ = 0;
         // Behind rows that wait for a lock, in order.
         const std::size_t done = !HasWaiting() ? WriteTogether(rows) : 0;
         Wait(rows, done);  // kept together, before their answers leave
         rows.clear();  // the rows written let go of their answers before those are sent
         if (group_.empty()) group_.swap(rows);
+        TellFull();
     }
     emit Committed();
 }
@@ -383,9 +399,26 @@ void RequestLogWriter::Update(std::int32_t requestID, double time, SharedText an
     if (Write(row) == Outcome::Locked) Wait(std::move(row));
 }
 
+bool RequestLogWriter::CanWrite() {
+    switch (EnsureOpen(Failed::Insert)) {
+    case Outcome::Written: break;
+    case Outcome::Locked: return false;
+    case Outcome::Refused: return true;  // the rows are tried, and refused with their reports
+    }
+    try {
+        connection_->BeginWrite();
+        connection_->RollbackWrite();
+        return true;
+    } catch (const std::exception& e) {
+        return DescribeError(e).number != db::dberr::FileLocked;
+    }
+}
+
 bool RequestLogWriter::MoveKept() {
     // A bounded number at a time: the rows read back are in memory until they are in the log.
     constexpr std::size_t kMoveRows = 256;
+    // Read back only once they can go in: a lock of minutes would read them ten times a second.
+    if (kept_->Count() > 0 && !CanWrite()) return false;
     while (kept_->Count() > 0) {
         std::vector<WaitingRowsFile::Kept> front;
         try {
@@ -406,10 +439,9 @@ bool RequestLogWriter::MoveKept() {
             } catch (const std::exception&) {
                 return false;  // moved again next time, and found there
             }
-            const bool wasFull = Full();
             waitingBytes_ -= std::min(bytes, waitingBytes_);
             moved_ += done;
-            if (wasFull && !Full()) emit FullChanged(false);
+            TellFull();
         }
         if (done < rows.size()) return false;
     }

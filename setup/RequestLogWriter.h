@@ -121,7 +121,7 @@ public:
     // Past this many waiting bytes the writer is full (FullChanged): its owner reads no new
     // requests until the rows have been written, so that what waits stays bounded and still
     // no row is lost.
-    bool Full() const { return waitingBytes_ > bound_; }
+    bool Full() const;
     void SetWaitingBound(std::size_t bytes) { bound_ = bytes; }
     static constexpr std::size_t kWaitingBound = std::size_t{64} << 20;
     // Tries the waiting rows now, waiting up to waitMs for a lock; true when none is left.
@@ -162,6 +162,10 @@ private:
     void Wait(std::vector<Row>& rows, std::size_t from);
     void Wait(Row row);
     bool HasWaiting() const;
+    // Whether another program's write lock is gone (probed without a row).
+    bool CanWrite();
+    // Says FullChanged when Full has turned.
+    void TellFull();
     // Moves the rows of the waiting file into the log; false when a lock stopped it.
     bool MoveKept();
     // A kept row that is in the log already (its move was not yet forgotten when a run ended).
@@ -180,6 +184,8 @@ private:
     std::map<std::int32_t, std::int32_t> renumbered_;  // given out -> stored, where another writer took a number
     std::deque<Row> queue_;
     std::size_t waitingBytes_ = 0, bound_ = kWaitingBound;
+    std::size_t groupBytes_ = 0;  // the rows of the pass
+    bool toldFull_ = false;
     void Dequeue();
     std::unique_ptr<WaitingRowsFile> kept_;
     bool told_ = false;        // the rows' waiting has been told

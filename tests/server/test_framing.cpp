@@ -1,7 +1,5 @@
 #include "ServerFixture.h"
 
-#include <sqlite3.h>
-
 #include <cmath>
 
 #include "platform/json/Json.h"
@@ -174,14 +172,7 @@ TEST_F(Framing, ARefusalClosesTheConnectionAndDropsTheRequestsBehindIt) {
     ASSERT_TRUE(client.WaitClosed());
     EXPECT_EQ(client.Frames(), std::vector<std::string>{Improper("Ping", "77")});
     EXPECT_TRUE(RunUntil([&] { return !engine_->HasConnections(); }));
-    sqlite3* log = nullptr;
-    ASSERT_EQ(sqlite3_open(setup_->cLogDatabaseFilePathName.c_str(), &log), SQLITE_OK);
-    sqlite3_stmt* count = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(log, "SELECT count(*) FROM LogData", -1, &count, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(count, 0), 1);
-    sqlite3_finalize(count);
-    sqlite3_close(log);
+    EXPECT_EQ(LogRows("SELECT count(*) FROM LogData"), (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
 TEST_F(Framing, SmallLetterMarkerCompletesARequest) {

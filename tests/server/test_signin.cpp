@@ -626,9 +626,10 @@ TEST_F(SignIn, PastTheBoundConnectionsOpenedBeforeAddNoRows) {
     }
     ASSERT_TRUE(RunUntil([&] { return log.Full(); }));
     RunFor(500);  // whatever would still be read and answered meanwhile
-    // One pass may end a request of each connection before the bound is seen.
+    // The request that crossed the bound is the last one taken (the first pass, which finds
+    // the lock, is below the bound here).
     const std::size_t row = pad.size() + 1024;
-    EXPECT_LE(log.WaitingBytes(), kBound + kClients * row);
+    EXPECT_LE(log.WaitingBytes(), kBound + row);
     std::size_t answered = 0;
     for (auto& client : clients) answered += client->Frames().size();
     EXPECT_LT(answered, std::size_t{kClients * kEach});
@@ -640,27 +641,20 @@ TEST_F(SignIn, PastTheBoundConnectionsOpenedBeforeAddNoRows) {
         EXPECT_EQ(client->Frames().size(), std::size_t{kEach});
     }
     ASSERT_TRUE(RunUntil([&] { return log.Waiting() == 0; }));
-    sqlite3_stmt* rows = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(other,
-                                 "SELECT RequestID, substr(RequestJSON, instr(RequestJSON, '\"Tag\":\"') + 7, 8) "
-                                 "FROM LogData ORDER BY RequestID",
-                                 -1, &rows, nullptr),
-              SQLITE_OK);
-    std::vector<int> ids;
+    sqlite3_close(other);
+    const auto rows = LogRows(
+        "SELECT RequestID, substr(RequestJSON, instr(RequestJSON, '\"Tag\":\"') + 7, 8) FROM LogData ORDER BY RequestID");
+    ASSERT_EQ(rows.size(), std::size_t{1 + kClients * kEach});
     std::map<int, int> lastOf;  // client -> its last request, in the order of the numbers
     int outOfOrder = 0;
-    while (sqlite3_step(rows) == SQLITE_ROW) {
-        ids.push_back(sqlite3_column_int(rows, 0));
-        if (ids.size() == 1) continue;  // the sign-in
-        const std::string tag = reinterpret_cast<const char*>(sqlite3_column_text(rows, 1));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][0], std::to_string(i + 1));
+        if (i == 0) continue;  // the sign-in
+        const std::string& tag = rows[i][1];
         const int c = std::stoi(tag), n = std::stoi(tag.substr(tag.find('-') + 1));
         if (n != (lastOf.count(c) ? lastOf[c] + 1 : 0)) ++outOfOrder;
         lastOf[c] = n;
     }
-    sqlite3_finalize(rows);
-    sqlite3_close(other);
-    ASSERT_EQ(ids.size(), std::size_t{1 + kClients * kEach});
-    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], static_cast<int>(i) + 1);
     EXPECT_EQ(outOfOrder, 0);
     const std::string kept = "Request Log is locked by another program. Requests are kept in " + log.WaitingFile() +
                              " until it is free.";

@@ -7,6 +7,8 @@
 // request log (hung, refused, slowest), and how long a request for another company waits while
 // a large file is read.
 //
+// Also the framing of a buffer of many pipelined requests (BM_FramerPipelined).
+//
 // Run (Release build):  build/release/bench/bench_server
 #include <benchmark/benchmark.h>
 
@@ -30,6 +32,7 @@
 #include "demo/Installation.h"
 #include "platform/json/Json.h"
 #include "platform/text/Cp1252.h"
+#include "server/RequestFramer.h"
 #include "server/ServerEngine.h"
 #include "setup/clsSetup.h"
 #include "tests/GrownAccessFile.h"
@@ -285,6 +288,23 @@ void BM_RequestWaitDuringALargeRead(benchmark::State& state) {
     }
 }
 
+// One connection's buffer of many small pipelined requests, taken one after another: the
+// time grows with the buffer's size, not with its square.
+void BM_FramerPipelined(benchmark::State& state) {
+    const std::string request = R"({"Action":"Ping","MobileNo":"9800000001"}<EOF>)";
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+    std::string buffer;
+    while (buffer.size() + request.size() <= bytes) buffer += request;
+    std::size_t taken = 0;
+    for (auto _ : state) {
+        orv::RequestFramer framer;
+        framer.Append(buffer);
+        while (auto r = framer.TakeRequest()) ++taken;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(buffer.size() * state.iterations()));
+    state.counters["requests"] = static_cast<double>(taken / state.iterations());
+}
+
 }  // namespace
 
 void orv::bench::RegisterBenchmarks() {
@@ -297,6 +317,12 @@ void orv::bench::RegisterBenchmarks() {
         ->Arg(Sized(60, 1))
         ->Iterations(Sized(3, 1))
         ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FramerPipelined", BM_FramerPipelined)
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(4)
+        ->Arg(16)
         ->Unit(benchmark::kMillisecond);
     auto* b = benchmark::RegisterBenchmark("BM_DirectModeClients", BM_DirectModeClients);
     const int many = Sized(64, 3), few = Sized(16, 2), requests = Sized(50, 2), branchLists = Sized(20, 2);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "platform/table/XArray.h"
@@ -18,6 +19,12 @@ public:
     static std::string BoundIMEINo(const XArray& xMobiles, int row);
     // Binds the IMEI number to the row when it has none yet; true when the row changed.
     static bool RegisterIMEINo(XArray& xMobiles, int row, const std::string& imeiNo);
+
+    // No device number is longer (an IMEI has 15 digits, other device ids a few dozen
+    // characters): a longer one is not bound, so that the settings file stays its size.
+    static constexpr std::size_t kMaxIMEINoLength = 64;
+    // Whether a first sign-in with this number may bind it.
+    static bool IsBindableIMEINo(const std::string& imeiNo) { return imeiNo.size() <= kMaxIMEINoLength; }
 };
 
 }  // namespace orv

@@ -1,5 +1,6 @@
 #include "RequestFramer.h"
 
+#include <algorithm>
 
 #include "platform/json/BuildJSONString.h"
 
@@ -11,19 +12,28 @@ constexpr std::size_t kMarkerLength = 5;
 
 }  // namespace
 
-void RequestFramer::Append(const std::string& chunk) { data_ += chunk; }
+void RequestFramer::Append(const std::string& chunk) {
+    // The bytes already taken go before the buffer grows, once they are half of it.
+    if (start_ > 0 && start_ >= data_.size() - start_) {
+        data_.erase(0, start_);
+        scanned_ -= std::min(scanned_, start_);
+        if (marker_) *marker_ -= start_;
+        start_ = 0;
+    }
+    data_ += chunk;
+}
 
 void RequestFramer::Scan() const {
     if (marker_) return;
     // Only the new bytes (and the tail that may begin a split marker) are searched again.
-    for (std::size_t i = scanned_; (i = data_.find('<', i)) != std::string::npos && i + kMarkerLength <= data_.size();
-         ++i) {
+    for (std::size_t i = std::max(scanned_, start_);
+         (i = data_.find('<', i)) != std::string::npos && i + kMarkerLength <= data_.size(); ++i) {
         if (IsEOFMarkerAt(data_, i)) {
             marker_ = i;
             return;
         }
     }
-    scanned_ = data_.size() >= kMarkerLength ? data_.size() - kMarkerLength + 1 : 0;
+    scanned_ = std::max(start_, data_.size() >= kMarkerLength ? data_.size() - kMarkerLength + 1 : 0);
 }
 
 bool RequestFramer::HasRequest() const {
@@ -32,22 +42,24 @@ bool RequestFramer::HasRequest() const {
 }
 
 bool RequestFramer::TooLarge() const {
-    if (!HasRequest()) return data_.size() > kMaxRequestBytes;
-    return *marker_ > kMaxRequestBytes || data_.size() - (*marker_ + kMarkerLength) > kMaxRequestBytes;
+    if (!HasRequest()) return Size() > kMaxRequestBytes;
+    return *marker_ - start_ > kMaxRequestBytes || data_.size() - (*marker_ + kMarkerLength) > kMaxRequestBytes;
 }
 
 std::optional<std::string> RequestFramer::TakeRequest() {
     if (!HasRequest()) return std::nullopt;
     const std::size_t end = *marker_ + kMarkerLength;
-    std::string request = data_.substr(0, end);
-    data_.erase(0, end);
-    scanned_ = 0;
+    std::string request = data_.substr(start_, end - start_);
+    start_ = end;
+    scanned_ = end;
     marker_.reset();
+    if (start_ == data_.size()) Clear();
     return request;
 }
 
 void RequestFramer::Clear() {
     data_.clear();
+    start_ = 0;
     scanned_ = 0;
     marker_.reset();
 }

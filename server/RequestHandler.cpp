@@ -156,6 +156,9 @@ void RequestHandler::ProcessLogin(std::int16_t index, const JsonObject& request)
         const int row = AllowedMobiles::MatchingRow(engine_.Setup().xMobiles, mobileNo, imeiNo);
         if (table.GetTCPIndex(mobileNo) != 0) {
             refusal = "Mobile No. is already connected.";
+        } else if (row >= 0 && AllowedMobiles::BoundIMEINo(engine_.Setup().xMobiles, row).empty() &&
+                   !AllowedMobiles::IsBindableIMEINo(imeiNo)) {
+            refusal = "IMEI No. is longer than " + std::to_string(AllowedMobiles::kMaxIMEINoLength) + " characters.";
         } else if (row >= 0) {
             if (ClientSlot* slot = table.Slot(index)) slot->Tag = mobileNo;
             table.SetMobileIndex(mobileNo, index);

@@ -59,6 +59,7 @@ void ServerController::Activate() {
         return;
     }
     ApplySettings();
+    engine_->WatchRequestLog();  // after the run log has started: it tells of rows moved in
     versions_->GetMobileAppVersion(appVersionBaseUrl_, programFolder_);
 }
 

@@ -234,6 +234,7 @@ StreamSocket* ServerEngine::LoadSocket(std::int16_t index, StreamSocket* socket,
     slot.Tag = tag;
     table_.Load(index, std::move(slot));
     socket->SetOwner(this, index);
+    if (RequestLogFull()) socket->PauseReading(true);
     return socket;
 }
 
@@ -305,6 +306,8 @@ void ServerEngine::ProcessNextRequest(std::int16_t index) {
     // One request of a connection at a time: the next waits until the earlier has been
     // answered and its answer sent, so that answers go out in the order of the requests.
     if (slot->processing.value_or(false) || !slot->pendingSends.empty()) return;
+    // Its row could not be kept within the bound: it waits until the rows have gone in.
+    if (RequestLogFull()) return;
     StreamSocket* socket = slot->socket;
     std::optional<std::string> request = slot->receivedData.TakeRequest();
     try {
@@ -448,6 +451,7 @@ RequestLogWriter& ServerEngine::RequestLog() {
     if (watchedLog_.data() != &log) {
         connect(&log, &RequestLogWriter::FullChanged, this, &ServerEngine::OnRequestLogFull);
         connect(&log, &RequestLogWriter::Committed, this, &ServerEngine::SendHeldFrames);
+        connect(&log, &RequestLogWriter::Notice, this, &ServerEngine::DisplayEvent);
         log.SetGrouped(true);
         watchedLog_ = &log;
     }
@@ -487,8 +491,9 @@ void ServerEngine::TCPClient_SendComplete(std::int16_t index) {
     DisplayEvent("Data Sending Complete for Mobile No." + slot->Tag + " Client Index : " + Index(index) + notes);
     slot = SlotOf(index, socket);
     if (!slot || !slot->pendingSends.empty()) return;
-    // A further request already received on this connection is answered before it closes.
-    if (!slot->refusedInput && slot->receivedData.HasRequest()) {
+    // A further request already received on this connection is answered before it closes;
+    // after a refusal ("Close") the connection closes and what followed it is dropped.
+    if (!slot->refusedInput && action != "Close" && slot->receivedData.HasRequest()) {
         ScheduleNextRequest(index);
         return;
     }
@@ -545,7 +550,24 @@ void ServerEngine::StartAccepting() {
     OnRequestLogFull(RequestLog().Full());
 }
 
+bool ServerEngine::RequestLogFull() const { return watchedLog_ && watchedLog_->Full(); }
+
 void ServerEngine::OnRequestLogFull(bool full) {
+    if (full != readingPaused_) {
+        readingPaused_ = full;
+        DisplayEvent(full ? "Accepting paused: " + std::to_string(watchedLog_ ? watchedLog_->WaitingBytes() : 0) +
+                                " bytes of requests wait for the Request Log."
+                          : std::string("Accepting resumed."));
+        // Every connection, also those opened before and relay connections: their requests
+        // would add rows too. What they send waits in the kernel meanwhile.
+        std::vector<std::int16_t> indexes;
+        for (auto& [index, slot] : table_.TCPClient()) {
+            slot.socket->PauseReading(full);
+            indexes.push_back(index);
+        }
+        if (!full)
+            for (std::int16_t index : indexes) ScheduleNextRequest(index);
+    }
     if (!listener_->isListening()) return;
     if (full) listener_->pauseAccepting();
     else listener_->resumeAccepting();

@@ -77,6 +77,10 @@ public:
     void BeginSettingsEdit() { editingSettings_ = true; }
     void EndSettingsEdit();
 
+    // Takes up the request log: its lines reach the window, and rows an earlier run left
+    // waiting for its lock are moved in. Called once the run log has started.
+    void WatchRequestLog() { RequestLog(); }
+
     // One progress line: shown by the window (EventDisplayed) and written to the run log.
     void DisplayEvent(const std::string& text);
 
@@ -158,11 +162,14 @@ private:
     bool editingSettings_ = false;
     std::vector<std::pair<std::string, std::string>> pendingBindings_;  // mobile, device
     void SaveSettingsQuietly();
+    // Past the bound of waiting rows no connection is taken and none is read from.
     void OnRequestLogFull(bool full);
+    bool RequestLogFull() const;
     // The request log, its rows grouped: each answer leaves once its row is stored, and the
     // rows of one pass of the event loop are stored together.
     RequestLogWriter& RequestLog();
     QPointer<RequestLogWriter> watchedLog_;  // whose fullness pauses accepting
+    bool readingPaused_ = false;
     struct HeldFrame {
         std::int16_t index;
         StreamSocket* socket;

@@ -99,7 +99,13 @@ void StreamSocket::Attach(int fd) {
 void StreamSocket::Watch(bool read, bool write) {
     reading_ = read;
     writing_ = write;
-    if (poller_ && pollKey_) poller_->Watch(pollKey_, read, write);
+    if (poller_ && pollKey_) poller_->Watch(pollKey_, read && !readPaused_, write);
+}
+
+void StreamSocket::PauseReading(bool paused) {
+    if (readPaused_ == paused) return;
+    readPaused_ = paused;
+    Watch(reading_, writing_);
 }
 
 void StreamSocket::AdoptAccepted(qintptr descriptor, std::string peerIP) {

@@ -54,6 +54,10 @@ public:
     std::int64_t Write(std::string bytes, bool closeFollows = false);
     std::int64_t BytesToWrite() const { return static_cast<std::int64_t>(outbox_.size() - sent_); }
 
+    // While paused nothing more is read from the connection: the peer's bytes wait in the
+    // kernel, and its sends stall once the window is full.
+    void PauseReading(bool paused);
+
     // Closes once every byte written has left; abort closes at once and drops them.
     void disconnectFromHost();
     void abort();
@@ -109,6 +113,7 @@ private:
     std::shared_ptr<SocketPoller> poller_;
     std::uint64_t pollKey_ = 0;
     bool reading_ = false, writing_ = false;
+    bool readPaused_ = false;
     std::string inbox_;
     std::string outbox_;
     std::size_t sent_ = 0;        // bytes of the outbox already sent

@@ -13,6 +13,7 @@
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "setup/WaitingRowsFile.h"
 
 namespace orv {
 
@@ -20,6 +21,7 @@ RequestLogWriter::RequestLogWriter(std::string file, FailureReport report, QObje
     : QObject(parent),
       file_(std::move(file)),
       report_(std::move(report)),
+      kept_(std::make_unique<WaitingRowsFile>(WaitingRowsFile::BesideLog(file_))),
       retry_(new QTimer(this)),
       commit_(new QTimer(this)) {
     retry_->setSingleShot(true);
@@ -28,6 +30,18 @@ RequestLogWriter::RequestLogWriter(std::string file, FailureReport report, QObje
     commit_->setSingleShot(true);
     connect(commit_, &QTimer::timeout, this, &RequestLogWriter::Commit);
     checkpointer_ = std::thread([this] { Checkpoints(); });
+    // Rows an earlier run left waiting go in first, in their order, from the event loop.
+    try {
+        kept_->OpenExisting();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "OrvandelMobileClient: %s cannot be read: %s\n", kept_->Path().c_str(), e.what());
+    }
+    if (kept_->Count() > 0) {
+        waitingBytes_ = kept_->Bytes();
+        toldFull_ = Full();  // its owner asks at once
+        nextID_ = kept_->HighestID() + 1;
+        retry_->start(0);
+    }
 }
 
 RequestLogWriter::~RequestLogWriter() {
@@ -37,9 +51,9 @@ RequestLogWriter::~RequestLogWriter() {
         std::fprintf(stderr, "OrvandelMobileClient: a request-log row could not be written: %ld - %s\n", number,
                      description.c_str());
     };
-    if (!Flush(2000))
-        std::fprintf(stderr, "OrvandelMobileClient: %zu request-log rows could not be written: the database stayed locked.\n",
-                     queue_.size());
+    if (!stopped_) Stop();
+    if (!queue_.empty())
+        std::fprintf(stderr, "OrvandelMobileClient: %zu request-log rows could not be written or kept.\n", queue_.size());
     {
         std::lock_guard lock(checkpointMutex_);
         stopping_ = true;
@@ -100,7 +114,7 @@ RequestLogWriter::Outcome RequestLogWriter::EnsureOpen(Failed kind) {
         rs.Open("SELECT Max(RequestID) AS Highest FROM LogData", *connection);
         const Variant highest = rs.Field("Highest");
         const std::int32_t next = highest.IsNull() ? 1 : static_cast<std::int32_t>(highest.ToLong()) + 1;
-        nextID_ = queue_.empty() && group_.empty() ? next : std::max(nextID_, next);
+        nextID_ = !HasWaiting() && group_.empty() ? next : std::max(nextID_, next);
         numbersKnown_ = true;
         auto prepare = [&](bool numbered, bool answered) {
             auto command = std::make_unique<db::Command>();
@@ -176,6 +190,8 @@ RequestLogWriter::Outcome RequestLogWriter::Store(const Row& row) {
                 (r.answered ? insertAnswered_ : insert_)->ExecuteInPlace(values);
             } catch (const RuntimeError& e) {
                 if (e.Number() != db::dberr::DuplicateKey) throw;
+                // Moved in before a stop or crash that came before it was let go of: once is enough.
+                if (row.kept && AlreadyStored(row)) return Outcome::Written;
                 // Someone else wrote a row with this number: the row takes the next free one.
                 unnumbered();
             }
@@ -235,19 +251,71 @@ std::size_t RequestLogWriter::BytesOf(const Row& row) {
            r.ipAddress.size() + r.json.size() + r.answer.size;
 }
 
+bool RequestLogWriter::AlreadyStored(const Row& row) {
+    const Request& r = row.request;
+    db::Recordset rs;
+    rs.Open("SELECT Count(*) AS N FROM LogData WHERE RequestID = ? AND RequestDateTime = ? AND IPAddress = ? AND "
+            "RequestJSON = ?",
+            *connection_, {Variant::Long(row.id), Variant::Date(r.time), Variant(r.ipAddress), Variant(r.json)});
+    return rs.Field("N").ToLong() > 0;
+}
+
+std::size_t RequestLogWriter::Waiting() const { return kept_->Count() + queue_.size(); }
+
+bool RequestLogWriter::HasWaiting() const { return kept_->Count() > 0 || !queue_.empty(); }
+
+const std::string& RequestLogWriter::WaitingFile() const { return kept_->Path(); }
+
 void RequestLogWriter::Wait(Row row) {
-    const bool wasFull = Full();
-    waitingBytes_ += BytesOf(row);
-    queue_.push_back(std::move(row));
+    std::vector<Row> rows;
+    rows.push_back(std::move(row));
+    Wait(rows, 0);
+}
+
+void RequestLogWriter::Wait(std::vector<Row>& rows, std::size_t from) {
+    if (from >= rows.size()) return;
+    if (!told_) {
+        told_ = true;
+        emit Notice("Request Log is locked by another program. Requests are kept in " + kept_->Path() +
+                    " until it is free.");
+    }
+    std::size_t bytes = 0;
+    for (std::size_t i = from; i < rows.size(); ++i) bytes += BytesOf(rows[i]);
+    // Behind rows kept in memory, a row stays in memory too: they go in in order.
+    bool kept = false;
+    if (queue_.empty()) {
+        try {
+            kept_->Append(rows, from);
+            kept = true;
+        } catch (const std::exception& e) {
+            emit Notice("Requests could not be kept in " + kept_->Path() + ". " +
+                        ErrorNoSpacedDash(DescribeError(e)) + " They wait in memory.");
+        }
+    }
+    if (!kept)
+        for (std::size_t i = from; i < rows.size(); ++i) queue_.push_back(std::move(rows[i]));
+    waitingBytes_ += bytes;
     if (!retry_->isActive()) retry_->start(kRetryMs);
-    if (!wasFull && Full()) emit FullChanged(true);
+    TellFull();
+}
+
+bool RequestLogWriter::Full() const {
+    // Rows of the pass that will have to wait behind the others count at once, so that the
+    // owner takes no further request within the pass.
+    return waitingBytes_ + (HasWaiting() ? groupBytes_ : 0) > bound_;
+}
+
+void RequestLogWriter::TellFull() {
+    const bool full = Full();
+    if (full == toldFull_) return;
+    toldFull_ = full;
+    emit FullChanged(full);
 }
 
 void RequestLogWriter::Dequeue() {
-    const bool wasFull = Full();
     waitingBytes_ -= BytesOf(queue_.front());
     queue_.pop_front();
-    if (wasFull && !Full()) emit FullChanged(false);
+    TellFull();
 }
 
 void RequestLogWriter::WriteHeld() {
@@ -255,12 +323,14 @@ void RequestLogWriter::WriteHeld() {
     Row row = std::move(*held_);
     held_.reset();
     if (grouped_) {
+        groupBytes_ += BytesOf(row);
         group_.push_back(std::move(row));
+        TellFull();
         if (!commit_->isActive()) commit_->start(0);
         return;
     }
     // Behind rows that wait for a lock, in order.
-    if ((queue_.empty() ? Write(row) : Outcome::Locked) == Outcome::Locked) Wait(std::move(row));
+    if ((!HasWaiting() ? Write(row) : Outcome::Locked) == Outcome::Locked) Wait(std::move(row));
 }
 
 void RequestLogWriter::Commit() {
@@ -270,11 +340,13 @@ void RequestLogWriter::Commit() {
         // anew from nothing at every commit, and the allocator gathered its free lists each time.
         std::vector<Row> rows;
         rows.swap(group_);
+        groupBytes_ = 0;
         // Behind rows that wait for a lock, in order.
-        const std::size_t done = queue_.empty() ? WriteTogether(rows) : 0;
-        for (std::size_t i = done; i < rows.size(); ++i) Wait(std::move(rows[i]));
+        const std::size_t done = !HasWaiting() ? WriteTogether(rows) : 0;
+        Wait(rows, done);  // kept together, before their answers leave
         rows.clear();  // the rows written let go of their answers before those are sent
         if (group_.empty()) group_.swap(rows);
+        TellFull();
     }
     emit Committed();
 }
@@ -291,7 +363,7 @@ std::int32_t RequestLogWriter::Insert(Request request) {
     const std::int32_t id = nextID_;
     Row row{Failed::Insert, id, std::move(request), numbersKnown_};
     // Behind rows that wait for a lock, in order.
-    const Outcome outcome = queue_.empty() ? Write(row) : Outcome::Locked;
+    const Outcome outcome = !HasWaiting() ? Write(row) : Outcome::Locked;
     if (outcome == Outcome::Refused) return -1;
     ++nextID_;
     if (outcome == Outcome::Locked) {
@@ -320,22 +392,100 @@ void RequestLogWriter::Update(std::int32_t requestID, double time, SharedText an
     update.answerTime = time;
     update.answer = std::move(answer);
     Row row{Failed::Update, requestID, std::move(update)};
-    if (!queue_.empty()) {
+    if (HasWaiting()) {
         Wait(std::move(row));
         return;
     }
     if (Write(row) == Outcome::Locked) Wait(std::move(row));
 }
 
+bool RequestLogWriter::CanWrite() {
+    switch (EnsureOpen(Failed::Insert)) {
+    case Outcome::Written: break;
+    case Outcome::Locked: return false;
+    case Outcome::Refused: return true;  // the rows are tried, and refused with their reports
+    }
+    try {
+        connection_->BeginWrite();
+        connection_->RollbackWrite();
+        return true;
+    } catch (const std::exception& e) {
+        return DescribeError(e).number != db::dberr::FileLocked;
+    }
+}
+
+bool RequestLogWriter::MoveKept() {
+    // A bounded number at a time: the rows read back are in memory until they are in the log.
+    constexpr std::size_t kMoveRows = 256;
+    // Read back only once they can go in: a lock of minutes would read them ten times a second.
+    if (kept_->Count() > 0 && !CanWrite()) return false;
+    while (kept_->Count() > 0) {
+        std::vector<WaitingRowsFile::Kept> front;
+        try {
+            front = kept_->Front(kMoveRows);
+        } catch (const std::exception&) {
+            return false;  // tried again with the next turn
+        }
+        if (front.empty()) break;
+        std::vector<Row> rows;
+        rows.reserve(front.size());
+        for (WaitingRowsFile::Kept& k : front) rows.push_back(std::move(k.row));
+        const std::size_t done = WriteTogether(rows);
+        if (done > 0) {
+            std::size_t bytes = 0;
+            for (std::size_t i = 0; i < done; ++i) bytes += BytesOf(rows[i]);
+            try {
+                kept_->RemoveThrough(front[done - 1].seq, done, bytes);
+            } catch (const std::exception&) {
+                return false;  // moved again next time, and found there
+            }
+            waitingBytes_ -= std::min(bytes, waitingBytes_);
+            moved_ += done;
+            TellFull();
+        }
+        if (done < rows.size()) return false;
+    }
+    return true;
+}
+
 void RequestLogWriter::Drain() {
-    while (!queue_.empty()) {
+    bool free = MoveKept();
+    while (free && !queue_.empty()) {
         const std::size_t done = WriteTogether(queue_);
         for (std::size_t i = 0; i < done; ++i) Dequeue();
-        if (done == 0) {
-            retry_->start(kRetryMs);
-            return;
+        moved_ += done;
+        free = done > 0;
+    }
+    if (!free) {
+        if (!told_) {  // rows an earlier run left, and the lock is still there
+            told_ = true;
+            emit Notice("Request Log is locked by another program. Requests are kept in " + kept_->Path() +
+                        " until it is free.");
+        }
+        retry_->start(kRetryMs);
+        return;
+    }
+    if (moved_ > 0) emit Notice(std::to_string(moved_) + " waiting requests moved into the Request Log.");
+    moved_ = 0;
+    told_ = false;
+    kept_->CloseIfEmpty();
+}
+
+std::size_t RequestLogWriter::Stop() {
+    stopped_ = true;
+    WriteHeld();
+    Flush(2000);
+    // Rows that had to wait in memory get a last chance to be kept for the next run.
+    if (!queue_.empty()) {
+        std::vector<Row> rows(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
+        try {
+            kept_->Append(rows, 0);
+            queue_.clear();
+        } catch (const std::exception&) {
+            for (std::size_t i = 0; i < rows.size(); ++i) queue_[i] = std::move(rows[i]);
         }
     }
+    return Waiting();
 }
 
 bool RequestLogWriter::Flush(int waitMs) {
@@ -344,7 +494,7 @@ bool RequestLogWriter::Flush(int waitMs) {
     for (;;) {
         retry_->stop();
         Drain();
-        if (queue_.empty()) return true;
+        if (!HasWaiting()) return true;
         if (std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

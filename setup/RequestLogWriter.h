@@ -18,6 +18,8 @@ class QTimer;
 
 namespace orv {
 
+class WaitingRowsFile;
+
 namespace db {
 class Connection;
 class Command;
@@ -27,8 +29,10 @@ class Command;
 // program runs (write-ahead log, so the viewer reads beside it and a commit needs no
 // flush), with its insert and update prepared once. Rows are written at once, on the
 // caller's thread, before the answer leaves; while another process holds the write lock
-// they wait in memory, in order, and a timer writes them once the lock has cleared, so
-// the caller never waits on the lock and no row is lost while the program runs.
+// they wait in a file of their own beside the log (WaitingRowsFile), in order, and a timer
+// moves them in once the lock has cleared, so the caller never waits on the lock and no row
+// is lost, neither at a stop nor in a crash: what a run leaves there is moved in by the next.
+// Only when that file cannot be written either do rows wait in memory.
 //
 // Copying the write-ahead log into the database (a checkpoint: two flushes to disk) is left
 // to a thread of its own, after every kCheckpointRows rows and a second after the last one,
@@ -61,6 +65,16 @@ public:
         SharedText answer;
     };
     enum class Failed { Insert, Update };
+    // A row on its way to the log: a new row, or (Update) the answer of one given out before.
+    struct Row {
+        Failed kind;
+        std::int32_t id;
+        Request request;  // Update: answerTime and answer only
+        bool numbered = true;  // false: given while the file's numbers were unknown
+        bool kept = false;     // read back from the waiting file: a crash may have come after its move
+    };
+    // What a waiting row counts towards the bound.
+    static std::size_t BytesOf(const Row& row);
     // A row that could not be stored (not a lock): which statement, number, description.
     using FailureReport = std::function<void(Failed, long number, const std::string& description)>;
 
@@ -98,35 +112,37 @@ public:
     // Stores the kept rows of the pass (those a lock stops wait), then says Committed.
     void Commit();
 
-    // Rows waiting for a lock to clear, and their bytes.
-    std::size_t Waiting() const { return queue_.size(); }
+    // Rows waiting for a lock to clear (in the waiting file or, failing that, in memory), and
+    // their bytes.
+    std::size_t Waiting() const;
     std::size_t WaitingBytes() const { return waitingBytes_; }
-    // Past this many waiting bytes the writer is full (FullChanged): its owner takes no new
-    // requests until the rows have been written, so that memory stays bounded and still no
-    // row is lost.
-    bool Full() const { return waitingBytes_ > bound_; }
+    // The file where waiting rows are kept.
+    const std::string& WaitingFile() const;
+    // Past this many waiting bytes the writer is full (FullChanged): its owner reads no new
+    // requests until the rows have been written, so that what waits stays bounded and still
+    // no row is lost.
+    bool Full() const;
     void SetWaitingBound(std::size_t bytes) { bound_ = bytes; }
     static constexpr std::size_t kWaitingBound = std::size_t{64} << 20;
     // Tries the waiting rows now, waiting up to waitMs for a lock; true when none is left.
     bool Flush(int waitMs);
+    // At the end of the run: the rows of the pass are stored or kept, the waiting ones get a
+    // last, bounded chance; returns how many stay in the waiting file for the next run.
+    std::size_t Stop();
 
     static constexpr int kRetryMs = 100;
 
 signals:
     void FullChanged(bool full);
     void Committed();
+    // A line for the run log: rows began to wait for a lock, rows were moved in afterwards.
+    void Notice(const std::string& text);
 
 public:
     static constexpr int kCheckpointRows = 256;
     static constexpr int kBackstopPages = 10000;
 
 private:
-    struct Row {
-        Failed kind;
-        std::int32_t id;
-        Request request;  // Update: answerTime and answer only
-        bool numbered = true;  // false: given while the file's numbers were unknown
-    };
     enum class Outcome { Written, Locked, Refused };
     // Written: the connection is open.
     Outcome EnsureOpen(Failed kind);
@@ -141,8 +157,19 @@ private:
     std::size_t WriteTogether(const Rows& rows);
     // Writes one row on the open connection.
     Outcome Store(const Row& row);
-    // A row that waits: queued, and the timer set to try again.
+    // Rows that wait (those from `from` on): kept in the waiting file (or in memory), the timer
+    // set to try again.
+    void Wait(std::vector<Row>& rows, std::size_t from);
     void Wait(Row row);
+    bool HasWaiting() const;
+    // Whether another program's write lock is gone (probed without a row).
+    bool CanWrite();
+    // Says FullChanged when Full has turned.
+    void TellFull();
+    // Moves the rows of the waiting file into the log; false when a lock stopped it.
+    bool MoveKept();
+    // A kept row that is in the log already (its move was not yet forgotten when a run ended).
+    bool AlreadyStored(const Row& row);
     void Written();
     void WriteHeld();
     void Checkpoints();  // the checkpoint thread
@@ -157,8 +184,13 @@ private:
     std::map<std::int32_t, std::int32_t> renumbered_;  // given out -> stored, where another writer took a number
     std::deque<Row> queue_;
     std::size_t waitingBytes_ = 0, bound_ = kWaitingBound;
-    static std::size_t BytesOf(const Row& row);
+    std::size_t groupBytes_ = 0;  // the rows of the pass
+    bool toldFull_ = false;
     void Dequeue();
+    std::unique_ptr<WaitingRowsFile> kept_;
+    bool told_ = false;        // the rows' waiting has been told
+    std::size_t moved_ = 0;    // kept rows moved in since then
+    bool stopped_ = false;
     std::optional<Row> held_;  // the row of the open batch
     int batches_ = 0;
     bool grouped_ = false;

@@ -109,7 +109,14 @@ clsSetup::clsSetup(std::string programFolder, Build build, std::shared_ptr<const
     db::AccessMirror::SetLogSink(this, [this](const std::string& line) { AppendLog(line); });
 }
 
-clsSetup::~clsSetup() { db::AccessMirror::ClearLogSink(this); }
+clsSetup::~clsSetup() {
+    db::AccessMirror::ClearLogSink(this);
+    // Rows a lock still keeps out stay in their file for the next start; the run log says so.
+    if (requestLog_)
+        if (const std::size_t left = requestLog_->Stop())
+            AppendLog(std::to_string(left) + " requests are kept in " + requestLog_->WaitingFile() +
+                      " until the Request Log is free; the next start moves them into it.");
+}
 
 double clsSetup::Now() const { return clock_->Now(); }
 

@@ -43,6 +43,32 @@ TEST(RequestFramer, FindsRequestsInTheWholeBuffer) {
     }
 }
 
+// Many small requests taken while more bytes keep coming, in pieces that split requests and
+// markers anywhere: every request comes out whole and in order, whenever the buffer sheds
+// the bytes already taken.
+TEST(RequestFramer, ManyRequestsInOddPiecesComeOutInOrder) {
+    std::string stream;
+    std::vector<std::string> sent;
+    for (int n = 0; n < 5000; ++n) {
+        sent.push_back(R"({"n":)" + std::to_string(n) + (n % 3 ? "}<EOF>" : "}<eof>"));
+        stream += sent.back();
+    }
+    for (const std::size_t piece : {1u, 7u, 64u, 4099u}) {
+        RequestFramer f;
+        std::vector<std::string> got;
+        for (std::size_t at = 0; at < stream.size(); at += piece) {
+            f.Append(stream.substr(at, piece));
+            if (at % (3 * piece) == 0)  // sometimes one at a time, sometimes all there are
+                if (auto r = f.TakeRequest()) got.push_back(*r);
+            if (at % (5 * piece) == 0)
+                while (auto r = f.TakeRequest()) got.push_back(*r);
+        }
+        while (auto r = f.TakeRequest()) got.push_back(*r);
+        EXPECT_EQ(got, sent) << "pieces of " << piece;
+        EXPECT_TRUE(f.Empty()) << "pieces of " << piece;
+    }
+}
+
 TEST(RequestFramer, TooLargeOnlyWithoutAMarker) {
     RequestFramer f;
     f.Append(std::string(RequestFramer::kMaxRequestBytes, 'x'));
@@ -122,11 +148,31 @@ TEST_F(Framing, MarkerSplitAcrossChunksCompletesTheRequest) {
 }
 
 TEST_F(Framing, TwoRequestsInOneChunkAreBothAnsweredInOrder) {
+    AddMobile("9800000002", "IMEI-2");
+    ASSERT_EQ(Ask(R"({"Action":"Login","MobileNo":"9800000002","IMEINo":"IMEI-2"}<EOF>)").size(), 1u);
+    const std::string who = R"(","MobileNo":"9800000002","IMEINo":"IMEI-2","FolderName":"D:\\Data\\A"})";
     TestClient client;
     ASSERT_TRUE(client.Connect(engine_->ListeningPort()));
-    client.Send("{\"Action\":\"First\"}<EOF>{\"Action\":\"Second\"}<eof>");
+    client.Send(R"({"Action":"First)" + who + "<EOF>" + R"({"Action":"Second)" + who + "<eof>");
     ASSERT_TRUE(client.WaitClosed());
-    EXPECT_EQ(client.Frames(), (std::vector<std::string>{Improper("First", ""), Improper("Second", "")}));
+    const auto frames = client.Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_NE(frames[0].find(R"("Action":"First")"), std::string::npos) << frames[0];
+    EXPECT_NE(frames[1].find(R"("Action":"Second")"), std::string::npos) << frames[1];
+}
+
+// A refusal closes a direct connection once it has been sent: what came behind it on the
+// connection gets neither an answer nor a row.
+TEST_F(Framing, ARefusalClosesTheConnectionAndDropsTheRequestsBehindIt) {
+    std::string burst;
+    for (int n = 0; n < 50; ++n) burst += R"({"Action":"Ping","MobileNo":"77","N":)" + std::to_string(n) + "}<EOF>";
+    TestClient client;
+    ASSERT_TRUE(client.Connect(engine_->ListeningPort()));
+    client.Send(burst);
+    ASSERT_TRUE(client.WaitClosed());
+    EXPECT_EQ(client.Frames(), std::vector<std::string>{Improper("Ping", "77")});
+    EXPECT_TRUE(RunUntil([&] { return !engine_->HasConnections(); }));
+    EXPECT_EQ(LogRows("SELECT count(*) FROM LogData"), (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
 TEST_F(Framing, SmallLetterMarkerCompletesARequest) {

@@ -3,6 +3,7 @@
 #include "ServerFixture.h"
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 
@@ -240,6 +241,37 @@ TEST_F(SignIn, FirstSignInBindsTheDeviceAndSavesItAtOnce) {
     EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
 }
 
+// A device number longer than any real one is not bound: the sign-in is refused, and neither
+// the table nor the settings file takes it.
+TEST_F(SignIn, ADeviceNumberBeyondSixtyFourCharactersIsNeitherBoundNorSaved) {
+    const std::string tooLong = "IMEI No. is longer than 64 characters.";
+    const struct {
+        const char* name;
+        std::string imei;
+        bool bound;
+    } cases[] = {
+        {"a megabyte", std::string(1u << 20, '7'), false},
+        {"65 characters", std::string(65, '8'), false},
+        {"64 characters", std::string(64, '9'), true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(setup_->SaveSettings(false));
+        const std::string before = fs::ReadText(SettingsFile());
+        const std::string answer = AnswerTo(Login("9800000001", c.imei));
+        if (c.bound) {
+            EXPECT_EQ(answer, Accepted("9800000001")) << c.name;
+            EXPECT_EQ(setup_->xMobiles(0, Col::IMEINo).ToText(), c.imei) << c.name;
+        } else {
+            EXPECT_EQ(answer, Refused("9800000001", tooLong)) << c.name;
+            EXPECT_EQ(setup_->xMobiles(0, Col::IMEINo).ToText(), "") << c.name;
+            EXPECT_EQ(fs::ReadText(SettingsFile()), before) << c.name;
+            EXPECT_FALSE(setup_->lSettingChanged) << c.name;
+        }
+    }
+    // A bound mobile is refused a longer number as any other.
+    EXPECT_EQ(AnswerTo(Login("9800000002", std::string(1u << 20, '7'))), Refused("9800000002", kNotAllowed));
+}
+
 TEST_F(SignIn, ABindingDuringTheSetupWindowNeitherSavesItsEditsNorIsLostByItsCancel) {
     ASSERT_TRUE(setup_->SaveSettings(false));
     engine_->BeginSettingsEdit();
@@ -400,16 +432,18 @@ TEST_F(SignIn, AConnectionClosedWhileItsSignInIsHandledLeavesNothingBehind) {
         {"9800000002", "IMEI-2"},  // its device known: answered at once
         {"9800000001", "IMEI-1"},  // its first sign-in binds the device: answered after the save
     };
+    AddMobile("9800000004", "IMEI-4");
     for (const auto& c : cases) {
         TestClient leaving;
         bool closed = false;
         const auto hook = QObject::connect(engine_.get(), &ServerEngine::EventDisplayed, [&](const std::string& line) {
-            if (closed || line.rfind("Login Request Received", 0) != 0) return;
+            if (closed || line.rfind(std::string("Login Request Received for Mobile No.") + c.mobile, 0) != 0) return;
             leaving.Socket().abort();
             closed = RunUntil([&] { return !engine_->HasConnections(); });
         });
         ASSERT_TRUE(leaving.Connect(engine_->ListeningPort()));
-        leaving.Send(Request("Ping", c.mobile, c.imei) + Login(c.mobile, c.imei));
+        // A refusal would close the connection: another mobile's sign-in goes first.
+        leaving.Send(Login("9800000004", "IMEI-4") + Login(c.mobile, c.imei));
         ASSERT_TRUE(RunUntil([&] { return closed; })) << c.mobile;
         QObject::disconnect(hook);
         RunFor(50);  // a save that was waiting
@@ -561,6 +595,73 @@ TEST_F(SignIn, ARequestLogFullOfWaitingRowsHoldsNewConnectionsBack) {
     EXPECT_EQ(sqlite3_column_int(count, 0), 3);  // the sign-in and both requests, with their answers
     sqlite3_finalize(count);
     sqlite3_close(other);
+}
+
+// Past the bound of waiting rows no connection adds rows, also none opened before: each is
+// read no further until the rows have gone in. The run log tells each turn once; afterwards
+// every request is answered and has its row, in order.
+TEST_F(SignIn, PastTheBoundConnectionsOpenedBeforeAddNoRows) {
+    EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
+    constexpr std::size_t kBound = 256u << 10;
+    constexpr int kClients = 6, kEach = 16;
+    const std::string pad(32u << 10, 'x');
+    RequestLogWriter& log = setup_->LogWriter();
+    log.SetWaitingBound(kBound);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(setup_->cLogDatabaseFilePathName.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.push_back(std::make_unique<TestClient>());
+        ASSERT_TRUE(clients.back()->Connect(engine_->ListeningPort()));
+    }
+    ASSERT_TRUE(RunUntil([&] { return engine_->Table().TCPClient().size() == std::size_t{kClients}; }));
+    for (int c = 0; c < kClients; ++c) {
+        std::string burst;
+        for (int n = 0; n < kEach; ++n)
+            burst += R"({"Action":"Ping","MobileNo":"9800000002","IMEINo":"IMEI-2","FolderName":"D:\\Data\\A","Tag":")" +
+                     std::to_string(c) + "-" + std::to_string(n) + R"(","Pad":")" + pad + "\"}<EOF>";
+        clients[static_cast<std::size_t>(c)]->Send(burst);
+    }
+    ASSERT_TRUE(RunUntil([&] { return log.Full(); }));
+    RunFor(500);  // whatever would still be read and answered meanwhile
+    // The request that crossed the bound is the last one taken (the first pass, which finds
+    // the lock, is below the bound here).
+    const std::size_t row = pad.size() + 1024;
+    EXPECT_LE(log.WaitingBytes(), kBound + row);
+    std::size_t answered = 0;
+    for (auto& client : clients) answered += client->Frames().size();
+    EXPECT_LT(answered, std::size_t{kClients * kEach});
+    const std::size_t keptRows = log.Waiting();
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (auto& client : clients) {
+        ASSERT_TRUE(client->WaitClosed());
+        EXPECT_EQ(client->Frames().size(), std::size_t{kEach});
+    }
+    ASSERT_TRUE(RunUntil([&] { return log.Waiting() == 0; }));
+    sqlite3_close(other);
+    const auto rows = LogRows(
+        "SELECT RequestID, substr(RequestJSON, instr(RequestJSON, '\"Tag\":\"') + 7, 8) FROM LogData ORDER BY RequestID");
+    ASSERT_EQ(rows.size(), std::size_t{1 + kClients * kEach});
+    std::map<int, int> lastOf;  // client -> its last request, in the order of the numbers
+    int outOfOrder = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][0], std::to_string(i + 1));
+        if (i == 0) continue;  // the sign-in
+        const std::string& tag = rows[i][1];
+        const int c = std::stoi(tag), n = std::stoi(tag.substr(tag.find('-') + 1));
+        if (n != (lastOf.count(c) ? lastOf[c] + 1 : 0)) ++outOfOrder;
+        lastOf[c] = n;
+    }
+    EXPECT_EQ(outOfOrder, 0);
+    const std::string kept = "Request Log is locked by another program. Requests are kept in " + log.WaitingFile() +
+                             " until it is free.";
+    EXPECT_EQ(CountLines(kept), 1u);
+    EXPECT_EQ(CountLines("Accepting paused: "), 1u);
+    EXPECT_EQ(CountLines("Accepting resumed."), 1u);
+    EXPECT_EQ(CountLines(std::to_string(keptRows) + " waiting requests moved into the Request Log."), 1u);
 }
 
 // An answer leaves only once its request's row is stored, also when the log commits the rows

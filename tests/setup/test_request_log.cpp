@@ -415,3 +415,46 @@ TEST_F(RequestLog, GroupedRowsAreStoredTogetherAsThePassEnds) {
     EXPECT_EQ(Row(waited)["ResponseJSON"].ToText(), R"({"Answer":"D"})");
     EXPECT_TRUE(events_.lines.empty());
 }
+
+// Rows a run leaves waiting for a lock are moved in by the next run, in order and each once,
+// also when a run moved them in but ended before it could let go of them (a crash between
+// the two leaves them in the log and in their file).
+TEST_F(RequestLog, RowsLeftWaitingAreMovedInByTheNextRunEachOnce) {
+    EnsureCoreApp();
+    server_->UpdateRequest(server_->InsertRequest("10.1.2.3", R"({"Action":"Z","MobileNo":"98"}<EOF>)"),
+                           R"({"Answer":"Z"}<EOF>)");
+    auto other = std::make_unique<OtherWriter>(server_->cLogDatabaseFilePathName);
+    other->Run("BEGIN EXCLUSIVE;");
+    for (const std::string action : {"A", "B", "C"})
+        server_->UpdateRequest(
+            server_->InsertRequest("10.1.2.3", R"({"Action":")" + action + R"(","MobileNo":"98"}<EOF>)"),
+            R"({"Answer":")" + action + R"("}<EOF>)");
+    const std::string waiting = server_->LogWriter().WaitingFile();
+    EXPECT_EQ(server_->LogWriter().Stop(), 6u);  // three rows, three answers
+    server_.reset();
+    other->Run("COMMIT;");
+    other.reset();
+    std::filesystem::copy_file(waiting, waiting + ".copy");
+
+    std::vector<std::string> expected = {R"(1 Z {"Answer":"Z"})", R"(2 A {"Answer":"A"})",
+                                               R"(3 B {"Answer":"B"})", R"(4 C {"Answer":"C"})"};
+    for (int run = 1; run <= 2; ++run) {
+        server_ = MakeSetup();
+        RequestLogWriter& log = server_->LogWriter();
+        ASSERT_TRUE(RunUntil([&] { return log.Waiting() == 0; })) << run;
+        db::Connection c;
+        c.Open(server_->cLogDatabaseFilePathName);
+        db::Recordset rs;
+        rs.Open("SELECT RequestID, [Action], ResponseJSON FROM LogData ORDER BY RequestID", c);
+        std::vector<std::string> rows;
+        for (; !rs.Eof(); rs.MoveNext())
+            rows.push_back(rs["RequestID"].ToText() + " " + rs["Action"].ToText() + " " + rs["ResponseJSON"].ToText());
+        EXPECT_EQ(rows, expected) << run;
+        // The next number follows the rows moved in.
+        EXPECT_EQ(server_->InsertRequest("10.1.2.3", R"({"Action":"N","MobileNo":"98"}<EOF>)"), 4 + run) << run;
+        expected.push_back(std::to_string(4 + run) + " N ");
+        server_.reset();
+        std::filesystem::copy_file(waiting + ".copy", waiting, std::filesystem::copy_options::overwrite_existing);
+    }
+    EXPECT_TRUE(events_.lines.empty());
+}

@@ -269,6 +269,84 @@ TEST_F(RequestLogProgram, PastTheBoundOfWaitingRowsAcceptingPausesAndResumes) {
               kRequests);
 }
 
+// A stop (SIGTERM, the path of closing the window) while another program holds the log's lock
+// loses no answered request: the rows wait in a file of their own, and the next start moves
+// them into the log, in order, numbered as the log would have numbered them, each once. The run
+// logs say when the rows began to wait, how many a stop kept, and how many were moved in.
+TEST_F(RequestLogProgram, AStopDuringALockKeepsEveryAnsweredRowForTheNextStart) {
+    Start();
+    ASSERT_TRUE(WaitListening()) << server_.readAll().toStdString();
+    auto holder = std::make_unique<OtherConnection>(LogFile());
+    ASSERT_EQ(holder->Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    mobile_ = UnboundMobile();
+    ASSERT_NE(mobile_, nullptr);
+    std::string answer;
+    ASSERT_TRUE(Ask(Request("Login", ""), answer));
+    ASSERT_NE(answer.find("\"Status\":1"), std::string::npos) << answer;
+
+    constexpr int kClients = 3, kEach = 20;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+        clients.emplace_back([&, c] {
+            std::string reply;
+            for (int n = 0; n < kEach; ++n)
+                answered += Ask(Request("Ping", "S" + std::to_string(c) + "-" + std::to_string(n)), reply) &&
+                            reply.find("Improper Action.") != std::string::npos;
+        });
+    for (auto& t : clients) t.join();
+    ASSERT_EQ(answered.load(), kClients * kEach);
+
+    server_.terminate();
+    ASSERT_TRUE(server_.waitForFinished(60000));
+    EXPECT_EQ(server_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(holder->Number("SELECT count(*) FROM LogData"), 0);  // the lock held to the end
+    ASSERT_EQ(holder->Exec("COMMIT"), SQLITE_OK);
+    holder.reset();
+
+    Start();
+    ASSERT_TRUE(WaitListening()) << server_.readAll().toStdString();
+    const int expected = 1 + kClients * kEach;
+    EXPECT_TRUE(RunUntil([&] { return CountRows(LogFile()) >= expected; }, 60000));
+    const auto rows = OtherConnection(LogFile()).Rows("SELECT RequestID, RequestJSON, ResponseJSON FROM LogData "
+                                                      "ORDER BY RequestID");
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(expected));
+    std::map<int, int> lastOf;  // client -> its last request seen, in the order of the numbers
+    int outOfOrder = 0, unanswered = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][0], std::to_string(i + 1));
+        const auto at = rows[i][1].find("\"Tag\":\"S");
+        if (at == std::string::npos) continue;  // the sign-in, whose answer is stored empty
+        unanswered += rows[i][2].find("Improper Action.") == std::string::npos;
+        const int client = std::stoi(rows[i][1].substr(at + 8));
+        const int n = std::stoi(rows[i][1].substr(rows[i][1].find('-', at) + 1));
+        if (n != (lastOf.count(client) ? lastOf[client] + 1 : 0)) ++outOfOrder;
+        lastOf[client] = n;
+    }
+    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_EQ(unanswered, 0);
+
+    server_.terminate();
+    ASSERT_TRUE(server_.waitForFinished(60000));
+    std::string runLog;
+    for (const auto& name : QDir(QString::fromStdString(info_.programFolder + "/LogFiles")).entryList(QDir::Files))
+        runLog += fs::ReadText(info_.programFolder + "/LogFiles/" + name.toStdString());
+    const auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = runLog.find(text, at)) != std::string::npos; at += text.size()) ++n;
+        return n;
+    };
+    const std::string waiting = info_.programFolder + "/Data/LogDataWaiting.db";
+    EXPECT_EQ(count("|Request Log is locked by another program. Requests are kept in " + waiting +
+                    " until it is free.\r\n"),
+              1u)
+        << runLog;
+    EXPECT_EQ(count("|" + std::to_string(expected) + " requests are kept in " + waiting +
+                    " until the Request Log is free; the next start moves them into it.\r\n"),
+              1u);
+    EXPECT_EQ(count("|" + std::to_string(expected) + " waiting requests moved into the Request Log.\r\n"), 1u);
+}
+
 // Another program writes the company file, in transactions, while the server answers requests
 // on it: each answer shows the file before or after a write, never a part of one.
 TEST_F(RequestLogProgram, AnswersOnACompanyFileAnotherProgramWritesAreWholeStates) {

@@ -1,5 +1,7 @@
 #include "SocketPoller.h"
 
+#include <cerrno>
+
 #include <sys/epoll.h>
 #include <unistd.h>
 

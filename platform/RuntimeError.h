@@ -13,6 +13,7 @@ constexpr long SubscriptOutOfRange = 9;
 constexpr long DivisionByZero = 11;
 constexpr long TypeMismatch = 13;
 constexpr long FileNotFound = 53;
+constexpr long DeviceIOError = 57;
 constexpr long FileAlreadyExists = 58;
 constexpr long PermissionDenied = 70;
 constexpr long PathFileAccessError = 75;

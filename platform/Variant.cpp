@@ -39,13 +39,13 @@ void CivilFromDays(long long z, int& y, int& m, int& d) {
 
 constexpr long long kEpoch = DaysFromCivil(1899, 12, 30);
 
-std::string_view TrimBlanks(std::string_view s) {
+// White space, as VB's conversions skip it around a number or a date (VB's Trim, in
+// platform/text/Trim.h, takes blanks only).
+std::string_view TrimWhiteSpace(std::string_view s) {
     const size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string_view::npos) return {};
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
-
-std::string Trim(const std::string& s) { return std::string(TrimBlanks(s)); }
 
 // A date's text is read as sscanf's "%<w>d" reads a number, without the format machinery a
 // date costs on every request: white space skipped, then a sign and digits, w characters at
@@ -157,11 +157,11 @@ double JetDate(double serial) {
 }
 
 double DateOfText(std::string_view text) {
-    const std::string_view t = TrimBlanks(text);
+    const std::string_view t = TrimWhiteSpace(text);
     int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
     size_t n = 0;
     if (ScanDate(t, '-', 4, 2, y, m, d, n) || ScanDate(t, '/', 2, 4, m, d, y, n)) {
-        const std::string_view rest = TrimBlanks(t.substr(n));
+        const std::string_view rest = TrimWhiteSpace(t.substr(n));
         if (!rest.empty() && ScanTime(rest, hh, mm, ss) < 2) TypeMismatch();
     } else {
         double v;
@@ -344,7 +344,7 @@ std::string FormatCurrency(Currency c) {
 }
 
 bool ParseNumber(const std::string& text, double& out) {
-    std::string t = Trim(text);
+    std::string t(TrimWhiteSpace(text));
     if (t.empty()) return false;
     const char* b = t.data();
     const char* e = b + t.size();
@@ -449,7 +449,7 @@ bool Variant::ToBool() const {
     case VarType::Null: InvalidNull();
     case VarType::Boolean: return RawBool();
     case VarType::String: {
-        std::string t = Trim(RawString());
+        std::string t(TrimWhiteSpace(RawString()));
         std::string l;
         for (char c : t) l += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (l == "true") return true;

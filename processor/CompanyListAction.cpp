@@ -19,7 +19,7 @@ std::string GetCompanyList(clsClient& client, const JsonObject& request) {
         h.Log(" Getting Allowed Locations");
         std::string locations = client.Setup->GetAllowedLocations();
         h.Log(" Getting Allowed Companies");
-        std::string companies = client.Setup->GetAllowedCompanies(std::string(h.MobileNo));
+        std::string companies = client.Setup->GetAllowedCompanies(h.MobileNo);
         h.Log(" Getting Company List from CompanyList.txt file");
         // The lines as the server's folder check sees them: parsed once for as long as the
         // file stays the same, not at every request.

@@ -99,10 +99,10 @@ std::string GetGSTDetail(clsClient& client, const JsonObject& request) {
     return RunHandler(client, request, "Error while getting GST Detail.", [&](HandlerSkeleton& h) {
         h.Begin(" Getting GST Detail");
         JsonArray data = h.StartAnswer();
-        h.Query(QuerySteps::For("GST Detail"), [&]() -> const std::string& {
-            return client.QueryInRoom("SELECT FaGSTMaster.GSTDescription, FaGSTMaster.GSTPercentage, FaGSTMaster.SGSTCode "
-                                      "FROM FaGSTMaster WHERE FaGSTMaster.GSTCode = '",
-                                      gstCode, "' ");
+        h.Query(QuerySteps::For("GST Detail"), [&] {
+            return QueryWithText("SELECT FaGSTMaster.GSTDescription, FaGSTMaster.GSTPercentage, FaGSTMaster.SGSTCode "
+                                 "FROM FaGSTMaster WHERE FaGSTMaster.GSTCode = '",
+                                 gstCode, "' ");
         }, data, kGSTDetailRow);
         return h.Finish(" Returning GST Detail Data from JSON Object to Text");
     });

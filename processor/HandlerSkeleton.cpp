@@ -124,42 +124,18 @@ QuerySteps QuerySteps::For(std::string_view subject) {
     return {{" Generating Query for ", subject}, {" Getting Records for ", subject}, {" Getting data of ", subject, " to JSON "}};
 }
 
-// The place of a common member's name in CommonMembers::text, or -1: a name is compared only
-// with the common names of its length, each a comparison of known length.
-static int CommonMemberAt(std::string_view name) {
-    switch (name.size()) {
-    case 6: return name == "Action" ? 0 : name == "UserID" ? 2 : -1;
-    case 8: return name == "MobileNo" ? 1 : name == "Password" ? 3 : -1;
-    case 10: return name == "FolderName" ? 4 : -1;
-    default: return -1;
-    }
-}
-
-HandlerSkeleton::CommonMembers::CommonMembers(const JsonObject& request) {
-    unsigned found = 0;  // one bit per name
-    for (const auto& [name, value] : request.Node()->members) {
-        const int at = CommonMemberAt(name);
-        if (at < 0 || (found >> at & 1)) continue;
-        if (value) text[at] = value->kind == JsonNode::Kind::String ? value->text : JsonObject::TextOfValue(*value, spilled[at]);
-        if ((found |= 1u << at) == 31) break;
-    }
-}
-
 HandlerSkeleton::HandlerSkeleton(clsClient& client, const JsonObject& request)
-    : common_(request),
-      Action(common_.text[0]),
-      MobileNo(common_.text[1]),
-      UserID(common_.text[2]),
-      Password(common_.text[3]),
-      FolderName(common_.text[4]),
+    : Action(request.StringOf("Action")),
+      MobileNo(request.StringOf("MobileNo")),
+      UserID(request.StringOf("UserID")),
+      Password(request.StringOf("Password")),
+      FolderName(request.StringOf("FolderName")),
       client_(client),
       logFile_(client.Setup ? &client.Setup->LogFilePathName() : nullptr) {
     client_.cErrorMessage.clear();  // the failure answer holds the failed steps of this run only
 }
 
-const std::string& HandlerSkeleton::DatabasePath() const {
-    return client_.TextRoom().append(FolderName).append("/Orvandel.mdb");
-}
+std::string HandlerSkeleton::DatabasePath() const { return FolderName + "/Orvandel.mdb"; }
 
 void HandlerSkeleton::LogNow(const LogLine& step) const {
     line_.assign(step.before).append(step.subject).append(step.after);
@@ -175,7 +151,7 @@ void HandlerSkeleton::Begin(const LogLine& firstLine) {
 }
 
 void HandlerSkeleton::OpenDatabase() {
-    const std::string& path = DatabasePath();
+    const std::string path = DatabasePath();
     Log(LogLine{" Opening Database ", path});
     client_.OpenConnection(path);
 }

@@ -85,28 +85,19 @@ struct StepFailure {
 // and the final text. A handler is its own facts, queries and row members on top of it;
 // RunHandler turns a failure into the answer under the action's headline.
 class HandlerSkeleton {
-    // The request's common members, found in one walk over its members (the first of a name
-    // counts, as for TextOf); one given as an array or object is written out into its spill,
-    // the others are read where the request holds them.
-    struct CommonMembers {
-        explicit CommonMembers(const JsonObject& request);
-        std::string_view text[5];
-        std::string spilled[5];
-    } common_;
-
 public:
     HandlerSkeleton(clsClient& client, const JsonObject& request);
 
     // The request processor whose connection and look-ups the run uses.
     clsClient& Client() const { return client_; }
 
-    // The request's common members, as StringOf gives them; the request outlives the run.
-    const std::string_view Action, MobileNo, UserID, Password, FolderName;
+    // The request's common members, as StringOf gives them.
+    const std::string Action, MobileNo, UserID, Password, FolderName;
     UserFacts User;
     JsonObject Answer;
 
-    // FolderName & "/Orvandel.mdb", made in the client's text room.
-    const std::string& DatabasePath() const;
+    // FolderName & "/Orvandel.mdb".
+    std::string DatabasePath() const;
     // "Mobile No." & MobileNo & step.
     // Without a run log open (the common case) nothing is joined or handed on.
     void Log(std::string_view step) const {

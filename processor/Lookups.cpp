@@ -51,15 +51,12 @@ std::string QueryWithText(std::string_view before, std::string_view text, std::s
     return sql;
 }
 
-const std::string& clsClient::QueryInRoom(std::string_view before, std::string_view text, std::string_view after) {
-    return AppendFixedSQLQuote(TextRoom().append(before), text).append(after);
-}
-
 bool clsClient::CheckUser(std::string_view userId, std::string_view password, UserFacts& user) {
     bool found = false;
     bool ok = Trapped([&] {
         static constexpr std::string_view kSelect = "SELECT IsSupervisor, BranchCodes, StoreCodes FROM stdUsers WHERE UserID = '";
-        std::string& sql = TextRoom();
+        std::string sql;
+        sql.reserve(256);  // the query with a common user and password: one allocation
         AppendFixedSQLQuote(sql.append(kSelect), userId).append("' AND Password = '");
         // The password is encoded straight into the query, or its digits kept from the last
         // check taken when it comes again (the company list checks the user in every company's
@@ -114,9 +111,9 @@ bool clsClient::GetCompanyInfo(CompanyInfo& pInfo) {
 
 bool clsClient::GetBranchInfo(const std::string& branchCode, BranchInfo& info) {
     return Trapped([&] {
-        rsData.OpenForward(QueryInRoom("SELECT FaBranchMaster.SEZUnit, FaBranchMaster.StateCode FROM FaBranchMaster WHERE "
-                                       "FaBranchMaster.BranchCode = '",
-                                       branchCode, "' "),
+        rsData.OpenForward(QueryWithText("SELECT FaBranchMaster.SEZUnit, FaBranchMaster.StateCode FROM FaBranchMaster WHERE "
+                                         "FaBranchMaster.BranchCode = '",
+                                         branchCode, "' "),
                            cnnDatabase);
         info.SEZUnit = rsData.FieldValue(0).ToBool();
         std::string other;
@@ -151,9 +148,9 @@ bool clsClient::GetYearDates(double day, double& startDate, double& lastDate) {
 
 bool clsClient::GetCalculationInfo(const std::string& setupDocumentType, CalculationInfo& info) {
     return Trapped([&] {
-        rsData.OpenForward(QueryInRoom("SELECT TOP 1 Calculation.ItemWiseGST, Calculation.ItemWiseDiscount "
-                                       "FROM FaCalculationDef AS Calculation WHERE Calculation.SetupDocumentType = '",
-                                       setupDocumentType, "' "),
+        rsData.OpenForward(QueryWithText("SELECT TOP 1 Calculation.ItemWiseGST, Calculation.ItemWiseDiscount "
+                                         "FROM FaCalculationDef AS Calculation WHERE Calculation.SetupDocumentType = '",
+                                         setupDocumentType, "' "),
                            cnnDatabase);
         info.ItemWiseGST = rsData.FieldValue(0).ToBool();
         info.ItemWiseDiscount = rsData.FieldValue(1).ToBool();
@@ -162,7 +159,7 @@ bool clsClient::GetCalculationInfo(const std::string& setupDocumentType, Calcula
 
 bool clsClient::GetAccountInfo(const std::string& accountCode, AccountInfo& info) {
     return Trapped([&] {
-        rsData.OpenForward(QueryInRoom(
+        rsData.OpenForward(QueryWithText(
             "SELECT FaAccountMaster.AccountName, "
             "IIF(IsNull(FaAccountAddressMaster.PriceListCode) = False, FaAccountAddressMaster.PriceListCode, '') AS PriceListCode, "
             "IIF(IsNull(FaAccountAddressMaster.CGSTCode) = False, FaAccountAddressMaster.CGSTCode, '') AS GSTCode, "
@@ -189,9 +186,9 @@ bool clsClient::GetAccountInfo(const std::string& accountCode, AccountInfo& info
 
 bool clsClient::GetItemInfo(const std::string& itemCode, std::string& itemName, std::string& unit) {
     return Trapped([&] {
-        rsData.OpenForward(QueryInRoom("SELECT FaItemMaster.ItemName, FaItemmaster.Unit FROM FaItemMaster WHERE "
-                                       "FaItemMaster.ItemCode = '",
-                                       itemCode, "' "),
+        rsData.OpenForward(QueryWithText("SELECT FaItemMaster.ItemName, FaItemmaster.Unit FROM FaItemMaster WHERE "
+                                         "FaItemMaster.ItemCode = '",
+                                         itemCode, "' "),
                            cnnDatabase);
         std::string other;
         itemName = TextAt(rsData, 0, other);

@@ -35,11 +35,11 @@ std::string Like(std::string_view column, std::string_view initials) {
     return AppendLike(like, column, initials);
 }
 
-// A list's query: head, the name search on nameColumn, the rights phrase and the order, made
-// in the request's text room.
-const std::string& ListQuery(HandlerSkeleton& h, std::string_view head, std::string_view nameColumn,
-                             std::string_view initials, std::string_view rights, std::string_view order) {
-    std::string& sql = h.Client().TextRoom();
+// A list's query: head, the name search on nameColumn, the rights phrase and the order.
+std::string ListQuery(std::string_view head, std::string_view nameColumn, std::string_view initials,
+                      std::string_view rights, std::string_view order) {
+    std::string sql;
+    sql.reserve(head.size() + nameColumn.size() + initials.size() + rights.size() + order.size() + 16);
     AppendLike(sql.append(head), nameColumn, initials).append(rights).append(order);
     return sql;
 }
@@ -65,36 +65,33 @@ std::string ListAnswer(HandlerSkeleton& h, std::string_view list, const RowMembe
 }  // namespace
 
 std::string GetBranchList(clsClient& client, const JsonObject& request) {
-    std::string spilled;  // the name search given as an array or object, written out
-    const std::string_view initials = request.TextOf("Initials", spilled);
+    const std::string initials = request.StringOf("Initials");
     return RunHandler(client, request, ListHeadline("Branch"), [&](HandlerSkeleton& h) {
         static const AllRow all{"SELECT '' AS BranchCode, 'All Branch' AS BranchName ", "All Branch"};
         static const RowMembers kRow = CodeAndName("BrnCd", "BranchCode", "BrnNm", "BranchName");
-        return ListAnswer(h, "Branch", kRow, [&]() -> const std::string& {
-            return ListQuery(h, "SELECT FaBranchMaster.BranchCode, FaBranchMaster.BranchName FROM FaBranchMaster WHERE ",
-                             "FaBranchMaster.BranchName", initials, UserBranchesPhrase("FaBranchMaster", h.User),
-                             "ORDER BY FaBranchMaster.BranchName ");
+        return ListAnswer(h, "Branch", kRow, [&] {
+            return ListQuery("SELECT FaBranchMaster.BranchCode, FaBranchMaster.BranchName FROM FaBranchMaster WHERE ",
+                          "FaBranchMaster.BranchName", initials, UserBranchesPhrase("FaBranchMaster", h.User),
+                          "ORDER BY FaBranchMaster.BranchName ");
         }, &all, " Returning BranchList Data from JSON Object to Text");
     });
 }
 
 std::string GetStoreList(clsClient& client, const JsonObject& request) {
-    std::string spilled;  // the name search given as an array or object, written out
-    const std::string_view initials = request.TextOf("Initials", spilled);
+    const std::string initials = request.StringOf("Initials");
     return RunHandler(client, request, ListHeadline("Store"), [&](HandlerSkeleton& h) {
         static const AllRow all{"SELECT '' AS StoreCode, 'All Store' AS StoreName ", "All Store"};
         static const RowMembers kRow = CodeAndName("StoCd", "StoreCode", "StoNm", "StoreName");
-        return ListAnswer(h, "Store", kRow, [&]() -> const std::string& {
-            return ListQuery(h, "SELECT FaStoreMaster.StoreCode, FaStoreMaster.StoreName FROM FaStoreMaster WHERE ",
-                             "FaStoreMaster.StoreName", initials, UserStoresPhrase("FaStoreMaster", h.User),
-                             "ORDER BY FaStoreMaster.StoreName ");
+        return ListAnswer(h, "Store", kRow, [&] {
+            return ListQuery("SELECT FaStoreMaster.StoreCode, FaStoreMaster.StoreName FROM FaStoreMaster WHERE ",
+                          "FaStoreMaster.StoreName", initials, UserStoresPhrase("FaStoreMaster", h.User),
+                          "ORDER BY FaStoreMaster.StoreName ");
         }, &all);
     });
 }
 
 std::string GetPartyList(clsClient& client, const JsonObject& request) {
-    std::string spilled;  // the name search given as an array or object, written out
-    const std::string_view initials = request.TextOf("Initials", spilled);
+    const std::string initials = request.StringOf("Initials");
     const std::string groupType = request.StringOf("GroupType");
     const std::string fieldName = request.StringOf("FieldName");
     // Consignees and dispatch-from parties are any debtor or creditor, non-accounting
@@ -120,54 +117,50 @@ std::string GetPartyList(clsClient& client, const JsonObject& request) {
 }
 
 std::string GetSalesmanList(clsClient& client, const JsonObject& request) {
-    std::string spilled;  // the name search given as an array or object, written out
-    const std::string_view initials = request.TextOf("Initials", spilled);
+    const std::string initials = request.StringOf("Initials");
     return RunHandler(client, request, ListHeadline("Salesman"), [&](HandlerSkeleton& h) {
         static const RowMembers kRow = CodeAndName("SmnCd", "SalesmanCode", "SmnNm", "SalesmanName");
-        return ListAnswer(h, "Salesman", kRow, [&]() -> const std::string& {
-            return ListQuery(h, "SELECT FaSalesmanMaster.SalesmanCode, FaSalesmanMaster.SalesmanName FROM FaSalesmanMaster WHERE ",
-                             "FaSalesmanMaster.SalesmanName", initials, {}, "ORDER BY FaSalesmanMaster.SalesmanName ");
+        return ListAnswer(h, "Salesman", kRow, [&] {
+            return ListQuery("SELECT FaSalesmanMaster.SalesmanCode, FaSalesmanMaster.SalesmanName FROM FaSalesmanMaster WHERE ",
+                          "FaSalesmanMaster.SalesmanName", initials, {}, "ORDER BY FaSalesmanMaster.SalesmanName ");
         });
     });
 }
 
 std::string GetAgentList(clsClient& client, const JsonObject& request) {
-    std::string spilled;  // the name search given as an array or object, written out
-    const std::string_view initials = request.TextOf("Initials", spilled);
+    const std::string initials = request.StringOf("Initials");
     return RunHandler(client, request, ListHeadline("Agent"), [&](HandlerSkeleton& h) {
         static const RowMembers kRow = CodeAndName("AgtCd", "AgentCode", "AgtNm", "AgentName");
-        return ListAnswer(h, "Agent", kRow, [&]() -> const std::string& {
-            return ListQuery(h, "SELECT FaAgentMaster.AgentCode, FaAgentMaster.AgentName FROM FaAgentMaster WHERE ",
-                             "FaAgentMaster.AgentName", initials, {}, "ORDER BY FaAgentMaster.AgentName ");
+        return ListAnswer(h, "Agent", kRow, [&] {
+            return ListQuery("SELECT FaAgentMaster.AgentCode, FaAgentMaster.AgentName FROM FaAgentMaster WHERE ",
+                          "FaAgentMaster.AgentName", initials, {}, "ORDER BY FaAgentMaster.AgentName ");
         });
     });
 }
 
 std::string GetSeriesList(clsClient& client, const JsonObject& request) {
     const std::string documentType = request.StringOf("DocumentType");
-    std::string spilled;  // the name search given as an array or object, written out
-    const std::string_view initials = request.TextOf("Initials", spilled);
+    const std::string initials = request.StringOf("Initials");
     return RunHandler(client, request, ListHeadline("Series"), [&](HandlerSkeleton& h) {
         static const RowMembers kRow = CodeAndName("SerCd", "SeriesCode", "SerNm", "SeriesName");
-        return ListAnswer(h, "Series", kRow, [&]() -> const std::string& {
-            return ListQuery(h, QueryWithText("SELECT FaSeriesMaster.SeriesCode, FaSeriesMaster.SeriesName FROM FaSeriesMaster "
-                                              "WHERE FaSeriesMaster.DocumentType = '",
-                                              documentType, "' AND "),
-                             "FaSeriesMaster.SeriesName", initials, {}, "ORDER BY FaSeriesMaster.SeriesName ");
+        return ListAnswer(h, "Series", kRow, [&] {
+            return ListQuery(QueryWithText("SELECT FaSeriesMaster.SeriesCode, FaSeriesMaster.SeriesName FROM FaSeriesMaster "
+                                           "WHERE FaSeriesMaster.DocumentType = '",
+                                           documentType, "' AND "),
+                          "FaSeriesMaster.SeriesName", initials, {}, "ORDER BY FaSeriesMaster.SeriesName ");
         });
     });
 }
 
 std::string GetItemList(clsClient& client, const JsonObject& request) {
-    std::string spilled;  // the name search given as an array or object, written out
-    const std::string_view initials = request.TextOf("Initials", spilled);
+    const std::string initials = request.StringOf("Initials");
     const std::string storeCode = request.StringOf("StoreCode");
     return RunHandler(client, request, ListHeadline("Item"), [&](HandlerSkeleton& h) {
         static const RowMembers kRow = CodeAndName("ItmCd", "ItemCode", "ItemNm", "ItemName");
-        return ListAnswer(h, "Item", kRow, [&]() -> const std::string& {
-            return ListQuery(h, "SELECT FaItemMaster.ItemCode, FaItemMaster.ItemName FROM FaItemMaster WHERE ",
-                             "FaItemMaster.ItemName", initials, ItemRightsPhrase(h.User, storeCode),
-                             "ORDER BY FaItemMaster.ItemName ");
+        return ListAnswer(h, "Item", kRow, [&] {
+            return ListQuery("SELECT FaItemMaster.ItemCode, FaItemMaster.ItemName FROM FaItemMaster WHERE ",
+                          "FaItemMaster.ItemName", initials, ItemRightsPhrase(h.User, storeCode),
+                          "ORDER BY FaItemMaster.ItemName ");
         });
     });
 }

@@ -1,5 +1,6 @@
 #include "processor/RightsFilter.h"
 
+#include "platform/text/Split.h"
 #include "platform/text/Trim.h"
 #include "setup/TextHelpers.h"
 
@@ -15,14 +16,12 @@ std::string SqlCodeList(std::string_view stored) {
     if (TrimView(stored).empty()) return {};
     std::string out;
     out.reserve(stored.size() + 16);
-    for (;;) {  // each code between commas, read in place
-        const size_t comma = stored.find(',');
+    ForEachPart(stored, ",", [&out](std::string_view code) {
         if (!out.empty()) out += ',';
         out += '\'';
-        AppendFixedSQLQuote(out, TrimView(stored.substr(0, comma))) += '\'';
-        if (comma == std::string_view::npos) return out;
-        stored.remove_prefix(comma + 1);
-    }
+        AppendFixedSQLQuote(out, TrimView(code)) += '\'';
+    });
+    return out;
 }
 
 std::string RequestBranchPhrase(const std::string& table, const std::string& branchCode) {

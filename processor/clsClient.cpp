@@ -14,18 +14,12 @@ clsClient::clsClient() = default;
 clsClient::~clsClient() = default;
 
 std::string clsClient::GetData(const JsonObject& pJSONObject) {
-    std::string spilled;
-    const std::string_view action = pJSONObject.TextOf("Action", spilled);
+    const std::string action = pJSONObject.StringOf("Action");
     // The names are ASCII letters: the code page's upper case matches one of them only where
     // the 7-bit letters do (anything else stays outside ASCII or becomes "?"), so the action
-    // is compared as it stands, without an upper-case copy per request. Only names of its
-    // length and first letter are compared further; one sent as the table writes it (the
-    // app's way) matches whole at once, without the letter-by-letter match.
+    // is compared without an upper-case copy.
     for (const ActionEntry& entry : Actions())
-        if (action.size() == entry.name.size() && !action.empty() &&
-            LowerAscii(static_cast<unsigned char>(action[0])) == LowerAscii(static_cast<unsigned char>(entry.name[0])) &&
-            (action == entry.name || SameAsciiNoCase(action, entry.name)))
-            return entry.handler(*this, pJSONObject);
+        if (SameAsciiNoCase(action, entry.name)) return entry.handler(*this, pJSONObject);
     return BuildJSONString(
         {"Action", action, "MobileNo", pJSONObject.StringOf("MobileNo"), "Status", 0, "Message", "Improper Action."});
 }
@@ -61,13 +55,6 @@ void clsClient::OpenConnection(const std::string& path) {
         if (found == local) throw;
         open(found);
     }
-}
-
-std::string& clsClient::TextRoom() {
-    // Room for the common texts at the first; a longer one grows it.
-    if (textRoom_.capacity() < 512) textRoom_.reserve(512);
-    textRoom_.clear();
-    return textRoom_;
 }
 
 void clsClient::CloseConnection() {

@@ -75,13 +75,6 @@ public:
         }
     }
 
-    // The room, emptied, for a text that is made and handed straight on (the database's path,
-    // a look-up's or a list's query): the request's texts share one allocation. The text lasts
-    // until the room is taken again.
-    std::string& TextRoom();
-    // QueryWithText's query made in the text room.
-    const std::string& QueryInRoom(std::string_view before, std::string_view text, std::string_view after);
-
     // The company database, the recordset that look-ups and handlers read one query at a
     // time, and the error text of the steps that failed.
     db::Connection cnnDatabase;
@@ -89,7 +82,6 @@ public:
     std::string cErrorMessage;
 
 private:
-    std::string textRoom_;
     // The user check's last password and its encoded digits (see CheckUser), kept only when
     // they fit here: the check makes no text of its own.
     std::string checkedPassword_;

@@ -1,5 +1,7 @@
 #include "SocketPoller.h"
 
+#include <cerrno>
+
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -27,11 +29,16 @@ std::shared_ptr<SocketPoller> SocketPoller::OfThisThread() {
 }
 
 SocketPoller::SocketPoller() : epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+    if (epoll_ < 0) {
+        createError_ = errno;  // every connection fails with it when it is first watched
+        return;
+    }
     notifier_ = new QSocketNotifier(epoll_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &SocketPoller::Dispatch);
 }
 
 SocketPoller::~SocketPoller() {
+    if (epoll_ < 0) return;
     notifier_->setEnabled(false);
     ::close(epoll_);
 }
@@ -42,24 +49,27 @@ std::uint64_t SocketPoller::Add(StreamSocket* socket, int fd) {
     return key;
 }
 
-void SocketPoller::Watch(std::uint64_t key, bool read, bool write) {
+int SocketPoller::Watch(std::uint64_t key, bool read, bool write) {
     const auto it = entries_.find(key);
-    if (it == entries_.end()) return;
+    if (it == entries_.end()) return 0;
     Entry& e = it->second;
     const std::uint32_t events = (read ? EPOLLIN : 0u) | (write ? EPOLLOUT : 0u);
-    if (events == e.events) return;
+    if (events == e.events) return 0;
+    if (epoll_ < 0) return createError_;
     epoll_event ev{};
     ev.events = events;
     ev.data.u64 = key;
     // Off the list when nothing is wanted: a hang-up or error would be reported regardless.
     const int op = e.events == 0 ? EPOLL_CTL_ADD : events == 0 ? EPOLL_CTL_DEL : EPOLL_CTL_MOD;
-    if (::epoll_ctl(epoll_, op, e.fd, &ev) == 0 || op == EPOLL_CTL_DEL) e.events = events;
+    if (::epoll_ctl(epoll_, op, e.fd, &ev) != 0 && op != EPOLL_CTL_DEL) return errno;
+    e.events = events;
+    return 0;
 }
 
-void SocketPoller::Remove(std::uint64_t key, bool closing) {
+void SocketPoller::Remove(std::uint64_t key) {
     const auto it = entries_.find(key);
     if (it == entries_.end()) return;
-    if (it->second.events != 0 && !closing) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    if (it->second.events != 0) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->second.fd, nullptr);
     entries_.erase(it);
 }
 

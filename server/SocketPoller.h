@@ -29,11 +29,13 @@ public:
     // A connection's descriptor: watched for nothing yet. Returns its key.
     std::uint64_t Add(StreamSocket* socket, int fd);
     // What the connection waits for; for nothing, the kernel stops reporting it at all.
-    void Watch(std::uint64_t key, bool read, bool write);
-    // Before the descriptor closes. closing: it is closed right after, which takes it off the
-    // kernel's set by itself (our descriptors are never duplicated and close on exec), so the
-    // call that would do so is saved: one per connection.
-    void Remove(std::uint64_t key, bool closing = false);
+    // Returns 0, or the error number when the kernel does not take the change (the poller
+    // could not be made, or the descriptor cannot be watched): nothing would ever be reported
+    // for the connection then.
+    int Watch(std::uint64_t key, bool read, bool write);
+    // Before the descriptor closes: off the kernel's set. Closing alone would not do it while
+    // another descriptor of the same connection is open somewhere.
+    void Remove(std::uint64_t key);
 
 private:
     SocketPoller();
@@ -45,6 +47,7 @@ private:
         std::uint32_t events;  // as registered; 0: not registered
     };
     int epoll_ = -1;
+    int createError_ = 0;  // why epoll_ could not be made
     QSocketNotifier* notifier_ = nullptr;
     std::unordered_map<std::uint64_t, Entry> entries_;
     std::uint64_t nextKey_ = 1;

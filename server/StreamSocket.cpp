@@ -48,19 +48,10 @@ Failure Describe(int err) {
 
 namespace {
 
-// An IPv4 address in dots, as inet_ntop writes it: every connection's address is written once,
-// and inet_ntop goes through the C library's formatted printing.
-std::string Dotted(const unsigned char* bytes) {
-    char text[16];
-    char* at = text;
-    for (int i = 0; i < 4; ++i) {
-        if (i) *at++ = '.';
-        const unsigned value = bytes[i];
-        if (value >= 100) *at++ = static_cast<char>('0' + value / 100);
-        if (value >= 10) *at++ = static_cast<char>('0' + value / 10 % 10);
-        *at++ = static_cast<char>('0' + value % 10);
-    }
-    return std::string(text, at);
+// An IPv4 address in dots.
+std::string Dotted(const void* address) {
+    char text[INET_ADDRSTRLEN] = {};
+    return inet_ntop(AF_INET, address, text, sizeof text) ? text : "";
 }
 
 }  // namespace
@@ -68,7 +59,7 @@ std::string Dotted(const unsigned char* bytes) {
 std::string AddressText(const sockaddr_storage& address) {
     if (address.ss_family == AF_INET) {
         const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
-        return Dotted(reinterpret_cast<const unsigned char*>(&v4.sin_addr));
+        return Dotted(&v4.sin_addr);
     }
     if (address.ss_family == AF_INET6) {
         const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
@@ -99,7 +90,16 @@ void StreamSocket::Attach(int fd) {
 void StreamSocket::Watch(bool read, bool write) {
     reading_ = read;
     writing_ = write;
-    if (poller_ && pollKey_) poller_->Watch(pollKey_, read && !readPaused_, write);
+    const int err = poller_ && pollKey_ ? poller_->Watch(pollKey_, read && !readPaused_, write) : 0;
+    // A connection the poller cannot watch would wait without a word for ever: it fails
+    // instead, told from the event loop as any failure is (the caller is in the middle of its
+    // work, and an owner may not be set yet).
+    if (err != 0)
+        QMetaObject::invokeMethod(
+            this, [this, err] {
+                if (fd_ >= 0) Fail(err, state_ == QAbstractSocket::ConnectingState);
+            },
+            Qt::QueuedConnection);
 }
 
 void StreamSocket::PauseReading(bool paused) {
@@ -142,8 +142,7 @@ void StreamSocket::ConnectToAddress(std::uint32_t ipv4, std::uint16_t port) {
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(ipv4);
-    char text[INET_ADDRSTRLEN] = {};
-    peerIP_ = inet_ntop(AF_INET, &to.sin_addr, text, sizeof text) ? text : "";
+    peerIP_ = Dotted(&to.sin_addr);
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     int err = fd < 0 ? errno : 0;
     if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) err = errno;
@@ -179,7 +178,7 @@ void StreamSocket::OnReadable() {
     int err = 0;
     char chunk[64 * 1024];
     // One pass takes at most this much: a peer that sends as fast as we read is handed on in
-    // pieces (the notifier fires again), so its buffer is checked between them and the other
+    // pieces (the poller reports it again), so its buffer is checked between them and the other
     // connections get their turn.
     constexpr std::size_t kPassBudget = 1u << 20;
     for (std::size_t taken = 0;;) {
@@ -332,7 +331,7 @@ void StreamSocket::CloseNow() {
     lookupID_ = -1;
     // Off the poller before the descriptor goes (the poller itself is held until the object
     // goes: this may run inside its own report).
-    if (poller_ && pollKey_) poller_->Remove(pollKey_, fd_ >= 0);
+    if (poller_ && pollKey_) poller_->Remove(pollKey_);
     pollKey_ = 0;
     reading_ = writing_ = false;
     // A held packet leaves with an orderly end first: closing with unread input would reset

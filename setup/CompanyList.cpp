@@ -9,6 +9,7 @@
 #include "platform/fs/Fs.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Cp1252.h"
+#include "platform/text/Split.h"
 #include "platform/text/Trim.h"
 
 namespace orv {
@@ -17,22 +18,17 @@ namespace companylist {
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
+    ForEachPart(text, "\r\n", [&lines](std::string_view line) {
+        if (!line.empty()) lines.emplace_back(line);
+    });
     return lines;
 }
 
 Line::Line(std::string text) : text_(std::move(text)) {
-    fieldCount_ = 1;
-    for (size_t bar = text_.find('|'); bar != std::string::npos; bar = text_.find('|', bar + 1)) {
-        if (fieldCount_ <= kKnown) start_[fieldCount_] = bar + 1;
+    ForEachPart(text_, "|", [this](std::string_view field) {
+        if (fieldCount_ <= kKnown) start_[fieldCount_] = static_cast<size_t>(field.data() - text_.data());
         ++fieldCount_;
-    }
+    });
     if (fieldCount_ <= kKnown) start_[fieldCount_] = text_.size() + 1;
     if (FieldCount() > kDatabasePath) {
         const std::string_view database = FieldView(kDatabasePath);
@@ -56,9 +52,14 @@ Line::Line(std::string text) : text_(std::move(text)) {
 std::string_view Line::FieldView(int index) const {
     if (index < 0 || index >= FieldCount()) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
     if (index < kKnown) return std::string_view(text_).substr(start_[index], start_[index + 1] - 1 - start_[index]);
-    std::string_view rest = std::string_view(text_).substr(start_[kKnown]);
-    for (index -= kKnown; index > 0; --index) rest.remove_prefix(rest.find('|') + 1);
-    return rest.substr(0, rest.find('|'));
+    std::string_view found;
+    int at = kKnown;
+    ForEachPart(std::string_view(text_).substr(start_[kKnown]), "|", [&](std::string_view field) {
+        if (at++ != index) return false;
+        found = field;
+        return true;
+    });
+    return found;
 }
 
 std::string_view Line::FolderName() const {
@@ -134,21 +135,14 @@ bool IsListEntry(std::string_view joinedList, std::string_view entry) {
     const std::string_view wanted = WithoutTrailingSeparator(entry);
     if (wanted.empty()) return false;
     const bool wantedAscii = cp1252::SameInBoth(wanted);
-    std::string_view rest = joinedList;
-    for (;;) {
-        const size_t bar = rest.find('|');
-        const std::string_view part = WithoutTrailingSeparator(rest.substr(0, bar));
+    return ForEachPart(joinedList, "|", [&](std::string_view listed) {
+        const std::string_view part = WithoutTrailingSeparator(listed);
         if (part == wanted) return true;  // as written: the company list's own text, as a rule
-        if (wantedAscii && cp1252::SameInBoth(part)) {
-            // Plain ASCII on both sides: the collation's comparison is plain letter case there.
-            if (SameAsciiNoCase(part, wanted)) return true;
-        } else if (db::CompareNoCase(part.data(), static_cast<int>(part.size()), wanted.data(),
-                                     static_cast<int>(wanted.size())) == 0) {
-            return true;
-        }
-        if (bar == std::string_view::npos) return false;
-        rest.remove_prefix(bar + 1);
-    }
+        // Plain ASCII on both sides: the collation's comparison is plain letter case there.
+        if (wantedAscii && cp1252::SameInBoth(part)) return SameAsciiNoCase(part, wanted);
+        return db::CompareNoCase(part.data(), static_cast<int>(part.size()), wanted.data(),
+                                 static_cast<int>(wanted.size())) == 0;
+    });
 }
 
 bool CompanyFilter::Allows(const companylist::Line& line) const {

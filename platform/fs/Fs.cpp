@@ -163,8 +163,8 @@ namespace {
 // The whole of a file into bytes; false when it does not open. A regular file is read at the
 // size it has, asking for one byte more: a read that returns less than asked has met the
 // file's end, so a small file (the company list, as a rule) costs one read instead of one
-// more to find the end. A read that fails ends the text where it stands, as
-// the end of the file would.
+// more to find the end. A read that fails otherwise raises "Device I/O error": a cut text
+// must not pass for the whole file.
 bool ReadWhole(const std::string& path, std::string& bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -176,7 +176,12 @@ bool ReadWhole(const std::string& path, std::string& bytes) {
         bytes.resize(have + ask);
         const ssize_t n = ::read(fd, bytes.data() + have, ask);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0 && errno == EISDIR) break;  // a folder in the file's place holds no text
+        if (n < 0) {
+            ::close(fd);
+            throw RuntimeError(err::DeviceIOError, "Device I/O error: " + path);
+        }
+        if (n == 0) break;
         have += static_cast<size_t>(n);
         if (regular && static_cast<size_t>(n) < ask && have >= size) break;
         ask = 16384;

@@ -52,7 +52,7 @@ std::string_view ParentFolderView(std::string_view path);  // the same, within p
 std::string Join(const std::string& folder, const std::string& name);
 
 // Whole text files in the 8-bit character set (Windows-1252), converted to and from UTF-8.
-std::string ReadText(const std::string& path);                       // error 53 when missing
+std::string ReadText(const std::string& path);                       // error 53 when missing, 57 when a read fails
 // The text of a file named by the package, found as PackagePath finds it (error 53 naming
 // the path PackagePath gives when it does not open).
 std::string ReadPackageText(const std::string& text);
@@ -91,7 +91,7 @@ private:
     std::chrono::milliseconds recheck_;
     std::chrono::steady_clock::time_point checked_;
 };
-// Raw bytes, for files that are not text.
+// Raw bytes, for files that are not text (errors as ReadText's).
 std::string ReadBytes(const std::string& path);
 
 }  // namespace orv::fs

@@ -1,30 +1,35 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace orv {
 
-// VB's Split: the parts of the text between the delimiters, in order. A text without the
-// delimiter, the empty text included, is one part; an empty delimiter leaves the text whole.
+// Calls fn with each part of the text between the delimiters, in order, as views into the
+// text: a text without the delimiter, the empty text included, is one part; an empty delimiter
+// leaves the text whole. fn may answer a bool: true ends the walk, and ForEachPart then
+// answers true (whether some part was the one sought); otherwise it answers false.
+template <class Fn>
+bool ForEachPart(std::string_view text, std::string_view delimiter, Fn&& fn) {
+    for (;;) {
+        const size_t at = delimiter.empty() ? std::string_view::npos : text.find(delimiter);
+        const std::string_view part = text.substr(0, at);
+        if constexpr (std::is_same_v<std::invoke_result_t<Fn&, std::string_view>, bool>) {
+            if (fn(part)) return true;
+        } else {
+            fn(part);
+        }
+        if (at == std::string_view::npos) return false;
+        text.remove_prefix(at + delimiter.size());
+    }
+}
+
+// VB's Split: the parts of the text between the delimiters, in order, as ForEachPart finds them.
 inline std::vector<std::string> SplitAt(std::string_view text, std::string_view delimiter) {
     std::vector<std::string> parts;
-    if (!delimiter.empty()) {  // room for every part at once
-        size_t count = 1;
-        for (size_t at = text.find(delimiter); at != std::string_view::npos; at = text.find(delimiter, at + delimiter.size()))
-            ++count;
-        parts.reserve(count);
-    }
-    size_t start = 0;
-    for (;;) {
-        const size_t at = delimiter.empty() ? std::string_view::npos : text.find(delimiter, start);
-        if (at == std::string_view::npos) {
-            parts.emplace_back(text.substr(start));
-            return parts;
-        }
-        parts.emplace_back(text.substr(start, at - start));
-        start = at + delimiter.size();
-    }
+    ForEachPart(text, delimiter, [&parts](std::string_view part) { parts.emplace_back(part); });
+    return parts;
 }
 
 }  // namespace orv

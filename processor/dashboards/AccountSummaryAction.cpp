@@ -67,10 +67,9 @@ struct AccountGroup {
 // Wraps the inner query (AccountCode, Amount), which appendInner appends, with the account's
 // name and place, runs it and adds a row per account with an amount. The place is that of
 // the account's first address row, so an account with several address rows is listed once.
-// The query is made in the client's text room.
 template <class AppendInner>
 void AccountRows(const SummaryRun& run, AppendInner&& appendInner, bool withPlace = true) {
-    std::string& sql = run.h.Client().TextRoom();
+    std::string sql;
     sql.reserve(2048);  // the wrapper and an inner query as most are: one allocation, not a doubling chain
     AppendFixedSQLQuote(sql.append("SELECT AccountSummary.AccountCode, FaAccountMaster.AccountName, '"), run.sentGroupType)
         .append("' AS GroupType, ");
@@ -167,24 +166,14 @@ const std::vector<AccountGroup>& Groups() {
 }  // namespace
 
 std::string GetAccountSummary(clsClient& client, const JsonObject& request) {
-    // Read where the request holds them; the request outlives the run.
-    std::string spill[3];
-    const std::string_view startText = request.TextOf("StartDate", spill[0]);
-    const std::string_view lastText = request.TextOf("LastDate", spill[1]);
-    const std::string_view branchCode = request.TextOf("BranchCode", spill[2]);
-    const std::string sent = request.StringOf("GroupType");
-    const std::string groupType = NormalizeCode(sent);
-    const std::string sentGroupType = EchoedCode(sent, groupType);
+    const SummaryRequest sent(request, "BranchCode");
     return RunHandler(client, request, "Error while getting Account Summary.", [&](HandlerSkeleton& h) {
-        const PeriodValues p = SummaryPeriod(h, startText, lastText, "Account Summary");
-        const std::string startIso = FormatDateIso(p.StartDate), lastIso = FormatDateIso(p.LastDate);
-        const HandlerSkeleton::TextPair header[] = {{"StDt", startIso}, {"LtDt", lastIso}};
-        JsonArray data = h.StartAnswer(header);
+        SummaryStart start = StartSummary(h, sent, "Account Summary");
         // The order builders take no store of the request: only the user's stores narrow them.
-        const RequestRights rights{std::string(branchCode), "", h.User};
+        const RequestRights rights{sent.place, "", h.User};
         for (const AccountGroup& group : Groups()) {
-            if (!group.Takes(groupType)) continue;
-            const SummaryRun run{h, data, p, rights, groupType, sentGroupType, group};
+            if (!group.Takes(sent.groupType)) continue;
+            const SummaryRun run{h, start.data, start.p, rights, sent.groupType, sent.sentGroupType, group};
             RunBuilder(h, group.progress, group.failure, [&] { group.build(run); });
             break;
         }

@@ -31,10 +31,11 @@ struct ItemRun {
 
 // Wraps the inner query (ItemCode, Quantity), which appendInner appends, with the item's name
 // and unit and adds a row per item with a quantity. summary names the builder in its progress
-// lines. The query is made in the client's text room.
+// lines.
 template <class AppendInner>
 void ItemRows(const ItemRun& run, std::string_view nameLine, std::string_view summary, AppendInner&& appendInner) {
-    std::string& sql = run.h.Client().TextRoom();
+    std::string sql;
+    sql.reserve(2048);  // the wrapper and an inner query as most are: one allocation, not a doubling chain
     AppendFixedSQLQuote(sql.append("SELECT ItemSummary.ItemCode, FaItemMaster.ItemName, FaItemMaster.Unit, '"),
                         run.sentGroupType)
         .append("' AS GroupType, ItemSummary.Quantity FROM (");
@@ -76,25 +77,15 @@ void TodaysReceiptIssueQuantity(const ItemRun& run) {
 }  // namespace
 
 std::string GetItemSummary(clsClient& client, const JsonObject& request) {
-    // Read where the request holds them; the request outlives the run.
-    std::string spill[3];
-    const std::string_view startText = request.TextOf("StartDate", spill[0]);
-    const std::string_view lastText = request.TextOf("LastDate", spill[1]);
-    const std::string_view storeCode = request.TextOf("StoreCode", spill[2]);
-    const std::string sent = request.StringOf("GroupType");
-    const std::string groupType = NormalizeCode(sent);
-    const std::string sentGroupType = EchoedCode(sent, groupType);
+    const SummaryRequest sent(request, "StoreCode");
     return RunHandler(client, request, "Error while getting Item Summary.", [&](HandlerSkeleton& h) {
-        const PeriodValues p = SummaryPeriod(h, startText, lastText, "Item Summary");
-        const std::string startIso = FormatDateIso(p.StartDate), lastIso = FormatDateIso(p.LastDate);
-        const HandlerSkeleton::TextPair header[] = {{"StDt", startIso}, {"LtDt", lastIso}};
-        JsonArray data = h.StartAnswer(header);
-        const RequestRights rights{"", std::string(storeCode), h.User};
-        const ItemRun run{h, data, p, rights, groupType, sentGroupType};
-        if (IsCodeIn(groupType, "ST"))
+        SummaryStart start = StartSummary(h, sent, "Item Summary");
+        const RequestRights rights{"", sent.place, h.User};
+        const ItemRun run{h, start.data, start.p, rights, sent.groupType, sent.sentGroupType};
+        if (IsCodeIn(sent.groupType, "ST"))
             RunBuilder(h, " Getting Stock Balance Items Summary Data", "Unable to get Stock Balance Item Summary Data.",
                        [&] { StockBalance(run); });
-        else if (IsCodeIn(groupType, "RQ,IQ"))
+        else if (IsCodeIn(sent.groupType, "RQ,IQ"))
             RunBuilder(h, " Getting Receipt/Issue Quantity Items Summary Data",
                        "Unable to get Todays Receipt/Issue Quantity Item Summary Data.",
                        [&] { TodaysReceiptIssueQuantity(run); });

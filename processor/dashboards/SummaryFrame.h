@@ -3,11 +3,30 @@
 #include <string>
 #include <string_view>
 
+#include "platform/json/Json.h"
 #include "processor/Period.h"
 
 namespace orv {
 
 class HandlerSkeleton;
+
+// What the account and item summaries read of their request: the dates, the branch or store
+// that narrows them (the member named placeMember) and the group code, as the builder lists
+// take it and as the rows echo it.
+struct SummaryRequest {
+    SummaryRequest(const JsonObject& request, const std::string& placeMember);
+    std::string startText, lastText, place;
+    std::string groupType;      // NormalizeCode of the sent GroupType
+    std::string sentGroupType;  // EchoedCode of the sent GroupType
+};
+
+// The opening the two summaries share: the period of SummaryPeriod, then the success header
+// with the period's dates ("StDt", "LtDt") and the empty "Data" that the builders fill.
+struct SummaryStart {
+    PeriodValues p;
+    JsonArray data;
+};
+SummaryStart StartSummary(HandlerSkeleton& h, const SummaryRequest& request, const std::string& action);
 
 // The dashboard and the summaries start alike: the request's dates, the user check, the
 // company's dates (which beforeDateCheck may change the period against), the date check and

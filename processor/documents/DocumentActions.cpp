@@ -63,7 +63,7 @@ std::string DocumentAnswer(clsClient& client, const JsonObject& request, const A
         h.Begin(LogLine{" Getting ", key.Label});
         if (!h.User.IsSupervisor) {
             h.Log(" Checking User Option Rights");
-            HandlerSkeleton::Require(builders.CheckUserOptionRight(std::string(h.UserID), key.DocumentType),
+            HandlerSkeleton::Require(builders.CheckUserOptionRight(h.UserID, key.DocumentType),
                                      "User doesn't have right to access this option.");
         }
         h.StartHeader();

@@ -278,3 +278,28 @@ TEST(Fs, FilesReadWholeAtEverySize) {
     }
     std::filesystem::remove_all(dir);
 }
+
+// A file that opens but whose read fails raises error 57 from every reader, instead of passing
+// for an empty or cut text. The process's own memory file fails so at its first byte (page 0
+// is never mapped); a folder in a file's place still reads as no text.
+TEST(Fs, AReadThatFailsIsAnErrorNotTheEnd) {
+    const std::string unreadable = "/proc/self/mem";
+    const struct {
+        const char* reader;
+        std::string (*read)(const std::string&);
+    } readers[] = {{"ReadBytes", fs::ReadBytes}, {"ReadText", fs::ReadText}, {"ReadPackageText", fs::ReadPackageText}};
+    auto dir = std::filesystem::temp_directory_path() / ("orv_readfail_" + std::to_string(::getpid()));
+    const std::string d = dir.string();
+    fs::CreateFolder(d + "/List.txt");
+    for (const auto& r : readers) {
+        try {
+            r.read(unreadable);
+            ADD_FAILURE() << r.reader << ": no error";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.Number(), 57) << r.reader;
+            EXPECT_EQ(e.Description(), "Device I/O error: " + unreadable) << r.reader;
+        }
+        EXPECT_EQ(r.read(d + "/List.txt"), "") << r.reader;
+    }
+    std::filesystem::remove_all(dir);
+}

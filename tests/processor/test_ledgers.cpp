@@ -43,12 +43,17 @@ std::string Num(double v) { return FormatDouble(v); }
 std::string Iso(double day) { return FormatDateIso(day); }
 std::string Text(const Variant& v) { return v.ToText(); }
 
-// VB's Trim, then one line break at the end dropped.
-std::string Narration(const std::string& text) {
-    size_t b = text.find_first_not_of(' ');
-    std::string t = b == std::string::npos ? "" : text.substr(b, text.find_last_not_of(' ') - b + 1);
-    if (t.size() >= 2 && t.ends_with("\r\n")) t.resize(t.size() - 2);
-    return t;
+// The demo's narrations that end in a line break, as the rows show them (the break dropped);
+// every other one of its narrations is shown as stored. NarrationsAsTheRowsShowThem has the
+// cases of the rule.
+std::string Shown(const std::string& stored) {
+    static const std::map<std::string, std::string> kEndingInABreak{
+        {"Discount allowed\r\n", "Discount allowed"},
+        {"Discount allowed on bill\r\n", "Discount allowed on bill"},
+        {"Provision for expenses\r\n", "Provision for expenses"},
+    };
+    const auto it = kEndingInABreak.find(stored);
+    return it == kEndingInABreak.end() ? stored : it->second;
 }
 
 // One answer row as "member=value|...", numbers as values (so 12.50 and 12.5 agree).
@@ -163,8 +168,8 @@ protected:
     }
     static std::string LedgerRow(const Line& own, const std::string& cheque, const std::string& narration, double amount) {
         return "DocYr=" + own.year + "|BrnCd=" + own.branch + "|DocTy=" + own.type + "|SerCd=" + own.series +
-               "|DocNo=" + own.no + "|DocDt=" + Iso(own.date) + "|LocNm=|ChqNo=" + cheque + "|Narr=" +
-               Narration(narration) + "|Amt=" + Num(amount);
+               "|DocNo=" + own.no + "|DocDt=" + Iso(own.date) + "|LocNm=|ChqNo=" + cheque + "|Narr=" + narration +
+               "|Amt=" + Num(amount);
     }
     static std::string BalanceRow(const char* narration, double amount) {
         return std::string("DocYr=0|BrnCd=|DocTy=|SerCd=|DocNo=|DocDt=|LocNm=|ChqNo=|Narr=") + narration +
@@ -224,14 +229,15 @@ protected:
                        "|" + own.no + "|" + (ownLines ? "" : buf);
             };
             if (ownLines) {
-                rows.push_back({key(0), LedgerRow(own, own.cheque, own.narration, own.amount)});
+                rows.push_back({key(0), LedgerRow(own, own.cheque, Shown(own.narration), own.amount)});
                 continue;
             }
             for (const Line* line : byDocument[own.year + "|" + own.branch + "|" + own.type + "|" + own.series + "|" + own.no]) {
                 const Line& other = *line;
                 if (other.accountSno == own.accountSno || other.amount == 0) continue;
                 const std::string& name = names[other.account];
-                std::string narration = (name.empty() ? "" : name + (other.narration.empty() ? "" : "\r\n")) + other.narration;
+                const std::string narration =
+                    (name.empty() ? "" : name + (other.narration.empty() ? "" : "\r\n")) + Shown(other.narration);
                 rows.push_back({key(other.sno), LedgerRow(own, other.cheque, narration, -other.amount)});
             }
         }
@@ -776,7 +782,7 @@ Keyed ExpectedItemLedger(const std::string& folder, const std::string& item, con
                             "|" + l.no,
                         "DocYr=" + l.year + "|BrnCd=" + l.branch + "|DocTy=" + l.type + "|SerCd=" + l.series +
                             "|DocNo=" + l.no + "|DocDt=" + Iso(l.date) + "|StoCd=" + l.store + "|Narr=" +
-                            Narration(l.narration) + "|Qty=" + Num(q) + "|Rate=" + Num(l.rate) + "|Per=" + Num(l.per) +
+                            Shown(l.narration) + "|Qty=" + Num(q) + "|Rate=" + Num(l.rate) + "|Per=" + Num(l.per) +
                             "|Amt=" + Num(l.amount)});
         running = Round(running + q, 3);
     }
@@ -998,6 +1004,53 @@ TEST_F(Ledgers, GroupCodesByTheOneRule) {
         EXPECT_EQ(answer.StringOf("GrpTy"), k.code);
         EXPECT_TRUE(answer.HasMember("Data"));
         EXPECT_TRUE(Rows(answer).empty()) << k.action << " " << k.code;
+    }
+}
+
+// A narration as the ledger rows show it, account and item lines alike: without the blanks
+// around it (other white space stays), and one line break at its end dropped.
+TEST_F(Ledgers, NarrationsAsTheRowsShowThem) {
+    const auto& c = Current();
+    const double today = Demo().today;
+    const std::string folder = CopyOf();
+    const std::string party = Text(Read(folder, "SELECT TOP 1 AccountCode FROM FaAccountLedger WHERE "
+                                                "AccountCode LIKE 'D%' AND Amount <> 0").at(0)[0]);
+    const std::string item = Text(Read(folder, "SELECT TOP 1 ItemCode FROM FaItemLedger WHERE Quantity <> 0").at(0)[0]);
+    const struct {
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {"Paid in full", "Paid in full"},
+        {"  Paid in full  ", "Paid in full"},
+        {"Bill 7\r\n", "Bill 7"},
+        {"  Bill 7\r\n  ", "Bill 7"},
+        {"Bill 7\r\n\r\n", "Bill 7\r\n"},
+        {"Line 1\r\nLine 2", "Line 1\r\nLine 2"},
+        {"\tTabbed\t", "\tTabbed\t"},
+        {"Bill 7\n", "Bill 7\n"},
+        {" \r\n ", ""},
+        {"", ""},
+    };
+    for (const auto& k : cases) {
+        Change(folder, {"UPDATE FaAccountLedger SET Narration = '" + std::string(k.stored) + "' WHERE AccountCode = '" + party + "'",
+                        "UPDATE FaItemLedger SET Narration = '" + std::string(k.stored) + "' WHERE ItemCode = '" + item + "'"});
+        for (const Fields& request :
+             {Fields{{"Action", "AccountLedger"}, {"AccountCode", party}, {"GroupType", "SD"}},
+              Fields{{"Action", "ItemLedger"}, {"ItemCode", item}, {"GroupType", "ST"}, {"StoreCode", ""}}}) {
+            Fields ask = request;
+            ask.insert(ask.end(), {{"FolderName", folder}, {"StartDate", Date(c.startDate)}, {"LastDate", Date(today)}});
+            const JsonObject answer = AskAt(today, false, ask);
+            ASSERT_EQ(answer.IntOf("Status"), 1) << answer.StringOf("Message");
+            const JsonArray data = answer.ArrayOf("Data");
+            int lines = 0;
+            for (int i = 0; i < data.Size(); ++i) {
+                const JsonObject row = data.ObjectAt(i);
+                if (row.StringOf("DocNo").empty()) continue;  // the opening and closing rows
+                ++lines;
+                EXPECT_EQ(row.StringOf("Narr"), k.shown) << request[0].second << " of " << k.stored;
+            }
+            EXPECT_GT(lines, 0) << request[0].second;
+        }
     }
 }
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -261,6 +263,51 @@ TEST_F(Accepted, RunningOutOfDescriptorsHoldsAcceptingOnlyForAMoment) {
     EXPECT_EQ(listener.OfferedIP(), "127.0.0.1");
     ::close(static_cast<int>(offered));
     ::close(client);
+}
+
+// A connection the poller cannot watch is not left waiting without a word: it fails with the
+// reason, from the event loop, and its descriptor is closed. Cases: a descriptor the kernel
+// will not poll (a memory file), and a thread whose poller could not be made for want of
+// descriptors.
+TEST_F(Accepted, AConnectionThePollerCannotWatchFailsAndCloses) {
+    const auto error = [](QAbstractSocket::SocketError e, const char* text) {
+        return "error " + std::to_string(static_cast<int>(e)) + " " + text;
+    };
+    const struct {
+        const char* what;
+        bool noDescriptorsLeft;
+        std::string told;
+    } cases[] = {
+        {"not a socket", false, error(QAbstractSocket::SocketAccessError, "Permission denied")},
+        {"no poller", true, error(QAbstractSocket::SocketResourceError, "Insufficient resources")},
+    };
+    for (const auto& c : cases) {
+        events.clear();
+        int fds[2] = {-1, -1};
+        if (c.noDescriptorsLeft) ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0) << c.what;
+        else fds[0] = ::memfd_create("not-a-socket", MFD_CLOEXEC);
+        ASSERT_GE(fds[0], 0) << c.what;
+        near = std::make_unique<StreamSocket>();
+        Watch();
+        rlimit was{};
+        ::getrlimit(RLIMIT_NOFILE, &was);
+        if (c.noDescriptorsLeft) {  // no poller of this thread lives now: the socket makes one
+            const int lowestFree = ::dup(0);
+            ::close(lowestFree);
+            rlimit none = was;
+            none.rlim_cur = static_cast<rlim_t>(lowestFree);
+            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+        }
+        near->AdoptAccepted(fds[0], "127.0.0.1");
+        ::setrlimit(RLIMIT_NOFILE, &was);
+        EXPECT_TRUE(events.empty()) << c.what << ": told from the event loop, not from inside the call";
+        ASSERT_TRUE(RunUntil([&] { return events.size() >= 2; })) << c.what;
+        EXPECT_EQ(events, (std::vector<std::string>{c.told, "disconnected"})) << c.what;
+        EXPECT_EQ(near->state(), QAbstractSocket::UnconnectedState) << c.what;
+        EXPECT_EQ(::fcntl(fds[0], F_GETFD), -1) << c.what << ": the descriptor is closed";
+        near.reset();
+        if (fds[1] >= 0) ::close(fds[1]);
+    }
 }
 
 // Outgoing connections, as the relay mode makes them: by address or host name, and the

@@ -157,6 +157,24 @@ void BM_Viewer_GetLogData(benchmark::State& state) {
     state.counters["rows"] = form->GridModel()->rowCount();
 }
 
+// The first "Get Log Data" of a window just started, as the user meets it after the program
+// starts: a new window for every iteration (not timed), then the click until the grid has
+// drawn itself.
+void BM_Viewer_FirstGetLogData(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = OpenViewer();
+        if (!form) return state.SkipWithError("the viewer did not start");
+        state.ResumeTiming();
+        form->cmdCommand(1)->click();
+        Settle();
+        state.PauseTiming();
+        state.counters["rows"] = form->GridModel()->rowCount();
+        form.reset();
+        state.ResumeTiming();
+    }
+}
+
 // The same rows read with SQLite alone, every cell as text.
 void BM_Bare_ReadRows(benchmark::State& state) {
     const std::string path = Month().info.programFolder + "/Data/LogData.mdb";
@@ -279,9 +297,12 @@ struct OpenWindow {
     template <typename Open>
     void Measure(Open open) {
         const long long before = HeapInUse();
-        QTimer::singleShot(0, [&] {
+        QTimer watch;  // until the window is open
+        watch.start(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
             auto* memo = qobject_cast<frmMemo*>(QApplication::activeModalWidget());
             if (!memo) return;
+            watch.stop();
             memo->repaint();
             lines = memo->txtMemo()->LineCount();
             held = HeapInUse() - before;
@@ -354,6 +375,7 @@ void BM_Bare_WindowAndTextCopy(benchmark::State& state) {
 
 void orv::bench::RegisterBenchmarks() {
     benchmark::RegisterBenchmark("BM_Bare_ReadRows", BM_Bare_ReadRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_Viewer_FirstGetLogData", BM_Viewer_FirstGetLogData)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
     benchmark::RegisterBenchmark("BM_Viewer_GetLogData", BM_Viewer_GetLogData)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     benchmark::RegisterBenchmark("BM_Bare_SortTexts", BM_Bare_SortTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("BM_Viewer_SortByColumn", BM_Viewer_SortByColumn)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);

@@ -207,8 +207,19 @@ void DateBox::KeepFocus(bool refused) {
     QTimer::singleShot(0, this, [this, refused] {
         if (refused) MessageBoxes::Show(window(), RefusalMessage(), mb::Warning, window()->windowTitle());
         setFocus(Qt::OtherFocusReason);
-        selectAll();
+        SelectForCorrection();
     });
+}
+
+// Typing then adds what is missing, or replaces a whole date that was refused.
+void DateBox::SelectForCorrection() {
+    const qsizetype missing = displayText().indexOf(QLatin1Char('_'));
+    if (missing < 0) {
+        selectAll();
+        return;
+    }
+    deselect();
+    setCursorPosition(static_cast<int>(missing));
 }
 
 }  // namespace orv

@@ -31,6 +31,9 @@ public:
     static QString RefusalMessage();
 
     QCalendarWidget* calendarWidget() const { return calendar_; }
+    // Made ready for the user to correct: the caret at the first missing digit, or the whole
+    // date selected.
+    void SelectForCorrection();
     void ShowCalendar();
 
 signals:

@@ -76,8 +76,10 @@ QString frmMemo::GetMemo(QWidget* parent, std::string pMemoText, const QString& 
 // Shows the window modally; the edited text as it stands when it closes.
 QString frmMemo::Show(const QString& pMemoFieldName, bool pFontBold) {
     QAbstractScrollArea* box = txtEdit_ ? static_cast<QAbstractScrollArea*>(txtEdit_) : txtMemo_;
-    // Read-only, it can still be clicked into, to select and copy; Tab passes it by.
+    // Read-only, it can still be clicked into, to select and copy; Tab passes it by. It has the
+    // keyboard when the window opens, so that the keys that scroll, select and copy work at once.
     if (!txtEdit_) txtMemo_->setFocusPolicy(Qt::ClickFocus);
+    box->setFocus(Qt::OtherFocusReason);
     SetFormCaption(pMemoFieldName);
     QFont font = box->font();
     font.setBold(pFontBold);

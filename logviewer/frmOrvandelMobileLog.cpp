@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -25,8 +24,10 @@
 #include "platform/Variant.h"
 #include "setup/Clock.h"
 #include "setup/clsSetup.h"
+#include "widgets/BusyCursor.h"
 #include "widgets/ButtonDelegate.h"
 #include "widgets/CellTips.h"
+#include "widgets/KeyboardButtons.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ProgramGuard.h"
 #include "widgets/Twips.h"
@@ -141,7 +142,7 @@ void frmOrvandelMobileLog::BuildWindow() {
         cmdCommand_[i]->setToolTip(QString::fromLatin1(tips[i]));
         cmdCommand_[i]->setMinimumSize(TwipsToPixels(i == 0 ? 2340 : 1785, this), TwipsToPixels(375, this));
         connect(cmdCommand_[i], &QPushButton::clicked, this, [this, i] { cmdCommand_Click(i); });
-        cmdCommand_[i]->installEventFilter(this);
+        KeyboardButtons::PressOnEnter(cmdCommand_[i]);
     }
     cmdCommand_[0]->setFont(font());
     parameters->addWidget(cmdCommand_[1]);
@@ -252,20 +253,6 @@ void frmOrvandelMobileLog::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, &frmOrvandelMobileLog::Form_Activate);
 }
 
-// Enter presses the button that has the focus, as Space does.
-bool frmOrvandelMobileLog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        auto* button = qobject_cast<QPushButton*>(watched);
-        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            button->click();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void frmOrvandelMobileLog::closeEvent(QCloseEvent* event) {
     // Closing is never refused; the window's object goes with it.
     tmrTimer_->stop();
@@ -331,12 +318,7 @@ void frmOrvandelMobileLog::ReleaseSetup() {
 double frmOrvandelMobileLog::Today() const { return DateOnly(clock_->Now()); }
 
 void frmOrvandelMobileLog::ShowError(const std::exception& e) {
-    QString text;
-    if (auto* r = dynamic_cast<const RuntimeError*>(&e))
-        text = QString::number(r->Number()) + " - " + QString::fromStdString(r->Description());
-    else
-        text = QString::number(err::InvalidProcedureCall) + " - " + QString::fromUtf8(e.what());
-    MessageBoxes::Show(this, text, mb::Error, windowTitle());
+    MessageBoxes::Show(this, QString::fromStdString(NumberSpacedDash(DescribeError(e))), mb::Error, windowTitle());
 }
 
 // ---- Events of the settings-and-log object ----
@@ -409,15 +391,17 @@ void frmOrvandelMobileLog::LoadLogData() {
     for (DateBox* box : TDBDate_) {
         if (box->HoldsDate()) continue;
         box->setFocus(Qt::OtherFocusReason);
+        box->SelectForCorrection();
         return;
     }
     const int refusing = DateRangeCheck::RefusingBox(TDBDate_[0]->date(), TDBDate_[1]->date(), ToQDate(Today()));
     if (refusing >= 0) {
         TDBDate_[refusing]->setFocus(Qt::OtherFocusReason);
-        TDBDate_[refusing]->selectAll();
+        TDBDate_[refusing]->SelectForCorrection();
         return;
     }
     ClearFilterText();
+    BusyCursor busy;
     Setup_->GetLogData(ToSerial(TDBDate_[0]->date()), ToSerial(TDBDate_[1]->date()));
 }
 
@@ -436,20 +420,24 @@ void frmOrvandelMobileLog::TDBGrid_HeadClick(int ColIndex) {
 void frmOrvandelMobileLog::TDBGrid_ButtonClick(const QModelIndex& index) {
     if (!Setup_ || !index.isValid() || std::string(kColumns[index.column()].dataField) != kButtonField) return;
     std::string text;
-    try {
-        TDBGrid_->setCurrentIndex(index);
-        const std::int32_t requestID =
-            Setup_->xLogData(gridModel_->TableRow(index.row()), clsSetup::LogCol::RequestID).ToLong();
-        text = Setup_->GetRequestAndResponse(requestID);
-    } catch (const std::exception& e) {
-        ShowError(e);
-        return;
+    {
+        // An answer of many megabytes takes a moment to read.
+        BusyCursor busy;
+        try {
+            TDBGrid_->setCurrentIndex(index);
+            const std::int32_t requestID =
+                Setup_->xLogData(gridModel_->TableRow(index.row()), clsSetup::LogCol::RequestID).ToLong();
+            text = Setup_->GetRequestAndResponse(requestID);
+        } catch (const std::exception& e) {
+            ShowError(e);
+            return;
+        }
+        // Lines end in a line feed alone, closed up in place.
+        size_t kept = 0;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') text[kept++] = text[i];
+        text.resize(kept);
     }
-    // Lines end in a line feed alone, closed up in place.
-    size_t kept = 0;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') text[kept++] = text[i];
-    text.resize(kept);
     frmMemo::GetMemo(this, std::move(text), QStringLiteral("Request and Response Text"), false, false);
 }
 

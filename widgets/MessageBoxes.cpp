@@ -110,7 +110,12 @@ int MessageBoxes::Show(QWidget* parent, const QString& text, int style, const QS
 
     std::unique_ptr<QMessageBox> made = Make(parent, text, style, title);
     QMessageBox& box = *made;
+    // A box that comes up during the window's work (BusyCursor) waits for the user: the
+    // ordinary cursor over it.
+    const bool busy = QGuiApplication::overrideCursor() != nullptr;
+    if (busy) QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
     box.exec();
+    if (busy) QGuiApplication::restoreOverrideCursor();
     // Closing the box without a button counts as its escape button.
     QAbstractButton* clicked = box.clickedButton() ? box.clickedButton() : box.escapeButton();
     switch (box.standardButton(clicked)) {

@@ -1,9 +1,15 @@
 #include "EditGrid.h"
 
+#include <QApplication>
+#include <QChildEvent>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
+#include <numeric>
 
 #include "widgets/CellTips.h"
 
@@ -24,6 +30,10 @@ EditGrid::EditGrid(QWidget* parent) : QTableView(parent) {
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int newWidth) { ColumnResized(column, newWidth); });
     new CellTips(this);
+    // The focus frame follows the keyboard into and out of the grid and its cell editor.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (Holds(old) != Holds(now)) update();
+    });
 }
 
 void EditGrid::CommitPending() {
@@ -49,24 +59,81 @@ void EditGrid::KeepColumnWidths() {
     const int columns = model() ? model()->columnCount() : 0;
     for (int c = 0; c < columns; ++c) widths_.push_back(columnWidth(c));
     FitGrowingColumn();
+    updateGeometry();
+}
+
+void EditGrid::SetWholeColumn(int column) {
+    whole_.push_back(column);
+    FitGrowingColumn();
+    updateGeometry();
+}
+
+QSize EditGrid::minimumSizeHint() const {
+    QSize size = QTableView::minimumSizeHint();
+    if (widths_.isEmpty()) return size;
+    const QVector<int> least = LeastWidths();
+    int width = std::accumulate(least.begin(), least.end(), 0) + 2 * frameWidth() +
+                style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (!verticalHeader()->isHidden()) width += verticalHeader()->sizeHint().width();
+    size.setWidth(std::max(size.width(), width));
+    return size;
 }
 
 bool EditGrid::viewportEvent(QEvent* event) {
+    // A cell editor shows its keys to the grid's receivers first.
+    if (event->type() == QEvent::ChildAdded) static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
     const bool result = QTableView::viewportEvent(event);
     if (event->type() == QEvent::Resize) FitGrowingColumn();
     return result;
 }
 
+bool EditGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched != viewport() && watched->parent() == viewport() &&
+        TakenByReceiver(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QTableView::eventFilter(watched, event);
+}
+
+void EditGrid::keyPressEvent(QKeyEvent* event) {
+    if (!TakenByReceiver(event)) QTableView::keyPressEvent(event);
+}
+
+bool EditGrid::TakenByReceiver(QKeyEvent* event) {
+    event->ignore();
+    emit KeyPress(event);
+    return event->isAccepted();
+}
+
+bool EditGrid::event(QEvent* event) {
+    const bool result = QTableView::event(event);
+    // Drawn over the grid's own frame, outside the cells, so that scrolling leaves it in place.
+    if (event->type() == QEvent::Paint && Holds(QApplication::focusWidget())) {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Highlight));
+        for (int i = 0; i < std::max(1, frameWidth()); ++i) painter.drawRect(rect().adjusted(i, i, -1 - i, -1 - i));
+    }
+    return result;
+}
+
+QVector<int> EditGrid::LeastWidths() const {
+    const int columns = static_cast<int>(widths_.size());
+    QVector<int> least(columns);
+    for (int c = 0; c < columns; ++c) {
+        const int heading = horizontalHeader()->sectionSizeHint(c);
+        least[c] = whole_.contains(c) ? std::max(heading, widths_[c]) : std::min(heading, widths_[c]);
+    }
+    if (growing_ >= 0 && growing_ < columns) least[growing_] = horizontalHeader()->sectionSizeHint(growing_);
+    return least;
+}
+
 // The columns take their kept widths and the growing column the room left, at least its
 // heading. When the kept widths leave no such room, the widest columns give it up first, none
-// narrower than its heading, so that every heading stays in sight; what is cut is elided and
-// shown whole in the cell's tip.
+// narrower than its heading (a whole column not at all), so that every heading stays in sight;
+// what is cut is elided and shown whole in the cell's tip.
 void EditGrid::FitGrowingColumn() {
     if (growing_ < 0 || growing_ >= widths_.size()) return;
     const int columns = static_cast<int>(widths_.size());
-    QVector<int> least(columns);
-    for (int c = 0; c < columns; ++c) least[c] = std::min(horizontalHeader()->sectionSizeHint(c), widths_[c]);
-    least[growing_] = horizontalHeader()->sectionSizeHint(growing_);
+    const QVector<int> least = LeastWidths();
     QVector<int> fitted = widths_;
     int others = 0;
     for (int c = 0; c < columns; ++c)

@@ -21,6 +21,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/text/Trim.h"
 #include "setup/clsSetup.h"
+#include "widgets/KeyboardButtons.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/XArrayModel.h"
 
@@ -126,7 +127,7 @@ void frmMobileClientSetup::BuildControls() {
         gridBox(TDBGCompany, companiesModel_, kCompanies, "TDBGCompany", "Select Company Allowed to Mobile");
     QGroupBox* mobiles = gridBox(TDBGMobile, mobilesModel_, kMobiles, "TDBGMobile",
                                  "Enter Mobile No. & It's IMEINo to be allowed to access data.");
-    TDBGMobile->installEventFilter(this);
+    connect(TDBGMobile, &EditGrid::KeyPress, this, &frmMobileClientSetup::MobilesGrid_KeyPress);
 
     Command[1] = new QPushButton("Save Settings", this);
     Command[1]->setToolTip("Click to Save Settings");
@@ -135,6 +136,7 @@ void frmMobileClientSetup::BuildControls() {
     for (int i = 0; i < 2; ++i) {
         Command[i]->setObjectName(QStringLiteral("Command%1").arg(i));
         Command[i]->setAutoDefault(false);  // Enter in a box does not save or cancel
+        KeyboardButtons::PressOnEnter(Command[i]);  // Enter on the button itself does
         connect(Command[i], &QPushButton::clicked, this, [this, i] { Command_Click(i); });
     }
 
@@ -200,6 +202,8 @@ EditGrid* frmMobileClientSetup::MakeGrid(XArrayModel*& model, int tableKind, con
     // The path column takes the room a larger window gains (grid columns follow the table's).
     const int pathColumns[] = {LocationCol::Location, CompanyCol::FolderName, MobileCol::AllowedCompanies};
     grid->SetGrowingColumn(pathColumns[tableKind]);
+    if (tableKind == kCompanies)
+        for (int date : {CompanyCol::StartDate, CompanyCol::LastDate}) grid->SetWholeColumn(date);
     if (tableKind == kMobiles)
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this](const QModelIndex& current) { MobilesGrid_RowChanged(current.isValid() ? current.row() : -1); });
@@ -424,16 +428,12 @@ void frmMobileClientSetup::MobilesGrid_DeleteRow() {
     Setup.lSettingChanged = true;
 }
 
-bool frmMobileClientSetup::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == TDBGMobile && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const auto mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-        if (key->key() == Qt::Key_D && mods == Qt::ControlModifier) {
-            MobilesGrid_DeleteRow();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+// Also with a cell's editor open: the key asks, and the editor keeps its text.
+void frmMobileClientSetup::MobilesGrid_KeyPress(QKeyEvent* key) {
+    const auto mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (key->key() != Qt::Key_D || mods != Qt::ControlModifier) return;
+    key->accept();
+    MobilesGrid_DeleteRow();
 }
 
 // ---- Buttons ----
@@ -482,8 +482,7 @@ bool frmMobileClientSetup::ValidateSettings() {
         }
         return true;
     } catch (const std::exception& e) {
-        const auto* error = dynamic_cast<const RuntimeError*>(&e);
-        Box(QString::number(error ? error->Number() : 0) + "-" + QString::fromStdString(e.what()), mb::Warning, false);
+        Box(QString::fromStdString(NumberDash(DescribeError(e))), mb::Warning, false);
         return false;
     }
 }

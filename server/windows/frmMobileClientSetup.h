@@ -5,6 +5,7 @@
 #include <QString>
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,7 +38,6 @@ protected:
     // Ended without its close request (the session or the process ends): unsaved edits are
     // dropped, as closing without saving drops them.
     void done(int result) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -70,6 +70,7 @@ private:
     void CompaniesGrid_Left();
     void MobilesGrid_RowChanged(int row);
     void MobilesGrid_DeleteRow();
+    void MobilesGrid_KeyPress(QKeyEvent* key);
 
     int Box(const QString& text, int style, bool untitled);
 

@@ -13,6 +13,7 @@
 #include "server/ServerEngine.h"
 #include "frmMobileClientSetup.h"
 #include "setup/clsSetup.h"
+#include "widgets/KeyboardButtons.h"
 #include "widgets/MessageBoxes.h"
 
 namespace orv {
@@ -43,6 +44,7 @@ void frmOrvandelMobileClient::BuildControls() {
         cmdCommand[i]->setToolTip(initial[i].tip);
         cmdCommand[i]->setMinimumWidth(cmdCommand[i]->fontMetrics().horizontalAdvance("Logout from Server") + 32);
         connect(cmdCommand[i], &QPushButton::clicked, this, [this, i] { cmdCommand_Click(i); });
+        KeyboardButtons::PressOnEnter(cmdCommand[i]);
     }
     Text0 = new EventDisplay(this);
     Text0->setObjectName(QStringLiteral("Text0"));

@@ -2,6 +2,7 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <optional>
 
 #include "ViewerFixture.h"
 #include "logviewer/DateRangeCheck.h"
@@ -167,10 +168,17 @@ TEST_F(LoadedViewer, ARangeOfDaysNewestFirst) {
     EXPECT_EQ(Arrow(), std::make_pair(1, QString("desc")));
     EXPECT_TRUE(boxes_.empty());
 
-    // One day only; the filter bar is emptied before every load.
+    // One day only; the filter bar is emptied before every load. The wait cursor shows while
+    // the log is read, and goes with the load.
     TypeFilter(2, "dash");
     SetRange(QDate(2024, 5, 5), QDate(2024, 5, 5));
+    std::optional<Qt::CursorShape> whileReading;
+    QObject::connect(form_->Setup(), &clsSetup::RebindGrid, form_.get(), [&] {
+        if (const QCursor* cursor = QGuiApplication::overrideCursor()) whileReading = cursor->shape();
+    });
     GetLogData();
+    EXPECT_EQ(whileReading, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Bar()->FilterText(2), "");
     EXPECT_FALSE(form_->tmrTimer()->isActive());
     EXPECT_EQ(Shown(2), (QStringList{"DashBoard", "Login"}));
@@ -254,10 +262,15 @@ TEST_F(LoadedViewer, TextWindowForAnAnsweredAndAnUnansweredRequest) {
     };
     for (const auto& c : cases) {
         QString caption, text;
-        bool readOnly = false, bold = true, tabStop = true;
-        QTimer::singleShot(0, [&] {
+        bool readOnly = false, bold = true, tabStop = true, focused = false, busy = true;
+        QTimer watch;  // until the window is open
+        watch.start(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
             auto* memo = qobject_cast<frmMemo*>(QApplication::activeModalWidget());
-            ASSERT_NE(memo, nullptr);
+            if (!memo) return;
+            watch.stop();
+            focused = memo->focusWidget() == memo->txtMemo();  // the keys reach the text at once
+            busy = QGuiApplication::overrideCursor() != nullptr;  // the window waits for the user
             caption = memo->windowTitle();
             text = memo->txtMemo()->toPlainText();
             readOnly = memo->txtMemo()->isReadOnly();
@@ -277,6 +290,8 @@ TEST_F(LoadedViewer, TextWindowForAnAnsweredAndAnUnansweredRequest) {
         EXPECT_TRUE(readOnly);
         EXPECT_FALSE(bold);
         EXPECT_FALSE(tabStop);
+        EXPECT_TRUE(focused);
+        EXPECT_FALSE(busy);
         EXPECT_EQ(Grid()->currentIndex().row(), c.row);
     }
     EXPECT_TRUE(boxes_.empty());
@@ -374,15 +389,18 @@ TEST_F(LoadedViewer, TheKeyboardReachesEveryControlAndEnterPresses) {
     // An incomplete date is refused as soon as it is left, and the focus stays.
     last->setFocus(Qt::TabFocusReason);
     QTest::keyClick(last, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(last, "0105");
+    QTest::keyClicks(last, "0605");
     QTest::keyClick(last, Qt::Key_Tab);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, "Enter a valid date as dd/mm/yy.");
     EXPECT_TRUE(last->hasFocus());
-    EXPECT_EQ(last->displayText(), "01/05/__");
-    QTest::keyClicks(last, "060524");  // over the whole text, selected again
+    EXPECT_EQ(last->displayText(), "06/05/__");
+    // The caret waits at the missing year: typing it completes the date.
+    EXPECT_FALSE(last->hasSelectedText());
+    EXPECT_EQ(last->cursorPosition(), 6);
+    QTest::keyClicks(last, "24");
     QTest::keyClick(last, Qt::Key_Tab);
     QCoreApplication::processEvents();
     EXPECT_TRUE(form_->cmdCommand(1)->hasFocus());

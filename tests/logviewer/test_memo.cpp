@@ -63,8 +63,10 @@ TEST(frmMemo, ALongAnswerIsThereWhole) {
         LongTextView* view = memo->txtMemo();
         shown = view->toPlainText();
         lineCount = view->LineCount();
-        view->setFocus();
-        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        // The text has the keyboard as the window opens.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(memo));
+        EXPECT_EQ(QApplication::focusWidget(), view);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
         QScrollBar* bar = view->verticalScrollBar();
         EXPECT_EQ(bar->value(), bar->maximum());
         const int inSight = view->viewport()->height() / view->fontMetrics().lineSpacing();

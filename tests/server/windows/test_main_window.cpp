@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -203,6 +204,37 @@ TEST_F(MainWindowTest, TheDisplayLaysOutInBatchesAndOnlyWhenSeen) {
     const std::string log = RunLog();
     EXPECT_LT(log.size(), 200'000u);
     EXPECT_NE(log.find(" ...[cut, 5000064 characters]\r\n"), std::string::npos);
+}
+
+// Enter, either key, presses the button that has the focus, as Space does.
+TEST_F(MainWindowTest, EnterPressesTheFocusedButton) {
+    WriteSettings(true, false);
+    Start();
+    boxes_.Clear();
+    const QString question = "Exiting from Application will close all active connection.\r\nReally you want to continue.";
+    for (auto [key, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}}) {
+        boxes_.Answer({mb::IdNo});
+        Button(0)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Button(0), key, modifiers);
+    }
+    EXPECT_EQ(boxes_.Texts(), (QStringList{question, question}));
+    EXPECT_TRUE(window_->isVisible());
+}
+
+// The display that shows its newest line goes on showing it after the window is resized.
+TEST_F(MainWindowTest, TheDisplayKeepsItsNewestLineInSightWhenTheWindowIsResized) {
+    WriteSettings(true, false);
+    Start();
+    for (int i = 0; i < 150; ++i) window_->Controller().Engine().DisplayEvent("Line " + std::to_string(i));
+    ASSERT_TRUE(RunUntil([&] { return Display()->toPlainText().endsWith("Line 149\n"); }));
+    QScrollBar* bar = Display()->verticalScrollBar();
+    const QSize size = window_->size();
+    for (const QSize& to : {QSize(size.width() - 200, size.height() - 200), size, QSize(size.width(), size.height() + 150)}) {
+        window_->resize(to);
+        RunFor(50);
+        EXPECT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), bar->maximum()) << to.height();
+    }
 }
 
 // A text of several lines counts each of its line breaks, and one line at most goes per text;

@@ -387,6 +387,98 @@ TEST_F(SetupWindowTest, MobilesGridEditsReachTheTableAndTheFile) {
     EXPECT_EQ(mobiles.ArrayAt(1).StringAt(1), "");
 }
 
+// Ctrl+D asks also while a cell's editor is open (its number selected, as a second click on
+// the cell opens it), and the editor keeps the number.
+TEST_F(SetupWindowTest, CtrlDInAnOpenCellAsksAndKeepsTheNumber) {
+    struct Case { int answer; int mobilesAfter; const char* firstAfter; };
+    const Case cases[] = {{mb::IdNo, 2, "9800000001"}, {mb::IdYes, 1, "9800000002"}};
+    for (const auto& c : cases) {
+        Open();
+        BoxRecorder boxes;
+        EditGrid* grid = Grid("TDBGMobile");
+        const QModelIndex first = grid->model()->index(0, 0);
+        grid->setFocus();
+        grid->setCurrentIndex(first);
+        grid->edit(first);
+        Settle();
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        boxes.Answer({c.answer});
+        QTest::keyClick(editor, Qt::Key_D, Qt::ControlModifier);
+        EXPECT_EQ(boxes.Texts(), QStringList{"Really you want to delete row."});
+        if (c.answer == mb::IdNo) {
+            EXPECT_EQ(editor->text(), "9800000001");
+            QTest::keyClick(editor, Qt::Key_Return);  // commits what the editor shows
+        }
+        Settle();
+        ASSERT_EQ(setup_->xMobiles.Count(1), c.mobilesAfter);
+        EXPECT_EQ(setup_->xMobiles(0, 0).ToText(), c.firstAfter);
+        window_.reset();
+    }
+}
+
+// Enter, either key, presses the button that has the focus, as Space does; in a text box it
+// presses nothing.
+TEST_F(SetupWindowTest, EnterPressesTheFocusedButton) {
+    Open();
+    BoxRecorder boxes;
+    QTest::keyClick(Text(3), Qt::Key_Return);
+    EXPECT_TRUE(boxes.boxes.empty());
+    for (auto [key, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}}) {
+        boxes.Answer({mb::IdNo});
+        Command(0)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Command(0), key, modifiers);
+    }
+    EXPECT_EQ(boxes.Texts(), (QStringList{"Really you want to cancel settings.", "Really you want to cancel settings."}));
+    EXPECT_TRUE(window_->isVisible());
+}
+
+// The grid that has the keyboard, in a cell or in a cell's editor, shows it: a frame of the
+// selection's colour round it.
+TEST_F(SetupWindowTest, TheGridWithTheKeyboardShowsIt) {
+    Open();
+    EditGrid* mobiles = Grid("TDBGMobile");
+    const QColor highlight = mobiles->palette().color(QPalette::Highlight);
+    auto framed = [&] {
+        const QImage shot = mobiles->grab().toImage();
+        return shot.pixelColor(0, shot.height() / 2) == highlight && shot.pixelColor(shot.width() / 2, 0) == highlight;
+    };
+    EXPECT_FALSE(framed());
+    Leave(Text(3), mobiles);
+    EXPECT_TRUE(framed());
+    mobiles->edit(mobiles->currentIndex());
+    Settle();
+    ASSERT_NE(QApplication::focusWidget(), mobiles);
+    EXPECT_TRUE(framed());
+    Leave(QApplication::focusWidget(), Text(3));
+    EXPECT_FALSE(framed());
+}
+
+// At the window's least size every heading is in sight and the companies' dates show whole.
+TEST_F(SetupWindowTest, AtItsLeastSizeDatesShowWholeAndEveryHeadingIsInSight) {
+    Open();
+    window_->resize(1, 1);
+    Settle();
+    ASSERT_EQ(window_->size(), window_->minimumSize());
+    for (const char* name : {"TDBGrid0", "TDBGCompany", "TDBGMobile"}) {
+        EditGrid* grid = Grid(name);
+        SCOPED_TRACE(name);
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString heading = grid->model()->headerData(c, Qt::Horizontal).toString();
+            EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->fontMetrics().horizontalAdvance(heading))
+                << heading.toStdString();
+        }
+        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+    }
+    EditGrid* companies = Grid("TDBGCompany");
+    for (int c : {2, 3}) {
+        const QString date = companies->model()->index(0, c).data().toString();
+        EXPECT_EQ(date.size(), 10);
+        EXPECT_GE(companies->columnWidth(c), companies->fontMetrics().horizontalAdvance(date) + 8) << c;
+    }
+}
+
 TEST_F(SetupWindowTest, CompaniesGridWritesOnlyChangedMarksAndKeepsUnlistedFolders) {
     Open();
     EditGrid* companies = Grid("TDBGCompany");

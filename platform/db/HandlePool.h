@@ -71,8 +71,8 @@ public:
         }
         auto& list = it->second;
         if (list.size() >= kMaxPerFile) list.erase(list.begin());
-        list.emplace_back(std::move(from.handle), std::move(from.schema), from.identity, from.readOnly,
-                          std::move(from.handleMirrors), std::move(from.path));
+        list.push_back(Idle{std::move(from.handle), std::move(from.schema), from.identity, from.readOnly,
+                            std::move(from.handleMirrors), std::move(from.path)});
     }
 
 private:

@@ -1,19 +1,28 @@
 // Importing an Access file as the first request after a change meets it (a connection opened
-// on the file, its copy built in the import's child process), per MB of file and per 1,000
-// rows, beside the bare reader walking every row of every table in this process.
+// on the file, its copy built by the import program), per MB of file and per 1,000 rows, beside
+// the bare reader walking every row of every table in this process and beside mdb-export writing
+// every table as text. The files: the fixtures, and a large one grown from a fixture (60 MB).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <mdbtools.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "BenchMain.h"
 #include "platform/db/Database.h"
 #include "platform/db/FileKind.h"
 #include "platform/db/access/AccessMirror.h"
+#include "tests/GrownAccessFile.h"
+
+extern char** environ;
 
 namespace {
 
@@ -23,7 +32,20 @@ using namespace orv;
 const char* const kFixtures[] = {"DeletedColumns.accdb", "ASampleDatabase.accdb", "InsertedColumn.accdb",
                                  "DateTestDatabase.mdb"};
 
+constexpr int kGrown = 4;  // the index of the grown file
+
+fsys::path TempRoot();
+
 std::string FixturePath(int index) {
+    if (index == kGrown) {
+        static const std::string grown = [] {
+            const std::string path = (TempRoot() / "Grown.mdb").string();
+            fsys::create_directories(TempRoot());
+            std::ofstream(path, std::ios::binary) << test::GrownAccessFile(static_cast<std::size_t>(bench::Sized(60, 1)));
+            return path;
+        }();
+        return grown;
+    }
     return std::string(ORVANDEL_FIXTURES_DIR) + "/access/" + kFixtures[index];
 }
 
@@ -127,15 +149,54 @@ void BM_ReaderWalksEveryRow(benchmark::State& state) {
     SetCounters(state, file);
 }
 
+// The tool the Access file's users know: mdb-export writing every user table as text (to
+// nowhere), one run per table.
+void BM_MdbExportEveryTable(benchmark::State& state) {
+    const std::string file = FixturePath(static_cast<int>(state.range(0)));
+    std::vector<std::string> tables;
+    if (MdbHandle* mdb = mdb_open(file.c_str(), MDB_NOFLAGS)) {
+        if (mdb_read_catalog(mdb, MDB_TABLE))
+            for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+                auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+                if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry)) tables.emplace_back(entry->object_name);
+            }
+        mdb_close(mdb);
+    }
+    for (auto _ : state) {
+        for (const std::string& table : tables) {
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+            std::vector<char*> argv{const_cast<char*>("mdb-export"), const_cast<char*>(file.c_str()),
+                                    const_cast<char*>(table.c_str()), nullptr};
+            pid_t pid = 0;
+            const int rc = posix_spawnp(&pid, "mdb-export", &actions, nullptr, argv.data(), environ);
+            posix_spawn_file_actions_destroy(&actions);
+            if (rc != 0) {
+                state.SkipWithError("mdb-export is not installed");
+                return;
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+    }
+    SetCounters(state, file);
+}
+
 }  // namespace
 
 void orv::bench::RegisterBenchmarks() {
+    benchmark::RegisterBenchmark("BM_MdbExportEveryTable", BM_MdbExportEveryTable)
+        ->DenseRange(0, kGrown)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OpenImportingAccessFile", BM_OpenImportingAccessFile)
-        ->DenseRange(0, 3)
+        ->DenseRange(0, kGrown)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ReaderWalksEveryRow", BM_ReaderWalksEveryRow)
-        ->DenseRange(0, 3)
+        ->DenseRange(0, kGrown)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
 }

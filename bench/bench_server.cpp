@@ -2,7 +2,10 @@
 // sends its requests one connection each, as the app does. The server runs on its own
 // thread with its own event loop, exactly as in the program; the clients are plain blocking
 // sockets on threads of their own. Reported: requests per second, the 99th-percentile
-// latency, and the requests lost or answered with anything but one well-formed frame.
+// latency, and the requests lost or answered with anything but one well-formed frame. Then a
+// company kept in an Access file that the package writes all the time: its reads under a busy
+// request log (hung, refused, slowest), and how long a request for another company waits while
+// a large file is read.
 //
 // Run (Release build):  build/release/bench/bench_server
 #include <benchmark/benchmark.h>
@@ -14,7 +17,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +32,7 @@
 #include "platform/text/Cp1252.h"
 #include "server/ServerEngine.h"
 #include "setup/clsSetup.h"
+#include "tests/GrownAccessFile.h"
 #include "tests/server/BlockingClient.h"
 
 namespace {
@@ -162,9 +170,134 @@ void BM_DirectModeClients(benchmark::State& state) {
     }
 }
 
+std::string Request(const std::string& action, const std::string& mobile, const std::string& folder) {
+    JsonObject request;
+    request.Load("{\"Action\":\"" + action + "\",\"MobileNo\":\"" + mobile +
+                 "\",\"IMEINo\":\"IMEI\",\"UserID\":\"ADMIN\",\"Password\":\"admin123\"}");
+    request.AppendString("FolderName", folder);
+    return request.Emit() + "<EOF>";
+}
+
+void SignIn(quint16 port, const std::string& mobile) {
+    std::string answer;
+    Exchange(port, "{\"Action\":\"Login\",\"MobileNo\":\"" + mobile + "\",\"IMEINo\":\"IMEI\"}<EOF>", answer);
+}
+
+// As the package does when it writes the file: a new time.
+void Touch(const std::string& file) {
+    namespace fsys = std::filesystem;
+    fsys::last_write_time(file, fsys::last_write_time(file) + std::chrono::seconds(1));
+}
+
+std::string Fixture() {
+    std::ifstream in(std::string(ORVANDEL_FIXTURES_DIR) + "/access/DateTestDatabase.mdb", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// arg: reads. A company's Access file gets a new time before each request for it, while another
+// mobile keeps asking for another company (each request a row of the request log, and the log's
+// checkpoints running). A request not answered within 30 s counts as hung (a read that waited
+// for ever was ended after 62 s), one whose connection failed at once as lost; one answered
+// "damaged" as refused.
+void BM_AccessReadsUnderABusyLog(benchmark::State& state) {
+    const int reads = static_cast<int>(state.range(0));
+    ServerThread server(2, false);
+    const demo::DemoCompany& access = server.Info().Company(demo::CompanyRole::TwoYear);
+    std::ofstream(access.databasePath, std::ios::binary | std::ios::trunc) << Fixture();
+    SignIn(server.Port(), ServerThread::Mobile(0));
+    SignIn(server.Port(), ServerThread::Mobile(1));
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        std::thread load([&] {
+            const std::string frame =
+                Request("BranchList", ServerThread::Mobile(1), server.Info().Company(demo::CompanyRole::Current).folder);
+            std::string answer;
+            while (!stop) {
+                Exchange(server.Port(), frame, answer);
+                // Paced, so that the closed connections' ports do not run out.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        const std::string frame = Request("BranchList", ServerThread::Mobile(0), access.folder);
+        std::vector<double> times;
+        int hung = 0, lost = 0, refused = 0;
+        std::string answer;
+        for (int i = 0; i < reads; ++i) {
+            Touch(access.databasePath);
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool answered = Exchange(server.Port(), frame, answer, 30);
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            if (!answered && times.back() >= 29000) ++hung;
+            else if (!answered) ++lost;
+            else if (answer.find("damaged") != std::string::npos) ++refused;
+        }
+        stop = true;
+        load.join();
+        std::sort(times.begin(), times.end());
+        state.SetIterationTime(std::accumulate(times.begin(), times.end(), 0.0) / 1000.0);
+        state.counters["reads"] = reads;
+        state.counters["hung"] = hung;
+        state.counters["lost"] = lost;
+        state.counters["refused"] = refused;
+        state.counters["p50_ms"] = times[times.size() / 2];
+        state.counters["slowest_ms"] = times.back();
+    }
+}
+
+// arg: MB of the Access file. While the file, changed, is read for the request of one mobile,
+// another mobile keeps sending requests the server answers itself (an action it does not know,
+// for another company): their longest wait, beside the read's whole time.
+void BM_RequestWaitDuringALargeRead(benchmark::State& state) {
+    ServerThread server(2, false);
+    const demo::DemoCompany& access = server.Info().Company(demo::CompanyRole::TwoYear);
+    std::ofstream(access.databasePath, std::ios::binary | std::ios::trunc)
+        << test::GrownAccessFile(static_cast<std::size_t>(state.range(0)));
+    SignIn(server.Port(), ServerThread::Mobile(0));
+    SignIn(server.Port(), ServerThread::Mobile(1));
+    for (auto _ : state) {
+        Touch(access.databasePath);
+        std::atomic<bool> reading{true};
+        double longest = 0;
+        long pings = 0;
+        std::thread ping([&] {
+            const std::string frame =
+                Request("Ping", ServerThread::Mobile(1), server.Info().Company(demo::CompanyRole::Current).folder);
+            std::string answer;
+            while (reading) {  // each one sent while the file is read counts, whenever it is answered
+                const auto t0 = std::chrono::steady_clock::now();
+                Exchange(server.Port(), frame, answer);
+                longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                ++pings;
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the pings under way first
+        const auto t0 = std::chrono::steady_clock::now();
+        std::string answer;
+        Exchange(server.Port(), Request("BranchList", ServerThread::Mobile(0), access.folder), answer, 120);
+        const double read = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        reading = false;
+        ping.join();
+        state.SetIterationTime(read);
+        state.counters["read_s"] = read;
+        state.counters["pings"] = static_cast<double>(pings);
+        state.counters["longest_wait_ms"] = longest;
+        if (answer.find("damaged") != std::string::npos) state.SkipWithError("the file was refused");
+    }
+}
+
 }  // namespace
 
 void orv::bench::RegisterBenchmarks() {
+    benchmark::RegisterBenchmark("BM_AccessReadsUnderABusyLog", BM_AccessReadsUnderABusyLog)
+        ->Arg(Sized(300, 3))
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RequestWaitDuringALargeRead", BM_RequestWaitDuringALargeRead)
+        ->Arg(Sized(60, 1))
+        ->Iterations(Sized(3, 1))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     auto* b = benchmark::RegisterBenchmark("BM_DirectModeClients", BM_DirectModeClients);
     const int many = Sized(64, 3), few = Sized(16, 2), requests = Sized(50, 2), branchLists = Sized(20, 2);
     for (int inMemory : {0, 1}) {

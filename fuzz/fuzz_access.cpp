@@ -2,8 +2,11 @@
 // damage, so that saved inputs stay small: byte 0 picks the fixture, byte 1 how many whole
 // pages to cut from its end, then patches of [offset: 3 bytes, little-endian][length: 1 byte]
 // [bytes]. The fuzzer runs the import in its own process, where a fault shows at once; the
-// replay runs it as the server does, in the import's child process, where a damaged file must
-// end in the written error (a numbered RuntimeError), never in a fault of the parent.
+// importer refuses what would send the reader round in circles (more rows than a table holds,
+// catalogue properties whose records do not move it on) before the reader meets it, so a loop
+// it still reports is a new one. The replay runs it as the server does, in the import program,
+// where a damaged file must end in the written error (a numbered RuntimeError), never in a
+// fault of the caller.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -95,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(file.data(), static_cast<std::streamsize>(file.size()));
     }
 #ifdef ORVANDEL_FUZZ_REPLAY
-    // As the server does: the kind from the header, the import in a child process.
+    // As the server does: the kind from the header, the import in the import program.
     const fsys::path mirrors = place.dir / "Mirrors";
     try {
         const orv::db::FileKind kind = orv::db::DetectFileKind(path.string());

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "demo/JetSchema.h"
+#include "FuzzCompanyTables.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/SqliteExtensions.h"
 #include "platform/db/SqliteValue.h"
@@ -33,31 +33,6 @@ int Authorize(void*, int action, const char*, const char*, const char*, const ch
     }
 }
 
-void Exec(sqlite3* db, const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql.c_str(), error ? error : "");
-        std::abort();
-    }
-}
-
-// Two rows a table: one of plain values, one of Nulls.
-void AddRows(sqlite3* db, const orv::demo::TableDef& table) {
-    std::string values, nulls;
-    for (const auto& c : table.columns) {
-        if (!values.empty()) values += ", ", nulls += ", ";
-        nulls += "NULL";
-        switch (c.type) {
-        case orv::demo::JetType::Text: case orv::demo::JetType::Memo: values += "'01'"; break;
-        case orv::demo::JetType::DateTime: values += "45383"; break;
-        case orv::demo::JetType::YesNo: values += "1"; break;
-        case orv::demo::JetType::Currency: case orv::demo::JetType::Double: values += "12.5"; break;
-        default: values += "1"; break;
-        }
-    }
-    Exec(db, "INSERT INTO [" + table.name + "] VALUES (" + values + "), (" + nulls + ")");
-}
-
 struct Database {
     sqlite3* db = nullptr;
     std::shared_ptr<orv::db::jet::Schema> schema;
@@ -65,10 +40,7 @@ struct Database {
         sqlite3_open(":memory:", &db);
         sqlite3_extended_result_codes(db, 1);
         orv::db::RegisterSqliteExtensions(db);
-        for (const auto& table : orv::demo::CompanyTables(12)) {
-            Exec(db, orv::demo::CreateTableSql(table));
-            AddRows(db, table);
-        }
+        orv::fuzz::AddCompanyTables(db);
         schema = orv::db::jet::Schema::Of(db);
         sqlite3_set_authorizer(db, Authorize, nullptr);
         sqlite3_progress_handler(db, kProgressSteps, Progress, nullptr);

@@ -109,16 +109,12 @@ void AppendView(JsonObjectWriter& row, const JsonName& name, const RowMember& m,
     AppendTo(row, name, m, v.ToVariant());
 }
 
-// The columns of a row's members in the open query. The row tables live as long as the
-// program, so the query's kept statement finds them once for all its runs; a column the query
-// lacks fails as FieldIndex fails for it.
-std::span<const int> ColumnsOf(const db::Recordset& rs, const RowMembers& row) {
-    const std::span<const int> found = rs.FindFields(&row, row.size(), [](const void* list, size_t i) {
-        const char* column = (*static_cast<const RowMembers*>(list))[i].column;
-        return column ? std::string_view(column) : std::string_view();
-    });
+// The columns of a row's members in the open query (-1 for a member without one); a column
+// the query lacks fails as FieldIndex fails for it.
+std::vector<int> ColumnsOf(const db::Recordset& rs, const RowMembers& row) {
+    std::vector<int> found(row.size(), -1);
     for (size_t i = 0; i < row.size(); ++i)
-        if (row[i].column && found[i] < 0) rs.FieldIndex(row[i].column);
+        if (row[i].column) found[i] = rs.FieldIndex(row[i].column);
     return found;
 }
 
@@ -295,7 +291,7 @@ void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const Re
     JsonObjectWriter& writer = row_;
     writer.Clear();  // a row an error cut short is not carried on
     auto& rs = client_.rsData;
-    std::span<const int> columns;  // found at the first record kept
+    std::vector<int> columns;  // found at the first record kept
     for (; !rs.Eof(); rs.MoveNext()) {
         if (keep && !keep(rs)) continue;
         if (columns.size() != row.size()) columns = ColumnsOf(rs, row);

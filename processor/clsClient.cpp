@@ -30,6 +30,11 @@ std::string clsClient::GetData(const JsonObject& pJSONObject) {
         {"Action", action, "MobileNo", pJSONObject.StringOf("MobileNo"), "Status", 0, "Message", "Improper Action."});
 }
 
+std::string clsClient::DatabaseFile(const std::string& path) {
+    std::string local = fs::LocalPath(path);
+    return fs::FileExists(local) ? local : fs::PackagePath(path);
+}
+
 void clsClient::OpenConnection(const std::string& path) {
     // The path comes from the company list or the request: found whatever its letter case.
     // The same file, unchanged, is not opened again for every request.

@@ -41,6 +41,9 @@ public:
 
     // Connection helpers.
     void OpenConnection(const std::string& path);
+    // The local file that OpenConnection opens for path: as written, or else found without
+    // regard to letter case.
+    static std::string DatabaseFile(const std::string& path);
     void CloseConnection();
     void CloseRecordset();
     // A progress line in the run log, given in pieces: they are joined only where the line

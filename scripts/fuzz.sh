@@ -2,7 +2,7 @@
 # Builds the libFuzzer harnesses of fuzz/ (clang, AddressSanitizer and UBSan) and fuzzes each
 # for a while, starting from its saved corpus and fresh seeds from the demo installation.
 #   bash scripts/fuzz.sh [SECONDS] [HARNESS...]
-# SECONDS per harness (default 3600); harnesses: request json jet company_list settings
+# SECONDS per harness (default 3600); harnesses: request json jet statement company_list settings
 # access (default all, one after another). FUZZ_JOBS=N runs N fuzzing processes per harness.
 # What a harness finds lands in build/fuzz/work/artifacts-<harness>/; MERGE=1 adds the inputs
 # that reach new coverage to fuzz/corpus/<harness>/ afterwards.
@@ -13,7 +13,7 @@ bash scripts/install-deps.sh  # clang and its sanitizer and libFuzzer runtimes a
 SECONDS_EACH=${1:-3600}
 shift || true
 HARNESSES=("$@")
-[ ${#HARNESSES[@]} -gt 0 ] || HARNESSES=(request json jet company_list settings access)
+[ ${#HARNESSES[@]} -gt 0 ] || HARNESSES=(request json jet statement company_list settings access)
 BUILD=${BUILD_DIR:-build/fuzz}
 WORK="$BUILD/work"
 

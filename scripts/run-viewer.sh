@@ -8,10 +8,10 @@ bash scripts/install-deps.sh
 BUILD=${BUILD_DIR:-build/release}
 DIR=${1:-${DEMO_DIR:-$BUILD/demo}}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target OrvandelMobileLog orvandel-demo
+cmake --build "$BUILD" -j "$(nproc)" --target OrvandelMobileLog orvandel-import orvandel-demo
 PROGRAM="$DIR/KESTROVALE/OrvandelMobileClient"
 [ -d "$PROGRAM" ] || "$BUILD/demo/orvandel-demo" "$DIR"
-cp "$BUILD/logviewer/OrvandelMobileLog" "$PROGRAM/"
+cp "$BUILD/logviewer/OrvandelMobileLog" "$BUILD/server/orvandel-import" "$PROGRAM/"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
   echo "The viewer is a desktop window: start it where a display is available." >&2
   exit 1

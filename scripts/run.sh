@@ -18,13 +18,15 @@ PROGRAM_DIR="$DEMO/KESTROVALE/OrvandelMobileClient"
 WEB_DIR="$DEMO/web"
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANDEL_BENCH=OFF
-cmake --build "$BUILD" -j "$(nproc)" --target OrvandelMobileClient orvandel-demo
+cmake --build "$BUILD" -j "$(nproc)" --target OrvandelMobileClient orvandel-import orvandel-demo
 
 if [ ! -f "$PROGRAM_DIR/OrvandelMobileClientSettings.json" ]; then
   "$BUILD/demo/orvandel-demo" "$DEMO"
 fi
-# The program must run from its install folder (.../KESTROVALE/OrvandelMobileClient).
+# The program must run from its install folder (.../KESTROVALE/OrvandelMobileClient), with the
+# program that reads Access files beside it.
 cp "$BUILD/server/OrvandelMobileClient" "$PROGRAM_DIR/OrvandelMobileClient"
+cp "$BUILD/server/orvandel-import" "$PROGRAM_DIR/orvandel-import"
 
 # The app-version file on a loopback web server of its own folder, and the INI pointing at it.
 mkdir -p "$WEB_DIR"

@@ -4,10 +4,14 @@
 #include <new>
 
 #include "AllowedMobiles.h"
+#include "CompanyFileReads.h"
 #include "ServerEngine.h"
 #include "platform/RuntimeError.h"
+#include "platform/db/MirrorFolder.h"
 #include "platform/json/BuildJSONString.h"
 #include "platform/json/Json.h"
+#include "processor/clsClient.h"
+#include "setup/CompanyList.h"
 #include "setup/RequestLogWriter.h"
 #include "setup/clsSetup.h"
 
@@ -37,9 +41,11 @@ std::string NotProperJsonAnswer(long number, const std::string& description) {
 }
 
 RequestHandler::RequestHandler(ServerEngine& engine, ProcessorFactory factory)
-    : engine_(engine), factory_(std::move(factory)) {}
+    : engine_(engine), factory_(std::move(factory)), reads_(std::make_unique<CompanyFileReads>()) {}
 
-void RequestHandler::ProcessRequest(std::int16_t index, const std::string& text) {
+RequestHandler::~RequestHandler() = default;
+
+bool RequestHandler::ProcessRequest(std::int16_t index, const std::string& text) {
     clsSetup& setup = engine_.Setup();
     ConnectionTable& table = engine_.Table();
     // The request's row is written once, with its answer, as this call ends.
@@ -59,13 +65,12 @@ void RequestHandler::ProcessRequest(std::int16_t index, const std::string& text)
             else
                 ProcessServerLoginResponse(index, request);
         } else {
-            if (setup.lStaticIP && !CheckLoginTime(index, request)) return;
-            if (!CheckChannelAndFolder(index, request)) return;
-            if (!setup.lStaticIP && !CheckRelayMobile(index, request)) return;
+            if (setup.lStaticIP && !CheckLoginTime(index, request)) return false;
+            if (!CheckChannelAndFolder(index, request)) return false;
+            if (!setup.lStaticIP && !CheckRelayMobile(index, request)) return false;
             table.SetAction(index, action);
-            std::unique_ptr<RequestProcessor> processor = factory_(setup, engine_.lTestingMode);
-            *answer = processor->GetData(request);
-            processor.reset();  // what it held for the answer is not needed while the answer waits
+            if (WaitForCompanyFiles(index, action, request, requestID)) return true;
+            *answer = Process(request);
             engine_.SendToClient(index, answer);
         }
         if (requestID >= 1) setup.UpdateRequest(requestID, answer);
@@ -73,6 +78,65 @@ void RequestHandler::ProcessRequest(std::int16_t index, const std::string& text)
         const auto [number, description] = DescribeError(e);
         engine_.SendToClient(index, NotProperJsonAnswer(number, description));
     }
+    return false;
+}
+
+std::string RequestHandler::Process(const JsonObject& request) {
+    // The processor goes as the answer is made: what it held is not needed while the answer waits.
+    return factory_(engine_.Setup(), engine_.lTestingMode)->GetData(request);
+}
+
+std::vector<std::string> RequestHandler::DatabaseFiles(const std::string& action, const JsonObject& request) {
+    std::vector<std::string> files;
+    if (SameNoCase(action, "CompanyList")) {
+        for (const companylist::Line& line : engine_.Setup().CompanyListLines())
+            files.push_back(clsClient::DatabaseFile(line.DatabasePath()));
+    } else {
+        files.push_back(clsClient::DatabaseFile(request.StringOf("FolderName") + "/Orvandel.mdb"));
+    }
+    return files;
+}
+
+// A company's Access file that changed since its copy was made is read again by the import
+// program while other requests are answered; the request goes on once the copy is there.
+bool RequestHandler::WaitForCompanyFiles(std::int16_t index, const std::string& action, const JsonObject& request,
+                                         std::int32_t requestID) {
+    std::vector<std::string> files;
+    std::string mirrors;
+    try {
+        files = DatabaseFiles(action, request);
+        mirrors = db::MirrorFolder(engine_.Setup().MirrorFolder());
+    } catch (const std::exception&) {
+        return false;  // the processor meets the same error and answers it
+    }
+    const ClientSlot* slot = engine_.Table().Slot(index);
+    const StreamSocket* socket = slot ? slot->socket : nullptr;
+    return reads_->WaitFor(std::move(files), mirrors, [this, index, socket, request, requestID] {
+        AnswerAfterWait(index, socket, request, requestID);
+    });
+}
+
+void RequestHandler::AnswerAfterWait(std::int16_t index, const StreamSocket* socket, const JsonObject& request,
+                                     std::int32_t requestID) {
+    engine_.HoldRunLogForPass();
+    if (!engine_.SlotOf(index, socket)) return;  // closed meanwhile
+    // As ProcessRequest answers, but the row, stored as the request came, gets its answer
+    // before the answer leaves.
+    try {
+        try {
+            auto answer = std::make_shared<std::string>(Process(request));
+            if (requestID >= 1) engine_.Setup().UpdateRequest(requestID, answer);
+            engine_.SendToClient(index, answer);
+        } catch (const std::exception& e) {
+            const auto [number, description] = DescribeError(e);
+            engine_.SendToClient(index, NotProperJsonAnswer(number, description));
+        }
+    } catch (const std::exception& e) {
+        const auto [number, description] = DescribeError(e);
+        if (engine_.SlotOf(index, socket)) engine_.FailDataArrival(index, number, description, false);
+        return;
+    }
+    engine_.RequestAnswered(index, socket);
 }
 
 std::string RequestHandler::GetAction(std::int16_t index, const JsonObject& request) {

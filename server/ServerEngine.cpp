@@ -318,10 +318,12 @@ void ServerEngine::ProcessNextRequest(std::int16_t index) {
         if (!slot->receivedData.Empty()) table_.SetReceiveStartTime(index, false, Monotonic());  // the next request has begun
         slot->processing = true;
         // A request in 7-bit characters is the same in both sets: handed on as it came.
-        handler_->ProcessRequest(index, cp1252::SameInBoth(*request) ? std::move(*request) : cp1252::ToUtf8(*request));
+        const bool waits = handler_->ProcessRequest(
+            index, cp1252::SameInBoth(*request) ? std::move(*request) : cp1252::ToUtf8(*request));
         slot = SlotOf(index, socket);
         if (!slot) return;
-        slot->processing = IsHeld(index);  // an answer waiting for a save goes first
+        // An answer waiting for a save, or a request for a company file being read, goes first.
+        slot->processing = waits || IsHeld(index);
     } catch (const std::exception& e) {
         const auto [number, description] = DescribeError(e);
         if (SlotOf(index, socket)) FailDataArrival(index, number, description, false);
@@ -329,6 +331,13 @@ void ServerEngine::ProcessNextRequest(std::int16_t index) {
     }
     // An answer that went out continues from its send completion; without one (the relay's
     // login answer) the next request may follow at once.
+    if (slot->pendingSends.empty() && !*slot->processing) ScheduleNextRequest(index);
+}
+
+void ServerEngine::RequestAnswered(std::int16_t index, const StreamSocket* socket) {
+    ClientSlot* slot = SlotOf(index, socket);
+    if (!slot) return;
+    slot->processing = IsHeld(index);
     if (slot->pendingSends.empty() && !*slot->processing) ScheduleNextRequest(index);
 }
 

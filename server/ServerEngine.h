@@ -129,6 +129,8 @@ private:
     // answered and sent.
     void ProcessNextRequest(std::int16_t index);
     void ScheduleNextRequest(std::int16_t index);
+    // A request that waited (RequestHandler::ProcessRequest) has been answered.
+    void RequestAnswered(std::int16_t index, const StreamSocket* socket);
     // The slot at the index while it still holds that socket: null once the connection has
     // closed, and for a new connection that took its index, within a call that let the
     // event loop run (a message box).

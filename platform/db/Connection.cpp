@@ -16,9 +16,9 @@
 #include "SchemaCache.h"
 #include "SqliteExtensions.h"
 #include "SqliteValue.h"
+#include "TextShape.h"
 #include "access/AccessMirror.h"
 #include "jet/Schema.h"
-#include "jet/TextShape.h"
 #include "jet/Translator.h"
 #include "platform/fs/Fs.h"
 
@@ -125,7 +125,7 @@ Statement Connection::Impl::Prepare(const std::string& jetSql, bool* native) {
     // shape is kept under it.
     const std::size_t leadHash = SqliteHandle::LeadHash(jetSql);
     if (auto kept = handle->TakeStatement(jetSql, leadHash, schema->Id())) return Statement(handle, *kept);
-    if (auto shape = jet::ShapeOf(jetSql))
+    if (auto shape = ShapeOf(jetSql))
         if (auto prepared = PrepareShape(*shape, jetSql, leadHash)) return std::move(*prepared);
     auto translation = jet::Translator::Translate(jetSql, *schema, h);
     if (native) *native = translation->native;
@@ -155,7 +155,7 @@ Statement Connection::Impl::Kept(KeptStatement prepared) {
 // Any doubt sends the text the ordinary way, which also gives its errors as they are: a shape
 // that does not translate or prepare, a statement run as written, result columns that SQLite
 // would name from the text (a parameter is named otherwise than the quoted text it stands for).
-std::optional<Statement> Connection::Impl::PrepareShape(jet::TextShape& shape, const std::string& jetSql,
+std::optional<Statement> Connection::Impl::PrepareShape(TextShape& shape, const std::string& jetSql,
                                                         std::size_t leadHash) {
     sqlite3* h = db();
     std::shared_ptr<const jet::Translation> translation;
@@ -166,10 +166,10 @@ std::optional<Statement> Connection::Impl::PrepareShape(jet::TextShape& shape, c
     }
     if (translation->native) return std::nullopt;
     for (const auto& c : translation->columns)
-        if (jet::HasMarker(c.name)) return std::nullopt;
+        if (HasMarker(c.name)) return std::nullopt;
     std::string sql;
     std::vector<int> slots;
-    if (!jet::ParametersForMarkers(translation->sql, shape.values.size(), sql, slots)) return std::nullopt;
+    if (!ParametersForMarkers(translation->sql, shape.values.size(), sql, slots)) return std::nullopt;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(h, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK || !stmt ||
         (!translation->columnsKnown && sqlite3_column_count(stmt) > 0)) {

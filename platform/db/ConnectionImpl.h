@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "Database.h"
-#include "jet/TextShape.h"
+#include "TextShape.h"
 #include "../fs/Fs.h"
+#include "platform/text/AsciiCase.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -36,35 +37,28 @@ struct ColumnInfo {
 // for every run of a kept statement, and so is the index of their names, made once.
 struct ColumnSet {
     explicit ColumnSet(std::vector<ColumnInfo> columns);
+    ColumnSet(const ColumnSet&) = delete;  // the index views the list's names
+    ColumnSet& operator=(const ColumnSet&) = delete;
     // The column of a name by the index of plain ASCII names, where two share it the one named
     // with AS (else the first); list.size() when none has it. None when the name is not plain
     // ASCII or the columns are not (then CompareNoCase decides, column by column).
     std::optional<std::size_t> FindPlain(std::string_view name) const;
-    // Whether FindPlain would give column i for the name, told without hashing it: a caller
-    // that reads a row's columns in their order, or one column twice, asks where it guesses.
-    bool PlainNameIsAt(std::string_view name, std::size_t i) const {
-        return i < resolvedSize.size() && resolvedSize[i] == name.size() && SameSmall(name, i);
-    }
 
     std::vector<ColumnInfo> list;
     bool plain = true;  // every name plain ASCII
-    // The columns of the name lists callers keep for the program's life (Recordset::FindFields),
-    // by the list's address: few, as the lists are. A connection serves one thread at a time,
-    // and so do its statements' sets; a list keeps its place as others are added.
-    mutable std::list<std::pair<const void*, std::vector<int>>> listed;
+
 private:
-    // Open addressing by the hash of the name in small letters, a column's index + 1, 0 free;
-    // the names in small letters beside, so that a name asked is compared eight bytes at a time.
-    std::vector<std::uint32_t> byName;
-    std::vector<std::string> small;
-    // Per column: its name's length where FindPlain gives it for its name, else past any.
-    std::vector<std::size_t> resolvedSize;
-    bool SameSmall(std::string_view name, std::size_t i) const;
-    std::size_t mask = 0;
+    struct NoCaseHash {
+        std::size_t operator()(std::string_view name) const;
+    };
+    struct NoCaseEqual {
+        bool operator()(std::string_view a, std::string_view b) const { return SameAsciiNoCase(a, b); }
+    };
+    std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual> byName;  // plain names only
 };
 using Columns = std::shared_ptr<const ColumnSet>;
 
-// A statement prepared for a Jet text or the shape of one (jet/TextShape.h), kept between
+// A statement prepared for a Jet text or the shape of one (TextShape.h), kept between
 // runs: preparing costs more than most queries of a request take to run, and the requests of
 // one company run the same texts with other codes and numbers.
 struct KeptStatement {
@@ -81,11 +75,6 @@ struct KeptStatement {
     std::string text{};
     std::vector<std::string> values{};
     std::size_t leadHash = 0;  // the hash of its texts' lead (SqliteHandle::LeadHash)
-    // The statement holds values' texts bound where they lie, for the same text run again;
-    // those another text of the shape changed since (flagged by value) are bound anew.
-    bool slotsBound = false;
-    std::vector<char> changed{};
-    bool anyChanged = false;
     bool inUse = false;
     int prepared = 0;  // SQLite's count of preparations when the columns were typed
     int parameters = 0;  // the caller's: the statement's "?" before those of its slots
@@ -108,13 +97,12 @@ public:
 
     // Where a statement lies in the store (it stays there while in use).
     using Place = std::list<KeptStatement>::iterator;
-    // The hash by which a text's statement is kept: that of its lead (jet::LeadSize), which its
+    // The hash by which a text's statement is kept: that of its lead (LeadSize), which its
     // shape shares. A caller that looks a text up and then adds a statement for it hashes it once.
     static std::size_t LeadHash(std::string_view text);
     // The idle statement that runs this text (its lead hashed by LeadHash), kept under the text
-    // itself or under its shape (then set to run for it with its quoted texts, those the same as
-    // the last text's left as they are bound), prepared on the same layout; now in use. None
-    // when there is none.
+    // itself or under its shape (then set to run for it with its quoted texts), prepared on the
+    // same layout; now in use. None when there is none.
     std::optional<Place> TakeStatement(const std::string& text, std::size_t leadHash, unsigned long long schemaId);
     // A statement just prepared (its lead's hash and parameters set), kept in use; none when one
     // of its key is in use already (then it stays the caller's).
@@ -136,7 +124,6 @@ private:
     // texts of several shapes may share a lead).
     using Index = std::unordered_multimap<std::size_t, List::iterator>;
     void Drop(List& from, List::iterator it);
-    void Add(List::iterator it);
     // The shape's statement set to run for text, whose quoted texts are found_.
     void RunFor(KeptStatement& kept, const std::string& text);
 
@@ -144,11 +131,7 @@ private:
     List idle_;   // latest first
     List inUse_;
     Index kept_;
-    // Nodes of entries and index entries that went, for the next ones: a request's statements
-    // come and go.
-    List spareEntries_;
-    std::vector<Index::node_type> spareKeys_;
-    std::vector<jet::QuotedText> found_;  // the quoted texts of the text being matched
+    std::vector<QuotedText> found_;  // the quoted texts of the text being matched
 };
 
 // A prepared statement with its result columns, run by one recordset or command at a time.
@@ -168,8 +151,7 @@ public:
           place_(other.place_),
           own_(std::move(other.own_)),
           failed_(other.failed_),
-          running_(other.running_),
-          ownBound_(other.ownBound_) {}
+          running_(other.running_) {}
     ~Statement() {
         if (kept_) Release();  // else moved from
     }
@@ -198,7 +180,6 @@ private:
     std::unique_ptr<KeptStatement> own_;  // a statement not kept (run as written, or its text in use)
     bool failed_ = false;
     bool running_ = false;  // a row has come since the run started
-    bool ownBound_ = false;  // the caller's parameters were bound (they go when it is given back)
 };
 
 // The result columns of a prepared statement: as SQLite names and declares them, then as the
@@ -236,7 +217,7 @@ struct Connection::Impl {
 
 private:
     // The statement by the shape of its text; none where the shape does not serve.
-    std::optional<Statement> PrepareShape(jet::TextShape& shape, const std::string& jetSql, std::size_t leadHash);
+    std::optional<Statement> PrepareShape(TextShape& shape, const std::string& jetSql, std::size_t leadHash);
     // A statement just prepared for a Jet text or shape, kept by the handle where it can be.
     Statement Kept(KeptStatement prepared);
 };

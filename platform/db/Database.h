@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <memory>
 #include <new>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -182,12 +181,6 @@ public:
     int FieldIndex(std::string_view name) const;
     // The same, or -1 where the query has no column of that name.
     int FindField(std::string_view name) const;
-    // FindField of each of count names of a list that the caller asks of every run of one
-    // query and keeps for the program's life (known by its address; nameAt(list, i) gives its
-    // i-th name): a kept statement's columns are the same for every run, so the list is
-    // resolved once per set of columns and kept beside it.
-    using NameAt = std::string_view (*)(const void* list, std::size_t i);
-    std::span<const int> FindFields(const void* list, std::size_t count, NameAt nameAt) const;
     // Whether every column's name is plain ASCII (then its letter case is ASCII's alone).
     bool PlainFieldNames() const;
     int FieldCount() const;

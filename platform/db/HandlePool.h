@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -38,7 +39,8 @@ public:
         std::lock_guard lock(mutex_);
         auto it = Find(file);
         if (it == idle_.end()) return false;
-        auto& list = it->second;
+        it->second.used = ++uses_;
+        auto& list = it->second.handles;
         for (std::size_t i = list.size(); i-- > 0;) {
             if (!(list[i].identity == now)) {
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
@@ -66,17 +68,27 @@ public:
         const std::string& file = from.path;
         auto it = Find(file);
         if (it == idle_.end()) {
-            if (idle_.size() >= kMaxFiles) idle_.erase(idle_.begin());
+            if (idle_.size() >= kMaxFiles)  // the least recently used goes
+                idle_.erase(std::min_element(idle_.begin(), idle_.end(), [](const auto& a, const auto& b) {
+                    return a.second.used < b.second.used;
+                }));
             it = last_ = idle_.try_emplace(file).first;
         }
-        auto& list = it->second;
+        it->second.used = ++uses_;
+        auto& list = it->second.handles;
         if (list.size() >= kMaxPerFile) list.erase(list.begin());
         list.push_back(Idle{std::move(from.handle), std::move(from.schema), from.identity, from.readOnly,
                             std::move(from.handleMirrors), std::move(from.path)});
     }
 
+    static constexpr std::size_t kMaxPerFile = 4, kMaxFiles = 64;
+
 private:
-    using Files = std::map<std::string, std::vector<Idle>>;
+    struct File {
+        std::vector<Idle> handles;
+        unsigned long long used = 0;  // the pool's count of uses when the file was last taken or given
+    };
+    using Files = std::map<std::string, File>;
     // The file's entry: the one asked last is tried first, as a request's connection gives
     // back the handle of the file it took.
     Files::iterator Find(const std::string& file) {
@@ -84,9 +96,9 @@ private:
         return last_;
     }
 
-    static constexpr std::size_t kMaxPerFile = 4, kMaxFiles = 64;
     std::mutex mutex_;
     Files idle_;
+    unsigned long long uses_ = 0;
     Files::iterator last_ = idle_.end();
 };
 

@@ -432,7 +432,10 @@ void RegisterJetFunctions(sqlite3* db) {
         {"jet_pow", 2, JetPow},          {"jet_round", 2, JetRound},        {"jet_dateadd", 3, JetDateAdd},
         {"jet_datediff", 3, JetDateDiff}, {"jet_datevalue", 1, JetDateValue}, {"like", 2, JetLike},
     };
-    for (const auto& e : kEntries) sqlite3_create_function(db, e.name, e.args, kFlags, nullptr, e.fn, nullptr, nullptr);
+    for (const auto& e : kEntries) {
+        const int rc = sqlite3_create_function(db, e.name, e.args, kFlags, nullptr, e.fn, nullptr, nullptr);
+        if (rc != SQLITE_OK) throw SqliteError(db, rc);
+    }
 }
 
 }  // namespace orv::db

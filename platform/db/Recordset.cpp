@@ -1,9 +1,7 @@
 #include <sqlite3.h>
 
-#include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -45,7 +43,6 @@ struct Recordset::Impl {
     size_t columns = 0;
     size_t rows = 0;
     size_t current = 0;
-    mutable size_t nextFound = 0;  // the column after the one a name was last found at (0: none yet)
 
     // Closed, keeping the buffers' room within reason: a request opens one query after
     // another on its recordset, and their rows need not be allocated afresh each time.
@@ -59,7 +56,7 @@ struct Recordset::Impl {
         if (texts.capacity() > kKeptRoom) std::string().swap(texts);
         cells.clear();
         texts.clear();
-        columns = rows = current = nextFound = 0;
+        columns = rows = current = 0;
     }
     void RequireOpen() const {
         if (!open) throw RuntimeError(dberr::ObjectClosed, "Operation is not allowed when the object is closed.");
@@ -153,18 +150,7 @@ struct Recordset::Impl {
     size_t Find(std::string_view name) const {
         RequireOpen();
         const ColumnSet& set = *columnInfo;
-        // Names are mostly asked in the columns' order, or the same one twice in a row: the
-        // column after the last one found is tried first (before any, the one before it is
-        // past every column).
-        for (const size_t guess : {nextFound, nextFound - 1})
-            if (guess < columns && set.PlainNameIsAt(name, guess)) {
-                nextFound = guess + 1;
-                return guess;
-            }
-        if (const auto found = set.FindPlain(name)) {
-            if (*found < columns) nextFound = *found + 1;
-            return *found;
-        }
+        if (const auto found = set.FindPlain(name)) return *found;
         const bool asciiName = cp1252::SameInBoth(name);
         // An ASCII name matches an ASCII column only with the same length: most columns are
         // passed over without a comparison.
@@ -182,111 +168,34 @@ struct Recordset::Impl {
     }
 };
 
-namespace {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-
-// Eight bytes with the capital ASCII letters among them made small, the rest as they are: a
-// name's bytes are compared and hashed a word at a time.
-std::uint64_t Small8(std::uint64_t w) {
-    const std::uint64_t seven = w & (0x7F * kOnes);
-    const std::uint64_t fromA = seven + (0x80 - 'A') * kOnes;      // top bit set where >= 'A'
-    const std::uint64_t pastZ = seven + (0x80 - 'Z' - 1) * kOnes;  // top bit set where > 'Z'
-    const std::uint64_t capital = fromA & ~pastZ & ~w & (0x80 * kOnes);
-    return w | (capital >> 2);  // 'A' + 32 = 'a'
-}
-
-// The name's bytes from at on, at most eight, zeros after its end, read without a copy of
-// variable length: names are asked for by every row of a document.
-std::uint64_t WordAt(std::string_view s, size_t at) {
-    std::uint64_t w = 0;
-    if (at + 8 <= s.size()) {
-        std::memcpy(&w, s.data() + at, 8);
-        return w;
+std::size_t ColumnSet::NoCaseHash::operator()(std::string_view name) const {
+    // FNV-1a over the name with its letters made small.
+    std::size_t h = 14695981039346656037ull;
+    for (const char c : name) {
+        h ^= LowerAscii(static_cast<unsigned char>(c));
+        h *= 1099511628211ull;
     }
-    const size_t rest = s.size() - at;
-    if (s.size() >= 8) {  // the last eight bytes, those of the word before shifted out
-        std::memcpy(&w, s.data() + s.size() - 8, 8);
-        return w >> (8 * (8 - rest));
-    }
-    for (size_t k = rest; k-- > 0;) w = (w << 8) | static_cast<unsigned char>(s[at + k]);
-    return w;
+    return h;
 }
 
-// Names longer than this are left to the comparison column by column.
-constexpr size_t kMaxSmallName = 64;
-
-// A name's hash in small letters, from its length and its first and last eight bytes alone
-// (one word for a short name): cheap to take for a name asked, and names of one query that
-// share a lead or an end rarely share both.
-size_t SmallHash(std::string_view s) {
-    constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
-    std::uint64_t last = 0;
-    if (s.size() >= 8) std::memcpy(&last, s.data() + s.size() - 8, 8);
-    const std::uint64_t h = ((Small8(WordAt(s, 0)) * kOdd) ^ std::rotl(Small8(last), 29) ^ s.size()) * kOdd;
-    return static_cast<size_t>(h ^ (h >> 31));
-}
-
-}  // namespace
-
-// Between plain names CompareNoCase is ASCII's, and a table by small letters serves. A name
-// longer than kMaxSmallName is left to the comparison column by column.
+// Between plain names CompareNoCase is ASCII's, and the table by the names' small letters serves.
 ColumnSet::ColumnSet(std::vector<ColumnInfo> columns) : list(std::move(columns)) {
     for (ColumnInfo& c : list) {
         c.ascii = cp1252::SameInBoth(c.name);
         plain = plain && c.ascii;
     }
-    if (!plain || list.empty()) return;
-    size_t size = 16;
-    while (size < 2 * list.size()) size *= 2;
-    byName.assign(size, 0);
-    mask = size - 1;
-    small.resize(list.size());
+    if (!plain) return;
+    byName.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
-        const std::string_view name = list[i].name;
-        if (name.size() > kMaxSmallName) continue;
-        for (size_t at = 0; at < name.size(); at += 8) {
-            const std::uint64_t word = Small8(WordAt(name, at));
-            small[i].append(reinterpret_cast<const char*>(&word), 8);
-        }
-        for (size_t slot = SmallHash(name) & mask;; slot = (slot + 1) & mask) {
-            if (!byName[slot]) {
-                byName[slot] = static_cast<std::uint32_t>(i + 1);
-                break;
-            }
-            const size_t other = byName[slot] - 1;
-            if (small[other] != small[i] || list[other].name.size() != list[i].name.size()) continue;
-            // The same name again: the first one named with AS wins, else the first.
-            if (list[i].aliased && !list[other].aliased) byName[slot] = static_cast<std::uint32_t>(i + 1);
-            break;
-        }
+        const auto [at, added] = byName.try_emplace(list[i].name, i);
+        // The same name again: the first one named with AS wins, else the first.
+        if (!added && list[i].aliased && !list[at->second].aliased) at->second = i;
     }
-    resolvedSize.assign(list.size(), std::numeric_limits<size_t>::max());
-    for (const std::uint32_t entry : byName)
-        if (entry) resolvedSize[entry - 1] = list[entry - 1].name.size();
-}
-
-bool ColumnSet::SameSmall(std::string_view name, size_t i) const {
-    // A name is mostly asked as the column spells it (callers give the same length): then its
-    // bytes alone tell.
-    if (std::memcmp(name.data(), list[i].name.data(), name.size()) == 0) return true;
-    // The column's small letters are plain ASCII, so a byte of 128 or over never matches.
-    const char* words = small[i].data();
-    for (size_t at = 0; at < name.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, words + at, 8);
-        if (Small8(WordAt(name, at)) != word) return false;
-    }
-    return true;
 }
 
 std::optional<size_t> ColumnSet::FindPlain(std::string_view name) const {
-    if (byName.empty() || name.size() > kMaxSmallName) return std::nullopt;
-    for (size_t slot = SmallHash(name) & mask;; slot = (slot + 1) & mask) {
-        if (!byName[slot]) break;
-        const size_t i = byName[slot] - 1;
-        if (list[i].name.size() == name.size() && SameSmall(name, i)) return i;
-    }
+    if (!plain) return std::nullopt;
+    if (const auto at = byName.find(name); at != byName.end()) return at->second;
     // Found by no plain column: a name that is not plain ASCII is compared letter by letter.
     if (!cp1252::SameInBoth(name)) return std::nullopt;
     return list.size();
@@ -353,16 +262,6 @@ int Recordset::FieldIndex(std::string_view name) const { return static_cast<int>
 int Recordset::FindField(std::string_view name) const {
     const size_t found = impl_->Find(name);
     return found < impl_->columns ? static_cast<int>(found) : -1;
-}
-
-std::span<const int> Recordset::FindFields(const void* list, size_t count, NameAt nameAt) const {
-    impl_->RequireOpen();
-    const ColumnSet& set = *impl_->columnInfo;
-    for (const auto& [key, found] : set.listed)
-        if (key == list) return found;
-    std::vector<int> found(count);
-    for (size_t i = 0; i < count; ++i) found[i] = FindField(nameAt(list, i));
-    return set.listed.emplace_back(list, std::move(found)).second;
 }
 
 bool Recordset::PlainFieldNames() const {

@@ -1,6 +1,7 @@
 #include "SqliteExtensions.h"
 
 #include <sqlite3.h>
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/uset.h>
 
@@ -12,24 +13,19 @@
 #include <numeric>
 #include <string_view>
 
+#include "DbError.h"
 #include "JetFunctions.h"
 
 namespace orv::db {
 
 namespace {
 
+// Unicode's simple case folding, one character for one: a text folds to a text of its length in
+// characters.
 std::uint32_t FoldCodePoint(std::uint32_t cp) {
     if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
-    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 32;
-    if (cp >= 0x100 && cp <= 0x137) return cp | 1u;                        // pairs: even upper, odd lower
-    if (cp >= 0x139 && cp <= 0x148) return (cp % 2 == 1) ? cp + 1 : cp;    // odd upper
-    if (cp >= 0x14A && cp <= 0x177) return cp | 1u;
-    if (cp == 0x178) return 0xFF;
-    if (cp >= 0x179 && cp <= 0x17E) return (cp % 2 == 1) ? cp + 1 : cp;
-    if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2) return cp + 32;          // Greek
-    if (cp >= 0x410 && cp <= 0x42F) return cp + 32;                         // Cyrillic
-    if (cp >= 0x400 && cp <= 0x40F) return cp + 80;
-    return cp;
+    if (cp > 0x10FFFF) return cp;  // bytes read as themselves past the code points' range
+    return static_cast<std::uint32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT));
 }
 
 // Decodes one UTF-8 character at p (bounded by end); invalid bytes stand for themselves.
@@ -287,7 +283,8 @@ std::string FoldCase(const std::string& utf8) {
 }
 
 void RegisterSqliteExtensions(sqlite3* db) {
-    sqlite3_create_collation(db, kTextCollation, SQLITE_UTF8, nullptr, &Collate);
+    const int rc = sqlite3_create_collation(db, kTextCollation, SQLITE_UTF8, nullptr, &Collate);
+    if (rc != SQLITE_OK) throw SqliteError(db, rc);
     RegisterJetFunctions(db);
 }
 

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
-#include <cstring>
+#include <functional>
 
 #include "DbError.h"
 #include "JetType.h"
@@ -56,44 +55,8 @@ SqliteHandle::~SqliteHandle() {
     sqlite3_close_v2(db_);
 }
 
-// A statement's lead is hashed each time it is looked up, and a text without quotes leads
-// with the whole of it, kilobytes: thirty-two bytes a step in four lanes that do not wait on
-// each other, then eight bytes a step.
 std::size_t SqliteHandle::LeadHash(std::string_view jetSql) {
-    const std::string_view text = jetSql.substr(0, jet::LeadSize(jetSql));
-    constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = text.size() * kOdd;
-    size_t i = 0;
-    if (text.size() >= 32) {
-        std::uint64_t lane[4] = {h, h + 1, h + 2, h + 3};
-        for (std::uint64_t word; i + 32 <= text.size(); i += 32) {
-            for (int k = 0; k < 4; ++k) {
-                std::memcpy(&word, text.data() + i + 8 * k, 8);
-                lane[k] = (std::rotl(lane[k], 23) ^ word) * kOdd;
-            }
-        }
-        for (const std::uint64_t l : lane) h = (std::rotl(h, 23) ^ l) * kOdd;
-    }
-    for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
-        std::memcpy(&word, text.data() + i, 8);
-        h = (std::rotl(h, 23) ^ word) * kOdd;
-    }
-    std::uint64_t rest = 0;
-    std::memcpy(&rest, text.data() + i, text.size() - i);
-    h = (std::rotl(h, 23) ^ rest) * kOdd;
-    return static_cast<std::size_t>(h ^ (h >> 29));
-}
-
-void SqliteHandle::Add(List::iterator it) {
-    if (spareKeys_.empty()) {
-        kept_.emplace(it->leadHash, it);
-        return;
-    }
-    Index::node_type node = std::move(spareKeys_.back());
-    spareKeys_.pop_back();
-    node.key() = it->leadHash;
-    node.mapped() = it;
-    kept_.insert(std::move(node));
+    return std::hash<std::string_view>{}(jetSql.substr(0, LeadSize(jetSql)));
 }
 
 void SqliteHandle::Drop(List& from, List::iterator it) {
@@ -101,9 +64,8 @@ void SqliteHandle::Drop(List& from, List::iterator it) {
     sqlite3_finalize(it->stmt);
     auto at = kept_.equal_range(it->leadHash).first;
     while (at->second != it) ++at;  // it is among those of its lead
-    spareKeys_.push_back(kept_.extract(at));
-    *it = KeptStatement{};
-    spareEntries_.splice(spareEntries_.begin(), from, it);
+    kept_.erase(at);
+    from.erase(it);
 }
 
 std::optional<SqliteHandle::Place> SqliteHandle::TakeStatement(const std::string& text, std::size_t leadHash,
@@ -120,7 +82,7 @@ std::optional<SqliteHandle::Place> SqliteHandle::TakeStatement(const std::string
     if (!same)
         found = std::find_if(first, last, [&](const auto& at) {
             const KeptStatement& kept = *at.second;
-            return !kept.inUse && kept.shape && jet::MatchesShape(kept.key, text, found_);
+            return !kept.inUse && kept.shape && MatchesShape(kept.key, text, found_);
         });
     if (found == last) return std::nullopt;
     const List::iterator it = found->second;
@@ -137,36 +99,18 @@ std::optional<SqliteHandle::Place> SqliteHandle::TakeStatement(const std::string
 
 void SqliteHandle::RunFor(KeptStatement& kept, const std::string& text) {
     kept.text = text;
-    // A shape is mostly asked again with other codes and numbers in a few of its places: the
-    // values that stay the same stay bound where they lie, and only the others are bound anew.
-    if (kept.slotsBound && kept.values.size() == found_.size()) {
-        kept.changed.resize(found_.size());
-        for (size_t i = 0; i < found_.size(); ++i) {
-            if (found_[i].Is(kept.values[i])) continue;
-            found_[i].CopyTo(kept.values[i]);
-            kept.changed[i] = 1;
-            kept.anyChanged = true;
-        }
-        return;
-    }
     kept.values.resize(found_.size());
     for (size_t i = 0; i < found_.size(); ++i) found_[i].CopyTo(kept.values[i]);
-    kept.slotsBound = false;
 }
 
 std::optional<SqliteHandle::Place> SqliteHandle::AddStatement(KeptStatement& prepared) {
     // One of the key is in use (else it would have been taken): this one stays the caller's.
     for (auto [at, last] = kept_.equal_range(prepared.leadHash); at != last; ++at)
         if (at->second->key == prepared.key) return std::nullopt;
-    if (spareEntries_.empty()) {
-        inUse_.push_front(std::move(prepared));
-    } else {
-        inUse_.splice(inUse_.begin(), spareEntries_, spareEntries_.begin());
-        inUse_.front() = std::move(prepared);
-    }
+    inUse_.push_front(std::move(prepared));
     const auto it = inUse_.begin();
     it->inUse = true;
-    Add(it);
+    kept_.emplace(it->leadHash, it);
     return it;
 }
 
@@ -209,17 +153,12 @@ void Statement::Release() {
     }
     KeptStatement& k = *kept_;
     sqlite3_reset(k.stmt);
+    // An idle statement holds nothing bound: every run binds all its values.
+    sqlite3_clear_bindings(k.stmt);
     // The text a shape last ran for is remembered only while it is short: a request's value of
     // megabytes would otherwise stay held, twice, by every idle statement it went through.
     constexpr std::size_t kRememberedText = 16 * 1024;
-    const bool forget = k.text.size() > kRememberedText;
-    // An idle statement holds no text bound but its own quoted values (left bound for the same
-    // text asked again): never the caller's parameters, nor values it lets go.
-    if (forget || ownBound_) {
-        sqlite3_clear_bindings(k.stmt);
-        k.slotsBound = false;
-    }
-    if (forget) {
+    if (k.text.size() > kRememberedText) {
         std::string().swap(k.text);
         std::vector<std::string>().swap(k.values);
     }
@@ -240,12 +179,7 @@ Columns ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation) {
 }
 
 void Statement::Bind(const std::vector<Variant>& params) {
-    KeptStatement& k = *kept_;
-    // Most queries of a request take nothing of the caller's, and their kept statement still
-    // holds its quoted values as they are bound: nothing is bound then.
-    if (params.empty() && k.parameters == 0 && k.slotsBound && !k.anyChanged) return;
     const int own = CheckCount(params.size());
-    ownBound_ = ownBound_ || own > 0;
     for (int i = 0; i < own; ++i) {
         int rc = BindVariant(kept_->stmt, i + 1, params[static_cast<size_t>(i)]);
         if (rc != SQLITE_OK) throw SqliteError(db(), rc);
@@ -255,7 +189,6 @@ void Statement::Bind(const std::vector<Variant>& params) {
 
 void Statement::Bind(const std::vector<ParamRef>& params) {
     const int own = CheckCount(params.size());
-    ownBound_ = ownBound_ || own > 0;
     for (int i = 0; i < own; ++i) {
         const ParamRef& p = params[static_cast<size_t>(i)];
         const int rc = p.isText ? sqlite3_bind_text64(kept_->stmt, i + 1, p.text.data(), p.text.size(), SQLITE_STATIC,
@@ -278,20 +211,15 @@ int Statement::CheckCount(std::size_t given) const {
 }
 
 void Statement::BindSlots(int own) {
-    KeptStatement& k = *kept_;
-    if (k.slotsBound && !k.anyChanged) return;
+    const KeptStatement& k = *kept_;
     for (size_t i = 0; i < k.slots.size(); ++i) {
-        const size_t slot = static_cast<size_t>(k.slots[i]);
-        if (k.slotsBound && !k.changed[slot]) continue;
+        const std::string& value = k.values[static_cast<size_t>(k.slots[i])];
         // Bound as ending at its NUL (a quoted text holds none): SQLite then knows the text is
         // terminated, and a function reading it (jet_concat, like) takes it in place rather than
-        // copying it for every row.
-        int rc = sqlite3_bind_text(k.stmt, own + static_cast<int>(i) + 1, k.values[slot].c_str(), -1, SQLITE_STATIC);
+        // copying it for every row. The values stay as they are while the statement runs.
+        int rc = sqlite3_bind_text(k.stmt, own + static_cast<int>(i) + 1, value.c_str(), -1, SQLITE_STATIC);
         if (rc != SQLITE_OK) throw SqliteError(db(), rc);
     }
-    if (k.anyChanged) std::fill(k.changed.begin(), k.changed.end(), 0);
-    k.anyChanged = false;
-    k.slotsBound = true;
 }
 
 bool Statement::Step() {

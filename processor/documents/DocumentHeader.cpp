@@ -1,7 +1,6 @@
 // The header of a document or voucher: its register record, joined to the name masters,
 // sent as one caption/value pair for each field of the type's list that shows something.
 #include <optional>
-#include <span>
 #include <unordered_set>
 
 #include "platform/db/Database.h"
@@ -198,18 +197,10 @@ void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& d
     static const JsonName kFldNm("FldNm"), kFldVl("FldVl");
     JsonObjectWriter pair;
     std::string room;  // a value's text where it is not a stored text's part
-    // A type's built-in list is the same for every document of the type (most of its names not
-    // in the query): its columns are resolved once per set of columns of the header's query.
-    std::span<const int> knownColumns;
-    if (plainColumns && fields.known)
-        knownColumns = rs.FindFields(fields.known, fields.known->size(), [](const void* list, size_t i) {
-            return std::string_view((*static_cast<const HeaderFields*>(list))[i].name);
-        });
-    constexpr int kFindIt = -2;  // no column known for the name: looked up
-    auto add = [&](const std::string& fieldName, std::string_view caption, bool asciiName, int known) {
+    auto add = [&](const std::string& fieldName, std::string_view caption, bool asciiName) {
         std::string_view text;
         if (plainColumns && asciiName) {
-            const int column = known == kFindIt ? rs.FindField(fieldName) : known;
+            const int column = rs.FindField(fieldName);
             if (column < 0) return;
             text = FieldValueText(rs.FieldView(column), room);
         } else {
@@ -222,11 +213,10 @@ void DocumentBuilders::AddHeaderPairs(const DocumentFields& fields, JsonArray& d
         data.AddWrittenObject(pair);
     };
     const HeaderFields& builtIn = fields.BuiltIn();
-    for (size_t i = 0; i < builtIn.size(); ++i)
-        add(builtIn[i].name, builtIn[i].caption, builtIn[i].ascii, knownColumns.empty() ? kFindIt : knownColumns[i]);
+    for (const HeaderField& field : builtIn) add(field.name, field.caption, field.ascii);
     for (const auto& [name, caption] : fields.defined) {
         const std::string fieldName = name.ToString();
-        add(fieldName, caption.ToString(), cp1252::SameInBoth(fieldName), kFindIt);
+        add(fieldName, caption.ToString(), cp1252::SameInBoth(fieldName));
     }
     PassRest(Records());  // a type kept twice in stdDocumentTypeMaster gives two rows
 }

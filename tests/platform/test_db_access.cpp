@@ -281,8 +281,8 @@ TEST_F(AccessTest, ATableWithoutItsPageMapIsDamagedNotACrash) {
     }
 }
 
-// A reader that goes in circles over a damaged catalogue is ended at the import's memory bound,
-// long before the time limit would end it.
+// A reader that would go in circles over a damaged catalogue (properties whose records do not
+// move it on) is stopped: the file is damaged, and the import never grows to its memory bound.
 TEST_F(AccessTest, TheImportStopsAtItsMemoryBound) {
     const std::string cut = Bytes("ASampleDatabase.accdb").substr(0, (133 - 26) * 4096);
     std::string description;
@@ -292,6 +292,26 @@ TEST_F(AccessTest, TheImportStopsAtItsMemoryBound) {
     rusage self{};
     ::getrusage(RUSAGE_SELF, &self);
     EXPECT_LT(children.ru_maxrss, self.ru_maxrss + 320L * 1024) << "KB";
+}
+
+// A table definition whose column list cannot be right is damage, said as such, rather than a
+// copy with columns read as something else or an error of the copy's own engine.
+TEST_F(AccessTest, AColumnListThatCannotBeRightIsDamage) {
+    const std::size_t table = 18 * 4096;  // DateTest's definition
+    struct Case { const char* what; std::size_t at; char byte; };
+    const Case cases[] = {
+        {"a type byte that is no Jet type", table + 0x3f, 84},
+        {"a fixed column of a variable-length type", table + 0x3f, 9},
+        {"a column count that reads names from elsewhere", table + 0x33, 0x0c},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = Bytes("DateTestDatabase.mdb");
+        bytes[c.at] = c.byte;
+        std::string description;
+        EXPECT_EQ(OpenError(Write(std::string("columns") + std::to_string(&c - cases) + ".mdb", bytes), &description), 3049)
+            << c.what << ": " << description;
+        EXPECT_NE(description.find("is damaged and cannot be read."), std::string::npos) << c.what << ": " << description;
+    }
 }
 
 // A failed import is not tried again while the file stays as it was; a changed file is.
@@ -339,9 +359,7 @@ TEST_F(AccessTest, AFileReplacedDuringItsImportIsImportedAgain) {
     Connection cn;
     cn.SetMirrorFolder(mirrors);
     ASSERT_EQ(OpenWhile(cn, file, [&](const std::atomic<bool>& stop) {
-                  // The copy's temporary file shows that the import has begun. Nothing here
-                  // allocates: the import forks, and a child forked while this thread holds the
-                  // allocator's lock would wait for it for ever.
+                  // The copy's temporary file shows that the import has begun.
                   const std::string mirrors = dir.File("mirrors");
                   int fd = -1;
                   alignas(8) char entries[8192];
@@ -371,6 +389,33 @@ TEST_F(AccessTest, AFileReplacedDuringItsImportIsImportedAgain) {
     EXPECT_EQ(rs["N"].RawInt(), 6);
 }
 
+// Imports run while another thread keeps SQLite busy (as the request log's checkpoints do): the
+// import is a program of its own, so a lock that thread holds as an import starts is never
+// copied into the import held for ever.
+TEST_F(AccessTest, ImportsGoThroughWhileAnotherThreadWorksInSqlite) {
+    const std::string file = Write("Orvandel.mdb", Bytes("DateTestDatabase.mdb"));
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(dir.File("busy.sqlite").c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(x)", nullptr, nullptr, nullptr);
+        while (!stop) {
+            sqlite3_exec(db, "INSERT INTO t VALUES (randomblob(512))", nullptr, nullptr, nullptr);
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+        sqlite3_close(db);
+    });
+    std::vector<std::string> errors;
+    for (int i = 0; i < 20; ++i) {
+        fsys::last_write_time(file, fsys::last_write_time(file) + std::chrono::seconds(1));
+        std::string description;
+        if (OpenError(file, &description) != 0) errors.push_back(description);
+    }
+    stop = true;
+    busy.join();
+    EXPECT_TRUE(errors.empty()) << errors.size() << " of 20: " << errors.front();
+}
+
 // A file that changes during every import is served from the last complete copy, with a line
 // for the run log.
 TEST_F(AccessTest, AFileThatKeepsChangingIsServedFromTheLastCopy) {
@@ -380,7 +425,7 @@ TEST_F(AccessTest, AFileThatKeepsChangingIsServedFromTheLastCopy) {
     Connection cn;
     cn.SetMirrorFolder(mirrors);
     const std::string error = OpenWhile(cn, file, [&](const std::atomic<bool>& stop) {
-        const fsys::path path(file);  // nothing in the loop allocates: see the test above
+        const fsys::path path(file);
         auto time = fsys::last_write_time(path);
         while (!stop) {  // as a writer would, without opening the file here
             time += std::chrono::milliseconds(1);

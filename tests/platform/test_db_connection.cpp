@@ -2,7 +2,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -11,10 +10,12 @@
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionImpl.h"
 #include "platform/db/DbError.h"
+#include "platform/db/HandlePool.h"
+#include "platform/db/JetFunctions.h"
 #include "platform/db/Database.h"
 #include "platform/db/SchemaCache.h"
 #include "platform/db/SqliteValue.h"
-#include "platform/db/jet/TextShape.h"
+#include "platform/db/TextShape.h"
 
 using namespace orv;
 using namespace orv::db;
@@ -260,6 +261,43 @@ TEST_F(DbTest, OpenSharedReusesTheHandleOfAnUnchangedFile) {
     EXPECT_THROW(missing.OpenShared(file), RuntimeError);
 }
 
+// The pool keeps the handles of the files used last: a file opened again and again keeps its
+// handle while more files than the pool holds come and go, whatever its name.
+TEST(HandlePool, TheLeastRecentlyUsedFileGoesFirst) {
+    dbtest::TempFolder folder;
+    const std::string often = folder.File("a_often.db");  // first by name
+    dbtest::WriteSqliteFile(often, "CREATE TABLE T (ID LONG);");
+    auto openAndClose = [](const std::string& path) {
+        Connection cn;
+        cn.OpenShared(path);
+        return cn.impl().handle->get();
+    };
+    sqlite3* const kept = openAndClose(often);
+    for (std::size_t i = 0; i <= HandlePool::kMaxFiles; ++i) {
+        const std::string other = folder.File("b" + std::to_string(i) + ".db");
+        dbtest::WriteSqliteFile(other, "CREATE TABLE T (ID LONG);");
+        openAndClose(other);
+        ASSERT_EQ(openAndClose(often), kept) << i;
+    }
+}
+
+// A collation or function SQLite refuses to register (here: redefined while a statement of the
+// handle runs) raises its error rather than leaving the handle without it.
+TEST_F(DbTest, ARefusedRegistrationRaises) {
+    for (void (*registration)(sqlite3*) : {&RegisterSqliteExtensions, &RegisterJetFunctions}) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        RegisterSqliteExtensions(raw);
+        sqlite3_stmt* running = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT Code FROM Register", -1, &running, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(running), SQLITE_ROW);
+        EXPECT_THROW(registration(raw), RuntimeError);
+        sqlite3_finalize(running);
+        EXPECT_NO_THROW(registration(raw));
+        sqlite3_close(raw);
+    }
+}
+
 // A prepared command runs again and again with new values, and reports errors like Execute.
 TEST_F(DbTest, ACommandRunsManyTimes) {
     Connection cn;
@@ -488,32 +526,34 @@ TEST_F(DbTest, ManyColumnsAreFoundByNameAsOnTheFirstRead) {
     }
 }
 
-// A list of names kept by its caller and asked of every run of a query: each query's columns
-// resolve it as FindField does (case ignored, the AS column where two share a name, -1 for a
-// name the query lacks), and a run of another query with the same list gets its own columns.
-TEST_F(DbTest, AKeptListOfNamesResolvesAsFindFieldForEachQuery) {
+// Names asked of every run of a kept statement resolve against each query's own columns
+// (case ignored, the AS column where two share a name, -1 for a name the query lacks), whatever
+// list they come from: lists made afresh for each run, at the same place, get their own answers.
+TEST_F(DbTest, NamesResolveAgainstEachQuerysColumns) {
     Connection cn;
     cn.Open(file);
-    static const std::vector<std::string> kNames = {"Code", "name", "QTY", "Missing", "c1", "Big"};
-    const Recordset::NameAt nameAt = [](const void* list, size_t i) {
-        return std::string_view((*static_cast<const std::vector<std::string>*>(list))[i]);
-    };
     const struct {
         std::string sql;
+        std::vector<std::string> names;
         std::vector<int> columns;
     } cases[] = {
-        {"SELECT *, Code AS Name FROM Register WHERE ID = 1", {1, 11, 6, -1, -1, 10}},
-        {"SELECT Qty AS C1, Code FROM Register WHERE ID = 1", {1, -1, -1, -1, 0, -1}},
-        {"SELECT *, Code AS Name FROM Register WHERE ID = 2", {1, 11, 6, -1, -1, 10}},
-        {"SELECT Qty AS C1, Code FROM Register WHERE ID = 2", {1, -1, -1, -1, 0, -1}},
+        {"SELECT *, Code AS Name FROM Register WHERE ID = 1", {"Code", "name", "QTY", "Missing", "c1", "Big"},
+         {1, 11, 6, -1, -1, 10}},
+        {"SELECT Qty AS C1, Code FROM Register WHERE ID = 1", {"Code", "name", "QTY", "Missing", "c1", "Big"},
+         {1, -1, -1, -1, 0, -1}},
+        {"SELECT *, Code AS Name FROM Register WHERE ID = 2", {"big", "NAME", "code"}, {10, 11, 1}},
+        {"SELECT Qty AS C1, Code FROM Register WHERE ID = 2", {"C1", "qty"}, {0, -1}},
+        {"SELECT *, Code AS Name FROM Register WHERE ID = 1", {"Code", "name", "QTY", "Missing", "c1", "Big"},
+         {1, 11, 6, -1, -1, 10}},
     };
     for (const auto& c : cases) {
         Recordset rs;
         rs.Open(c.sql, cn);
         for (int round = 0; round < 2; ++round) {
-            const std::span<const int> found = rs.FindFields(&kNames, kNames.size(), nameAt);
-            EXPECT_EQ(std::vector<int>(found.begin(), found.end()), c.columns) << c.sql;
-            for (size_t i = 0; i < kNames.size(); ++i) EXPECT_EQ(rs.FindField(kNames[i]), c.columns[i]) << kNames[i];
+            const std::vector<std::string> names = c.names;  // a list of this run's own
+            std::vector<int> found;
+            for (const std::string& name : names) found.push_back(rs.FindField(name));
+            EXPECT_EQ(found, c.columns) << c.sql;
         }
     }
 }
@@ -821,7 +861,7 @@ TEST(TextShape, QuotedTextsAreTakenOutAsTheTokenizerReadsThem) {
         {std::string("SELECT A FROM T WHERE B = 'x\0y'", sizeof "SELECT A FROM T WHERE B = 'x\0y'" - 1), std::nullopt, {}},
     };
     for (const auto& c : cases) {
-        auto shape = jet::ShapeOf(c.jet);
+        auto shape = ShapeOf(c.jet);
         ASSERT_EQ(shape.has_value(), c.shape.has_value()) << c.jet;
         if (!shape) continue;
         std::string readable;
@@ -863,70 +903,62 @@ TEST(TextShape, ATextMatchesExactlyTheShapeItMakes) {
         "SELECT [it''s], `a\"b`, #1/2/2024# FROM T WHERE X = 'c'",
         "'x'", "'y'", "'x'y", "y'x'", "'x' 'y'", "\"x\"\"\"", "",
     };
-    std::vector<jet::QuotedText> found;
+    std::vector<QuotedText> found;
     for (const std::string& shaped : texts) {
-        const auto shape = jet::ShapeOf(shaped);
+        const auto shape = ShapeOf(shaped);
         if (!shape) continue;
-        EXPECT_EQ(jet::LeadSize(shape->text), jet::LeadSize(shaped)) << shaped;
+        EXPECT_EQ(LeadSize(shape->text), LeadSize(shaped)) << shaped;
         for (const std::string& text : texts) {
-            const auto own = jet::ShapeOf(text);
+            const auto own = ShapeOf(text);
             const bool same = own && own->text == shape->text;
-            ASSERT_EQ(jet::MatchesShape(shape->text, text, found), same) << shaped << " | " << text;
+            ASSERT_EQ(MatchesShape(shape->text, text, found), same) << shaped << " | " << text;
             if (!same) continue;
             ASSERT_EQ(found.size(), own->values.size()) << text;
             for (size_t i = 0; i < found.size(); ++i) {
                 std::string value = "left over";
                 found[i].CopyTo(value);
                 EXPECT_EQ(value, own->values[i]) << text;
-                EXPECT_TRUE(found[i].Is(own->values[i])) << text;
-                EXPECT_FALSE(found[i].Is(own->values[i] + "'")) << text;
             }
         }
     }
 }
 
-// Long plain runs are scanned in blocks: a special character is found at every place of one.
-TEST(TextShape, SpecialCharactersAreFoundAtEveryPlaceOfALongRun) {
-    for (size_t k = 0; k < 40; ++k) {
-        const std::string pad(k, 'x');
-        const std::string jet = "SELECT " + pad + "A FROM T WHERE " + pad + "B = 'v' AND [" + pad + "] = #1/2/2024#" + pad;
-        auto shape = jet::ShapeOf(jet);
-        ASSERT_TRUE(shape) << k;
-        EXPECT_EQ(shape->text, "SELECT " + pad + "A FROM T WHERE " + pad + "B = '\x01" "0\x01' AND [" + pad + "] = #1/2/2024#" + pad);
-        EXPECT_EQ(shape->values, std::vector<std::string>{"v"});
-        for (const char stop : {'?', '\x01', '\0'})
-            EXPECT_FALSE(jet::ShapeOf(jet + pad + std::string(1, stop) + pad)) << k << " " << int(stop);
-    }
-}
-
-// Every other byte, neighbour of a special one included, is plain wherever it lies in a run;
-// and every opening character is found at every place.
+// The characters that stop a shape end a plain run, and every other byte is plain; every
+// opening character is found.
 TEST(TextShape, OnlyTheSpecialBytesEndARun) {
+    const std::string jet = "SELECT A FROM T WHERE B = 'v' AND [x] = #1/2/2024#";
+    auto shape = ShapeOf(jet);
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->text, "SELECT A FROM T WHERE B = '\x01" "0\x01' AND [x] = #1/2/2024#");
+    EXPECT_EQ(shape->values, std::vector<std::string>{"v"});
+    for (const char stop : {'?', '\x01', '\0'}) EXPECT_FALSE(ShapeOf(jet + " x" + std::string(1, stop) + "x")) << int(stop);
     const std::string special("'\"[`#?\x01\0", 8);
     for (int b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);
         if (special.find(c) != std::string::npos) continue;
-        for (size_t k = 0; k < 16; ++k) {  // every place in a block of sixteen
-            const std::string jet = "SELECT A" + std::string(k, 'x') + c + std::string(40, 'y') + " FROM T WHERE B = 'v'";
-            auto shape = jet::ShapeOf(jet);
-            ASSERT_TRUE(shape) << b << " " << k;
-            EXPECT_EQ(shape->text, jet.substr(0, jet.size() - 3) + "'\x01" "0\x01'") << b << " " << k;
-        }
+        const std::string plain = std::string("SELECT A") + c + "y FROM T WHERE B = 'v'";
+        shape = ShapeOf(plain);
+        ASSERT_TRUE(shape) << b;
+        EXPECT_EQ(shape->text, plain.substr(0, plain.size() - 3) + "'\x01" "0\x01'") << b;
     }
     const struct {
         std::string written, shaped;
     } opened[] = {{"\"w\"", "'\x01" "0\x01'"}, {"`n`", "`n`"}, {"[n]", "[n]"}, {"#1/2/2024#", "#1/2/2024#"},
                   {"'w'", "'\x01" "0\x01'"}};
-    for (const auto& o : opened)
-        for (size_t k = 0; k < 40; ++k) {
-            const std::string pad(k, 'x');
-            auto shape = jet::ShapeOf("SELECT " + pad + o.written + pad + " FROM T WHERE B = 'v'");
-            ASSERT_TRUE(shape) << o.written << " " << k;
-            const bool quoted = o.shaped != o.written;
-            EXPECT_EQ(shape->text, "SELECT " + pad + o.shaped + pad + " FROM T WHERE B = '\x01" +
-                                       (quoted ? "1" : "0") + "\x01'")
-                << o.written << " " << k;
-        }
+    for (const auto& o : opened) {
+        shape = ShapeOf("SELECT x" + o.written + "x FROM T WHERE B = 'v'");
+        ASSERT_TRUE(shape) << o.written;
+        const bool quoted = o.shaped != o.written;
+        EXPECT_EQ(shape->text, "SELECT x" + o.shaped + "x FROM T WHERE B = '\x01" + (quoted ? "1" : "0") + "\x01'")
+            << o.written;
+    }
+}
+
+// A statement's lead is what comes before its first quote of either kind, in a name or not.
+TEST(TextShape, ALeadEndsAtTheFirstQuote) {
+    const std::pair<std::string_view, size_t> cases[] = {
+        {"SELECT 'a', \"b\"", 7}, {"SELECT \"b\", 'a'", 7}, {"SELECT [it's]", 10}, {"SELECT 1", 8}, {"", 0}, {"'", 0}};
+    for (const auto& [text, lead] : cases) EXPECT_EQ(LeadSize(text), lead) << text;
 }
 
 // Texts that differ only in quoted values run on one prepared statement with the values

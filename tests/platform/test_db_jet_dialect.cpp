@@ -138,6 +138,38 @@ TEST(JetTextOrder, TheShortcutsKeepIcusOrder) {
     ucol_close(c);
 }
 
+// Letters of every alphabet ignore case as Unicode folds them, one character for one: a capital
+// I with a dot is not the Turkish dotless i, and a final sigma is a sigma.
+TEST_F(JetDialectTest, CaseIsFoldedAsUnicodeFoldsIt) {
+    const struct {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {"\u0130", "\u0131", false},  // İ, ı
+        {"\u0130", "i", false},
+        {"\u0130", "\u0130", true},
+        {"\u0130STANBUL", "\u0130stanbul", true},
+        {"ΣΊΣΥΦΟΣ", "σίσυφος", true},
+        {"ΣΊΣΥΦΟΣ", "σίσυφοσ", true},
+        {"ԱՐԱՐԱՏ", "արարատ", true},  // Armenian
+        {"ѢѲ", "ѣѳ", true},          // Cyrillic beyond the modern letters
+        {"ПРИВЕТ", "привет", true},
+        {"ПРИВЕТ", "прибет", false},
+        {"STRAẞE", "straße", true},
+        {"ǄA", "ǆa", true},
+    };
+    for (const auto& c : cases) {
+        const int compared =
+            CompareNoCase(c.a.data(), static_cast<int>(c.a.size()), c.b.data(), static_cast<int>(c.b.size()));
+        EXPECT_EQ(compared == 0, c.same) << c.a << " | " << c.b;
+        EXPECT_EQ(FoldCase(c.a) == FoldCase(c.b), c.same) << c.a << " | " << c.b;
+        EXPECT_EQ(Run("SELECT '" + c.a + "' LIKE '" + c.b + "' AS L"),
+                  std::vector<std::string>{c.same ? "L=true" : "L=false"})
+            << c.a << " | " << c.b;
+    }
+    EXPECT_EQ(FoldCase("\u0130STANBUL ΣΊΣΥΦΟΣ"), "\u0130stanbul σίσυφοσ");
+}
+
 // Long chains: the generator brackets only where precedence needs it, so the chains the
 // queries build (a sum of many month columns, a long AND, a long &) run at any length.
 std::string Joined(const std::string& term, const std::string& op, int n) {

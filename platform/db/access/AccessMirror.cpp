@@ -1,17 +1,12 @@
 #include "AccessMirror.h"
 
 #include <sqlite3.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -19,6 +14,7 @@
 #include <optional>
 #include <system_error>
 
+#include "ImportProcess.h"
 #include "MdbImporter.h"
 #include "platform/db/DbError.h"
 #include "platform/db/SqliteExtensions.h"
@@ -33,13 +29,14 @@ namespace {
 
 // An Access file too short to hold its first two pages was cut.
 constexpr std::uintmax_t kJet3Page = 2048, kJet4Page = 4096;
-// How much more memory than the server the import child may take: a reader gone in circles
-// on a damaged file is ended before it crowds the machine. A sound import needs a few MB.
-constexpr long long kImportMemory = 256LL << 20;
-constexpr int kPollMs = 50;
 // Imports of a file that keeps changing meanwhile, before the last copy serves as it is.
 constexpr int kTries = 3;
 constexpr std::size_t kMaxFailures = 64;
+// A failure that need not be the file's (the import's time limit or memory bound, the program
+// killed or not started) is tried again after this long.
+constexpr auto kRetryAfter = std::chrono::seconds(60);
+// Files whose kind is known, by path.
+constexpr std::size_t kMaxKinds = 256;
 
 std::string Hex(unsigned long long v) {
     char buf[17];
@@ -57,10 +54,12 @@ unsigned long long Fnv1a(const std::string& s) {
     throw RuntimeError(dberr::CannotOpen, "The Access file '" + path + "' is damaged and cannot be read.");
 }
 
-// Failed imports by the file's path, with the file's state then.
+// Failed imports by the file's path, with the file's state then, and when the import is tried
+// again: never while the file stays as it was, for the file's own verdicts.
 struct Failure {
     FileIdentity identity;
     RuntimeError error;
+    std::optional<std::chrono::steady_clock::time_point> retryAt;
 };
 std::mutex failuresMutex;
 std::map<std::string, Failure> failures;
@@ -69,13 +68,15 @@ std::optional<RuntimeError> RememberedFailure(const std::string& path, const Fil
     std::lock_guard lock(failuresMutex);
     auto it = failures.find(path);
     if (it == failures.end() || !(it->second.identity == now)) return std::nullopt;
+    if (it->second.retryAt && std::chrono::steady_clock::now() >= *it->second.retryAt) return std::nullopt;
     return it->second.error;
 }
 
-void Remember(const std::string& path, const FileIdentity& identity, const RuntimeError& error) {
+void Remember(const std::string& path, const FileIdentity& identity, const RuntimeError& error,
+              std::optional<std::chrono::steady_clock::time_point> retryAt = std::nullopt) {
     std::lock_guard lock(failuresMutex);
     if (failures.size() >= kMaxFailures && !failures.count(path)) failures.erase(failures.begin());
-    failures.insert_or_assign(path, Failure{identity, error});
+    failures.insert_or_assign(path, Failure{identity, error, retryAt});
 }
 
 void Forget(const std::string& path) {
@@ -83,10 +84,36 @@ void Forget(const std::string& path) {
     failures.erase(path);
 }
 
-// The file's verdicts (damaged, encrypted, too slow or too large to read) are remembered;
-// failures of our own side (the copies' folder, the disk) are not.
+// The file's verdicts (damaged, encrypted) are remembered; failures of our own side (the
+// copies' folder, the disk) are not.
 bool IsVerdict(const RuntimeError& e) {
     return e.Number() == dberr::CannotOpen || e.Number() == dberr::NotValidPassword;
+}
+
+std::mutex kindsMutex;
+std::map<std::string, std::pair<FileIdentity, FileKind>> kinds;
+
+// The kind of the file at path in the state identity, read once per state.
+FileKind KindOf(const std::string& path, const FileIdentity& identity) {
+    {
+        std::lock_guard lock(kindsMutex);
+        const auto it = kinds.find(path);
+        if (it != kinds.end() && it->second.first == identity) return it->second.second;
+    }
+    const FileKind kind = DetectFileKind(path);
+    std::lock_guard lock(kindsMutex);
+    if (kinds.size() >= kMaxKinds) kinds.clear();
+    kinds.insert_or_assign(path, std::make_pair(identity, kind));
+    return kind;
+}
+
+std::string ClockText(std::chrono::system_clock::time_point at) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(at);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+    return buf;
 }
 
 std::mutex sinkMutex;
@@ -100,96 +127,6 @@ void LogLine(const std::string& line) {
         sink = logSink;
     }
     if (sink) sink(line);
-}
-
-// Resident memory of a process in bytes, from /proc (-1 when it cannot be read).
-long long ResidentBytes(const std::string& process) {
-    int fd = ::open(("/proc/" + process + "/statm").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    char buf[128];
-    ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0) return -1;
-    buf[n] = '\0';
-    unsigned long long total = 0, resident = 0;
-    if (std::sscanf(buf, "%llu %llu", &total, &resident) != 2) return -1;
-    return static_cast<long long>(resident) * ::sysconf(_SC_PAGESIZE);
-}
-
-// Runs the import in a child process and reports its failure as an error here. The child is
-// ended when it takes longer than its time limit or more memory than its bound.
-void BuildIsolated(const std::string& accessPath, const std::string& target, std::uintmax_t size) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw RuntimeError(dberr::EngineError, "Cannot start the Access import.");
-    const unsigned seconds = static_cast<unsigned>(60 + size / (1 << 20));
-    const long long memoryBound = std::max(ResidentBytes("self"), 0LL) + kImportMemory;
-    std::fflush(nullptr);
-    pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw RuntimeError(dberr::EngineError, "Cannot start the Access import.");
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        int null = ::open("/dev/null", O_WRONLY);  // the reader's own complaints about a damaged file
-        if (null >= 0) {
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-        }
-        ::alarm(seconds + 5);  // should this process be left alone
-        int code = 0;
-        std::string message;
-        try {
-            AccessMirror::Build(accessPath, target);
-        } catch (const RuntimeError& e) {
-            code = 1;
-            message = std::to_string(e.Number()) + ":" + e.Description();
-        } catch (...) {
-            code = 1;
-            message = std::to_string(dberr::CannotOpen) + ":";
-        }
-        if (!message.empty()) {
-            ssize_t ignored = ::write(fds[1], message.data(), message.size());
-            (void)ignored;
-        }
-        ::close(fds[1]);
-        ::_exit(code);
-    }
-    ::close(fds[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    const std::string child = std::to_string(pid);
-    std::string message;
-    char buf[512];
-    for (;;) {
-        pollfd p{fds[0], POLLIN, 0};
-        int ready = ::poll(&p, 1, kPollMs);
-        if (ready > 0) {
-            ssize_t n = ::read(fds[0], buf, sizeof buf);
-            if (n > 0) {
-                message.append(buf, static_cast<size_t>(n));
-                continue;
-            }
-            if (n == 0 || errno != EINTR) break;
-        } else if (ready < 0 && errno != EINTR) {
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline || ResidentBytes(child) > memoryBound) ::kill(pid, SIGKILL);
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
-    std::error_code ec;
-    fsys::remove(target, ec);
-    size_t colon = message.find(':');
-    if (WIFEXITED(status) && colon != std::string::npos && colon > 0) {
-        long number = std::strtol(message.c_str(), nullptr, 10);
-        std::string description = message.substr(colon + 1);
-        if (number != 0 && !description.empty()) throw RuntimeError(number, description);
-    }
-    Damaged(accessPath);
 }
 
 // The mirror's name carries the source's path, identity, size and time: a changed file gets
@@ -246,52 +183,104 @@ void AccessMirror::Build(const std::string& accessPath, const std::string& targe
     }
 }
 
-std::string AccessMirror::Ensure(const std::string& accessPath, FileKind kind, const std::string& mirrorFolder,
-                                 FileIdentity* madeFor) {
+MirrorJob AccessMirror::Prepare(const std::string& accessPath, FileKind kind, const std::string& mirrorFolder) {
     std::error_code ec;
     fsys::path absolute = fsys::absolute(accessPath, ec);
-    const std::string source = ec ? accessPath : absolute.string();
-    FileIdentity identity = FileIdentity::Of(source);
-    if (identity.Missing()) throw RuntimeError(dberr::FileNotFound, "Could not find file '" + accessPath + "'.");
+    MirrorJob job;
+    job.accessPath = accessPath;
+    job.source = ec ? accessPath : absolute.string();
+    job.identity = FileIdentity::Of(job.source);
+    if (job.identity.Missing()) throw RuntimeError(dberr::FileNotFound, "Could not find file '" + accessPath + "'.");
     const long long page = static_cast<long long>(kind == FileKind::Jet3 ? kJet3Page : kJet4Page);
-    if (identity.size < 2 * page) Damaged(accessPath);
-    if (auto failed = RememberedFailure(source, identity)) throw *failed;
-
+    if (job.identity.size < 2 * page) Damaged(accessPath);
+    if (auto failed = RememberedFailure(job.source, job.identity)) throw *failed;
+    job.stem = fsys::path(job.source).stem().string() + "-" + Hex(Fnv1a(job.source)) + "-";
+    job.folder = mirrorFolder;
+    // Looked at before the folder is made: an up-to-date copy is the common case.
+    job.mirror = MirrorPath(mirrorFolder, job.stem, job.identity).string();
+    if (fsys::exists(job.mirror, ec)) return job;
     fsys::create_directories(mirrorFolder, ec);
     if (ec || !fsys::is_directory(mirrorFolder, ec))
         throw RuntimeError(dberr::CannotOpenFile, "Cannot create the folder for database copies '" + mirrorFolder + "'.");
-    const std::string stem = fsys::path(source).stem().string() + "-" + Hex(Fnv1a(source)) + "-";
-    for (int attempt = 1;; ++attempt) {
-        const fsys::path mirror = MirrorPath(mirrorFolder, stem, identity);
-        if (madeFor) *madeFor = identity;
-        if (fsys::exists(mirror, ec)) return mirror.string();
-        fsys::path temp = mirror;
-        temp += ".tmp" + std::to_string(::getpid());
-        fsys::remove(temp, ec);
-        std::optional<RuntimeError> failure;
+    NameTemp(job);
+    return job;
+}
+
+void AccessMirror::NameTemp(MirrorJob& job) {
+    // Several imports of one file may run at once (one waited for, one watched): each has its own.
+    static std::atomic<unsigned> imports{0};
+    job.mirror = MirrorPath(job.folder, job.stem, job.identity).string();
+    job.temp = job.mirror + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++imports);
+    std::error_code ec;
+    fsys::remove(job.temp, ec);
+}
+
+std::string AccessMirror::Ensure(const std::string& accessPath, FileKind kind, const std::string& mirrorFolder,
+                                 FileIdentity* madeFor) {
+    MirrorJob job = Prepare(accessPath, kind, mirrorFolder);
+    for (;;) {
+        if (madeFor) *madeFor = job.identity;
+        std::error_code ec;
+        if (job.temp.empty() || fsys::exists(job.mirror, ec)) return job.mirror;
+        std::optional<ImportFailure> failure;
         try {
-            BuildIsolated(source, temp.string(), static_cast<std::uintmax_t>(identity.size));
+            failure = ImportProcess(job.source, job.temp, static_cast<std::uintmax_t>(job.identity.size)).Wait();
         } catch (const RuntimeError& e) {
-            failure = e;
+            failure = ImportProcess::NotStarted(e);
         }
-        // A file written while it was read may have been copied in a state it never had.
-        const FileIdentity now = FileIdentity::Of(source);
-        const bool changed = !(now == identity);
-        if (!changed || attempt == kTries) {
-            if (failure) {
-                if (!changed && IsVerdict(*failure)) Remember(source, identity, *failure);
-                throw *failure;
-            }
-            if (changed)
-                LogLine("The Access file '" + accessPath + "' changed during each of " + std::to_string(kTries) +
-                        " imports; the last complete copy is used.");
-            Store(temp, mirror, mirrorFolder, stem, accessPath);
-            Forget(source);
-            return mirror.string();
+        if (Finish(job, failure)) {
+            if (failure) throw failure->error;
+            return job.mirror;
         }
-        fsys::remove(temp, ec);
-        if (now.Missing()) throw RuntimeError(dberr::FileNotFound, "Could not find file '" + accessPath + "'.");
-        identity = now;
+    }
+}
+
+bool AccessMirror::Finish(MirrorJob& job, const std::optional<ImportFailure>& failure) {
+    // A file written while it was read may have been copied in a state it never had.
+    const FileIdentity now = FileIdentity::Of(job.source);
+    const bool changed = !(now == job.identity);
+    if (changed && job.attempt < kTries) {
+        std::error_code ec;
+        fsys::remove(job.temp, ec);
+        if (now.Missing()) throw RuntimeError(dberr::FileNotFound, "Could not find file '" + job.accessPath + "'.");
+        ++job.attempt;
+        job.identity = now;
+        NameTemp(job);
+        return false;
+    }
+    if (failure) {
+        std::error_code ec;
+        fsys::remove(job.temp, ec);
+        if (changed) return true;
+        if (!failure->fileVerdict) {
+            const auto retry = std::chrono::system_clock::now() + kRetryAfter;
+            Remember(job.source, job.identity, failure->error, std::chrono::steady_clock::now() + kRetryAfter);
+            LogLine("The import of the Access file '" + job.accessPath + "' failed: " + failure->why +
+                    ". It is tried again from " + ClockText(retry) + ".");
+        } else if (IsVerdict(failure->error)) {
+            Remember(job.source, job.identity, failure->error);
+        }
+        return true;
+    }
+    if (changed)
+        LogLine("The Access file '" + job.accessPath + "' changed during each of " + std::to_string(kTries) +
+                " imports; the last complete copy is used.");
+    Store(job.temp, job.mirror, job.folder, job.stem, job.accessPath);
+    Forget(job.source);
+    return true;
+}
+
+std::optional<MirrorJob> AccessMirror::Needed(const std::string& path, const std::string& mirrorFolder) {
+    const FileIdentity identity = FileIdentity::Of(path);
+    if (identity.Missing()) return std::nullopt;
+    const FileKind kind = KindOf(path, identity);
+    if (!IsAccess(kind)) return std::nullopt;
+    try {
+        MirrorJob job = Prepare(path, kind, mirrorFolder);
+        if (job.temp.empty()) return std::nullopt;
+        return job;
+    } catch (const RuntimeError&) {
+        return std::nullopt;  // opening the file says so
     }
 }
 

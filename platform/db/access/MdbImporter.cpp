@@ -4,10 +4,12 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/db/DbError.h"
@@ -42,6 +44,33 @@ const char* DeclaredType(const MdbColumn& c) {
     case MDB_OLE: return "OLEOBJECT";
     default: return "COMPLEX";
     }
+}
+
+// Whether a column's definition can be right: a name, a type that Jet has, and for a column
+// kept in the row's fixed part a type of that size (texts, memos, OLE objects and binary
+// data are kept in the variable part).
+bool SoundColumn(MdbHandle* mdb, const MdbColumn& c) {
+    if (c.name[0] == '\0') return false;
+    int size = 0;
+    switch (c.col_type) {
+    case MDB_BOOL: return true;  // kept in the null mask
+    case MDB_BYTE: size = 1; break;
+    case MDB_INT: size = 2; break;
+    case MDB_LONGINT: case MDB_FLOAT: size = 4; break;
+    case MDB_MONEY: case MDB_DOUBLE: case MDB_DATETIME: size = 8; break;
+    case MDB_REPID: size = 16; break;
+    case MDB_NUMERIC: size = 17; break;
+    case MDB_TEXT: case MDB_MEMO: case MDB_OLE: case MDB_BINARY: return !c.is_fixed;
+    case MDB_COMPLEX: return mdb->f->jet_version >= MDB_VER_ACCDB_2007;  // attachments, lists of values
+    default: return false;
+    }
+    return c.is_fixed && c.col_size == size;
+}
+
+std::string UpperAscii(std::string text) {
+    for (char& ch : text)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return text;
 }
 
 std::string Quoted(const std::string& name) {
@@ -143,8 +172,10 @@ void ImportTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* target, const 
     std::vector<Column> columns;
     std::string create = "CREATE TABLE " + Quoted(t->name) + " (";
     std::string insert = "INSERT INTO " + Quoted(t->name) + " VALUES (";
+    std::set<std::string> names;
     for (unsigned i = 0; i < t->num_cols; ++i) {
         auto* c = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+        if (!SoundColumn(mdb, *c) || !names.insert(UpperAscii(c->name)).second) Damaged(path);
         Column col{c->name, c->col_type, DeclaredType(*c), c->col_scale, c->col_prec, c->col_num};
         if (i) {
             create += ", ";
@@ -196,24 +227,93 @@ void ImportTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* target, const 
         if (rc != SQLITE_DONE) throw SqliteError(target, rc);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
-        ++fetched;
+        // More rows than the table holds: the reader goes round in circles.
+        if (++fetched > t->num_rows) Damaged(path);
     }
     // The reader skips pages it cannot read: fewer rows than the table holds means a
     // damaged file, never a short copy.
     if (fetched != t->num_rows) Damaged(path);
 }
 
-// The catalog is read from MSysObjects: a damaged file can lose tables there silently.
+unsigned Get16(const unsigned char* at) { return static_cast<unsigned>(at[0] | at[1] << 8); }
+std::size_t Get32(const unsigned char* at) {
+    return static_cast<std::size_t>(at[0] | at[1] << 8 | at[2] << 16) | static_cast<std::size_t>(at[3]) << 24;
+}
+
+// Whether an object's properties (its LvProp) can be walked: the reader steps through their
+// records by the lengths they give, and a length that does not move it on (a damaged file)
+// sends it round for ever, taking memory at every step. Each record must hold at least its own
+// header and end within its block.
+bool SoundProperties(const unsigned char* kkd, std::size_t len, bool jet3) {
+    // Other blocks the reader leaves alone.
+    if (len < 4 || (std::memcmp(kkd, "KKD", 4) != 0 && std::memcmp(kkd, "MR2", 4) != 0)) return true;
+    for (std::size_t pos = 4; pos < len;) {
+        if (len - pos < 6) return false;
+        const std::size_t size = Get32(kkd + pos);
+        if (size < 6 || size > len - pos) return false;
+        const unsigned char* block = kkd + pos + 6;
+        const std::size_t blockSize = size - 6;
+        switch (Get16(kkd + pos + 4)) {
+        case 0x80:  // the names: each a length and its bytes
+            for (std::size_t at = 0; at < blockSize;) {
+                const std::size_t head = jet3 ? 1 : 2;
+                if (blockSize - at < head) return false;
+                const std::size_t name = jet3 ? block[at] : Get16(block + at);
+                if (name > blockSize - at - head) return false;
+                at += head + name;
+            }
+            break;
+        case 0x00: case 0x01: {  // the values: a header with a name, then records of 8 bytes and more
+            if (blockSize < 6) return false;
+            std::size_t at = 6 + Get16(block + 4);
+            while (at < blockSize) {
+                if (blockSize - at < 8) return false;
+                const std::size_t record = Get16(block + at);
+                if (record < 8 || record > blockSize - at) return false;
+                at += record;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        pos += size;
+    }
+    return true;
+}
+
+// The catalog is read from MSysObjects, whose definition is always on page 2: a damaged file can
+// lose tables there silently, or hold a page map or properties that lead the reader round in
+// circles. Its rows are counted and their properties walked first, and no more rows are read
+// than its definition holds.
 void CheckCatalog(MdbHandle* mdb, const std::string& path) {
-    MdbCatalogEntry* objects = mdb_get_catalogentry_by_name(mdb, "MSysObjects");
-    if (!objects) Damaged(path);
+    MdbCatalogEntry objects{};
+    objects.mdb = mdb;
+    objects.object_type = MDB_TABLE;
+    objects.table_pg = 2;
+    std::strcpy(objects.object_name, "MSysObjects");
     Table table;
-    table.def = mdb_read_table(objects);
+    table.def = mdb_read_table(&objects);
     if (!table.def || !mdb_read_columns(table.def)) Damaged(path);
     CheckPageMap(*table.def, path);
+    MdbColumn* properties = nullptr;
+    std::vector<char> bound(MDB_BIND_SIZE);
+    int boundSize = 0;
+    for (unsigned i = 0; i < table.def->num_cols; ++i) {
+        auto* c = static_cast<MdbColumn*>(g_ptr_array_index(table.def->columns, i));
+        if (std::strcmp(c->name, "LvProp") == 0 && mdb_bind_column(table.def, static_cast<int>(i) + 1, bound.data(), &boundSize) > 0)
+            properties = c;
+    }
+    const bool jet3 = mdb->f->jet_version == MDB_VER_JET3;
     unsigned fetched = 0;
     mdb_rewind_table(table.def);
-    while (mdb_fetch_row(table.def)) ++fetched;
+    while (mdb_fetch_row(table.def)) {
+        if (++fetched > table.def->num_rows) Damaged(path);
+        if (!properties || boundSize <= 0) continue;
+        std::size_t size = 0;
+        std::unique_ptr<void, decltype(&std::free)> kkd(mdb_ole_read_full(mdb, properties, &size), std::free);
+        if (kkd && !SoundProperties(static_cast<const unsigned char*>(kkd.get()), size, jet3)) Damaged(path);
+    }
     if (fetched != table.def->num_rows) Damaged(path);
 }
 
@@ -246,8 +346,8 @@ void MdbImporter::Import(const std::string& accessPath, const std::function<sqli
     CheckTail(h.mdb, accessPath);
     mdb_set_bind_size(h.mdb, MDB_BIND_SIZE);
     sqlite3* target = openTarget();
-    if (!mdb_read_catalog(h.mdb, MDB_TABLE)) Damaged(accessPath);
     CheckCatalog(h.mdb, accessPath);
+    if (!mdb_read_catalog(h.mdb, MDB_TABLE)) Damaged(accessPath);
     Exec(target, "BEGIN");
     for (unsigned i = 0; i < h.mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(h.mdb->catalog, i));

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orv::db::jet {
+namespace orv::db {
 
 // A Jet statement with its quoted texts taken out: texts that differ only in quoted values
 // (a document's key, a code) share one shape, so one translation and one prepared statement,
@@ -31,7 +31,6 @@ struct QuotedText {
     std::string_view written;
     char quote = '\'';
     bool doubled = false;  // holds a doubled quote
-    bool Is(const std::string& value) const;  // value is the text, quotes undone
     void CopyTo(std::string& value) const;    // the text, quotes undone
 };
 
@@ -48,4 +47,4 @@ bool ParametersForMarkers(const std::string& sql, std::size_t values, std::strin
 // Whether a text (a column name of a shape's translation) holds a marker.
 bool HasMarker(const std::string& text);
 
-}  // namespace orv::db::jet
+}  // namespace orv::db

@@ -4,11 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-namespace orv::db::jet {
+namespace orv::db {
 
 namespace {
 
@@ -22,27 +18,9 @@ constexpr auto kSpecial = [] {
     return special;
 }();
 
-// Where the plain run from i ends: at the next special character, or at the end. Sixteen
-// bytes at a time where the processor compares so.
+// Where the plain run from i ends: at the next special character, or at the end.
 size_t PlainRunEnd(std::string_view all, size_t i) {
     const size_t n = all.size();
-#if defined(__SSE2__)
-    // The pairs NUL and the marker ('\0', '\x01'), '"' and '#' ('\x22', '\x23') differ in the
-    // lowest bit only: each pair is one comparison with that bit set.
-    static_assert(kMark == '\x01' && '"' == '\x22' && '#' == '\x23');
-    const __m128i low = _mm_set1_epi8(1), nulOrMark = _mm_set1_epi8(kMark), dquoteOrHash = _mm_set1_epi8('#'),
-                  quote = _mm_set1_epi8('\''), bracket = _mm_set1_epi8('['), tick = _mm_set1_epi8('`'),
-                  question = _mm_set1_epi8('?');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all.data() + i));
-        const __m128i paired = _mm_or_si128(v, low);
-        const __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(paired, nulOrMark), _mm_cmpeq_epi8(paired, dquoteOrHash)),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, question)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, tick))));
-        if (const int found = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(found));
-    }
-#endif
     while (i < n && !kSpecial[static_cast<unsigned char>(all[i])]) ++i;
     return i;
 }
@@ -123,25 +101,11 @@ std::optional<TextShape> ShapeOf(const std::string& jet) {
 // Everything before a text's first quote is its shape's as well (a quoted text is the first
 // thing a shape changes), whatever the quote stands in.
 std::size_t LeadSize(std::string_view jet) {
-    size_t i = 0;
-    const size_t n = jet.size();
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('\''), dquote = _mm_set1_epi8('"');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(jet.data() + i));
-        if (const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, dquote))))
-            return i + static_cast<size_t>(__builtin_ctz(found));
-    }
-#endif
-    while (i < n && jet[i] != '\'' && jet[i] != '"') ++i;
-    return i;
-}
-
-bool QuotedText::Is(const std::string& value) const {
-    if (!doubled) return value == written;
-    std::string text;
-    CopyTo(text);
-    return value == text;
+    const char* begin = jet.data();
+    const auto quote = static_cast<const char*>(std::memchr(begin, '\'', jet.size()));
+    const size_t lead = quote ? static_cast<size_t>(quote - begin) : jet.size();
+    const auto dquote = static_cast<const char*>(std::memchr(begin, '"', lead));
+    return dquote ? static_cast<size_t>(dquote - begin) : lead;
 }
 
 void QuotedText::CopyTo(std::string& value) const {
@@ -218,4 +182,4 @@ bool ParametersForMarkers(const std::string& sql, std::size_t values, std::strin
 
 bool HasMarker(const std::string& text) { return text.find(kMark) != std::string::npos; }
 
-}  // namespace orv::db::jet
+}  // namespace orv::db

@@ -201,7 +201,7 @@ JsonObject Request(const Fields& fields) {
                {"Password", "admin123"},
                {"FolderName", Installation().currentFolder}};
     for (const auto& [name, value] : fields) {
-        auto it = std::find_if(all.begin(), all.end(), [&](const auto& f) { return f.first == name; });
+        auto it = std::find_if(all.begin(), all.end(), [&name = name](const auto& f) { return f.first == name; });
         if (it != all.end()) it->second = value;
         else all.emplace_back(name, value);
     }

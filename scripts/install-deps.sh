@@ -3,7 +3,7 @@
 # when every package is there it only checks and returns.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential clang-14 libclang-rt-14-dev cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libsqlite3-dev sqlite3 libicu-dev mdbtools mdbtools-dev nlohmann-json3-dev
   libgtest-dev googletest libbenchmark-dev

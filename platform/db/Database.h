@@ -22,19 +22,22 @@ struct ColumnValue;
 template <class T, std::size_t Room>
 class InPlace {
 public:
-    InPlace() {
-        static_assert(sizeof(T) <= Room && alignof(T) <= alignof(std::max_align_t), "InPlace: room too small");
-        ::new (static_cast<void*>(room_)) T();
-    }
-    ~InPlace() { get()->~T(); }
+    InPlace() : object_(Make(room_)) {}
+    ~InPlace() { object_->~T(); }
     InPlace(const InPlace&) = delete;
     InPlace& operator=(const InPlace&) = delete;
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    T* operator->() const { return object_; }
+    T& operator*() const { return *object_; }
 
 private:
-    T* get() const { return std::launder(reinterpret_cast<T*>(const_cast<unsigned char*>(room_))); }
+    static T* Make(unsigned char* room) {
+        static_assert(sizeof(T) <= Room && alignof(T) <= alignof(std::max_align_t), "InPlace: room too small");
+        return ::new (static_cast<void*>(room)) T();
+    }
     alignas(std::max_align_t) unsigned char room_[Room];
+    // The object as placement new gave it: the pointer to use, which the room's address is
+    // not, and one that needs the type complete only where the object is made and destroyed.
+    T* const object_;
 };
 
 // A connection to one database file. SQLite files are opened directly; an Access file

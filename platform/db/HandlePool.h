@@ -77,8 +77,8 @@ public:
         it->second.used = ++uses_;
         auto& list = it->second.handles;
         if (list.size() >= kMaxPerFile) list.erase(list.begin());
-        list.emplace_back(std::move(from.handle), std::move(from.schema), from.identity, from.readOnly,
-                          std::move(from.handleMirrors), std::move(from.path));
+        list.push_back(Idle{std::move(from.handle), std::move(from.schema), from.identity, from.readOnly,
+                            std::move(from.handleMirrors), std::move(from.path)});
     }
 
     static constexpr std::size_t kMaxPerFile = 4, kMaxFiles = 64;

@@ -128,7 +128,7 @@ protected:
         Fields all{{"MobileNo", Demo().mobiles.at(0).mobileNo}, {"UserID", "ADMIN"}, {"Password", "admin123"},
                    {"FolderName", Folder()}};
         for (const auto& [name, value] : fields) {
-            auto it = std::find_if(all.begin(), all.end(), [&](auto& p) { return p.first == name; });
+            auto it = std::find_if(all.begin(), all.end(), [&name = name](auto& p) { return p.first == name; });
             if (it != all.end()) it->second = value;
             else all.emplace_back(name, value);
         }

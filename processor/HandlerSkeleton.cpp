@@ -72,7 +72,7 @@ void AppendTo(Row& row, const Name& name, const RowMember& m, const Variant& v) 
         row.AppendInt(name, empty ? 0 : v.ToLong());
         break;
     case As::Number:
-        row.AppendNumber(name, empty ? "0" : v.IsNumberKind() ? v.NumberText() : Variant(v.ToDouble()).NumberText());
+        row.AppendNumber(name, empty ? "0" : JsonNumberText(v.IsNumberKind() ? v : Variant(v.ToDouble())));
         break;
     case As::Date:
         row.AppendString(name, empty ? FormatDateIso(0)

@@ -20,7 +20,7 @@ void WriteTyped(const Variant& v, Out&& out) {
     case VarType::Null:
         throw RuntimeError(err::InvalidUseOfNull, "Invalid use of Null");
     case VarType::Integer: case VarType::Long: case VarType::Single: case VarType::Double: case VarType::Currency:
-        out.Number(v.NumberText());
+        out.Number(JsonNumberText(v));
         break;
     case VarType::Date:
         out.String(FormatDateIso(v.RawDouble()));
@@ -89,6 +89,16 @@ void AppendTyped(JsonObjectWriter& obj, std::string_view name, const Variant& v)
         void Bool(bool flag) { obj.AppendBool(name, flag); }
     };
     WriteTyped(v, Member{obj, name});
+}
+
+std::string JsonNumberText(const Variant& v) {
+    std::string text = v.NumberText();
+    // Fifteen digits round the doubles at the top of the range past the largest one, to a
+    // number that no reader takes as finite: those go out one unit of the last digit lower.
+    constexpr std::string_view kPastLargest = "1.79769313486232E+308", kBelowLargest = "1.79769313486231E+308";
+    if (v.Type() == VarType::Double && text.ends_with(kPastLargest))
+        text.replace(text.size() - kPastLargest.size(), kPastLargest.size(), kBelowLargest);
+    return text;
 }
 
 bool IsEOFMarkerAt(std::string_view text, std::size_t at) {

@@ -19,6 +19,10 @@ std::string_view WithoutEOFMarker(std::string_view text);
 // "<EOF>". A value's kind decides its JSON type; a Null value raises error 94.
 std::string BuildJSONString(const std::vector<Variant>& pairs);
 
+// The text of a number value in an answer: its number text, where that reads back as a
+// finite double.
+std::string JsonNumberText(const Variant& v);
+
 class JsonObject;
 class JsonObjectWriter;
 // Writes the members of BuildJSONString(pairs) into obj. True where that text reads back as it

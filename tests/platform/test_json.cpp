@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -213,6 +216,33 @@ TEST(Json, HeaderPairsWrittenAsTheirTextLoads) {
     }
     JsonObjectWriter written;
     EXPECT_THROW(WriteJSONPairs(written, {"Null", Variant::Null()}), RuntimeError);
+}
+
+// A Double's fifteen digits at the top of the range round past the largest double; in an
+// answer such a number is written one unit of its last digit lower, so that it reads back as
+// a finite number. Every other number, and the number text elsewhere (SQL), stay as they are.
+TEST(Json, DoublesAtTheTopOfTheRangeReadBackAsFinite) {
+    const double largest = std::numeric_limits<double>::max();
+    const struct {
+        Variant value;
+        std::string written;
+    } cases[] = {
+        {largest, "1.79769313486231E+308"},
+        {-largest, "-1.79769313486231E+308"},
+        {std::nextafter(1.797693134862315e308, 2e308), "1.79769313486231E+308"},
+        {1.79769313486231e308, "1.79769313486231E+308"},
+        {1e308, "1E+308"},
+        {1.2345678901234567, "1.23456789012346"},
+        {Variant::Single(std::numeric_limits<float>::max()), "3.402823E+38"},
+        {Variant(Currency::FromDouble(-12.5)), "-12.5"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BuildJSONString({"N", c.value}), R"({"N":)" + c.written + "}<EOF>") << c.written;
+        EXPECT_TRUE(std::isfinite(std::strtod(c.written.c_str(), nullptr))) << c.written;
+        JsonObject read;
+        EXPECT_EQ(read.Load(BuildJSONString({"N", c.value})), 1) << c.written;
+    }
+    EXPECT_EQ(Variant(largest).NumberText(), "1.79769313486232E+308");
 }
 
 TEST(Json, TheEndMarkerIsCutOnlyFromTheEnd) {

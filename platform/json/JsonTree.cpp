@@ -277,6 +277,7 @@ JsonObject JsonArray::AddObjectAt(int index) {
 
 void JsonArray::AddWrittenObject(JsonObjectWriter& writer) {
     assert(node_->items.empty());  // written objects never join items
+    if (node_->text.empty()) node_->text.reserve(1024);  // a short list's rows at once, as the writer's room
     writer.AppendObjectTo(node_->text);
     ++node_->writtenObjects;
 }

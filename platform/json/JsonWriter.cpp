@@ -113,9 +113,18 @@ void EmitTo(const JsonNode& n, bool compact, int depth, std::string& out) {
 }  // namespace
 
 void AppendQuoted(std::string& out, std::string_view s) {
+    size_t i = NextMayEscape(s, 0);
+    if (i == s.size()) {  // most texts and every name: quotes and text in one piece
+        const size_t at = out.size();
+        out.resize(at + s.size() + 2);
+        out[at] = '"';
+        std::char_traits<char>::copy(out.data() + at + 1, s.data(), s.size());
+        out.back() = '"';
+        return;
+    }
     out += '"';
     size_t run = 0;  // the start of the bytes not yet copied
-    for (size_t i = NextMayEscape(s, 0); i < s.size(); i = NextMayEscape(s, i + 1)) {
+    for (; i < s.size(); i = NextMayEscape(s, i + 1)) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == '<' && !IsEOFMarkerAt(s, i)) continue;
         const bool c1 = c == kLatinLead;
@@ -146,18 +155,29 @@ bool IsPlainText(std::string_view s) { return AsciiRunEnd(s) == s.size() && Next
 
 // ---- JsonName, JsonObjectWriter ----
 
+namespace {
+
+// Before a member: its comma, or for the first one room for an answer's header or a row at
+// once (measured: growing the text from nothing cost a tenth of a short list's answer).
+void StartMember(std::string& members) {
+    if (members.empty()) members.reserve(256);
+    else members += ',';
+}
+
+}  // namespace
+
 JsonName::JsonName(std::string_view name) {
     AppendQuoted(text_, name);
     text_ += ':';
 }
 
 void JsonObjectWriter::Name(const JsonName& name) {
-    if (!members_.empty()) members_ += ',';
+    StartMember(members_);
     members_ += name.text_;
 }
 
 void JsonObjectWriter::Name(std::string_view name) {
-    if (!members_.empty()) members_ += ',';
+    StartMember(members_);
     AppendQuoted(members_, name);
     members_ += ':';
 }
@@ -191,7 +211,7 @@ void JsonObjectWriter::AppendObjects(const JsonName& name, std::string_view obje
 }
 
 void JsonObjectWriter::AppendWritten(std::initializer_list<std::string_view> pieces) {
-    if (!members_.empty()) members_ += ',';
+    StartMember(members_);
     for (const std::string_view piece : pieces) members_ += piece;
 }
 

@@ -57,7 +57,10 @@ TEST(Cp1252, TableAgreesWithIcusConverter) {
         const UChar unit = static_cast<UChar>(code);
         char byte[4];
         status = U_ZERO_ERROR;
-        ASSERT_EQ(ucnv_fromUChars(icu, byte, sizeof byte, &unit, 1, &status), 1) << code;
+        // ICU drops the default-ignorable characters the code page lacks (U+034F, U+200B, ...)
+        // where our conversion writes "?" as for every other character it lacks.
+        if (ucnv_fromUChars(icu, byte, sizeof byte, &unit, 1, &status) == 0) byte[0] = '?';
+        ASSERT_TRUE(U_SUCCESS(status)) << code;
         EXPECT_EQ(cp1252::FromUtf8(utf8Of(&unit, 1)), std::string(1, byte[0])) << code;
         EXPECT_EQ(cp1252::Holds(static_cast<std::uint32_t>(code)), byte[0] != '?' || code == '?') << code;
     }
@@ -91,10 +94,14 @@ TEST(Utf8, EachCharacterDecodedOnce) {
         EXPECT_EQ(decoded.size, c.size) << c.bytes;
         EXPECT_EQ(decoded.whole, c.whole) << c.bytes;
         EXPECT_EQ(decoded.WellFormed(), c.wellFormed) << c.bytes;
-        if (c.whole) EXPECT_EQ(decoded.code, c.code) << c.bytes;
-        std::string encoded;
-        if (c.wellFormed) AppendUtf8(encoded, c.code);
-        if (c.wellFormed) EXPECT_EQ(encoded, c.bytes);
+        if (c.whole) {
+            EXPECT_EQ(decoded.code, c.code) << c.bytes;
+        }
+        if (c.wellFormed) {
+            std::string encoded;
+            AppendUtf8(encoded, c.code);
+            EXPECT_EQ(encoded, c.bytes);
+        }
         EXPECT_EQ(IsStrictUtf8("ab" + c.bytes), c.wellFormed) << c.bytes;
     }
     for (std::size_t from : {0, 3, 8, 9, 17})

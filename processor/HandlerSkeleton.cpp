@@ -55,7 +55,7 @@ std::string_view NarrationText(std::string_view text) {
     return text;
 }
 
-// A member of a row, the same in a tree object and in a written one.
+// A member of a row, under its name quoted once or a name quoted for it.
 template <class Row, class Name>
 void AppendTo(Row& row, const Name& name, const RowMember& m, const Variant& v) {
     static const std::string kNone;
@@ -72,7 +72,7 @@ void AppendTo(Row& row, const Name& name, const RowMember& m, const Variant& v) 
         row.AppendInt(name, empty ? 0 : v.ToLong());
         break;
     case As::Number:
-        row.AppendNumber(name, empty ? "0" : v.IsNumberKind() ? v.NumberText() : Variant(v.ToDouble()).NumberText());
+        row.AppendNumber(name, empty ? "0" : JsonNumberText(v.IsNumberKind() ? v : Variant(v.ToDouble())));
         break;
     case As::Date:
         row.AppendString(name, empty ? FormatDateIso(0)
@@ -297,8 +297,6 @@ std::string HandlerSkeleton::Finish(const LogLine& returnLine) {
     Log(returnLine);
     return EmitJsonAfter(header_, *Answer.Node(), EOFMarker);
 }
-
-void HandlerSkeleton::AppendMember(JsonObject& row, const RowMember& m, const Variant& v) { AppendTo(row, m.member, m, v); }
 
 void HandlerSkeleton::AppendMember(JsonObjectWriter& row, const RowMember& m, const Variant& v) {
     AppendTo(row, m.name, m, v);

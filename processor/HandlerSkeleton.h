@@ -163,7 +163,6 @@ public:
     std::string Finish(const LogLine& returnLine);
 
     // Appends one member to a row from its column's value.
-    static void AppendMember(JsonObject& row, const RowMember& member, const Variant& value);
     static void AppendMember(JsonObjectWriter& row, const RowMember& member, const Variant& value);
     // The same from a value read in place, under its name quoted once: a text is written
     // without a copy.

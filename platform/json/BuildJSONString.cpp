@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
-#include <cstring>
 
 #include "../RuntimeError.h"
 #include "Json.h"
+#include "JsonReader.h"
 
 namespace orv {
 
@@ -21,7 +20,7 @@ void WriteTyped(const Variant& v, Out&& out) {
     case VarType::Null:
         throw RuntimeError(err::InvalidUseOfNull, "Invalid use of Null");
     case VarType::Integer: case VarType::Long: case VarType::Single: case VarType::Double: case VarType::Currency:
-        out.Number(v.NumberText());
+        out.Number(JsonNumberText(v));
         break;
     case VarType::Date:
         out.String(FormatDateIso(v.RawDouble()));
@@ -36,24 +35,6 @@ void WriteTyped(const Variant& v, Out&& out) {
         out.String(v.ToText());
         break;
     }
-}
-
-std::shared_ptr<JsonNode> TypedNode(const Variant& v) {
-    struct Node {
-        std::shared_ptr<JsonNode> n = std::make_shared<JsonNode>();
-        void Number(std::string_view text) { Set(JsonNode::Kind::Number, text); }
-        void String(std::string_view text) { Set(JsonNode::Kind::String, text); }
-        void Bool(bool flag) {
-            n->kind = JsonNode::Kind::Bool;
-            n->boolean = flag;
-        }
-        void Set(JsonNode::Kind kind, std::string_view text) {
-            n->kind = kind;
-            n->text = text;
-        }
-    } node;
-    WriteTyped(v, node);
-    return node.n;
 }
 
 // Whether a JSON reader gives back these very digits: a number by JSON's grammar, and not a
@@ -71,42 +52,6 @@ const std::string& NameText(const Variant& v, std::string& converted) {
 }
 
 }  // namespace
-
-bool IsStrictUtf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* e = p + s.size();
-    while (p < e) {
-        // Plain ASCII, the run of most texts, eight bytes at a time.
-        if (e - p >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            if ((w & 0x8080808080808080ULL) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int more;
-        unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
-        if (c >= 0xC2 && c <= 0xDF) more = 1;
-        else if (c == 0xE0) more = 2, lo = 0xA0;
-        else if (c == 0xED) more = 2, hi = 0x9F;
-        else if (c >= 0xE1 && c <= 0xEF) more = 2;
-        else if (c == 0xF0) more = 3, lo = 0x90;
-        else if (c == 0xF4) more = 3, hi = 0x8F;
-        else if (c >= 0xF1 && c <= 0xF3) more = 3;
-        else return false;
-        if (e - p <= more || p[1] < lo || p[1] > hi) return false;
-        for (int i = 2; i <= more; ++i)
-            if ((p[i] & 0xC0) != 0x80) return false;
-        p += more + 1;
-    }
-    return true;
-}
 
 bool WriteJSONPairs(JsonObjectWriter& obj, const std::vector<Variant>& pairs) {
     struct Member {
@@ -135,12 +80,6 @@ bool WriteJSONPairs(JsonObjectWriter& obj, const std::vector<Variant>& pairs) {
     return asIs;
 }
 
-void AppendTyped(JsonObject& obj, const std::string& name, const Variant& v) {
-    obj.Node()->members.emplace_back(name, TypedNode(v));
-}
-
-void AddTypedAt(JsonArray& arr, int index, const Variant& v) { arr.AddNodeAt(index, TypedNode(v)); }
-
 void AppendTyped(JsonObjectWriter& obj, std::string_view name, const Variant& v) {
     struct Member {
         JsonObjectWriter& obj;
@@ -150,6 +89,16 @@ void AppendTyped(JsonObjectWriter& obj, std::string_view name, const Variant& v)
         void Bool(bool flag) { obj.AppendBool(name, flag); }
     };
     WriteTyped(v, Member{obj, name});
+}
+
+std::string JsonNumberText(const Variant& v) {
+    std::string text = v.NumberText();
+    // Fifteen digits round the doubles at the top of the range past the largest one, to a
+    // number that no reader takes as finite: those go out one unit of the last digit lower.
+    constexpr std::string_view kPastLargest = "1.79769313486232E+308", kBelowLargest = "1.79769313486231E+308";
+    if (v.Type() == VarType::Double && text.ends_with(kPastLargest))
+        text.replace(text.size() - kPastLargest.size(), kPastLargest.size(), kBelowLargest);
+    return text;
 }
 
 bool IsEOFMarkerAt(std::string_view text, std::size_t at) {

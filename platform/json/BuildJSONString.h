@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../Variant.h"
+#include "../text/Utf8.h"
 
 namespace orv {
 
@@ -18,9 +19,9 @@ std::string_view WithoutEOFMarker(std::string_view text);
 // "<EOF>". A value's kind decides its JSON type; a Null value raises error 94.
 std::string BuildJSONString(const std::vector<Variant>& pairs);
 
-// Whether the text is UTF-8 as a JSON reader accepts it: no stray or missing continuation
-// byte, no overlong form, no surrogate, nothing beyond U+10FFFF.
-bool IsStrictUtf8(std::string_view text);
+// The text of a number value in an answer: its number text, where that reads back as a
+// finite double.
+std::string JsonNumberText(const Variant& v);
 
 class JsonObject;
 class JsonObjectWriter;
@@ -31,9 +32,6 @@ class JsonObjectWriter;
 bool WriteJSONPairs(JsonObjectWriter& obj, const std::vector<Variant>& pairs);
 
 // Appends one value to an object by the answer builder's typing rules.
-class JsonArray;
-void AppendTyped(JsonObject& obj, const std::string& name, const Variant& value);
-void AddTypedAt(JsonArray& arr, int index, const Variant& value);
 void AppendTyped(JsonObjectWriter& obj, std::string_view name, const Variant& value);
 
 }  // namespace orv

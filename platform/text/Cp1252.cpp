@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Utf8.h"
+
 namespace orv::cp1252 {
 
 namespace {
@@ -12,19 +14,6 @@ const std::uint16_t kHigh[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 int ByteOf(std::uint32_t cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
     for (int i = 0; i < 32; ++i)
@@ -32,26 +21,15 @@ int ByteOf(std::uint32_t cp) {
     return -1;
 }
 
-// Where the run of 7-bit characters from i ends: texts are mostly such runs, the same bytes
-// in both sets. Eight bytes are looked at together while none has its high bit set.
-size_t AsciiRun(std::string_view s, size_t i) {
-    for (std::uint64_t w; i + 8 <= s.size(); i += 8) {
-        std::memcpy(&w, s.data() + i, 8);
-        if (w & 0x8080808080808080ull) break;
-    }
-    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
-    return i;
-}
-
 }  // namespace
 
-bool SameInBoth(std::string_view text) { return AsciiRun(text, 0) == text.size(); }
+bool SameInBoth(std::string_view text) { return AsciiRunEnd(text, 0) == text.size(); }
 
 std::string ToUtf8(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {
-        const size_t ascii = AsciiRun(bytes, i);
+        const size_t ascii = AsciiRunEnd(bytes, i);
         out.append(bytes, i, ascii - i);
         if ((i = ascii) == bytes.size()) break;
         const unsigned char b = static_cast<unsigned char>(bytes[i++]);
@@ -70,31 +48,24 @@ namespace {
 // outnumber the text's, so a writer may put them into the text itself, behind the walk.
 template <class Run, class Byte>
 void Convert(std::string_view s, Run&& run, Byte&& byte) {
-    size_t i = 0, n = s.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::uint32_t cp;
-        size_t len;
-        if (c < 0x80) {  // the same in both sets: the run at once
-            const size_t ascii = AsciiRun(s, i);
+    for (size_t i = 0; i < s.size();) {
+        if (const size_t ascii = AsciiRunEnd(s, i); ascii > i) {  // the same in both sets: the run at once
             run(s.data() + i, ascii - i);
             i = ascii;
             continue;
         }
-        if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-        else { byte('?'); ++i; continue; }
-        if (i + len > n) { byte('?'); break; }
-        bool ok = true;
-        for (size_t k = 1; k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) { ok = false; break; }
-            cp = (cp << 6) | (cc & 0x3F);
+        const Utf8Char c = DecodeUtf8(s, i);
+        if (c.size > s.size() - i) {  // cut short by the end of the text
+            byte('?');
+            break;
         }
-        if (!ok) { byte('?'); ++i; continue; }
-        i += len;
-        int b = ByteOf(cp);
+        if (!c.whole) {
+            byte('?');
+            ++i;
+            continue;
+        }
+        i += c.size;
+        const int b = ByteOf(c.code);
         byte(b < 0 ? '?' : static_cast<char>(b));
     }
 }
@@ -132,7 +103,7 @@ void FromUtf8InPlace(std::string& text) {
 }
 
 std::string UCase(std::string_view utf8) {
-    if (AsciiRun(utf8, 0) == utf8.size()) {  // plain ASCII, the same in both sets
+    if (AsciiRunEnd(utf8, 0) == utf8.size()) {  // plain ASCII, the same in both sets
         std::string upper(utf8);
         for (auto& ch : upper)
             if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 0x20);

@@ -45,6 +45,7 @@ void TileRows(const TileRun& run, const std::string& recordsLine, const std::str
     run.h.Log(recordsLine);
     run.h.Open(sql);
     run.h.Log(rowsLine);
+    JsonObjectWriter row;
     run.h.ForEachRecord([&](const db::Recordset& rs) {
         const Variant amount = rs.Field("Amount");
         if (HandlerSkeleton::IsZeroOrNull(amount)) return;
@@ -53,14 +54,16 @@ void TileRows(const TileRun& run, const std::string& recordsLine, const std::str
         for (const Caption& c : captions)
             if (c.code == group) caption = &c;
         const bool negated = group == "SA" || group == "SC" || group == "PT";
-        JsonObject row = run.data.AddObjectAt(run.data.Size());
-        row.AppendString("StDt", FormatDateIso(first));
-        row.AppendString("LtDt", FormatDateIso(last));
-        row.AppendString("ActNm", caption->text);
-        row.AppendString("GrpTy", group);
+        // Written as text, as the tiles that add their rows through AddRows: one array holds
+        // written rows only.
+        static const JsonName kStDt("StDt"), kLtDt("LtDt"), kActNm("ActNm"), kGrpTy("GrpTy");
         static const RowMember kAmount{"Amt", "Amount", As::Number};
-        HandlerSkeleton::AppendMember(row, kAmount,
-                                      negated ? Variant(-amount.ToDouble()) : amount);
+        row.AppendString(kStDt, FormatDateIso(first));
+        row.AppendString(kLtDt, FormatDateIso(last));
+        row.AppendString(kActNm, caption->text);
+        row.AppendString(kGrpTy, group);
+        HandlerSkeleton::AppendMember(row, kAmount, negated ? Variant(-amount.ToDouble()) : amount);
+        run.data.AddWrittenObject(row);
     });
 }
 

@@ -2,6 +2,7 @@
 // definition of its kind, amounts from the register row, GST as one document-level row or
 // one row per rate.
 #include "platform/db/Database.h"
+#include "platform/json/BuildJSONString.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
 #include "processor/documents/DocumentBuilders.h"
@@ -84,7 +85,7 @@ void AddRow(JsonArray& calculation, const CalculationRow& r) {
     JsonObjectWriter row;
     row.AppendString(kDescr, r.Descr);
     row.AppendNumber(kPerc, PercentageText(r.Perc));
-    row.AppendNumber(kAmt, Variant(r.Amt).NumberText());
+    row.AppendNumber(kAmt, JsonNumberText(Variant(r.Amt)));
     row.AppendBool(kBold, r.Bold);
     calculation.AddWrittenObject(row);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -215,6 +218,33 @@ TEST(Json, HeaderPairsWrittenAsTheirTextLoads) {
     EXPECT_THROW(WriteJSONPairs(written, {"Null", Variant::Null()}), RuntimeError);
 }
 
+// A Double's fifteen digits at the top of the range round past the largest double; in an
+// answer such a number is written one unit of its last digit lower, so that it reads back as
+// a finite number. Every other number, and the number text elsewhere (SQL), stay as they are.
+TEST(Json, DoublesAtTheTopOfTheRangeReadBackAsFinite) {
+    const double largest = std::numeric_limits<double>::max();
+    const struct {
+        Variant value;
+        std::string written;
+    } cases[] = {
+        {largest, "1.79769313486231E+308"},
+        {-largest, "-1.79769313486231E+308"},
+        {std::nextafter(1.797693134862315e308, largest), "1.79769313486231E+308"},
+        {1.79769313486231e308, "1.79769313486231E+308"},
+        {1e308, "1E+308"},
+        {1.2345678901234567, "1.23456789012346"},
+        {Variant::Single(std::numeric_limits<float>::max()), "3.402823E+38"},
+        {Variant(Currency::FromDouble(-12.5)), "-12.5"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BuildJSONString({"N", c.value}), R"({"N":)" + c.written + "}<EOF>") << c.written;
+        EXPECT_TRUE(std::isfinite(std::strtod(c.written.c_str(), nullptr))) << c.written;
+        JsonObject read;
+        EXPECT_EQ(read.Load(BuildJSONString({"N", c.value})), 1) << c.written;
+    }
+    EXPECT_EQ(Variant(largest).NumberText(), "1.79769313486232E+308");
+}
+
 TEST(Json, TheEndMarkerIsCutOnlyFromTheEnd) {
     EXPECT_EQ(WithoutEOFMarker(BuildJSONString({"Status", 1})), R"({"Status":1})");
     EXPECT_EQ(WithoutEOFMarker("<EOF>{}"), "<EOF>{}");
@@ -258,7 +288,7 @@ TEST(Json, RoundTripOfUnicodeAndArrays) {
     EXPECT_EQ(o.Emit(), R"({"Name":"Müller €","List":["a",2,{"x":null}]})");
 }
 
-// Rows written as text beside rows built as nodes: the same text in both forms, with texts
+// Rows written as text and rows built as nodes: the same text in both forms, with texts
 // that need escapes, end markers in any case, 8-bit and UTF-8 bytes, and number digits kept.
 namespace {
 
@@ -284,7 +314,7 @@ void AppendList(JsonObjectWriter& row, const char* name, int n) {
 
 }  // namespace
 
-TEST(Json, WrittenRowsReadAndEmitAsBuiltRows) {
+TEST(Json, WrittenRowsEmitAsBuiltRows) {
     struct Member {
         const char* name;
         char kind;  // s: text, n: number digits, i: integer, b: flag, l: list of that many objects
@@ -308,48 +338,35 @@ TEST(Json, WrittenRowsReadAndEmitAsBuiltRows) {
         default: row.AppendBool(m.name, !m.value.empty()); break;
         }
     };
-    // Built: every row a node. Mixed: written rows in runs, broken by a built row.
-    JsonObject built, mixed;
+    // Built: every row a node. Written: every row written as text.
+    JsonObject built, written;
     built.AppendString("Action", "AccountLedger");
-    mixed.AppendString("Action", "AccountLedger");
-    JsonArray b = built.AppendArray("Data"), m = mixed.AppendArray("Data");
+    written.AppendString("Action", "AccountLedger");
+    JsonArray b = built.AppendArray("Data"), w = written.AppendArray("Data");
     JsonObjectWriter writer;
     for (int pass = 0; pass < 2; ++pass)
         for (size_t r = 0; r < rows.size(); ++r) {
             JsonObject node = b.AddObjectAt(b.Size());
             for (const Member& member : rows[r]) add(node, member);
-            if (pass == 1 && r == 2) {
-                JsonObject between = m.AddObjectAt(m.Size());
-                for (const Member& member : rows[r]) add(between, member);
-                continue;
-            }
             for (const Member& member : rows[r]) add(writer, member);
-            m.AddWrittenObject(writer);
+            w.AddWrittenObject(writer);
         }
     built.AppendInt("After", 1);
-    mixed.AppendInt("After", 1);
-    ASSERT_EQ(m.Size(), b.Size());
-    EXPECT_EQ(mixed.Emit(), built.Emit());
-    EXPECT_NE(mixed.Emit().find(R"("\u003cEOF> and \u003ceof> and <EoF")"), std::string::npos);
-    built.EmitCompact = mixed.EmitCompact = false;
-    EXPECT_EQ(mixed.Emit(), built.Emit());
+    written.AppendInt("After", 1);
+    ASSERT_EQ(w.Size(), b.Size());
+    EXPECT_EQ(written.Emit(), built.Emit());
+    EXPECT_NE(written.Emit().find(R"("\u003cEOF> and \u003ceof> and <EoF")"), std::string::npos);
 
-    // A copy, and reading by position, give the rows as built.
+    // A copy gives the rows as built; an empty writer writes {}.
     JsonObject copy;
-    copy.AddArrayCopyAt(0, "Data", m);
+    copy.AddArrayCopyAt(0, "Data", w);
     EXPECT_EQ(copy.Emit(), R"({"Data":)" + b.Emit() + "}");
-    EXPECT_EQ(m.StringAt(1), b.StringAt(1));
-    EXPECT_EQ(m.ObjectAt(1).StringOf("Narr"), "<EOF> and <eof> and <EoF");
-    EXPECT_EQ(m.ObjectAt(0).IntOf("DocYr"), 2024);
-    EXPECT_EQ(m.ObjectAt(4).Size(), 0);
-    m.ObjectAt(5).AppendString("Added", "x");  // a row read as an object changes in place
-    b.ObjectAt(5).AppendString("Added", "x");
-    m.AddStringAt(3, "inserted");
-    b.AddStringAt(3, "inserted");
-    m.AddWrittenObject(writer);  // an empty writer writes {}
+    w.AddWrittenObject(writer);
     b.AddObjectAt(b.Size());
-    built.EmitCompact = mixed.EmitCompact = true;
-    EXPECT_EQ(mixed.Emit(), built.Emit());
+    EXPECT_EQ(written.Emit(), built.Emit());
+    // Written rows are emitted only, never read back by position.
+    EXPECT_THROW(w.ObjectAt(0), RuntimeError);
+    EXPECT_EQ(w.StringAt(0), "");
 }
 
 // Texts are scanned eight bytes at a time for bytes that need an escape: each such byte at
@@ -405,7 +422,12 @@ TEST(Json, EveryByteThatNeedsAnEscapeIsFoundWhereverItStands) {
                     ASSERT_EQ(one.Emit(), R"({"R":[{"T":)" + quoted + R"(,"U":)" + quoted +
                                               R"(,"Member name of 2 words":)" + quoted + "}]}")
                         << "length " << length << ", byte " << int(special) << " at " << at;
-                    ASSERT_EQ(rows.ObjectAt(0).StringOf("T"), text);
+                    // What reads as UTF-8 reads back as it was written.
+                    JsonObject read;
+                    ASSERT_EQ(read.Load(one.Emit()), IsStrictUtf8(text) ? 1 : 0);
+                    if (IsStrictUtf8(text)) {
+                        ASSERT_EQ(read.ArrayOf("R").ObjectAt(0).StringOf("T"), text);
+                    }
                 }
         }
 }
@@ -460,11 +482,11 @@ TEST(Json, AnswerAfterWrittenHeaderIsTheWholeObject) {
     }
 }
 
-// Written rows past a block's megabyte go on in a further block: the answer, its count and
-// rows read by position on both sides of the bound stay those of rows built as nodes.
-TEST(Json, WrittenRowsRunOnPastOneBlock) {
-    JsonObject built, mixed;
-    JsonArray b = built.AppendArray("Data"), m = mixed.AppendArray("Data");
+// Written rows of a large answer: the answer and its count stay those of rows built as nodes,
+// and the answer after a header is the whole object, written in the rows' own room or not.
+TEST(Json, ManyWrittenRowsEmitAsBuiltRows) {
+    JsonObject built, written;
+    JsonArray b = built.AppendArray("Data"), w = written.AppendArray("Data");
     JsonObjectWriter writer;
     const std::string filler(100, 'x');
     const int count = 12000;  // about 1.3 MB of rows
@@ -474,12 +496,18 @@ TEST(Json, WrittenRowsRunOnPastOneBlock) {
         row.AppendString("F", filler);
         writer.AppendInt("N", i);
         writer.AppendString("F", filler);
-        m.AddWrittenObject(writer);
+        w.AddWrittenObject(writer);
     }
-    ASSERT_EQ(m.Size(), count);
-    EXPECT_EQ(mixed.Emit(), built.Emit());
-    for (int i : {0, 9000, 10500, count - 1}) EXPECT_EQ(m.ObjectAt(i).IntOf("N"), i);
-    m.AddStringAt(1, "inserted");
-    EXPECT_EQ(m.StringAt(1), "inserted");
-    EXPECT_EQ(m.ObjectAt(count).IntOf("N"), count - 1);
+    ASSERT_EQ(w.Size(), count);
+    EXPECT_EQ(written.Emit(), built.Emit());
+    JsonObjectWriter head;
+    head.AppendString("Action", "X");
+    for (size_t spare : {0, 1 << 22}) {  // no room for the head, and room for it
+        JsonObject answer;
+        answer.AddArrayCopyAt(0, "Data", w);
+        std::string& rows = answer.ArrayOf("Data").Node()->text;
+        rows.shrink_to_fit();
+        rows.reserve(rows.size() + spare);
+        EXPECT_EQ(EmitJsonAfter(head, *answer.Node(), "<EOF>"), R"({"Action":"X",)" + built.Emit().substr(1) + "<EOF>");
+    }
 }

@@ -4,10 +4,14 @@
 #include <chrono>
 #include <filesystem>
 
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
 #include "platform/RuntimeError.h"
 #include "platform/fs/Fs.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Split.h"
+#include "platform/text/Utf8.h"
 
 using namespace orv;
 
@@ -22,6 +26,90 @@ TEST(Cp1252, RoundTripOfEveryByte) {
     EXPECT_EQ(cp1252::FromUtf8(std::string("ab\0\xC3\xA9" "cd\xFF" "ef\xC3z\xE2\x82", 13)),
               std::string("ab\0\xE9" "cd?ef?z?", 12));
     EXPECT_EQ(cp1252::ToUtf8(std::string("a\0b\x80z\xE9", 6)), std::string("a\0b€zé", 9));
+}
+
+// The code page's table against ICU's converter: every byte to its character, and every
+// character of the Basic Multilingual Plane back to its byte, "?" where the code page has none.
+TEST(Cp1252, TableAgreesWithIcusConverter) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* icu = ucnv_open("windows-1252", &status);
+    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    ucnv_setFallback(icu, false);
+    ucnv_setSubstChars(icu, "?", 1, &status);
+    auto utf8Of = [](const UChar* units, int32_t length) {
+        char utf8[8];
+        int32_t size = 0;
+        UErrorCode error = U_ZERO_ERROR;
+        u_strToUTF8(utf8, sizeof utf8, &size, units, length, &error);
+        EXPECT_TRUE(U_SUCCESS(error)) << u_errorName(error);
+        return std::string(utf8, static_cast<size_t>(size));
+    };
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        UChar unit[2];
+        status = U_ZERO_ERROR;
+        const int32_t units = ucnv_toUChars(icu, unit, 2, &byte, 1, &status);
+        ASSERT_EQ(units, 1) << b;
+        EXPECT_EQ(cp1252::ToUtf8(std::string(1, byte)), utf8Of(unit, 1)) << b;
+    }
+    for (UChar32 code = 1; code < 0x10000; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF) continue;
+        const UChar unit = static_cast<UChar>(code);
+        char byte[4];
+        status = U_ZERO_ERROR;
+        // ICU drops the default-ignorable characters the code page lacks (U+034F, U+200B, ...)
+        // where our conversion writes "?" as for every other character it lacks.
+        if (ucnv_fromUChars(icu, byte, sizeof byte, &unit, 1, &status) == 0) byte[0] = '?';
+        ASSERT_TRUE(U_SUCCESS(status)) << code;
+        EXPECT_EQ(cp1252::FromUtf8(utf8Of(&unit, 1)), std::string(1, byte[0])) << code;
+        EXPECT_EQ(cp1252::Holds(static_cast<std::uint32_t>(code)), byte[0] != '?' || code == '?') << code;
+    }
+    ucnv_close(icu);
+}
+
+// One decoding of UTF-8 for every reader of it: the strict reading of requests and the
+// code page's lenient one, which reads any byte pattern and leaves the judging to its caller.
+TEST(Utf8, EachCharacterDecodedOnce) {
+    const struct {
+        std::string bytes;
+        std::size_t size;
+        bool whole, wellFormed;
+        std::uint32_t code;
+    } cases[] = {
+        {"A", 1, true, true, 'A'},
+        {"\xC3\xA9", 2, true, true, 0xE9},
+        {"\xE2\x82\xAC", 3, true, true, 0x20AC},
+        {"\xF0\x9F\x98\x80", 4, true, true, 0x1F600},
+        {"\xC1\x81", 2, true, false, 'A'},             // overlong
+        {"\xE0\x80\x80", 3, true, false, 0},          // overlong
+        {"\xED\xA0\x80", 3, true, false, 0xD800},     // surrogate
+        {"\xF4\x90\x80\x80", 4, true, false, 0x110000},  // beyond U+10FFFF
+        {"\xC3", 2, false, false, 0},                   // cut short
+        {"\xC3" "A", 2, false, false, 0},              // no continuation byte
+        {"\x80", 0, false, false, 0},                   // a continuation byte alone
+        {"\xF8\x88\x80\x80\x80", 0, false, false, 0},  // no lead of UTF-8
+    };
+    for (const auto& c : cases) {
+        const Utf8Char decoded = DecodeUtf8(c.bytes, 0);
+        EXPECT_EQ(decoded.size, c.size) << c.bytes;
+        EXPECT_EQ(decoded.whole, c.whole) << c.bytes;
+        EXPECT_EQ(decoded.WellFormed(), c.wellFormed) << c.bytes;
+        if (c.whole) {
+            EXPECT_EQ(decoded.code, c.code) << c.bytes;
+        }
+        if (c.wellFormed) {
+            std::string encoded;
+            AppendUtf8(encoded, c.code);
+            EXPECT_EQ(encoded, c.bytes);
+        }
+        EXPECT_EQ(IsStrictUtf8("ab" + c.bytes), c.wellFormed) << c.bytes;
+    }
+    for (std::size_t from : {0, 3, 8, 9, 17})
+        for (std::size_t upper : {0, 1, 7, 8, 9, 16, 20}) {
+            std::string text(20, 'a');
+            if (upper < text.size()) text[upper] = '\xE9';
+            EXPECT_EQ(AsciiRunEnd(text, from), upper >= from && upper < text.size() ? upper : text.size()) << from << " " << upper;
+        }
 }
 
 // Runs of 7-bit characters of any length, with a character of the upper half at any place.

@@ -15,6 +15,7 @@
 
 #include "DbError.h"
 #include "JetFunctions.h"
+#include "platform/text/Utf8.h"
 
 namespace orv::db {
 
@@ -28,31 +29,14 @@ std::uint32_t FoldCodePoint(std::uint32_t cp) {
     return static_cast<std::uint32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT));
 }
 
-// Decodes one UTF-8 character at p (bounded by end); invalid bytes stand for themselves.
+// Decodes one UTF-8 character at p (bounded by end); a byte that starts no whole character
+// stands for itself.
 std::uint32_t Next(const unsigned char*& p, const unsigned char* end) {
-    unsigned char c = *p++;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    std::uint32_t cp = extra == 3 ? (c & 0x07u) : extra == 2 ? (c & 0x0Fu) : extra == 1 ? (c & 0x1Fu) : c;
-    for (int i = 0; i < extra; ++i) {
-        if (p >= end || (*p & 0xC0) != 0x80) return c;
-        cp = (cp << 6) | (*p++ & 0x3Fu);
-    }
-    return cp;
-}
-
-void Append(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) out += static_cast<char>(cp);
-    else if (cp < 0x800) { out += static_cast<char>(0xC0 | (cp >> 6)); out += static_cast<char>(0x80 | (cp & 0x3F)); }
-    else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    const Utf8Char c =
+        DecodeUtf8(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)), 0);
+    if (!c.whole) return *p++;
+    p += c.size;
+    return c.code;
 }
 
 // Jet's General order is ICU's root order at secondary strength (letters ignore case but keep
@@ -278,7 +262,7 @@ std::string FoldCase(const std::string& utf8) {
     out.reserve(utf8.size());
     auto p = reinterpret_cast<const unsigned char*>(utf8.data());
     auto e = p + utf8.size();
-    while (p < e) Append(out, FoldCodePoint(Next(p, e)));
+    while (p < e) AppendUtf8(out, FoldCodePoint(Next(p, e)));
     return out;
 }
 

@@ -40,14 +40,14 @@ public:
     // The same from a file read in the 8-bit character set.
     int LoadFile(const std::string& path);
 
-    std::string StringOf(const std::string& name) const;  // "" when missing; true/false for booleans
+    std::string StringOf(std::string_view name) const;    // "" when missing; true/false for booleans
     // The same text, read where the object holds it when it is a text, a number, a flag or
     // nothing; only an array or object is written out, into spill.
     std::string_view TextOf(std::string_view name, std::string& spill) const;
     // The same of a member's value already found.
     static std::string_view TextOfValue(const JsonNode& value, std::string& spill);
-    int IntOf(const std::string& name) const;             // 0 when missing or not a number
-    bool BoolOf(const std::string& name) const;           // false when missing
+    int IntOf(std::string_view name) const;               // 0 when missing or not a number
+    bool BoolOf(std::string_view name) const;             // false when missing
     JsonArray ArrayOf(const std::string& name) const;     // error 424 when missing or not an array
     JsonObject ObjectOf(const std::string& name) const;   // error 424 when missing or not an object
     int HasMember(const std::string& name) const;         // 1 or 0

@@ -73,7 +73,7 @@ const std::shared_ptr<JsonNode>& JsonObject::Find(std::string_view name) const {
     return none;
 }
 
-std::string JsonObject::StringOf(const std::string& name) const {
+std::string JsonObject::StringOf(std::string_view name) const {
     std::string spill;
     const std::string_view text = TextOf(name, spill);
     return text.data() == spill.data() ? std::move(spill) : std::string(text);
@@ -94,7 +94,7 @@ std::string_view JsonObject::TextOfValue(const JsonNode& value, std::string& spi
     }
 }
 
-int JsonObject::IntOf(const std::string& name) const {
+int JsonObject::IntOf(std::string_view name) const {
     const auto& n = Find(name);
     if (!n) return 0;
     if (n->kind == JsonNode::Kind::Bool) return n->boolean ? 1 : 0;
@@ -102,7 +102,7 @@ int JsonObject::IntOf(const std::string& name) const {
     return NumberToInt(n->text);
 }
 
-bool JsonObject::BoolOf(const std::string& name) const {
+bool JsonObject::BoolOf(std::string_view name) const {
     const auto& n = Find(name);
     if (!n) return false;
     if (n->kind == JsonNode::Kind::Bool) return n->boolean;

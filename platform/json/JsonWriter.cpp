@@ -114,12 +114,10 @@ void EmitTo(const JsonNode& n, bool compact, int depth, std::string& out) {
 
 void AppendQuoted(std::string& out, std::string_view s) {
     size_t i = NextMayEscape(s, 0);
-    if (i == s.size()) {  // most texts and every name: quotes and text in one piece
-        const size_t at = out.size();
-        out.resize(at + s.size() + 2);
-        out[at] = '"';
-        std::char_traits<char>::copy(out.data() + at + 1, s.data(), s.size());
-        out.back() = '"';
+    if (i == s.size()) {  // most texts and every name
+        out += '"';
+        out += s;
+        out += '"';
         return;
     }
     out += '"';
@@ -268,7 +266,9 @@ std::string EmitJsonAfter(const JsonObjectWriter& first, JsonNode& object, std::
         // front of the rows within its room, rather than all of it copied into a new text.
         auto& [name, list] = object.members.front();
         if (list->kind == JsonNode::Kind::Array && list->items.empty()) {
-            std::string front = "{";
+            std::string front;
+            front.reserve(head.size() + name.size() + 8);  // quotes, braces, commas: one block
+            front += '{';
             front += head;
             if (!head.empty()) front += ',';
             AppendQuoted(front, name);

@@ -135,7 +135,12 @@ HandlerSkeleton::HandlerSkeleton(clsClient& client, const JsonObject& request)
     client_.cErrorMessage.clear();  // the failure answer holds the failed steps of this run only
 }
 
-std::string HandlerSkeleton::DatabasePath() const { return FolderName + "/Orvandel.mdb"; }
+std::string HandlerSkeleton::DatabasePath() const {
+    constexpr std::string_view kFile = "/Orvandel.mdb";
+    std::string path;
+    path.reserve(FolderName.size() + kFile.size());
+    return path.append(FolderName).append(kFile);
+}
 
 void HandlerSkeleton::LogNow(const LogLine& step) const {
     line_.assign(step.before).append(step.subject).append(step.after);

@@ -14,7 +14,8 @@ clsClient::clsClient() = default;
 clsClient::~clsClient() = default;
 
 std::string clsClient::GetData(const JsonObject& pJSONObject) {
-    const std::string action = pJSONObject.StringOf("Action");
+    std::string spill;  // read where the request holds it: the handler reads it again
+    const std::string_view action = pJSONObject.TextOf("Action", spill);
     // The names are ASCII letters: the code page's upper case matches one of them only where
     // the 7-bit letters do (anything else stays outside ASCII or becomes "?"), so the action
     // is compared without an upper-case copy.

@@ -262,7 +262,7 @@ TEST_F(LoadedViewer, TextWindowForAnAnsweredAndAnUnansweredRequest) {
     };
     for (const auto& c : cases) {
         QString caption, text;
-        bool readOnly = false, bold = true, tabStop = true, focused = false, busy = true;
+        bool readOnly = false, bold = true, tabStop = true, focused = false, busy = true, active = false, keyboard = false;
         QTimer watch;  // until the window is open
         watch.start(10);
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -270,6 +270,10 @@ TEST_F(LoadedViewer, TextWindowForAnAnsweredAndAnUnansweredRequest) {
             if (!memo) return;
             watch.stop();
             focused = memo->focusWidget() == memo->txtMemo();  // the keys reach the text at once
+            // The first window opened after the load as every later one: the active window,
+            // with the keyboard in its text.
+            active = QTest::qWaitFor([&] { return QApplication::activeWindow() == memo; }, 10000);
+            keyboard = QApplication::focusWidget() == memo->txtMemo();
             busy = QGuiApplication::overrideCursor() != nullptr;  // the window waits for the user
             caption = memo->windowTitle();
             text = memo->txtMemo()->toPlainText();
@@ -291,6 +295,8 @@ TEST_F(LoadedViewer, TextWindowForAnAnsweredAndAnUnansweredRequest) {
         EXPECT_FALSE(bold);
         EXPECT_FALSE(tabStop);
         EXPECT_TRUE(focused);
+        EXPECT_TRUE(active) << c.row;
+        EXPECT_TRUE(keyboard) << c.row;
         EXPECT_FALSE(busy);
         EXPECT_EQ(Grid()->currentIndex().row(), c.row);
     }

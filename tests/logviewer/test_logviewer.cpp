@@ -372,6 +372,20 @@ TEST_F(LoadedViewer, TypedDatesChooseTheRange) {
     EXPECT_TRUE(boxes_.empty());
 }
 
+// At the window's least size the grid still shows rows under its headings and filter bar, and
+// the commands their whole captions.
+TEST_F(LoadedViewer, AtItsLeastSizeTheGridShowsRows) {
+    form_->resize(1, 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form_->size(), form_->minimumSize());
+    const int rows = Grid()->viewport()->height() / Grid()->rowHeight(0);
+    EXPECT_GE(rows, 2);
+    for (int i = 0; i < 3; ++i) {
+        QPushButton* button = form_->cmdCommand(i);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
+}
+
 // The keyboard alone: Tab walks the controls in their order and on out of the grid (the
 // filter bar's cells before its rows), an incomplete date is refused as it is left, and Enter
 // presses the button that has the focus.

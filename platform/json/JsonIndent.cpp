@@ -1,125 +1,215 @@
 // The request and answer view of the log viewer: a text of many megabytes indented in one
-// pass over it, on nlohmann's SAX parser (requests, read at every arrival, go through our own
-// reader; here its speed is not what counts).
+// pass over it, without a tree of nodes and without a heap allocation per object or value.
+#include <algorithm>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "Json.h"
 #include "JsonEscapes.h"
+#include "JsonReader.h"
 
 namespace orv {
 
 namespace {
 
-// Writes the indented text of the SAX events as they come. It gives up (and the caller reads
-// the text into a tree instead) where the tree would differ from the events in order: a
-// member name repeated in one object, which keeps its first place and takes the last value;
-// nesting beyond the tree's depth and malformed text, which the tree refuses.
-class IndentWriter : public nlohmann::json_sax<nlohmann::json> {
+// Writes the indented text of the JSON object at text[at] as it reads it, checking it as
+// strictly as the tree's reader does. It gives up (and the caller reads the text into a tree
+// instead) wherever the tree could come out otherwise than the text reads: a member name
+// repeated in one object, which keeps its first place and takes the last value, or written
+// with an escape (two spellings may be one name); nesting beyond the tree's depth; and text
+// that is no JSON, which the tree refuses.
+class Indenter {
 public:
-    explicit IndentWriter(std::string& out) : out_(out) {}
+    Indenter(std::string_view text, std::size_t at, std::string& out) : s_(text), at_(at), out_(out) {}
 
-    bool null() override { return Value("null"); }
-    bool boolean(bool val) override { return Value(val ? "true" : "false"); }
-    bool number_integer(number_integer_t val) override { return Value(std::to_string(val)); }
-    bool number_unsigned(number_unsigned_t val) override { return Value(std::to_string(val)); }
-    bool number_float(number_float_t, const string_t& s) override { return Value(s); }
-    bool string(string_t& val) override {
-        if (!Item()) return false;
-        AppendQuoted(out_, val);
-        return true;
-    }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override { return Open('{'); }
-    bool key(string_t& val) override {
-        Level& top = levels_.back();
-        if (!top.names.insert(val).second) return false;
-        if (top.count++) out_ += ',';
-        Indent(levels_.size());
-        AppendQuoted(out_, val);
-        out_ += ": ";
-        return true;
-    }
-    bool end_object() override { return Close('}'); }
-    bool start_array(std::size_t) override { return Open('['); }
-    bool end_array() override { return Close(']'); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    bool Read() { return Value(0); }
 
 private:
-    struct Level {
-        bool object;
-        std::size_t count = 0;
-        std::unordered_set<std::string> names;
-    };
-    void Indent(std::size_t depth) {
+    // Names are compared one by one up to this many members of an object, hashed beyond.
+    static constexpr std::size_t kScanned = 16;
+
+    // The next byte past blanks; '\0' at the end, which no valid token starts with.
+    char Next() {
+        while (at_ < s_.size()) {
+            const char c = s_[at_];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return c;
+            ++at_;
+        }
+        return '\0';
+    }
+    bool Take(char c) {
+        if (Next() != c) return false;
+        ++at_;
+        return true;
+    }
+    void Line(std::size_t depth) {
         out_ += '\n';
         out_.append(depth * 2, ' ');
     }
-    // Before a value: in an array, its separator and line; in an object the name wrote them.
-    bool Item() {
-        if (levels_.empty()) return false;  // the first value is an object
-        Level& top = levels_.back();
-        if (!top.object) {
-            if (top.count++) out_ += ',';
-            Indent(levels_.size());
-        }
-        return true;
-    }
-    bool Value(const std::string& text) {
-        if (!Item()) return false;
-        out_ += text;
-        return true;
-    }
-    bool Open(char bracket) {
-        if (levels_.size() >= kJsonMaxDepth) return false;
-        if (levels_.empty()) {
-            if (std::exchange(rootDone_, true) || bracket != '{') return false;
-        } else if (!Item()) {
-            return false;
-        }
-        out_ += bracket;
-        levels_.push_back(Level{bracket == '{', 0, {}});
-        return true;
-    }
-    bool Close(char bracket) {
-        if (levels_.back().count) Indent(levels_.size() - 1);
-        out_ += bracket;
-        levels_.pop_back();
-        return true;
-    }
-    std::string& out_;
-    std::vector<Level> levels_;
-    bool rootDone_ = false;
-};
 
-// Hands the events of the first value from start on to the handler; what follows is ignored.
-bool ParseFirstValue(const std::string& text, size_t start, nlohmann::json_sax<nlohmann::json>& handler) {
-    try {
-        return nlohmann::json::sax_parse(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), &handler,
-                                         nlohmann::json::input_format_t::json, false);
-    } catch (const std::exception&) {
-        return false;
+    // depth as the tree's reader counts it: the containers around the value.
+    bool Value(std::size_t depth) {
+        switch (Next()) {
+        case '{': return depth < kJsonMaxDepth && Object(depth + 1);
+        case '[': return depth < kJsonMaxDepth && Array(depth + 1);
+        case '"': return String();
+        case 't': return Word("true");
+        case 'f': return Word("false");
+        case 'n': return Word("null");
+        default: return Number();
+        }
     }
-}
+
+    bool Object(std::size_t depth) {
+        ++at_;  // the brace
+        out_ += '{';
+        if (Take('}')) {
+            out_ += '}';
+            return true;
+        }
+        // This object's names follow those of the objects around it, and go when it closes.
+        const std::size_t first = names_.size();
+        std::unordered_set<std::string_view> hashed;  // allocates nothing until used
+        do {
+            if (Next() != '"') return false;
+            std::string_view name;
+            bool escaped = false;
+            if (!Literal(name, escaped) || escaped || Repeated(name, first, hashed)) return false;
+            if (names_.size() > first) out_ += ',';
+            names_.push_back(name);
+            Line(depth);
+            AppendQuoted(out_, name);
+            if (!Take(':')) return false;
+            out_ += ": ";
+            if (!Value(depth)) return false;
+        } while (Take(','));
+        if (!Take('}')) return false;
+        names_.resize(first);
+        Line(depth - 1);
+        out_ += '}';
+        return true;
+    }
+
+    // Whether the name is one of this object's names so far (those from first on).
+    bool Repeated(std::string_view name, std::size_t first, std::unordered_set<std::string_view>& hashed) const {
+        if (names_.size() - first < kScanned) return std::find(names_.begin() + first, names_.end(), name) != names_.end();
+        if (hashed.empty()) hashed.insert(names_.begin() + first, names_.end());
+        return !hashed.insert(name).second;
+    }
+
+    bool Array(std::size_t depth) {
+        ++at_;  // the bracket
+        out_ += '[';
+        if (Take(']')) {
+            out_ += ']';
+            return true;
+        }
+        bool first = true;
+        do {
+            if (!std::exchange(first, false)) out_ += ',';
+            Line(depth);
+            if (!Value(depth)) return false;
+        } while (Take(','));
+        if (!Take(']')) return false;
+        Line(depth - 1);
+        out_ += ']';
+        return true;
+    }
+
+    bool Word(std::string_view word) {
+        if (s_.substr(at_, word.size()) != word) return false;
+        at_ += word.size();
+        out_ += word;
+        return true;
+    }
+
+    bool String() {
+        std::string_view text;
+        bool escaped = false;
+        if (!Literal(text, escaped)) return false;
+        AppendQuoted(out_, text);
+        return true;
+    }
+
+    // The string literal at its opening quote: its text where it lies, or, when it holds an
+    // escape, decoded into spill_ (until the next literal). Printable ASCII is taken as it is;
+    // anything else is read by the tree's reader, which checks it.
+    bool Literal(std::string_view& text, bool& escaped) {
+        const std::size_t open = at_++;
+        bool plain = true;
+        for (;;) {
+            if (at_ >= s_.size()) return false;
+            const auto c = static_cast<unsigned char>(s_[at_]);
+            if (c == '"') break;
+            if (c < 0x20) return false;
+            if (c == '\\') {
+                escaped = true;
+                ++at_;  // the escaped character is no closing quote
+            }
+            plain = plain && c < 0x80 && !escaped;
+            ++at_;
+        }
+        ++at_;  // the closing quote
+        text = s_.substr(open + 1, at_ - open - 2);
+        if (plain) return true;
+        JsonNode node;
+        if (!ReadJsonValue(s_.substr(open, at_ - open), 0, node)) return false;
+        if (escaped) {
+            spill_ = std::move(node.text);
+            text = spill_;
+        }
+        return true;
+    }
+
+    // A number as the tree keeps it: its digits, but "0" for "-0".
+    bool Number() {
+        bool integer = false;
+        const std::size_t end = JsonNumberEnd(s_, at_, integer);
+        if (end == std::string_view::npos) return false;
+        const std::string_view digits = s_.substr(at_, end - at_);
+        at_ = end;
+        // Digits that no double overflows and that the tree keeps as written; the others are
+        // the tree reader's to judge.
+        if (integer ? digits.size() <= 18 && digits != "-0"
+                    : digits.size() <= 300 && digits.find_first_of("eE") == std::string_view::npos) {
+            out_ += digits;
+            return true;
+        }
+        JsonNode node;
+        if (!ReadJsonValue(digits, 0, node)) return false;
+        out_ += node.text;
+        return true;
+    }
+
+    std::string_view s_;
+    std::size_t at_;
+    std::string& out_;
+    std::vector<std::string_view> names_;  // the names of the objects open, outermost first
+    std::string spill_;
+};
 
 }  // namespace
 
-std::string IndentFirstObject(const std::string& text) {
-    const size_t start = text.find('{');
-    if (start != std::string::npos) {
-        std::string out;
-        // Room for the indenting of a text of short members; pages never written cost nothing.
-        out.reserve(2 * (text.size() - start) + 64);
-        IndentWriter writer(out);
-        if (ParseFirstValue(text, start, writer)) return out;
+void AppendIndentedFirstObject(std::string& out, std::string_view text) {
+    const std::size_t start = text.find('{');
+    if (start != std::string_view::npos) {
+        const std::size_t mark = out.size();
+        if (Indenter(text, start, out).Read()) return;
+        out.resize(mark);
     }
     JsonObject tree;
     tree.EmitCompact = false;
-    tree.Load(text);
-    return tree.Emit();
+    tree.Load(std::string(text));
+    out += tree.Emit();
+}
+
+std::string IndentFirstObject(const std::string& text) {
+    std::string out;
+    AppendIndentedFirstObject(out, text);
+    return out;
 }
 
 }  // namespace orv

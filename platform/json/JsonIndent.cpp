@@ -1,6 +1,7 @@
 // The request and answer view of the log viewer: a text of many megabytes indented in one
 // pass over it, without a tree of nodes and without a heap allocation per object or value.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -14,6 +15,14 @@
 namespace orv {
 
 namespace {
+
+// The bytes of a string literal that need no look: printable ASCII that AppendQuoted writes as
+// it stands (not the quote, the backslash, nor the "<" that may start an end marker).
+constexpr std::array<bool, 256> kAsWritten = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\' && c != '<';
+    return plain;
+}();
 
 // Writes the indented text of the JSON object at text[at] as it reads it, checking it as
 // strictly as the tree's reader does. It gives up (and the caller reads the text into a tree
@@ -74,14 +83,12 @@ private:
         const std::size_t first = names_.size();
         std::unordered_set<std::string_view> hashed;  // allocates nothing until used
         do {
-            if (Next() != '"') return false;
-            std::string_view name;
-            bool escaped = false;
-            if (!Literal(name, escaped) || escaped || Repeated(name, first, hashed)) return false;
+            Literal name;
+            if (Next() != '"' || !Read(name) || name.escaped || Repeated(name.text, first, hashed)) return false;
             if (names_.size() > first) out_ += ',';
-            names_.push_back(name);
+            names_.push_back(name.text);
             Line(depth);
-            AppendQuoted(out_, name);
+            Write(name);
             if (!Take(':')) return false;
             out_ += ": ";
             if (!Value(depth)) return false;
@@ -126,42 +133,59 @@ private:
         return true;
     }
 
-    bool String() {
-        std::string_view text;
+    // A string literal as written, and its text.
+    struct Literal {
+        std::string_view written;
+        std::string_view text;  // where it lies, or decoded into spill_ (until the next literal)
         bool escaped = false;
-        if (!Literal(text, escaped)) return false;
-        AppendQuoted(out_, text);
+        bool asWritten = true;  // written again as it stands
+    };
+
+    bool String() {
+        Literal literal;
+        if (!Read(literal)) return false;
+        Write(literal);
         return true;
     }
 
-    // The string literal at its opening quote: its text where it lies, or, when it holds an
-    // escape, decoded into spill_ (until the next literal). Printable ASCII is taken as it is;
-    // anything else is read by the tree's reader, which checks it.
-    bool Literal(std::string_view& text, bool& escaped) {
+    // The string literal at its opening quote. Printable ASCII is taken as it lies; a literal
+    // with anything else is read by the tree's reader, which checks and decodes it.
+    bool Read(Literal& literal) {
         const std::size_t open = at_++;
-        bool plain = true;
+        bool ascii = true;
         for (;;) {
+            while (at_ < s_.size() && kAsWritten[static_cast<unsigned char>(s_[at_])]) ++at_;
             if (at_ >= s_.size()) return false;
             const auto c = static_cast<unsigned char>(s_[at_]);
             if (c == '"') break;
             if (c < 0x20) return false;
+            literal.asWritten = false;
             if (c == '\\') {
-                escaped = true;
+                literal.escaped = true;
                 ++at_;  // the escaped character is no closing quote
+            } else if (c >= 0x80) {
+                ascii = false;
             }
-            plain = plain && c < 0x80 && !escaped;
             ++at_;
         }
         ++at_;  // the closing quote
-        text = s_.substr(open + 1, at_ - open - 2);
-        if (plain) return true;
+        literal.written = s_.substr(open, at_ - open);
+        literal.text = literal.written.substr(1, literal.written.size() - 2);
+        if (ascii && !literal.escaped) return true;
         JsonNode node;
-        if (!ReadJsonValue(s_.substr(open, at_ - open), 0, node)) return false;
-        if (escaped) {
+        if (!ReadJsonValue(literal.written, 0, node)) return false;
+        if (literal.escaped) {
             spill_ = std::move(node.text);
-            text = spill_;
+            literal.text = spill_;
         }
         return true;
+    }
+
+    void Write(const Literal& literal) {
+        if (literal.asWritten)
+            out_ += literal.written;
+        else
+            AppendQuoted(out_, literal.text);
     }
 
     // A number as the tree keeps it: its digits, but "0" for "-0".

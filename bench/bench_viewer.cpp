@@ -176,11 +176,17 @@ void BM_Viewer_FirstGetLogData(benchmark::State& state) {
     }
 }
 
-// The same rows read with SQLite alone, every cell as text.
-void BM_Bare_ReadRows(benchmark::State& state) {
+// The month's request log opened read-only with SQLite alone.
+sqlite3* OpenLogWithSqlite() {
     const std::string path = Month().info.programFolder + "/Data/LogData.mdb";
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    return db;
+}
+
+// The same rows read with SQLite alone, every cell as text.
+void BM_Bare_ReadRows(benchmark::State& state) {
+    sqlite3* db = OpenLogWithSqlite();
     size_t rows = 0;
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
@@ -361,9 +367,7 @@ void BM_Setup_GetRequestAndResponse(benchmark::State& state) {
 
 // The entry's texts read once from the request log with SQLite alone, as they are stored.
 void BM_Bare_ReadAnswer(benchmark::State& state) {
-    const std::string path = Month().info.programFolder + "/Data/LogData.mdb";
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3* db = OpenLogWithSqlite();
     size_t size = 0;
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;

@@ -1,5 +1,6 @@
 // The request and answer view of the log viewer: a text of many megabytes indented in one
-// pass over it, without a tree of nodes and without a heap allocation per object or value.
+// pass over it, without a tree of nodes; its printable ASCII, most of an answer, is copied as
+// it lies.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -34,7 +35,7 @@ class Indenter {
 public:
     Indenter(std::string_view text, std::size_t at, std::string& out) : s_(text), at_(at), out_(out) {}
 
-    bool Read() { return Value(0); }
+    bool Indent() { return Value(0); }
 
 private:
     // Names are compared one by one up to this many members of an object, hashed beyond.
@@ -72,19 +73,31 @@ private:
         }
     }
 
+    // Past the opening bracket, which is written; true when the container is empty (its
+    // closing bracket written too).
+    bool Empty(char open, char close) {
+        ++at_;
+        out_ += open;
+        if (!Take(close)) return false;
+        out_ += close;
+        return true;
+    }
+    // The closing bracket, on a line of its own.
+    bool Close(char close, std::size_t depth) {
+        if (!Take(close)) return false;
+        Line(depth - 1);
+        out_ += close;
+        return true;
+    }
+
     bool Object(std::size_t depth) {
-        ++at_;  // the brace
-        out_ += '{';
-        if (Take('}')) {
-            out_ += '}';
-            return true;
-        }
+        if (Empty('{', '}')) return true;
         // This object's names follow those of the objects around it, and go when it closes.
         const std::size_t first = names_.size();
         std::unordered_set<std::string_view> hashed;  // allocates nothing until used
         do {
             Literal name;
-            if (Next() != '"' || !Read(name) || name.escaped || Repeated(name.text, first, hashed)) return false;
+            if (Next() != '"' || !ReadLiteral(name) || name.escaped || Repeated(name.text, first, hashed)) return false;
             if (names_.size() > first) out_ += ',';
             names_.push_back(name.text);
             Line(depth);
@@ -93,11 +106,8 @@ private:
             out_ += ": ";
             if (!Value(depth)) return false;
         } while (Take(','));
-        if (!Take('}')) return false;
         names_.resize(first);
-        Line(depth - 1);
-        out_ += '}';
-        return true;
+        return Close('}', depth);
     }
 
     // Whether the name is one of this object's names so far (those from first on).
@@ -108,22 +118,14 @@ private:
     }
 
     bool Array(std::size_t depth) {
-        ++at_;  // the bracket
-        out_ += '[';
-        if (Take(']')) {
-            out_ += ']';
-            return true;
-        }
+        if (Empty('[', ']')) return true;
         bool first = true;
         do {
             if (!std::exchange(first, false)) out_ += ',';
             Line(depth);
             if (!Value(depth)) return false;
         } while (Take(','));
-        if (!Take(']')) return false;
-        Line(depth - 1);
-        out_ += ']';
-        return true;
+        return Close(']', depth);
     }
 
     bool Word(std::string_view word) {
@@ -143,14 +145,14 @@ private:
 
     bool String() {
         Literal literal;
-        if (!Read(literal)) return false;
+        if (!ReadLiteral(literal)) return false;
         Write(literal);
         return true;
     }
 
     // The string literal at its opening quote. Printable ASCII is taken as it lies; a literal
     // with anything else is read by the tree's reader, which checks and decodes it.
-    bool Read(Literal& literal) {
+    bool ReadLiteral(Literal& literal) {
         const std::size_t open = at_++;
         bool ascii = true;
         for (;;) {
@@ -221,7 +223,7 @@ void AppendIndentedFirstObject(std::string& out, std::string_view text) {
     const std::size_t start = text.find('{');
     if (start != std::string_view::npos) {
         const std::size_t mark = out.size();
-        if (Indenter(text, start, out).Read()) return;
+        if (Indenter(text, start, out).Indent()) return;
         out.resize(mark);
     }
     JsonObject tree;

@@ -31,9 +31,9 @@ constexpr std::array<bool, 256> kAsWritten = [] {
 // repeated in one object, which keeps its first place and takes the last value, or written
 // with an escape (two spellings may be one name); nesting beyond the tree's depth; and text
 // that is no JSON, which the tree refuses.
-class Indenter {
+class Indenter : JsonCursor {
 public:
-    Indenter(std::string_view text, std::size_t at, std::string& out) : s_(text), at_(at), out_(out) {}
+    Indenter(std::string_view text, std::size_t at, std::string& out) : JsonCursor{text, at}, out_(out) {}
 
     bool Indent() { return Value(0); }
 
@@ -41,20 +41,6 @@ private:
     // Names are compared one by one up to this many members of an object, hashed beyond.
     static constexpr std::size_t kScanned = 16;
 
-    // The next byte past blanks; '\0' at the end, which no valid token starts with.
-    char Next() {
-        while (at_ < s_.size()) {
-            const char c = s_[at_];
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return c;
-            ++at_;
-        }
-        return '\0';
-    }
-    bool Take(char c) {
-        if (Next() != c) return false;
-        ++at_;
-        return true;
-    }
     void Line(std::size_t depth) {
         out_ += '\n';
         out_.append(depth * 2, ' ');
@@ -129,8 +115,7 @@ private:
     }
 
     bool Word(std::string_view word) {
-        if (s_.substr(at_, word.size()) != word) return false;
-        at_ += word.size();
+        if (!JsonCursor::Word(word)) return false;
         out_ += word;
         return true;
     }
@@ -210,8 +195,6 @@ private:
         return true;
     }
 
-    std::string_view s_;
-    std::size_t at_;
     std::string& out_;
     std::vector<std::string_view> names_;  // the names of the objects open, outermost first
     std::string spill_;

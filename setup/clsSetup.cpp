@@ -10,7 +10,7 @@
 #include "platform/Variant.h"
 #include "platform/db/ConnectionText.h"
 #include "platform/db/Database.h"
-#include "platform/db/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
 #include "platform/db/access/AccessMirror.h"
 #include "platform/fs/Fs.h"
 #include "platform/json/BuildJSONString.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Database.h"
-#include "TextShape.h"
+#include "sqlite/TextShape.h"
 #include "../fs/Fs.h"
 #include "platform/text/AsciiCase.h"
 

@@ -12,8 +12,8 @@
 #include "DbError.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Cp1252.h"
-#include "SqliteExtensions.h"
-#include "SqliteValue.h"
+#include "sqlite/SqliteExtensions.h"
+#include "sqlite/SqliteValue.h"
 
 namespace orv::db {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ConnectionImpl.h"
+#include "platform/db/ConnectionImpl.h"
 
 namespace orv::db {
 

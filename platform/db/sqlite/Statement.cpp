@@ -1,4 +1,4 @@
-#include "ConnectionImpl.h"
+#include "platform/db/ConnectionImpl.h"
 
 #include <sqlite3.h>
 
@@ -6,10 +6,10 @@
 #include <atomic>
 #include <functional>
 
-#include "DbError.h"
-#include "JetType.h"
+#include "platform/db/DbError.h"
+#include "platform/db/JetType.h"
 #include "SqliteValue.h"
-#include "jet/Translator.h"
+#include "platform/db/jet/Translator.h"
 
 namespace orv::db {
 

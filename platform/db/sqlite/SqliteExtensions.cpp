@@ -13,7 +13,7 @@
 #include <numeric>
 #include <string_view>
 
-#include "DbError.h"
+#include "platform/db/DbError.h"
 #include "JetFunctions.h"
 #include "platform/text/Utf8.h"
 

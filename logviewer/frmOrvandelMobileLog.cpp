@@ -237,6 +237,10 @@ void frmOrvandelMobileLog::BuildGrid(QWidget* frame) {
     connect(filterBar_, &FilterHeader::filterChanged, this, &frmOrvandelMobileLog::TDBGrid_FilterChange);
 
     new CellTips(TDBGrid_, 1000);
+    // However small the window is made, a couple of rows show under the headings and the
+    // filter bar, above the sideways scroll bar.
+    TDBGrid_->setMinimumHeight(filterBar_->sizeHint().height() + 2 * TDBGrid_->verticalHeader()->defaultSectionSize() +
+                               style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * TDBGrid_->frameWidth());
     layout->addWidget(TDBGrid_, 1);
 }
 

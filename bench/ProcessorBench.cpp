@@ -15,7 +15,7 @@
 #include "demo/Installation.h"
 #include "platform/Memory.h"
 #include "platform/Variant.h"
-#include "platform/db/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
 #include "platform/fs/Fs.h"
 #include "processor/clsClient.h"
 #include "setup/CompanyList.h"

@@ -21,7 +21,7 @@
 #include "demo/Installation.h"
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
-#include "platform/db/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
 #include "platform/db/access/AccessMirror.h"
 #include "platform/db/jet/Schema.h"
 #include "platform/db/jet/Translator.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/db/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
 #include "platform/text/Split.h"
 #include "platform/text/Trim.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/RuntimeError.h"
-#include "platform/db/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
 
 namespace orv::demo {
 

@@ -10,8 +10,8 @@
 #include "FuzzCheck.h"
 #include "FuzzCompanyTables.h"
 #include "platform/RuntimeError.h"
-#include "platform/db/SqliteExtensions.h"
-#include "platform/db/SqliteValue.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteValue.h"
 #include "platform/db/jet/Schema.h"
 #include "platform/db/jet/Translator.h"
 

@@ -20,9 +20,9 @@
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionImpl.h"
 #include "platform/db/DbError.h"
-#include "platform/db/SqliteExtensions.h"
-#include "platform/db/SqliteValue.h"
-#include "platform/db/TextShape.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteValue.h"
+#include "platform/db/sqlite/TextShape.h"
 #include "platform/db/jet/Schema.h"
 #include "platform/db/jet/Translator.h"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/RuntimeError.h"
-#include "platform/db/SqliteValue.h"
 #include "platform/json/BuildJSONString.h"
 #include "platform/text/Trim.h"
 #include "processor/clsClient.h"

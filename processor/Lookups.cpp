@@ -4,7 +4,7 @@
 // query is read forward, so no record is read beyond the one that is used.
 #include <algorithm>
 
-#include "platform/db/SqliteValue.h"
+#include "platform/db/Database.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Cp1252.h"
 #include "processor/DateRules.h"

@@ -5,7 +5,7 @@
 
 #include "platform/RuntimeError.h"
 #include "platform/Variant.h"
-#include "platform/db/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
 #include "platform/fs/Fs.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Cp1252.h"

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -14,7 +15,36 @@ namespace orv::db {
 enum class ObjectState { Closed = 0, Open = 1 };
 
 class Recordset;
-struct ColumnValue;
+
+// A column's value read without building a Variant (Recordset::FieldView): the kind it comes
+// back as and its value (whole numbers, Currency scaled, and Boolean in whole; Single, Double
+// and Date in number; a String in text, which points into the statement's row until it steps
+// or resets).
+struct ColumnValue {
+    VarType type = VarType::Null;
+    std::int64_t whole = 0;
+    double number = 0;
+    std::string_view text;
+    Variant ToVariant() const;
+};
+
+// Inline: a value asked for is read from its cell into a Variant here, one for every value.
+inline Variant ColumnValue::ToVariant() const {
+    switch (type) {
+    case VarType::Empty: return Variant();
+    case VarType::Null: return Variant::Null();
+    case VarType::Boolean: return Variant(whole != 0);
+    case VarType::Byte: return Variant::Byte(static_cast<std::uint8_t>(whole));
+    case VarType::Integer: return Variant(static_cast<std::int16_t>(whole));
+    case VarType::Long: return Variant::Long(static_cast<std::int32_t>(whole));
+    case VarType::Currency: return Variant(Currency{whole});
+    case VarType::Single: return Variant(static_cast<float>(number));
+    case VarType::Double: return Variant(number);
+    case VarType::Date: return Variant::Date(number);
+    case VarType::String: return Variant(text);
+    }
+    return Variant();
+}
 
 // An object of a type completed elsewhere, held inside its owner rather than allocated apart:
 // a connection and a recordset are made for every request. The room is checked where the

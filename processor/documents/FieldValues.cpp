@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/db/Database.h"
-#include "platform/db/JetFunctions.h"
+#include "platform/db/sqlite/JetFunctions.h"
 #include "platform/json/Json.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Cp1252.h"

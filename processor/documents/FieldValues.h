@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/Variant.h"
-#include "platform/db/SqliteValue.h"
+#include "platform/db/Database.h"
 
 namespace orv {
 

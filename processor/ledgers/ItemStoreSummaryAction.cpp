@@ -1,7 +1,6 @@
 // One item's quantity per store: its stock as at the period's last date, or what was
 // received or issued on the period's first day.
 #include "platform/db/Database.h"
-#include "platform/db/SqliteValue.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"
 #include "processor/Handlers.h"

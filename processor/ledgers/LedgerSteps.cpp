@@ -3,7 +3,7 @@
 #include "processor/ledgers/LedgerSteps.h"
 
 #include "platform/Variant.h"
-#include "platform/db/JetFunctions.h"
+#include "platform/db/sqlite/JetFunctions.h"
 #include "processor/DateRules.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"

@@ -1,6 +1,6 @@
 // The sales- or purchase-order lines of one party for one of six views (orders of a day,
 // pending orders, deliveries scheduled up to a day), with a total row.
-#include "platform/db/JetFunctions.h"
+#include "platform/db/sqlite/JetFunctions.h"
 #include "processor/DateRules.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"

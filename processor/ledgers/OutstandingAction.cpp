@@ -1,6 +1,6 @@
 // The open bills of one account: as they stood at the end of a day (debtors, creditors), or
 // those due on a day, normally today (today's receivable and payable), with a net row.
-#include "platform/db/JetFunctions.h"
+#include "platform/db/sqlite/JetFunctions.h"
 #include "processor/DateRules.h"
 #include "processor/GroupCodes.h"
 #include "processor/HandlerSkeleton.h"

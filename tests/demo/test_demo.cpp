@@ -12,7 +12,7 @@
 #include "demo/Installation.h"
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
-#include "platform/db/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
 #include "platform/fs/Fs.h"
 #include "platform/json/Json.h"
 #include "setup/ProgramConfig.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/db/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
 
 namespace orv::dbtest {
 

@@ -10,12 +10,12 @@
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionImpl.h"
 #include "platform/db/DbError.h"
-#include "platform/db/HandlePool.h"
-#include "platform/db/JetFunctions.h"
+#include "platform/db/sqlite/HandlePool.h"
+#include "platform/db/sqlite/JetFunctions.h"
 #include "platform/db/Database.h"
-#include "platform/db/SchemaCache.h"
-#include "platform/db/SqliteValue.h"
-#include "platform/db/TextShape.h"
+#include "platform/db/sqlite/SchemaCache.h"
+#include "platform/db/sqlite/SqliteValue.h"
+#include "platform/db/sqlite/TextShape.h"
 
 using namespace orv;
 using namespace orv::db;

@@ -13,7 +13,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
-#include "platform/db/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
 
 using namespace orv;
 using namespace orv::db;

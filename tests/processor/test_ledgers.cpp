@@ -10,7 +10,7 @@
 #include "ProcessorFixture.h"
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
-#include "platform/db/JetFunctions.h"
+#include "platform/db/sqlite/JetFunctions.h"
 #include "processor/clsClient.h"
 #include "setup/clsSetup.h"
 

@@ -17,7 +17,7 @@
 #include "ImportProcess.h"
 #include "MdbImporter.h"
 #include "platform/db/DbError.h"
-#include "platform/db/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
 #include "platform/fs/Fs.h"
 
 namespace orv::db {

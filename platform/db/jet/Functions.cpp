@@ -2,7 +2,7 @@
 
 #include "Generator.h"
 #include "Kinds.h"
-#include "platform/db/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
 
 namespace orv::db::jet {
 

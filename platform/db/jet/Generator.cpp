@@ -7,7 +7,7 @@
 #include "Functions.h"
 #include "Kinds.h"
 #include "Operators.h"
-#include "platform/db/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
 
 namespace orv::db::jet {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Operators.h"
-#include "platform/db/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
 
 namespace orv::db::jet {
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "platform/db/DbError.h"
-#include "platform/db/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
 
 namespace orv::db::jet {
 

@@ -6,7 +6,7 @@
 #include "Kinds.h"
 #include "Operators.h"
 #include "platform/db/DbError.h"
-#include "platform/db/SqliteExtensions.h"
+#include "platform/db/sqlite/SqliteExtensions.h"
 
 namespace orv::db::jet {
 

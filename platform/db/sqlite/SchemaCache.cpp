@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "jet/Schema.h"
+#include "platform/db/jet/Schema.h"
 #include "platform/fs/Fs.h"
 
 namespace orv::db {

@@ -1,4 +1,4 @@
-#include "ConnectionImpl.h"
+#include "Statement.h"
 
 #include <sqlite3.h>
 
@@ -6,10 +6,12 @@
 #include <atomic>
 #include <functional>
 
-#include "DbError.h"
-#include "JetType.h"
 #include "SqliteValue.h"
-#include "jet/Translator.h"
+#include "platform/db/DbError.h"
+#include "platform/db/JetType.h"
+#include "platform/db/jet/Translator.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/Cp1252.h"
 
 namespace orv::db {
 
@@ -163,6 +165,39 @@ void Statement::Release() {
         std::vector<std::string>().swap(k.values);
     }
     handle_->GiveBack(place_);
+}
+
+std::size_t ColumnSet::NoCaseHash::operator()(std::string_view name) const {
+    // FNV-1a over the name with its letters made small.
+    std::size_t h = 14695981039346656037ull;
+    for (const char c : name) {
+        h ^= LowerAscii(static_cast<unsigned char>(c));
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// Between plain names CompareNoCase is ASCII's, and the table by the names' small letters serves.
+ColumnSet::ColumnSet(std::vector<ColumnInfo> columns) : list(std::move(columns)) {
+    for (ColumnInfo& c : list) {
+        c.ascii = cp1252::SameInBoth(c.name);
+        plain = plain && c.ascii;
+    }
+    if (!plain) return;
+    byName.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const auto [at, added] = byName.try_emplace(list[i].name, i);
+        // The same name again: the first one named with AS wins, else the first.
+        if (!added && list[i].aliased && !list[at->second].aliased) at->second = i;
+    }
+}
+
+std::optional<size_t> ColumnSet::FindPlain(std::string_view name) const {
+    if (!plain) return std::nullopt;
+    if (const auto at = byName.find(name); at != byName.end()) return at->second;
+    // Found by no plain column: a name that is not plain ASCII is compared letter by letter.
+    if (!cp1252::SameInBoth(name)) return std::nullopt;
+    return list.size();
 }
 
 Columns ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation) {

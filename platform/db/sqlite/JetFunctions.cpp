@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DbError.h"
+#include "platform/db/DbError.h"
 #include "SqliteExtensions.h"
 #include "platform/Variant.h"
 #include "platform/text/Cp1252.h"

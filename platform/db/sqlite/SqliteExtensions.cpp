@@ -13,7 +13,7 @@
 #include <numeric>
 #include <string_view>
 
-#include "DbError.h"
+#include "platform/db/DbError.h"
 #include "JetFunctions.h"
 #include "platform/text/Utf8.h"
 
@@ -32,6 +32,8 @@ std::uint32_t FoldCodePoint(std::uint32_t cp) {
 // Decodes one UTF-8 character at p (bounded by end); a byte that starts no whole character
 // stands for itself.
 std::uint32_t Next(const unsigned char*& p, const unsigned char* end) {
+    // An ASCII byte is its own character: the texts compared row by row are mostly ASCII.
+    if (*p < 0x80) return *p++;
     const Utf8Char c =
         DecodeUtf8(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)), 0);
     if (!c.whole) return *p++;

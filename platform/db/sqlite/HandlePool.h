@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ConnectionImpl.h"
+#include "platform/db/ConnectionImpl.h"
 
 namespace orv::db {
 
@@ -77,8 +77,14 @@ public:
         it->second.used = ++uses_;
         auto& list = it->second.handles;
         if (list.size() >= kMaxPerFile) list.erase(list.begin());
-        list.push_back(Idle{std::move(from.handle), std::move(from.schema), from.identity, from.readOnly,
-                            std::move(from.handleMirrors), std::move(from.path)});
+        // Filled in place: a temporary would be moved once more on every request.
+        Idle& idle = list.emplace_back();
+        idle.handle = std::move(from.handle);
+        idle.schema = std::move(from.schema);
+        idle.identity = from.identity;
+        idle.access = from.readOnly;
+        idle.mirrorFolder = std::move(from.handleMirrors);
+        idle.path = std::move(from.path);
     }
 
     static constexpr std::size_t kMaxPerFile = 4, kMaxFiles = 64;

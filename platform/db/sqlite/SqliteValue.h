@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/Variant.h"
+#include "platform/db/Database.h"
 
 namespace orv::db {
 
@@ -14,35 +15,6 @@ namespace orv::db {
 int BindVariant(sqlite3_stmt* stmt, int index, const Variant& v);
 // Reads column col of the current row as the given kind; Empty reads by SQLite's value type.
 Variant ReadColumn(sqlite3_stmt* stmt, int col, VarType kind);
-
-// The same reading without building a Variant: the kind it comes back as and its value
-// (whole numbers, Currency scaled, and Boolean in whole; Single, Double and Date in number;
-// a String in text, which points into the statement's row until it steps or resets).
-struct ColumnValue {
-    VarType type = VarType::Null;
-    std::int64_t whole = 0;
-    double number = 0;
-    std::string_view text;
-    Variant ToVariant() const;
-};
-
-// Inline: a value asked for is read from its cell into a Variant here, one for every value.
-inline Variant ColumnValue::ToVariant() const {
-    switch (type) {
-    case VarType::Empty: return Variant();
-    case VarType::Null: return Variant::Null();
-    case VarType::Boolean: return Variant(whole != 0);
-    case VarType::Byte: return Variant::Byte(static_cast<std::uint8_t>(whole));
-    case VarType::Integer: return Variant(static_cast<std::int16_t>(whole));
-    case VarType::Long: return Variant::Long(static_cast<std::int32_t>(whole));
-    case VarType::Currency: return Variant(Currency{whole});
-    case VarType::Single: return Variant(static_cast<float>(number));
-    case VarType::Double: return Variant(number);
-    case VarType::Date: return Variant::Date(number);
-    case VarType::String: return Variant(text);
-    }
-    return Variant();
-}
 
 // ReadColumnValue is inlined wherever it is called (the compiler is not left to weigh it): every
 // cell of a row read whole, and every value read, goes through it.

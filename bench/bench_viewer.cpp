@@ -5,7 +5,8 @@
 //   a bare read of the same rows with SQLite and a bare sort and scan of the same cells;
 // - the text window on a 27 MB answer (an indented whole-year ledger, 1.3 million lines):
 //   the time until it has drawn itself and the memory it holds while it is open; beside a
-//   bare window and a copy of the text.
+//   bare window and a copy of the text; the reading of the entry (its texts indented) beside
+//   the texts read once with SQLite alone.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -175,11 +176,17 @@ void BM_Viewer_FirstGetLogData(benchmark::State& state) {
     }
 }
 
-// The same rows read with SQLite alone, every cell as text.
-void BM_Bare_ReadRows(benchmark::State& state) {
+// The month's request log opened read-only with SQLite alone.
+sqlite3* OpenLogWithSqlite() {
     const std::string path = Month().info.programFolder + "/Data/LogData.mdb";
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    return db;
+}
+
+// The same rows read with SQLite alone, every cell as text.
+void BM_Bare_ReadRows(benchmark::State& state) {
+    sqlite3* db = OpenLogWithSqlite();
     size_t rows = 0;
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
@@ -358,6 +365,26 @@ void BM_Setup_GetRequestAndResponse(benchmark::State& state) {
     state.counters["text_MB"] = static_cast<double>(size) / 1e6;
 }
 
+// The entry's texts read once from the request log with SQLite alone, as they are stored.
+void BM_Bare_ReadAnswer(benchmark::State& state) {
+    sqlite3* db = OpenLogWithSqlite();
+    size_t size = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT RequestJSON, ResponseJSON FROM LogData WHERE RequestID = ?", -1, &stmt, nullptr);
+        sqlite3_bind_int(stmt, 1, Rows() + 1);
+        size = 0;
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            for (int c = 0; c < 2; ++c) {
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+                size += static_cast<size_t>(sqlite3_column_bytes(stmt, c));
+            }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    state.counters["text_MB"] = static_cast<double>(size) / 1e6;
+}
+
 // A bare window of the same size shown and drawn, with a copy of the text made.
 void BM_Bare_WindowAndTextCopy(benchmark::State& state) {
     const std::string& text = LedgerText();
@@ -382,6 +409,7 @@ void orv::bench::RegisterBenchmarks() {
     benchmark::RegisterBenchmark("BM_Bare_ScanTexts", BM_Bare_ScanTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("BM_Viewer_FilterAndClear", BM_Viewer_FilterAndClear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     benchmark::RegisterBenchmark("BM_Bare_WindowAndTextCopy", BM_Bare_WindowAndTextCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    benchmark::RegisterBenchmark("BM_Bare_ReadAnswer", BM_Bare_ReadAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     benchmark::RegisterBenchmark("BM_Setup_GetRequestAndResponse", BM_Setup_GetRequestAndResponse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     benchmark::RegisterBenchmark("BM_Viewer_OpenAnswerFromTheGrid", BM_Viewer_OpenAnswerFromTheGrid)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     benchmark::RegisterBenchmark("BM_Viewer_TextWindow27MB", BM_Viewer_TextWindow27MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1,6 +1,7 @@
 // The JSON loader on any text: what a frame or the settings file may hold (nesting, repeated
 // names, numbers of every form, invalid UTF-8, cp1252). Every member reads as every kind
-// without a crash, and what the object emits loads back to the same text.
+// without a crash, what the object emits loads back to the same text, and the text indented
+// while it is read is the object's indented text.
 #include <cstdint>
 #include <string>
 
@@ -70,6 +71,7 @@ void Check(const std::string& text) {
     FUZZ_CHECK(again.Load(compact) == 1, "the emitted text loads");
     FUZZ_CHECK(again.Emit() == compact, "the emitted text loads back to itself");
     object.EmitCompact = false;
+    FUZZ_CHECK(orv::IndentFirstObject(text) == object.Emit(), "indenting while reading gives the tree's text");
     JsonObject indented;
     FUZZ_CHECK(indented.Load(object.Emit()) == 1, "the indented text loads");
     FUZZ_CHECK(indented.Emit() == compact, "the indented text holds the same members");

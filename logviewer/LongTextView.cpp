@@ -29,18 +29,22 @@ void LongTextView::SetUtf8Text(std::string text) {
     text_ = std::move(text);
     starts_.assign(1, 0);
     widestLine_ = 0;
-    int characters = 0;
-    for (size_t i = 0; i < text_.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text_[i]);
-        if (byte == '\n') {
+    // A line has no more characters than bytes: only one longer than the widest so far is
+    // counted, and the others are passed at the speed of the search for their ends.
+    for (size_t start = 0;;) {
+        const size_t end = std::min(text_.find('\n', start), text_.size());
+        if (end - start > static_cast<size_t>(widestLine_)) {
+            int characters = 0;
+            for (size_t i = start; i < end; ++i) {
+                const auto byte = static_cast<unsigned char>(text_[i]);
+                if ((byte & 0xC0) != 0x80) characters += byte >= 0xF0 ? 2 : 1;  // beyond 16 bits: two columns' text
+            }
             widestLine_ = std::max(widestLine_, characters);
-            characters = 0;
-            starts_.push_back(static_cast<std::uint32_t>(i + 1));
-        } else if ((byte & 0xC0) != 0x80) {
-            characters += byte >= 0xF0 ? 2 : 1;  // a character beyond 16 bits takes two columns' text
         }
+        if (end == text_.size()) break;
+        start = end + 1;
+        starts_.push_back(static_cast<std::uint32_t>(start));
     }
-    widestLine_ = std::max(widestLine_, characters);
     starts_.shrink_to_fit();
     anchor_ = cursor_ = 0;
     verticalScrollBar()->setValue(0);

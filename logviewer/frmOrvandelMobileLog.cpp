@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstddef>
+
 #include "logviewer/DateBox.h"
 #include "logviewer/DateRangeCheck.h"
 #include "logviewer/FilterHeader.h"
@@ -237,6 +240,10 @@ void frmOrvandelMobileLog::BuildGrid(QWidget* frame) {
     connect(filterBar_, &FilterHeader::filterChanged, this, &frmOrvandelMobileLog::TDBGrid_FilterChange);
 
     new CellTips(TDBGrid_, 1000);
+    // However small the window is made, a couple of rows show under the headings and the
+    // filter bar, above the sideways scroll bar.
+    TDBGrid_->setMinimumHeight(filterBar_->sizeHint().height() + 2 * TDBGrid_->verticalHeader()->defaultSectionSize() +
+                               style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * TDBGrid_->frameWidth());
     layout->addWidget(TDBGrid_, 1);
 }
 
@@ -432,11 +439,18 @@ void frmOrvandelMobileLog::TDBGrid_ButtonClick(const QModelIndex& index) {
             ShowError(e);
             return;
         }
-        // Lines end in a line feed alone, closed up in place.
-        size_t kept = 0;
-        for (size_t i = 0; i < text.size(); ++i)
-            if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') text[kept++] = text[i];
-        text.resize(kept);
+        // Lines end in a line feed alone, closed up in place: the text after each carriage
+        // return (the titles' few) is moved whole, to just before where it stood.
+        if (size_t cr = text.find("\r\n"); cr != std::string::npos) {
+            auto kept = text.begin() + static_cast<std::ptrdiff_t>(cr);
+            do {
+                const size_t from = cr + 1;
+                cr = text.find("\r\n", from);
+                const auto end = cr == std::string::npos ? text.end() : text.begin() + static_cast<std::ptrdiff_t>(cr);
+                kept = std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), end, kept);
+            } while (cr != std::string::npos);
+            text.erase(kept, text.end());
+        }
     }
     frmMemo::GetMemo(this, std::move(text), QStringLiteral("Request and Response Text"), false, false);
 }

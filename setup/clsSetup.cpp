@@ -11,6 +11,7 @@
 #include "platform/db/ConnectionText.h"
 #include "platform/db/Database.h"
 #include "platform/db/SqliteExtensions.h"
+#include "platform/db/SqliteValue.h"
 #include "platform/db/access/AccessMirror.h"
 #include "platform/fs/Fs.h"
 #include "platform/json/BuildJSONString.h"
@@ -42,6 +43,14 @@ std::string Stamp(double serial, const char* format) {
 }
 
 double WholeSeconds(double serial) { return MakeDate(SplitDate(serial)); }
+
+// A field of the current row as Field(name).ToText() gives it, read where the recordset holds
+// it when it is a text (until the recordset moves); any other value is written into spill.
+std::string_view FieldText(const db::Recordset& rs, std::string_view name, std::string& spill) {
+    const db::ColumnValue value = rs.FieldView(rs.FieldIndex(name));
+    if (value.type == VarType::String) return value.text;
+    return spill = value.ToVariant().ToText();
+}
 
 }  // namespace
 
@@ -576,19 +585,22 @@ std::string clsSetup::GetRequestAndResponse(std::int32_t pRequestID) {
     std::string result;
     try {
         OpenConnection(cLogDatabaseFilePathName);
-        db_->rsData.Open("SELECT LogData.RequestJSON, LogData.ResponseJSON FROM LogData WHERE LogData.RequestID = " +
-                             std::to_string(pRequestID),
-                         db_->cnnDatabase);
+        // The row is read where SQLite holds it: an answer may be tens of megabytes.
+        db_->rsData.OpenForward("SELECT LogData.RequestJSON, LogData.ResponseJSON FROM LogData WHERE LogData.RequestID = " +
+                                    std::to_string(pRequestID),
+                                db_->cnnDatabase);
         if (!db_->rsData.Eof()) {
-            // Indented as they are read: an answer of many megabytes is no tree of nodes first.
-            result = std::string("Request : ") + kCrLf + "=========" + kCrLf +
-                     IndentFirstObject(db_->rsData.Field("RequestJSON").ToText());
+            std::string requestSpill, responseSpill;
+            const std::string_view request = FieldText(db_->rsData, "RequestJSON", requestSpill);
+            const std::string_view response = FieldText(db_->rsData, "ResponseJSON", responseSpill);
+            // Both indented straight into the result, in room enough for the indenting of
+            // short members: pages never written cost nothing.
+            result.reserve(64 + 2 * (request.size() + response.size()));
+            result.append("Request : ").append(kCrLf).append("=========").append(kCrLf);
+            AppendIndentedFirstObject(result, request);
+            result.append(kCrLf).append(kCrLf).append("Response : ").append(kCrLf).append("==========").append(kCrLf);
             // A request that got no answer shows its request and an empty answer.
-            const std::string response = db_->rsData.Field("ResponseJSON").ToText();
-            const std::string responseText = response.empty() ? std::string() : IndentFirstObject(response);
-            result.reserve(result.size() + responseText.size() + 32);
-            result += std::string(kCrLf) + kCrLf + "Response : " + kCrLf + "==========" + kCrLf;
-            result += responseText;
+            if (!response.empty()) AppendIndentedFirstObject(result, response);
         }
     } catch (const std::exception& e) {
         result.clear();

@@ -68,6 +68,13 @@ bool XArrayModel::setData(const QModelIndex& index, const QVariant& value, int r
     const Column& c = columns_[index.column()];
     if (!c.editable) return false;
     if (c.kind == Kind::Check ? role != Qt::CheckStateRole : role != Qt::EditRole) return false;
+    // An editor that closes writes its value back even when nothing was typed (a box taking the
+    // keyboard closes it): the value the cell already shows is no edit, and the add-new row left
+    // empty adds nothing.
+    const QVariant shown = data(index, role);
+    if (c.kind == Kind::Check ? (shown.toInt() == Qt::Checked) == (value.toInt() == Qt::Checked)
+                              : shown.toString() == value.toString())
+        return true;
     if (index.row() >= TableRows()) {
         // Typing into the add-new row appends a row to the table first.
         beginInsertRows({}, TableRows() + 1, TableRows() + 1);

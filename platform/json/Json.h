@@ -114,5 +114,7 @@ private:
 // EmitCompact false give it, but written while it is read, without a tree: a text of many
 // megabytes is indented in one pass over it.
 std::string IndentFirstObject(const std::string& text);
+// The same appended to out: a result that holds more than the one text is written in place.
+void AppendIndentedFirstObject(std::string& out, std::string_view text);
 
 }  // namespace orv

@@ -1,125 +1,224 @@
 // The request and answer view of the log viewer: a text of many megabytes indented in one
-// pass over it, on nlohmann's SAX parser (requests, read at every arrival, go through our own
-// reader; here its speed is not what counts).
+// pass over it, without a tree of nodes; its printable ASCII, most of an answer, is copied as
+// it lies.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "Json.h"
 #include "JsonEscapes.h"
+#include "JsonReader.h"
 
 namespace orv {
 
 namespace {
 
-// Writes the indented text of the SAX events as they come. It gives up (and the caller reads
-// the text into a tree instead) where the tree would differ from the events in order: a
-// member name repeated in one object, which keeps its first place and takes the last value;
-// nesting beyond the tree's depth and malformed text, which the tree refuses.
-class IndentWriter : public nlohmann::json_sax<nlohmann::json> {
-public:
-    explicit IndentWriter(std::string& out) : out_(out) {}
+// The bytes of a string literal that need no look: printable ASCII that AppendQuoted writes as
+// it stands (not the quote, the backslash, nor the "<" that may start an end marker).
+constexpr std::array<bool, 256> kAsWritten = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\' && c != '<';
+    return plain;
+}();
 
-    bool null() override { return Value("null"); }
-    bool boolean(bool val) override { return Value(val ? "true" : "false"); }
-    bool number_integer(number_integer_t val) override { return Value(std::to_string(val)); }
-    bool number_unsigned(number_unsigned_t val) override { return Value(std::to_string(val)); }
-    bool number_float(number_float_t, const string_t& s) override { return Value(s); }
-    bool string(string_t& val) override {
-        if (!Item()) return false;
-        AppendQuoted(out_, val);
-        return true;
-    }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override { return Open('{'); }
-    bool key(string_t& val) override {
-        Level& top = levels_.back();
-        if (!top.names.insert(val).second) return false;
-        if (top.count++) out_ += ',';
-        Indent(levels_.size());
-        AppendQuoted(out_, val);
-        out_ += ": ";
-        return true;
-    }
-    bool end_object() override { return Close('}'); }
-    bool start_array(std::size_t) override { return Open('['); }
-    bool end_array() override { return Close(']'); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+// Writes the indented text of the JSON object at text[at] as it reads it, checking it as
+// strictly as the tree's reader does. It gives up (and the caller reads the text into a tree
+// instead) wherever the tree could come out otherwise than the text reads: a member name
+// repeated in one object, which keeps its first place and takes the last value, or written
+// with an escape (two spellings may be one name); nesting beyond the tree's depth; and text
+// that is no JSON, which the tree refuses.
+class Indenter : JsonCursor {
+public:
+    Indenter(std::string_view text, std::size_t at, std::string& out) : JsonCursor{text, at}, out_(out) {}
+
+    bool Indent() { return Value(0); }
 
 private:
-    struct Level {
-        bool object;
-        std::size_t count = 0;
-        std::unordered_set<std::string> names;
-    };
-    void Indent(std::size_t depth) {
+    // Names are compared one by one up to this many members of an object, hashed beyond.
+    static constexpr std::size_t kScanned = 16;
+
+    void Line(std::size_t depth) {
         out_ += '\n';
         out_.append(depth * 2, ' ');
     }
-    // Before a value: in an array, its separator and line; in an object the name wrote them.
-    bool Item() {
-        if (levels_.empty()) return false;  // the first value is an object
-        Level& top = levels_.back();
-        if (!top.object) {
-            if (top.count++) out_ += ',';
-            Indent(levels_.size());
-        }
-        return true;
-    }
-    bool Value(const std::string& text) {
-        if (!Item()) return false;
-        out_ += text;
-        return true;
-    }
-    bool Open(char bracket) {
-        if (levels_.size() >= kJsonMaxDepth) return false;
-        if (levels_.empty()) {
-            if (std::exchange(rootDone_, true) || bracket != '{') return false;
-        } else if (!Item()) {
-            return false;
-        }
-        out_ += bracket;
-        levels_.push_back(Level{bracket == '{', 0, {}});
-        return true;
-    }
-    bool Close(char bracket) {
-        if (levels_.back().count) Indent(levels_.size() - 1);
-        out_ += bracket;
-        levels_.pop_back();
-        return true;
-    }
-    std::string& out_;
-    std::vector<Level> levels_;
-    bool rootDone_ = false;
-};
 
-// Hands the events of the first value from start on to the handler; what follows is ignored.
-bool ParseFirstValue(const std::string& text, size_t start, nlohmann::json_sax<nlohmann::json>& handler) {
-    try {
-        return nlohmann::json::sax_parse(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), &handler,
-                                         nlohmann::json::input_format_t::json, false);
-    } catch (const std::exception&) {
-        return false;
+    // depth as the tree's reader counts it: the containers around the value.
+    bool Value(std::size_t depth) {
+        switch (Next()) {
+        case '{': return depth < kJsonMaxDepth && Object(depth + 1);
+        case '[': return depth < kJsonMaxDepth && Array(depth + 1);
+        case '"': return String();
+        case 't': return Word("true");
+        case 'f': return Word("false");
+        case 'n': return Word("null");
+        default: return Number();
+        }
     }
-}
+
+    // Past the opening bracket, which is written; true when the container is empty (its
+    // closing bracket written too).
+    bool Empty(char open, char close) {
+        ++at_;
+        out_ += open;
+        if (!Take(close)) return false;
+        out_ += close;
+        return true;
+    }
+    // The closing bracket, on a line of its own.
+    bool Close(char close, std::size_t depth) {
+        if (!Take(close)) return false;
+        Line(depth - 1);
+        out_ += close;
+        return true;
+    }
+
+    bool Object(std::size_t depth) {
+        if (Empty('{', '}')) return true;
+        // This object's names follow those of the objects around it, and go when it closes.
+        const std::size_t first = names_.size();
+        std::unordered_set<std::string_view> hashed;  // allocates nothing until used
+        do {
+            Literal name;
+            if (Next() != '"' || !ReadLiteral(name) || name.escaped || Repeated(name.text, first, hashed)) return false;
+            if (names_.size() > first) out_ += ',';
+            names_.push_back(name.text);
+            Line(depth);
+            Write(name);
+            if (!Take(':')) return false;
+            out_ += ": ";
+            if (!Value(depth)) return false;
+        } while (Take(','));
+        names_.resize(first);
+        return Close('}', depth);
+    }
+
+    // Whether the name is one of this object's names so far (those from first on).
+    bool Repeated(std::string_view name, std::size_t first, std::unordered_set<std::string_view>& hashed) const {
+        if (names_.size() - first < kScanned) return std::find(names_.begin() + first, names_.end(), name) != names_.end();
+        if (hashed.empty()) hashed.insert(names_.begin() + first, names_.end());
+        return !hashed.insert(name).second;
+    }
+
+    bool Array(std::size_t depth) {
+        if (Empty('[', ']')) return true;
+        bool first = true;
+        do {
+            if (!std::exchange(first, false)) out_ += ',';
+            Line(depth);
+            if (!Value(depth)) return false;
+        } while (Take(','));
+        return Close(']', depth);
+    }
+
+    bool Word(std::string_view word) {
+        if (!JsonCursor::Word(word)) return false;
+        out_ += word;
+        return true;
+    }
+
+    // A string literal as written, and its text.
+    struct Literal {
+        std::string_view written;
+        std::string_view text;  // where it lies, or decoded into spill_ (until the next literal)
+        bool escaped = false;
+        bool asWritten = true;  // written again as it stands
+    };
+
+    bool String() {
+        Literal literal;
+        if (!ReadLiteral(literal)) return false;
+        Write(literal);
+        return true;
+    }
+
+    // The string literal at its opening quote. Printable ASCII is taken as it lies; a literal
+    // with anything else is read by the tree's reader, which checks and decodes it.
+    bool ReadLiteral(Literal& literal) {
+        const std::size_t open = at_++;
+        bool ascii = true;
+        for (;;) {
+            while (at_ < s_.size() && kAsWritten[static_cast<unsigned char>(s_[at_])]) ++at_;
+            if (at_ >= s_.size()) return false;
+            const auto c = static_cast<unsigned char>(s_[at_]);
+            if (c == '"') break;
+            if (c < 0x20) return false;
+            literal.asWritten = false;
+            if (c == '\\') {
+                literal.escaped = true;
+                ++at_;  // the escaped character is no closing quote
+            } else if (c >= 0x80) {
+                ascii = false;
+            }
+            ++at_;
+        }
+        ++at_;  // the closing quote
+        literal.written = s_.substr(open, at_ - open);
+        literal.text = literal.written.substr(1, literal.written.size() - 2);
+        if (ascii && !literal.escaped) return true;
+        JsonNode node;
+        if (!ReadJsonValue(literal.written, 0, node)) return false;
+        if (literal.escaped) {
+            spill_ = std::move(node.text);
+            literal.text = spill_;
+        }
+        return true;
+    }
+
+    void Write(const Literal& literal) {
+        if (literal.asWritten)
+            out_ += literal.written;
+        else
+            AppendQuoted(out_, literal.text);
+    }
+
+    // A number as the tree keeps it: its digits, but "0" for "-0".
+    bool Number() {
+        bool integer = false;
+        const std::size_t end = JsonNumberEnd(s_, at_, integer);
+        if (end == std::string_view::npos) return false;
+        const std::string_view digits = s_.substr(at_, end - at_);
+        at_ = end;
+        // Digits that no double overflows and that the tree keeps as written; the others are
+        // the tree reader's to judge.
+        if (integer ? digits.size() <= 18 && digits != "-0"
+                    : digits.size() <= 300 && digits.find_first_of("eE") == std::string_view::npos) {
+            out_ += digits;
+            return true;
+        }
+        JsonNode node;
+        if (!ReadJsonValue(digits, 0, node)) return false;
+        out_ += node.text;
+        return true;
+    }
+
+    std::string& out_;
+    std::vector<std::string_view> names_;  // the names of the objects open, outermost first
+    std::string spill_;
+};
 
 }  // namespace
 
-std::string IndentFirstObject(const std::string& text) {
-    const size_t start = text.find('{');
-    if (start != std::string::npos) {
-        std::string out;
-        // Room for the indenting of a text of short members; pages never written cost nothing.
-        out.reserve(2 * (text.size() - start) + 64);
-        IndentWriter writer(out);
-        if (ParseFirstValue(text, start, writer)) return out;
+void AppendIndentedFirstObject(std::string& out, std::string_view text) {
+    const std::size_t start = text.find('{');
+    if (start != std::string_view::npos) {
+        const std::size_t mark = out.size();
+        if (Indenter(text, start, out).Indent()) return;
+        out.resize(mark);
     }
     JsonObject tree;
     tree.EmitCompact = false;
-    tree.Load(text);
-    return tree.Emit();
+    tree.Load(std::string(text));
+    out += tree.Emit();
+}
+
+std::string IndentFirstObject(const std::string& text) {
+    std::string out;
+    AppendIndentedFirstObject(out, text);
+    return out;
 }
 
 }  // namespace orv

@@ -19,33 +19,14 @@ namespace {
 
 // Reads one value into our tree. A request is read at every arrival, so this reads each
 // byte once and makes a node per value and nothing else.
-class TreeReader {
+class TreeReader : JsonCursor {
 public:
-    TreeReader(std::string_view text, std::size_t at) : s_(text), at_(at) {}
+    TreeReader(std::string_view text, std::size_t at) : JsonCursor{text, at} {}
 
     // The value at the start into n; false when the text is no JSON there.
     bool Read(JsonNode& n) { return Value(n, 0); }
 
 private:
-    // The next byte past blanks; '\0' at the end, which no valid token starts with.
-    char Next() {
-        while (at_ < s_.size()) {
-            const char c = s_[at_];
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return c;
-            ++at_;
-        }
-        return '\0';
-    }
-    bool Take(char c) {
-        if (Next() != c) return false;
-        ++at_;
-        return true;
-    }
-    bool Word(std::string_view word) {
-        if (s_.substr(at_, word.size()) != word) return false;
-        at_ += word.size();
-        return true;
-    }
 
     bool Value(JsonNode& n, std::size_t depth) {
         switch (Next()) {
@@ -196,9 +177,6 @@ private:
             if (c != '\\' || !Escape(out)) return false;
         }
     }
-
-    std::string_view s_;
-    std::size_t at_;
 };
 
 }  // namespace

@@ -262,7 +262,7 @@ TEST_F(LoadedViewer, TextWindowForAnAnsweredAndAnUnansweredRequest) {
     };
     for (const auto& c : cases) {
         QString caption, text;
-        bool readOnly = false, bold = true, tabStop = true, focused = false, busy = true;
+        bool readOnly = false, bold = true, tabStop = true, focused = false, busy = true, active = false, keyboard = false;
         QTimer watch;  // until the window is open
         watch.start(10);
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -270,6 +270,10 @@ TEST_F(LoadedViewer, TextWindowForAnAnsweredAndAnUnansweredRequest) {
             if (!memo) return;
             watch.stop();
             focused = memo->focusWidget() == memo->txtMemo();  // the keys reach the text at once
+            // The first window opened after the load as every later one: the active window,
+            // with the keyboard in its text.
+            active = QTest::qWaitFor([&] { return QApplication::activeWindow() == memo; }, 10000);
+            keyboard = QApplication::focusWidget() == memo->txtMemo();
             busy = QGuiApplication::overrideCursor() != nullptr;  // the window waits for the user
             caption = memo->windowTitle();
             text = memo->txtMemo()->toPlainText();
@@ -291,6 +295,8 @@ TEST_F(LoadedViewer, TextWindowForAnAnsweredAndAnUnansweredRequest) {
         EXPECT_FALSE(bold);
         EXPECT_FALSE(tabStop);
         EXPECT_TRUE(focused);
+        EXPECT_TRUE(active) << c.row;
+        EXPECT_TRUE(keyboard) << c.row;
         EXPECT_FALSE(busy);
         EXPECT_EQ(Grid()->currentIndex().row(), c.row);
     }
@@ -364,6 +370,20 @@ TEST_F(LoadedViewer, TypedDatesChooseTheRange) {
     GetLogData();
     EXPECT_EQ(Shown(2), (QStringList{"DashBoard", "Login", "Before"}));
     EXPECT_TRUE(boxes_.empty());
+}
+
+// At the window's least size the grid still shows rows under its headings and filter bar, and
+// the commands their whole captions.
+TEST_F(LoadedViewer, AtItsLeastSizeTheGridShowsRows) {
+    form_->resize(1, 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form_->size(), form_->minimumSize());
+    const int rows = Grid()->viewport()->height() / Grid()->rowHeight(0);
+    EXPECT_GE(rows, 2);
+    for (int i = 0; i < 3; ++i) {
+        QPushButton* button = form_->cmdCommand(i);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
 }
 
 // The keyboard alone: Tab walks the controls in their order and on out of the grid (the

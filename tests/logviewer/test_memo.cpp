@@ -44,6 +44,29 @@ TEST(frmMemo, CaptionWidensTheWindowOnlyWhenItNeedsTo) {
     EXPECT_EQ(widened.width, static_cast<int>(1.4 * QFontMetrics(tahoma).horizontalAdvance(wide)));
 }
 
+// The text scrolls sideways as far as its widest line in characters, not in bytes: a line of
+// more bytes but fewer characters, before or after the widest, does not widen it, and a
+// character beyond 16 bits takes two columns.
+TEST(LongTextView, ScrollsAsFarAsTheWidestLineInCharacters) {
+    const QString euro = QString::fromUtf8("\u20ac"), smile = QString::fromUtf8("\U0001F600");
+    const struct {
+        QString text;
+        int columns;
+    } cases[] = {
+        {euro.repeated(200) + "\n" + QString(250, 'a'), 250},
+        {QString(250, 'a') + "\n" + euro.repeated(200), 250},
+        {QString(250, 'a') + "\n" + euro.repeated(260) + "\n", 260},
+        {QString(250, 'a') + "\n" + smile.repeated(150), 300},
+    };
+    auto widthOf = [](const QString& text) {
+        LongTextView view;
+        view.resize(400, 300);
+        view.setPlainText(text);
+        return view.horizontalScrollBar()->maximum();
+    };
+    for (const auto& c : cases) EXPECT_EQ(widthOf(c.text), widthOf(QString(c.columns, 'x'))) << c.columns;
+}
+
 // An answer of a quarter of a million lines is there whole: every line, the last one in sight
 // at the end of the scroll, and all of it selected and copied.
 TEST(frmMemo, ALongAnswerIsThereWhole) {

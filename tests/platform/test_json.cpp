@@ -14,11 +14,40 @@
 using namespace orv;
 
 // Indenting while reading gives the very text of reading into a tree and emitting it indented,
-// whatever the text: nesting, empty members, escapes, number digits, repeated names (first
-// place, last value), hostile depth, no JSON at all, text around the first object.
+// whatever the text: nesting, empty members, escapes, UTF-8 and invalid bytes, number digits
+// (also beyond a double), repeated names (first place, last value; also past the first few
+// members, and spelt with an escape), the deepest nesting read and one level more, blanks,
+// malformed text, no JSON at all, text around the first object.
 TEST(Json, IndentingWhileReadingGivesTheTreesText) {
     const std::string deep = std::string(600, '[') + std::string(600, ']');
+    auto nested = [](int levels) { return "{\"n\":" + std::string(levels, '[') + std::string(levels, ']') + "}"; };
+    std::string many = "{";
+    for (int i = 0; i < 40; ++i) many += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
     const std::string cases[] = {
+        many + "\"k30\":\"again\"}",
+        many + "\"k40\":{\"k1\":1}}",
+        nested(511),
+        nested(512),
+        R"({"a":1,"\u0061":2,"b":3})",
+        R"({"\u0041":{"a":{"a":1}},"b":[{"a":1},{"a":2}]})",
+        "{\"Name\":\"M\xc3\xbcller \xe2\x82\xb9 5\",\"\xc3\x9c\":\"C1 \xc2\x85 end\"}",
+        "{\"bad\":\"\xff\"}",
+        "{\"raw\":\"line\nbreak\"}",
+        R"({"n":[-0,-0.0,0.5,1e5,-12.50E+3,1234567890123456789,12345678901234567890,-9223372036854775809,1E400]})",
+        R"({"n":1E400})",
+        " \t{ \"a\" : [ 1 , { } , [ ] ] ,\r\n\"b\"\n:\n\"c\" } trailing",
+        R"({"a":truex})",
+        R"({"a":tru})",
+        R"({"a" 1})",
+        R"({"a":1,})",
+        R"({"a":[1,]})",
+        R"({"a":01})",
+        R"({"a":1 "b":2})",
+        R"({"a":"\x"})",
+        R"({"a":"\u12"})",
+        R"({"a":"\ud800"})",
+        R"({"a":"abc)",
+        R"({"a":"x\)",
         R"({"Action":"Login","MobileNo":"98","N":12.50,"B":true,"Z":null}<EOF>)",
         R"({"Data":[{"VNo":"CR/1","Dr":-0.5,"Big":123456789012345678901234},{},[],[[1,2],[]]],"E":{}})",
         R"({"T":"tab\there \"quoted\" back\\slash <EOF> \u00e9\u20ac \ud83d\ude00","\u0001":"\u001f"})",

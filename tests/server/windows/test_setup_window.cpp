@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -414,6 +415,48 @@ TEST_F(SetupWindowTest, CtrlDInAnOpenCellAsksAndKeepsTheNumber) {
         Settle();
         ASSERT_EQ(setup_->xMobiles.Count(1), c.mobilesAfter);
         EXPECT_EQ(setup_->xMobiles(0, 0).ToText(), c.firstAfter);
+        window_.reset();
+    }
+}
+
+// A real question box takes the keyboard from an open cell, whose editor then writes its number
+// back unchanged: that is no change, so closing the window asks nothing. The same for an
+// editor opened on the add-new row and left empty: no blank mobile is added.
+TEST_F(SetupWindowTest, AQuestionOverAnOpenCellChangesNothing) {
+    for (int row : {0, 2}) {
+        Open();
+        EditGrid* grid = Grid("TDBGMobile");
+        const QModelIndex cell = grid->model()->index(row, 0);
+        grid->setFocus();
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        Settle();
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        QString asked;
+        bool editorLeft = false;
+        QTimer answerer;  // plays the user: No once the box has the keyboard
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isAncestorOf(QApplication::focusWidget())) return;
+            answerer.stop();
+            asked = box->text();
+            editorLeft = !editor || !editor->isVisible();
+            box->button(QMessageBox::No)->click();
+        });
+        answerer.start(10);
+        QTest::keyClick(editor, Qt::Key_D, Qt::ControlModifier);
+        EXPECT_EQ(asked, "Really you want to delete row.");
+        EXPECT_TRUE(editorLeft);  // the box did take the keyboard from the cell
+        ASSERT_EQ(setup_->xMobiles.Count(1), 2);
+        EXPECT_EQ(setup_->xMobiles(0, 0).ToText(), "9800000001");
+        EXPECT_EQ(grid->model()->rowCount(), 3);
+        EXPECT_FALSE(setup_->lSettingChanged) << row;
+
+        BoxRecorder boxes;
+        window_->close();
+        EXPECT_TRUE(boxes.boxes.empty()) << row;
+        EXPECT_FALSE(window_->isVisible());
         window_.reset();
     }
 }

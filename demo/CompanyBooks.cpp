@@ -580,7 +580,10 @@ bool CompanyBooks::Receipt(const std::string& type, int day, bool force) {
     }
     if (payers.empty()) {
         if (!force && !rng_.Chance(10)) return false;
-        payers.emplace_back(rng_.Pick(parties), rng_.Int(50, 500) * 10000LL);
+        // Drawn one after the other, the amount first: the order the figures have always had.
+        const std::int64_t amount = rng_.Int(50, 500) * 10000LL;
+        const int party = rng_.Pick(parties);
+        payers.emplace_back(party, amount);
     }
     Key k = NewKey(type, day, b);
     std::int64_t total = 0;

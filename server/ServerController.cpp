@@ -8,6 +8,7 @@
 #include "platform/RuntimeError.h"
 #include "setup/Clock.h"
 #include "setup/ProgramConfig.h"
+#include "setup/RequestLogWriter.h"
 #include "setup/clsSetup.h"
 
 namespace orv {
@@ -22,6 +23,7 @@ ServerController::ServerController(const std::string& programFolder, std::shared
     if (!clock) clock = std::make_shared<SystemClock>();
     const ProgramConfig config = ProgramConfig::Load(programFolder);
     appVersionBaseUrl_ = QString::fromStdString(config.appVersionBaseUrl);
+    requestLogWaitingBound_ = config.requestLogWaitingBound;
     setup_ = std::make_unique<clsSetup>(programFolder, clsSetup::Build::Server, clock);
     engine_ = new ServerEngine(*setup_, clock, this);
     engine_->SetProcessorFactory(DefaultProcessorFactory(config.passwordShift));
@@ -59,6 +61,8 @@ void ServerController::Activate() {
         return;
     }
     ApplySettings();
+    // Before the first request: what may wait for another program's lock (the INI file's).
+    if (requestLogWaitingBound_) setup_->LogWriter().SetWaitingBound(*requestLogWaitingBound_);
     engine_->WatchRequestLog();  // after the run log has started: it tells of rows moved in
     versions_->GetMobileAppVersion(appVersionBaseUrl_, programFolder_);
 }

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QObject>
@@ -71,6 +73,7 @@ private:
 
     std::string programFolder_;
     QString appVersionBaseUrl_;
+    std::optional<std::size_t> requestLogWaitingBound_;
     std::unique_ptr<clsSetup> setup_;
     ServerEngine* engine_;
     MobileAppVersion* versions_;

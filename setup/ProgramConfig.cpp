@@ -22,6 +22,8 @@ ProgramConfig ProgramConfig::Load(const std::string& programFolder) {
         int shift = shiftValue.isValid() ? shiftValue.toInt(&ok) : 0;
         if (ok && shift >= -32768 && shift <= 32767) c.passwordShift = static_cast<std::int16_t>(shift);
         c.appVersionBaseUrl = general("AppVersionBaseUrl").toString().toStdString();
+        const qulonglong bound = general("RequestLogWaitingBound").toULongLong(&ok);
+        if (ok && bound > 0) c.requestLogWaitingBound = static_cast<std::size_t>(bound);
         ini.beginGroup("DriveMap");
         for (const QString& key : ini.childKeys())
             c.driveMap[key.toUpper().toStdString() + ":"] = ini.value(key).toString().toStdString();

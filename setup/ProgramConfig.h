@@ -1,6 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace orv {
@@ -13,6 +15,9 @@ struct ProgramConfig {
     std::int16_t passwordShift = kDefaultPasswordShift;      // [General] PasswordShift
     std::string appVersionBaseUrl;                           // [General] AppVersionBaseUrl
     std::map<std::string, std::string> driveMap;             // [DriveMap] D=/srv/data
+    // Bytes of request-log rows that may wait for another program's lock before new requests
+    // wait too (RequestLogWriter::SetWaitingBound); none: the writer's own.
+    std::optional<std::size_t> requestLogWaitingBound;       // [General] RequestLogWaitingBound
 
     // Reads programFolder/OrvandelMobileClient.ini and applies the drive map to fs.
     static ProgramConfig Load(const std::string& programFolder);

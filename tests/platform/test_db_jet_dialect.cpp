@@ -65,6 +65,16 @@ struct JetDialectTest : ::testing::Test {
             }
         }
     }
+    // The statement is refused as nested too deeply, and says so.
+    void ExpectTooDeep(const std::string& sql) {
+        try {
+            Run(sql);
+            ADD_FAILURE() << "ran: " << sql.substr(0, 60);
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.Number(), dberr::TooComplex) << sql.substr(0, 60) << ": " << e.Description();
+            EXPECT_NE(e.Description().find("expression too deeply nested"), std::string::npos) << e.Description();
+        }
+    }
 };
 
 const Case kTextOrder[] = {
@@ -227,13 +237,7 @@ const Case kPrecedence[] = {
 TEST_F(JetDialectTest, BracketsFollowPrecedence) { Check(std::begin(kPrecedence), std::end(kPrecedence)); }
 
 TEST_F(JetDialectTest, AChainTooDeepForTheEngineNamesTheReason) {
-    try {
-        Run("SELECT " + Joined("1", " - ", 1200) + " AS X");
-        ADD_FAILURE() << "a chain of 1,200 subtractions ran";
-    } catch (const RuntimeError& e) {
-        EXPECT_EQ(e.Number(), dberr::TooComplex);
-        EXPECT_NE(e.Description().find("expression too deeply nested"), std::string::npos) << e.Description();
-    }
+    ExpectTooDeep("SELECT " + Joined("1", " - ", 1200) + " AS X");
 }
 
 // Runs fn on a thread with a stack of the given size; fn's failures are reported by gtest.
@@ -272,20 +276,20 @@ TEST_F(JetDialectTest, DeepNestingIsRefusedBeforeTheStackRunsOut) {
         "SELECT ID FROM Customers" + Joined(" LEFT JOIN Customers AS C ON C.ID = Customers.ID", "", 5000),
     };
     OnSmallStack(512 * 1024, [&] {
-        for (const auto& sql : tooDeep) {
-            try {
-                Run(sql);
-                ADD_FAILURE() << sql.substr(0, 60);
-            } catch (const RuntimeError& e) {
-                EXPECT_EQ(e.Number(), dberr::TooComplex) << sql.substr(0, 60) << ": " << e.Description();
-                EXPECT_NE(e.Description().find("too deeply nested"), std::string::npos) << e.Description();
-            }
-        }
+        for (const auto& sql : tooDeep) ExpectTooDeep(sql);
         // What the limits let through runs on the same stack.
         EXPECT_EQ(Run("SELECT " + Nest("(", "1", ")", 60) + " + " + Nest("- ", "1", "", 60) + " AS X"),
                   std::vector<std::string>{"X=2&"});
         EXPECT_EQ(Run("SELECT " + Joined("1", " + ", 1000) + " AS X"), std::vector<std::string>{"X=1000&"});
     });
+}
+
+// On a stack smaller than the limits were set for, what they let through is refused as too
+// deep rather than running the stack out: a level costs what the compiler makes of it.
+TEST_F(JetDialectTest, OnASmallStackWhatTheLimitsLetThroughIsRefusedNotACrash) {
+    const std::string chain = "SELECT " + Joined("1", " - ", 900);
+    EXPECT_EQ(Run(chain + " AS X"), std::vector<std::string>{"X=-898&"});
+    OnSmallStack(128 * 1024, [&] { ExpectTooDeep(chain + " AS Y"); });  // not the translation kept of X
 }
 
 // Yes/No is stored as 1/0 but is -1/0 wherever Jet uses it as a number.

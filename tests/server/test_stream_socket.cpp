@@ -244,6 +244,14 @@ TEST_F(Accepted, RunningOutOfDescriptorsHoldsAcceptingOnlyForAMoment) {
     QObject::connect(&listener, &ListenSocket::acceptError,
                      [&](QAbstractSocket::SocketError e) { errors.push_back(e); });
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    // A connection taken first: a sanitizer checks an object's type the first time a call
+    // meets it, and needs descriptors of its own to do so, of which the test leaves none.
+    const int first = ConnectPlain();
+    ASSERT_GE(first, 0);
+    ASSERT_TRUE(RunUntil([&] { return offered >= 0; }));
+    ::close(static_cast<int>(offered));
+    ::close(first);
+    offered = -1;
     const int client = ConnectPlain();
     ASSERT_GE(client, 0);
 

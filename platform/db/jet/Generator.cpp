@@ -7,6 +7,7 @@
 #include "Functions.h"
 #include "Kinds.h"
 #include "Operators.h"
+#include "StackRoom.h"
 #include "platform/db/sqlite/SqliteExtensions.h"
 
 namespace orv::db::jet {
@@ -258,6 +259,7 @@ void Generator::SourceText(const Source& s, bool leftOfJoin) {
         Identifier(s.alias);
         break;
     case Source::Kind::Join:
+        StackRoom::Check(s.on->offset);
         if (!leftOfJoin) Write("(");
         SourceText(*s.left, true);
         Write(s.join == Source::JoinType::Left ? " LEFT JOIN " : s.join == Source::JoinType::Right ? " RIGHT JOIN "
@@ -280,6 +282,7 @@ void Generator::CollateIf(bool text) {
 }
 
 void Generator::Expression(const Expr& e, int place) {
+    StackRoom::Check(e.offset);
     bool bracket = BindingOf(e) < place;
     if (bracket) Write("(");
     switch (e.kind) {

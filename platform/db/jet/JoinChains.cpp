@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Operators.h"
+#include "StackRoom.h"
 #include "platform/db/sqlite/SqliteExtensions.h"
 
 namespace orv::db::jet {
@@ -42,6 +43,7 @@ void SourceTables(const Source& s, Names& out) {
 // The qualifiers of every column the expression reads; false when it reads one that cannot
 // be placed from the text alone (an unqualified name, a subquery).
 bool Qualifiers(const Expr& e, Names& out) {
+    StackRoom::Check(e.offset);
     switch (e.kind) {
     case Expr::Kind::Column:
         if (e.qualifier.empty()) return false;
@@ -66,6 +68,7 @@ bool IsColumnOf(const Expr& e, const Names& names) {
 // True when the condition is false or unknown whenever every column of the named sources is
 // Null: one of its AND terms compares such a column or asks that it be not Null.
 bool RejectsNulls(const Expr& e, const Names& names) {
+    StackRoom::Check(e.offset);
     if (e.kind == Expr::Kind::Binary) {
         if (e.binary == BinaryOp::And) return RejectsNulls(*e.args[0], names) || RejectsNulls(*e.args[1], names);
         if (SpecOf(e.binary).form == OperatorForm::Comparison)
@@ -111,6 +114,7 @@ bool CanFlatten(const Source& s) {
 
 void Flatten(SourcePtr& s) {
     if (s->kind != Source::Kind::Join) return;
+    StackRoom::Check(s->on->offset);
     Flatten(s->left);
     Flatten(s->right);
     while (CanFlatten(*s)) {
@@ -125,12 +129,23 @@ void Flatten(SourcePtr& s) {
 
 void WalkQuery(Query& q);
 
-void WalkExpr(Expr& e) {
-    for (auto& a : e.args) WalkExpr(*a);
-    if (e.query) WalkQuery(*e.query);
+// The queries inside an expression, found with a list rather than by recursion: a chain of
+// a thousand terms is a tree that deep.
+void WalkExpr(Expr& root) {
+    std::vector<Expr*> todo{&root};
+    while (!todo.empty()) {
+        Expr* e = todo.back();
+        todo.pop_back();
+        if (e->query) {
+            StackRoom::Check(e->offset);
+            WalkQuery(*e->query);
+        }
+        for (auto& a : e->args) todo.push_back(a.get());
+    }
 }
 
 void WalkSource(Source& s) {
+    if (s.on) StackRoom::Check(s.on->offset);
     if (s.query) WalkQuery(*s.query);
     if (s.left) WalkSource(*s.left);
     if (s.right) WalkSource(*s.right);

@@ -6,6 +6,7 @@
 
 #include "DateLiteral.h"
 #include "Operators.h"
+#include "StackRoom.h"
 #include "Token.h"
 #include "platform/db/DbError.h"
 
@@ -33,7 +34,8 @@ std::string Upper(const std::string& s) {
 // Statements nested deeper than this (brackets, subqueries, NOT and sign runs) are refused
 // before the parser recurses further, and so are expressions whose tree would be deeper than
 // kMaxHeight: every later pass walks the tree recursively, so these two bound the stack a
-// statement can take, whatever its length.
+// statement can take, whatever its length. Where a level costs more stack than a thread has
+// room for, StackRoom refuses first.
 constexpr int kMaxNesting = 64;
 constexpr int kMaxHeight = 1500;
 
@@ -72,6 +74,7 @@ private:
     public:
         explicit Nested(Parser& p) : p_(p) {
             if (++p_.nesting_ > kMaxNesting) p_.TooDeep();
+            StackRoom::Check(p_.Peek().offset);
         }
         ~Nested() { --p_.nesting_; }
         Nested(const Nested&) = delete;
@@ -81,10 +84,7 @@ private:
         Parser& p_;
     };
 
-    [[noreturn]] void TooDeep() const {
-        throw RuntimeError(dberr::TooComplex, "Query is too complex: expression too deeply nested (at character " +
-                                                  std::to_string(Peek().offset + 1) + ").");
-    }
+    [[noreturn]] void TooDeep() const { TooDeeplyNested(Peek().offset); }
     void Reach(int height) {
         if (height > kMaxHeight) TooDeep();
         height_ = std::max(height_, height);
@@ -359,22 +359,29 @@ private:
         return ParseLevel(kOrLevel);
     }
 
-    // One level of the operator table: its operators chain to the left over the next level
-    // down. NOT, the comparisons, the sign and the power have steps of their own.
+    // The binary levels of the operator table from `level` (OR or &) up to the next step of
+    // their own (NOT, the sign), each chaining to the left. NOT, the comparisons, the sign and
+    // the power have steps of their own. The levels between are climbed in a loop rather than
+    // a call each, so that a bracket costs a few frames of stack, not one per level.
     ExprPtr ParseLevel(int level) {
-        switch (level) {
-        case kNotLevel: return ParseNot();
-        case kComparisonLevel: return ParseComparison();
-        case kSignLevel: return ParseUnary();
-        case kPowerLevel: return ParsePower();
-        default: break;
-        }
-        ExprPtr e = ParseLevel(level + 1);
-        while (const OperatorSpec* spec = OperatorAt(Peek(), level)) {
+        const int highest = level < kNotLevel ? kNotLevel - 1 : kSignLevel - 1;
+        return Climb(level, highest, highest < kNotLevel ? ParseNot() : ParseUnary());
+    }
+    // Operators from level `lowest` to `highest` after the operand `left`: an operator takes
+    // as its right side what the operators that bind tighter make of the next operand.
+    ExprPtr Climb(int lowest, int highest, ExprPtr left) {
+        while (const OperatorSpec* spec = OperatorBetween(lowest, highest)) {
             Next();
-            e = Binary(spec->op, std::move(e), ParseLevel(level + 1));
+            ExprPtr right = highest < kNotLevel ? ParseNot() : ParseUnary();
+            if (OperatorBetween(spec->level + 1, highest)) right = Climb(spec->level + 1, highest, std::move(right));
+            left = Binary(spec->op, std::move(left), std::move(right));
         }
-        return e;
+        return left;
+    }
+    const OperatorSpec* OperatorBetween(int lowest, int highest) const {
+        for (int level = lowest; level <= highest; ++level)
+            if (const OperatorSpec* spec = OperatorAt(Peek(), level)) return spec;
+        return nullptr;
     }
 
     ExprPtr ParseNot() {
@@ -388,8 +395,10 @@ private:
         return ParseComparison();
     }
 
-    ExprPtr ParseComparison() {
-        ExprPtr left = ParseLevel(kComparisonLevel + 1);
+    ExprPtr ParseComparison() { return ComparedWith(ParseLevel(kComparisonLevel + 1)); }
+    // What follows the left side of a comparison, if anything (kept out of the frames that
+    // a bracket nests through).
+    ExprPtr ComparedWith(ExprPtr left) {
         if (const OperatorSpec* spec = OperatorAt(Peek(), kComparisonLevel); spec && spec->op != BinaryOp::Like) {
             Next();
             return Binary(spec->op, std::move(left), ParseLevel(kComparisonLevel + 1));
@@ -458,8 +467,8 @@ private:
         return ParsePower();
     }
     // The power binds tighter than a sign, yet its right side may carry one: 2 ^ -1.
-    ExprPtr ParsePower() {
-        ExprPtr e = ParsePrimary();
+    ExprPtr ParsePower() { return PowersOf(ParsePrimary()); }
+    ExprPtr PowersOf(ExprPtr e) {
         while (const OperatorSpec* spec = OperatorAt(Peek(), kPowerLevel)) {
             Next();
             ExprPtr right;
@@ -476,7 +485,23 @@ private:
         return e;
     }
 
+    // A bracketed expression or subquery, or a value. The brackets are how statements nest
+    // deep: the values are read in a frame of their own, off that path.
     ExprPtr ParsePrimary() {
+        if (!Peek().IsSymbol("(")) return ParseValue();
+        const size_t offset = Next().offset;
+        if (Peek().IsWord("SELECT")) {
+            auto e = Make(Expr::Kind::Subquery, offset);
+            e->query = ParseQuery();
+            ExpectSymbol(")");
+            return Finish(std::move(e));
+        }
+        ExprPtr inner = ParseExpr();
+        ExpectSymbol(")");
+        return inner;
+    }
+
+    ExprPtr ParseValue() {
         const Token& t = Peek();
         size_t offset = t.offset;
         switch (t.kind) {
@@ -500,17 +525,6 @@ private:
             Next();
             return Make(Expr::Kind::Parameter, offset);
         case TokenKind::Symbol:
-            if (AcceptSymbol("(")) {
-                if (Peek().IsWord("SELECT")) {
-                    auto e = Make(Expr::Kind::Subquery, offset);
-                    e->query = ParseQuery();
-                    ExpectSymbol(")");
-                    return Finish(std::move(e));
-                }
-                ExprPtr inner = ParseExpr();
-                ExpectSymbol(")");
-                return inner;
-            }
             Fail("expected a value");
         case TokenKind::End:
             Fail("the statement ends too early");

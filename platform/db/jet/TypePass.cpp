@@ -5,6 +5,7 @@
 #include "Functions.h"
 #include "Kinds.h"
 #include "Operators.h"
+#include "StackRoom.h"
 #include "platform/db/DbError.h"
 #include "platform/db/sqlite/SqliteExtensions.h"
 
@@ -100,6 +101,7 @@ private:
             scope.sources.push_back({s.alias, &s.query->columns});
             break;
         case Source::Kind::Join:
+            StackRoom::Check(s.on->offset);
             AddSource(*s.left, scope, parent);
             AddSource(*s.right, scope, parent);
             TypeExpr(*s.on, scope);
@@ -178,9 +180,27 @@ private:
         return VarType::Empty;
     }
 
-    void TypeExpr(Expr& e, const Scope& scope) {
-        for (auto& a : e.args) TypeExpr(*a, scope);
-        if (e.query) TypeQuery(*e.query, &scope);
+    // Operands before the node, whose kind theirs decide; walked with a list rather than by
+    // recursion: a chain of a thousand terms is a tree that deep.
+    void TypeExpr(Expr& root, const Scope& scope) {
+        std::vector<std::pair<Expr*, bool>> todo{{&root, false}};  // node, operands listed
+        while (!todo.empty()) {
+            Expr* e = todo.back().first;
+            if (!todo.back().second) {
+                todo.back().second = true;
+                for (auto a = e->args.rbegin(); a != e->args.rend(); ++a) todo.emplace_back(a->get(), false);
+                continue;
+            }
+            todo.pop_back();
+            if (e->query) {
+                StackRoom::Check(e->offset);
+                TypeQuery(*e->query, &scope);
+            }
+            TypeNode(*e, scope);
+        }
+    }
+
+    void TypeNode(Expr& e, const Scope& scope) {
         switch (e.kind) {
         case Expr::Kind::Column: e.type = ResolveColumn(e, scope); break;
         case Expr::Kind::Star: e.type = VarType::Empty; break;

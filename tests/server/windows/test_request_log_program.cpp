@@ -226,6 +226,10 @@ TEST_F(RequestLogProgram, AnotherProgramsWriteLockHoldsBackNoAnswerAndLosesNoRow
 // Rows kept out by a lock wait in memory up to a bound: past it the server takes no new
 // connection until the lock ends, then answers it, and no row is lost.
 TEST_F(RequestLogProgram, PastTheBoundOfWaitingRowsAcceptingPausesAndResumes) {
+    // The bound from the program's INI file: a few rows pass it.
+    constexpr std::size_t kBound = 2u << 20;
+    const std::string ini = info_.programFolder + "/" + ProgramConfig::FileName();
+    fs::WriteText(ini, fs::ReadText(ini) + "RequestLogWaitingBound=" + std::to_string(kBound) + "\n");
     Start();
     ASSERT_TRUE(WaitListening()) << server_.readAll().toStdString();
     OtherConnection holder(LogFile());
@@ -235,12 +239,12 @@ TEST_F(RequestLogProgram, PastTheBoundOfWaitingRowsAcceptingPausesAndResumes) {
     std::string answer;
     ASSERT_TRUE(Ask(Request("Login", ""), answer));
 
-    // An action the server does not know comes back in its answer: 2 MB in the request, the
-    // action column and the answer make some 6 MB a row, so the rows of eleven requests pass
+    // An action the server does not know comes back in its answer: 64 KB in the request, the
+    // action column and the answer make some 192 KB a row, so the rows of eleven requests pass
     // the bound; the eleventh is still answered, the twelfth is not taken.
     constexpr int kRequests = 20;
-    const std::string big(2u << 20, 'x');
-    const int answeredBeforePause = static_cast<int>(RequestLogWriter::kWaitingBound / (3 * big.size())) + 1;
+    const std::string big(64u << 10, 'x');
+    const int answeredBeforePause = static_cast<int>(kBound / (3 * big.size())) + 1;
     std::atomic<int> answered{0};
     std::atomic<bool> wellFormed{true};
     std::thread client([&] {
@@ -264,8 +268,9 @@ TEST_F(RequestLogProgram, PastTheBoundOfWaitingRowsAcceptingPausesAndResumes) {
 
     EXPECT_TRUE(RunUntil([&] { return CountRows(LogFile()) >= 1 + kRequests; }, 60000));
     OtherConnection log(LogFile());
-    EXPECT_EQ(log.Number("SELECT count(*) FROM LogData WHERE length(ResponseJSON) > 2097152 AND "
-                         "length(RequestJSON) > 2097152"),
+    const std::string size = std::to_string(big.size());
+    EXPECT_EQ(log.Number("SELECT count(*) FROM LogData WHERE length(ResponseJSON) > " + size +
+                         " AND length(RequestJSON) > " + size),
               kRequests);
 }
 

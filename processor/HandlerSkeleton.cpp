@@ -259,11 +259,8 @@ bool HandlerSkeleton::HasRecord() const { return !client_.rsData.Eof(); }
 
 void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const char* unlessZero) {
     if (!unlessZero) return AddRows(target, row, RecordTest());
-    int column = -1;  // found once, at the first record
-    AddRows(target, row, [unlessZero, &column](const db::Recordset& rs) {
-        if (column < 0) column = rs.FieldIndex(unlessZero);
-        return !IsZeroOrNull(rs.FieldValue(column));
-    });
+    RecordColumn column(unlessZero);
+    AddRows(target, row, [&column](const db::Recordset& rs) { return !IsZeroOrNull(column.Value(rs)); });
 }
 
 void HandlerSkeleton::AddRows(JsonArray& target, const RowMembers& row, const RecordTest& keep) {

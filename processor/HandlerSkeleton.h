@@ -45,6 +45,21 @@ struct RowMember {
 };
 using RowMembers = std::vector<RowMember>;
 
+// A column that a step reads by name on every record of one query: found by name at the first
+// read (which fails as Field fails for a name the query lacks), read by index afterwards.
+class RecordColumn {
+public:
+    explicit RecordColumn(const char* name) : name_(name) {}
+    Variant Value(const db::Recordset& rs) {
+        if (index_ < 0) index_ = rs.FieldIndex(name_);
+        return rs.FieldValue(index_);
+    }
+
+private:
+    const char* name_;
+    int index_ = -1;
+};
+
 // A progress line in pieces: a fixed text, what the line is about and a fixed text after it,
 // joined only as the line is logged. The pieces must outlive the logging.
 struct LogLine {

@@ -46,10 +46,11 @@ void TileRows(const TileRun& run, const std::string& recordsLine, const std::str
     run.h.Open(sql);
     run.h.Log(rowsLine);
     JsonObjectWriter row;
+    RecordColumn amountColumn("Amount"), groupColumn("GroupType");
     run.h.ForEachRecord([&](const db::Recordset& rs) {
-        const Variant amount = rs.Field("Amount");
+        const Variant amount = amountColumn.Value(rs);
         if (HandlerSkeleton::IsZeroOrNull(amount)) return;
-        const std::string group = rs.Field("GroupType").ToString();
+        const std::string group = groupColumn.Value(rs).ToString();
         const Caption* caption = &captions.back();
         for (const Caption& c : captions)
             if (c.code == group) caption = &c;

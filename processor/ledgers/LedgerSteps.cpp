@@ -25,10 +25,8 @@ RowMembers DocumentRow(std::initializer_list<RowMember> rest) {
 std::string SqlNumber(double value) { return Variant(value).NumberText(); }
 
 HandlerSkeleton::RecordTest RunningTotal::Rows(bool balanceRow) {
-    // The column is found once per query, at its first record.
-    return [this, balanceRow, index = -1](const db::Recordset& rs) mutable {
-        if (index < 0) index = rs.FieldIndex(column_);
-        Variant v = rs.FieldValue(index);
+    return [this, balanceRow, column = RecordColumn(column_)](const db::Recordset& rs) mutable {
+        Variant v = column.Value(rs);
         if (v.IsNull()) return false;
         const double value = v.ToDouble();
         if (!balanceRow && value == 0) return false;

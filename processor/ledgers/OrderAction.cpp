@@ -104,8 +104,9 @@ void AddOrderRows(HandlerSkeleton& h, const OrderRequest& r, JsonArray& data) {
     h.Open(sql);
     h.Log(LogLine{" Adding Transaction of ", r.title, " Data to JSON"});
     double quantity = 0, amount = 0;
+    RecordColumn quantityColumn("Quantity"), amountColumn("Amount");
     h.AddRows(data, kOrderRow, [&](const db::Recordset& rs) {
-        Variant q = rs.Field("Quantity"), a = rs.Field("Amount");
+        Variant q = quantityColumn.Value(rs), a = amountColumn.Value(rs);
         const bool some = (!q.IsNull() && q.ToDouble() != 0) || (!a.IsNull() && a.ToDouble() != 0);
         if (!some) return false;
         quantity = db::RoundHalfEven(quantity + q.ToDouble(), 3);

@@ -95,10 +95,11 @@ void AddOutstandingRows(HandlerSkeleton& h, const OutstandingRequest& r, JsonArr
     h.Open(sql);
     h.Log(std::string(" Adding Transaction of ") + kView + " Data to JSON");
     double net = 0;
-    h.AddRows(data, kBillRow, [&net](const db::Recordset& rs) {
-        Variant amount = rs.Field("Amount");
+    RecordColumn amountColumn("Amount"), pendingColumn("PendingAmount");
+    h.AddRows(data, kBillRow, [&](const db::Recordset& rs) {
+        Variant amount = amountColumn.Value(rs);
         if (amount.IsNull() || amount.ToDouble() == 0) return false;
-        net = db::RoundHalfEven(net + (amount.ToDouble() < 0 ? amount.ToDouble() : rs.Field("PendingAmount").ToDouble()), 2);
+        net = db::RoundHalfEven(net + (amount.ToDouble() < 0 ? amount.ToDouble() : pendingColumn.Value(rs).ToDouble()), 2);
         return true;
     });
 

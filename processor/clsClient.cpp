@@ -25,9 +25,13 @@ std::string clsClient::GetData(const JsonObject& pJSONObject) {
         {"Action", action, "MobileNo", pJSONObject.StringOf("MobileNo"), "Status", 0, "Message", "Improper Action."});
 }
 
-std::string clsClient::DatabaseFile(const std::string& path) {
+std::string clsClient::DatabaseFile(const std::string& path, fs::FileIdentity& state) {
     std::string local = fs::LocalPath(path);
-    return fs::FileExists(local) ? local : fs::PackagePath(path);
+    state = fs::FileIdentity::Of(local);
+    if (!state.Missing()) return local;
+    std::string found = fs::PackagePath(path);
+    if (found != local) state = fs::FileIdentity::Of(found);
+    return found;
 }
 
 void clsClient::OpenConnection(const std::string& path) {

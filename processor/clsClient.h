@@ -15,6 +15,9 @@
 namespace orv {
 
 class clsSetup;
+namespace fs {
+struct FileIdentity;
+}
 
 // A query text around one text value: before, the text with its quotes doubled, then after
 // (which closes the quote), made in one allocation.
@@ -42,8 +45,8 @@ public:
     // Connection helpers.
     void OpenConnection(const std::string& path);
     // The local file that OpenConnection opens for path: as written, or else found without
-    // regard to letter case.
-    static std::string DatabaseFile(const std::string& path);
+    // regard to letter case; state gets the file's state there.
+    static std::string DatabaseFile(const std::string& path, fs::FileIdentity& state);
     void CloseConnection();
     void CloseRecordset();
     // A progress line in the run log, given in pieces: they are joined only where the line

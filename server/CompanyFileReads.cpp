@@ -31,27 +31,27 @@ CompanyFileReads::CompanyFileReads(QObject* parent) : QObject(parent), bounds_(n
 
 CompanyFileReads::~CompanyFileReads() = default;
 
-bool CompanyFileReads::WaitFor(std::vector<std::string> files, const std::string& mirrorFolder,
+bool CompanyFileReads::WaitFor(std::vector<CompanyFile> files, const std::string& mirrorFolder,
                                std::function<void()> resume) {
     if (!StartReads(files, mirrorFolder)) return false;
     waiters_.push_back(Waiter{std::move(files), mirrorFolder, std::move(resume), 1});
     return true;
 }
 
-bool CompanyFileReads::UnderWay(const std::vector<std::string>& files) const {
-    for (const std::string& file : files)
-        if (reads_.count(file)) return true;
+bool CompanyFileReads::UnderWay(const std::vector<CompanyFile>& files) const {
+    for (const CompanyFile& file : files)
+        if (reads_.count(file.path)) return true;
     return false;
 }
 
-bool CompanyFileReads::StartReads(const std::vector<std::string>& files, const std::string& mirrorFolder) {
-    for (const std::string& file : files) {
-        if (reads_.count(file)) continue;
-        std::optional<db::MirrorJob> job = db::AccessMirror::Needed(file, mirrorFolder);
+bool CompanyFileReads::StartReads(const std::vector<CompanyFile>& files, const std::string& mirrorFolder) {
+    for (const CompanyFile& file : files) {
+        if (reads_.count(file.path)) continue;
+        std::optional<db::MirrorJob> job = db::AccessMirror::Needed(file.path, file.state, mirrorFolder);
         if (!job) continue;
         auto read = std::make_unique<Read>();
         read->job = std::move(*job);
-        Start(file, std::move(read));
+        Start(file.path, std::move(read));
     }
     return UnderWay(files);
 }
@@ -109,6 +109,7 @@ void CompanyFileReads::ResumeReady() {
             continue;
         }
         // A file changed again since its read: read again, within the rounds a request waits.
+        for (CompanyFile& file : it->files) file.state = fs::FileIdentity::Of(file.path);
         if (it->rounds < kRounds && StartReads(it->files, it->mirrorFolder)) {
             ++it->rounds;
             ++it;

@@ -9,9 +9,17 @@
 
 #include <QObject>
 
+#include "platform/fs/Fs.h"
+
 class QTimer;
 
 namespace orv {
+
+// A database file a request opens (its local path) and its state as the request found it.
+struct CompanyFile {
+    std::string path;
+    fs::FileIdentity state;
+};
 
 // The reads of company Access files into their copies that requests wait for, run by the
 // import program while the event loop goes on: a request whose company file has no up-to-date
@@ -25,24 +33,25 @@ public:
     explicit CompanyFileReads(QObject* parent = nullptr);
     ~CompanyFileReads() override;  // reads under way are ended; waiting requests are dropped
 
-    // Whether a request that opens these database files (local paths; their copies kept in
-    // mirrorFolder) must wait. If so, the reads they need are under way and resume is called
-    // once they have ended.
-    bool WaitFor(std::vector<std::string> files, const std::string& mirrorFolder, std::function<void()> resume);
+    // Whether a request that opens these database files (their copies kept in mirrorFolder)
+    // must wait. If so, the reads they need are under way and resume is called once they have
+    // ended.
+    bool WaitFor(std::vector<CompanyFile> files, const std::string& mirrorFolder, std::function<void()> resume);
 
     std::size_t ReadsUnderWay() const { return reads_.size(); }
 
 private:
     struct Read;
     struct Waiter {
-        std::vector<std::string> files;
+        std::vector<CompanyFile> files;
         std::string mirrorFolder;
         std::function<void()> resume;
         int rounds = 0;
     };
-    // Starts the reads that files need; true when any read of them is under way.
-    bool StartReads(const std::vector<std::string>& files, const std::string& mirrorFolder);
-    bool UnderWay(const std::vector<std::string>& files) const;
+    // Starts the reads that files need in the states given; true when any read of them is
+    // under way.
+    bool StartReads(const std::vector<CompanyFile>& files, const std::string& mirrorFolder);
+    bool UnderWay(const std::vector<CompanyFile>& files) const;
     void Start(const std::string& file, std::unique_ptr<Read> read);
     void OnReadable(const std::string& file);
     void CheckBounds();

@@ -86,13 +86,16 @@ std::string RequestHandler::Process(const JsonObject& request) {
     return factory_(engine_.Setup(), engine_.lTestingMode)->GetData(request);
 }
 
-std::vector<std::string> RequestHandler::DatabaseFiles(const std::string& action, const JsonObject& request) {
-    std::vector<std::string> files;
+std::vector<CompanyFile> RequestHandler::DatabaseFiles(const std::string& action, const JsonObject& request) {
+    std::vector<CompanyFile> files;
+    auto add = [&files](const std::string& path) {
+        CompanyFile& file = files.emplace_back();
+        file.path = clsClient::DatabaseFile(path, file.state);
+    };
     if (SameNoCase(action, "CompanyList")) {
-        for (const companylist::Line& line : engine_.Setup().CompanyListLines())
-            files.push_back(clsClient::DatabaseFile(line.DatabasePath()));
+        for (const companylist::Line& line : engine_.Setup().CompanyListLines()) add(line.DatabasePath());
     } else {
-        files.push_back(clsClient::DatabaseFile(request.StringOf("FolderName") + "/Orvandel.mdb"));
+        add(request.StringOf("FolderName") + "/Orvandel.mdb");
     }
     return files;
 }
@@ -101,7 +104,7 @@ std::vector<std::string> RequestHandler::DatabaseFiles(const std::string& action
 // program while other requests are answered; the request goes on once the copy is there.
 bool RequestHandler::WaitForCompanyFiles(std::int16_t index, const std::string& action, const JsonObject& request,
                                          std::int32_t requestID) {
-    std::vector<std::string> files;
+    std::vector<CompanyFile> files;
     std::string mirrors;
     try {
         files = DatabaseFiles(action, request);

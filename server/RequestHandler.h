@@ -9,6 +9,7 @@
 namespace orv {
 
 class CompanyFileReads;
+struct CompanyFile;
 class JsonObject;
 class ServerEngine;
 class StreamSocket;
@@ -43,7 +44,7 @@ private:
     // The request processor's answer.
     std::string Process(const JsonObject& request);
     // The database files the request's action opens, as the processor finds them.
-    std::vector<std::string> DatabaseFiles(const std::string& action, const JsonObject& request);
+    std::vector<CompanyFile> DatabaseFiles(const std::string& action, const JsonObject& request);
     // Whether the request must wait for a read of its company's file (then it is answered after it).
     bool WaitForCompanyFiles(std::int16_t index, const std::string& action, const JsonObject& request,
                              std::int32_t requestID);

@@ -33,9 +33,12 @@ public:
     // could not be made, or the descriptor cannot be watched): nothing would ever be reported
     // for the connection then.
     int Watch(std::uint64_t key, bool read, bool write);
-    // Before the descriptor closes: off the kernel's set. Closing alone would not do it while
-    // another descriptor of the same connection is open somewhere.
-    void Remove(std::uint64_t key);
+    // Before the descriptor goes. closing: it is closed right after, which takes it off the
+    // kernel's set by itself, and the call that would do so is saved (one in every request's
+    // few). A copy of the descriptor would keep it there: ours close on exec, and the one
+    // program we start closes every inherited copy first thing; a registration that outlives
+    // its close that briefly reports a key no longer listed, which Dispatch passes over.
+    void Remove(std::uint64_t key, bool closing = false);
 
 private:
     SocketPoller();

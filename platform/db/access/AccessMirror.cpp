@@ -270,8 +270,8 @@ bool AccessMirror::Finish(MirrorJob& job, const std::optional<ImportFailure>& fa
     return true;
 }
 
-std::optional<MirrorJob> AccessMirror::Needed(const std::string& path, const std::string& mirrorFolder) {
-    const FileIdentity identity = FileIdentity::Of(path);
+std::optional<MirrorJob> AccessMirror::Needed(const std::string& path, const FileIdentity& identity,
+                                              const std::string& mirrorFolder) {
     if (identity.Missing()) return std::nullopt;
     const FileKind kind = KindOf(path, identity);
     if (!IsAccess(kind)) return std::nullopt;

@@ -41,8 +41,10 @@ public:
     // job.source into job.temp): the import that the file at path (a local path) needs before
     // Ensure can give its mirror at once. None when it is no Access file, is missing, has an
     // up-to-date mirror or a remembered failure (then opening it says so at once). Cheap when
-    // nothing is needed: the file's and the copy's state are looked up, its kind once per state.
-    static std::optional<MirrorJob> Needed(const std::string& path, const std::string& mirrorFolder);
+    // nothing is needed: the copy's state is looked up, the file's kind once per state.
+    // identity: the file's state, as the caller has just looked it up.
+    static std::optional<MirrorJob> Needed(const std::string& path, const fs::FileIdentity& identity,
+                                           const std::string& mirrorFolder);
     // Ends one try of job (failure: how its import ended, none when it wrote the copy), as
     // Ensure does: the copy stored, or the failure remembered. False when the file changed
     // meanwhile and job is set for another try.

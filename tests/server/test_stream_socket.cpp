@@ -404,5 +404,46 @@ TEST_F(Accepted, AConnectionClosedByAnotherInTheSamePassHearsNothingMore) {
     EXPECT_EQ(heard, expected);
 }
 
+// A connection closed while a copy of its descriptor lives on (as in a program being started,
+// until it has closed what it inherited) stays in the kernel's set for that while: what it
+// reports reaches no one, and a later connection on the same descriptor number is served.
+TEST_F(Accepted, AClosedConnectionThatACopyKeepsOpenReachesNoOne) {
+    std::vector<qintptr> fds;
+    QObject::connect(&listener, &ListenSocket::ConnectionRequest, [&](qintptr fd) { fds.push_back(fd); });
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    const int firstPeer = ConnectPlain();
+    ASSERT_GE(firstPeer, 0);
+    ASSERT_TRUE(RunUntil([&] { return fds.size() == 1; }));
+    const int number = static_cast<int>(fds[0]);
+    std::vector<std::string> heard;
+    auto first = std::make_unique<StreamSocket>();
+    first->AdoptAccepted(number, "127.0.0.1");
+    QObject::connect(first.get(), &StreamSocket::readyRead, [&] { heard.push_back("first " + first->ReadAll()); });
+    RunFor(50);
+    const int secondPeer = ConnectPlain();  // before the number is free: the peer does not take it
+    ASSERT_GE(secondPeer, 0);
+    const int copy = ::dup(number);
+    ASSERT_GE(copy, 0);
+    first.reset();                                 // its descriptor closed; the copy keeps the connection
+    ASSERT_EQ(::send(firstPeer, "x", 1, 0), 1);  // readable: told under the closed one's key
+
+    ASSERT_TRUE(RunUntil([&] { return fds.size() == 2; }));
+    if (fds[1] != number) {  // the second connection on the first one's number
+        ASSERT_EQ(::dup2(static_cast<int>(fds[1]), number), number);
+        ::close(static_cast<int>(fds[1]));
+    }
+    StreamSocket second;
+    second.AdoptAccepted(number, "127.0.0.1");
+    QObject::connect(&second, &StreamSocket::readyRead, [&] { heard.push_back("second " + second.ReadAll()); });
+    QObject::connect(&second, &StreamSocket::errorOccurred, [&] { heard.push_back("second failed"); });
+    ASSERT_EQ(::send(secondPeer, "y", 1, 0), 1);
+    ASSERT_TRUE(RunUntil([&] { return !heard.empty(); }));
+    RunFor(50);
+    EXPECT_EQ(heard, std::vector<std::string>{"second y"});
+    ::close(copy);
+    ::close(firstPeer);
+    ::close(secondPeer);
+}
+
 }  // namespace
 }  // namespace orv::test

@@ -109,11 +109,13 @@ void CompanyFileReads::ResumeReady() {
             continue;
         }
         // A file changed again since its read: read again, within the rounds a request waits.
-        for (CompanyFile& file : it->files) file.state = fs::FileIdentity::Of(file.path);
-        if (it->rounds < kRounds && StartReads(it->files, it->mirrorFolder)) {
-            ++it->rounds;
-            ++it;
-            continue;
+        if (it->rounds < kRounds) {
+            for (CompanyFile& file : it->files) file.state = fs::FileIdentity::Of(file.path);
+            if (StartReads(it->files, it->mirrorFolder)) {
+                ++it->rounds;
+                ++it;
+                continue;
+            }
         }
         ready.push_back(std::move(it->resume));
         it = waiters_.erase(it);

@@ -110,16 +110,9 @@ void EmitTo(const JsonNode& n, bool compact, int depth, std::string& out) {
     }
 }
 
-}  // namespace
-
-void AppendQuoted(std::string& out, std::string_view s) {
-    size_t i = NextMayEscape(s, 0);
-    if (i == s.size()) {  // most texts and every name
-        out += '"';
-        out += s;
-        out += '"';
-        return;
-    }
+// The string literal of a text that needs an escape at i. Apart from AppendQuoted, whose
+// every call would otherwise pay for this path's registers and frame.
+[[gnu::noinline]] void AppendEscaped(std::string& out, std::string_view s, size_t i) {
     out += '"';
     size_t run = 0;  // the start of the bytes not yet copied
     for (; i < s.size(); i = NextMayEscape(s, i + 1)) {
@@ -139,6 +132,16 @@ void AppendQuoted(std::string& out, std::string_view s) {
         }
     }
     out.append(s.substr(run));
+    out += '"';
+}
+
+}  // namespace
+
+void AppendQuoted(std::string& out, std::string_view s) {
+    const size_t i = NextMayEscape(s, 0);
+    if (i < s.size()) return AppendEscaped(out, s, i);
+    out += '"';  // most texts and every name
+    out += s;
     out += '"';
 }
 

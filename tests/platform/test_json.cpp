@@ -431,7 +431,7 @@ TEST(Json, EveryByteThatNeedsAnEscapeIsFoundWhereverItStands) {
     const char specials[] = {'"', '\\', '\n', '\x01', '\x1f', '<'};
     JsonName name("T"), longName("Member name of 2 words");
     for (const std::string& filler : fillers)
-        for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 80, 300}) {
+        for (size_t length : {0, 1, 7, 8, 9, 12, 15, 16, 17, 63, 64, 65, 80, 300}) {
             std::string base;
             while (base.size() < length) base += filler;
             base.resize(length);

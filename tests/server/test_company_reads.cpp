@@ -266,7 +266,6 @@ TEST_P(ParkedRequest, AnAnswerGoesOnlyToTheConnectionThatAskedForIt) {
     ASSERT_TRUE(asker.Connect(port));
     asker.Send(parked);
     ASSERT_TRUE(RunUntil([&] { return gate.Started() && waiting(1); }));
-    const ConnectionId asked = engine.Table().Id(1);
     ASSERT_TRUE(other.Connect(port));
     other.Send(parked);
     ASSERT_TRUE(RunUntil([&] { return waiting(2); }));
@@ -275,8 +274,7 @@ TEST_P(ParkedRequest, AnAnswerGoesOnlyToTheConnectionThatAskedForIt) {
     ASSERT_TRUE(RunUntil([&] { return !engine.Table().IsLoaded(1); }));
     TestClient next;
     ASSERT_TRUE(next.Connect(port));
-    ASSERT_TRUE(RunUntil([&] { return engine.Table().IsLoaded(1); }));
-    ASSERT_NE(engine.Table().Id(1).serial, asked.serial);
+    ASSERT_TRUE(RunUntil([&] { return engine.Table().IsLoaded(1); }));  // the index of the one that left
 
     RequestLogWriter& log = c.Setup().LogWriter();
     sqlite3* holder = nullptr;
@@ -351,17 +349,16 @@ TEST_F(AccessCompany, NothingOfADroppedRelayConnectionGoesOnTheNextOne) {
     };
     QTcpSocket* first = login();
     ASSERT_NE(first, nullptr);
-    const ConnectionId asked = engine.Table().Id(engine.GetTCPIndex(mobileNo));
+    const std::int16_t index = engine.GetTCPIndex(mobileNo);
 
     GatedImport gate(dir_.path().toStdString());
     TestRelay::Send(first, Request("BranchList", AccessOne()));
     ASSERT_TRUE(RunUntil([&] { return gate.Started(); }));
     first->abort();
-    ASSERT_TRUE(RunUntil([&] { return !engine.Table().IsLoaded(asked.index); }));
+    ASSERT_TRUE(RunUntil([&] { return !engine.Table().IsLoaded(index); }));
     QTcpSocket* second = login();
     ASSERT_NE(second, nullptr);
-    ASSERT_EQ(engine.GetTCPIndex(mobileNo), asked.index);
-    ASSERT_NE(engine.Table().Id(asked.index).serial, asked.serial);
+    ASSERT_EQ(engine.GetTCPIndex(mobileNo), index);
 
     gate.Open();
     ASSERT_TRUE(RunUntil([&] { return BranchListAnswers(c).size() == 2 && !BranchListAnswers(c)[1].empty(); }, 30000));

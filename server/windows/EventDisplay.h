@@ -33,7 +33,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -48,6 +47,7 @@ private:
     bool stale_ = false;  // lines_ holds lines not laid out yet
     QTimer* layoutTimer_;
     QWidget* watchedWindow_ = nullptr;
+    bool atEnd_ = true;  // the newest line is in sight
 };
 
 }  // namespace orv

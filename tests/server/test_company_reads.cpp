@@ -87,16 +87,17 @@ protected:
         const quint16 port = c.Engine().ListeningPort();
         for (std::size_t m = 0; m < mobiles; ++m) {
             const demo::DemoMobile& mobile = info_.mobiles[m];
-            std::string answer;
-            Served([&] {
-                Exchange(port,
-                         "{\"Action\":\"Login\",\"MobileNo\":\"" + mobile.mobileNo + "\",\"IMEINo\":\"" +
-                             mobile.imeiNo + "\"}<EOF>",
-                         answer);
-            }).Join();
+            const std::string answer = Answer(port, "{\"Action\":\"Login\",\"MobileNo\":\"" + mobile.mobileNo +
+                                                        "\",\"IMEINo\":\"" + mobile.imeiNo + "\"}<EOF>");
             EXPECT_NE(answer.find("\"Status\":1"), std::string::npos) << answer;
         }
         return port;
+    }
+    // The answer to one request on a connection of its own.
+    static std::string Answer(quint16 port, const std::string& frame) {
+        std::string answer;
+        Served([&] { Exchange(port, frame, answer); }).Join();
+        return answer;
     }
     std::string MirrorFolder(ServerController& c) const { return c.Setup().MirrorFolder(); }
     // The request log's answers to BranchList requests, in the order the requests came.
@@ -252,8 +253,7 @@ TEST_P(ParkedRequest, AnAnswerGoesOnlyToTheConnectionThatAskedForIt) {
     ASSERT_FALSE(HasFailure());
     ServerEngine& engine = c.Engine();
     const std::string own = Request("BranchList", Other(), 1);
-    std::string expected;
-    Served([&] { Exchange(port, own, expected); }).Join();
+    const std::string expected = Answer(port, own);
     ASSERT_TRUE(OneFrame(expected)) << expected;
 
     GatedImport gate(dir_.path().toStdString());
@@ -282,8 +282,7 @@ TEST_P(ParkedRequest, AnAnswerGoesOnlyToTheConnectionThatAskedForIt) {
         log.SetWaitingBound(1);
         ASSERT_EQ(sqlite3_open(c.Setup().cLogDatabaseFilePathName.c_str(), &holder), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
-        std::string answer;
-        Served([&] { Exchange(port, Request("Ping", Other()), answer); }).Join();
+        Answer(port, Request("Ping", Other()));
         ASSERT_TRUE(log.Full());
     }
     gate.Open();
@@ -322,8 +321,7 @@ TEST_F(AccessCompany, NothingOfADroppedRelayConnectionGoesOnTheNextOne) {
     const quint16 port = Serve(c, prompt);
     ASSERT_FALSE(HasFailure());
     const std::string own = Request("BranchList", Other());
-    std::string expected;
-    Served([&] { Exchange(port, own, expected); }).Join();
+    const std::string expected = Answer(port, own);
     ASSERT_TRUE(OneFrame(expected)) << expected;
 
     ServerEngine& engine = c.Engine();

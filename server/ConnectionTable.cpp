@@ -30,6 +30,7 @@ ClientSlot& ConnectionTable::Load(std::int16_t index, ClientSlot slot) {
     const int highest = clients_.empty() ? 0 : clients_.rbegin()->first;
     for (int gap = highest + 1; gap < index; ++gap) free_.insert(static_cast<std::int16_t>(gap));
     free_.erase(index);
+    slot.serial = ++lastSerial_;
     ClientSlot& loaded = clients_[index] = std::move(slot);
     const auto at = static_cast<std::size_t>(index);
     if (slots_.size() <= at) slots_.resize(at + 1);
@@ -61,6 +62,16 @@ const ClientSlot* ConnectionTable::Find(std::int16_t index) const {
 }
 
 ClientSlot* ConnectionTable::Slot(std::int16_t index) { return const_cast<ClientSlot*>(Find(index)); }
+
+ClientSlot* ConnectionTable::Slot(const ConnectionId& id) {
+    ClientSlot* slot = Slot(id.index);
+    return slot && slot->serial == id.serial ? slot : nullptr;
+}
+
+ConnectionId ConnectionTable::Id(std::int16_t index) const {
+    const ClientSlot* slot = Find(index);
+    return ConnectionId{index, slot ? slot->serial : 0};
+}
 
 std::string ConnectionTable::Tag(std::int16_t index) const {
     const ClientSlot* slot = Find(index);

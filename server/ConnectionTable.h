@@ -18,11 +18,21 @@ struct NoCaseLess {
     bool operator()(const std::string& a, const std::string& b) const;
 };
 
+// A connection as work that outlives the moment it was made names it (a parked request, a
+// held answer, a queued call): its index and the serial number the table gave it as it was
+// loaded. Indexes are given out again, and so are a closed socket's addresses; serial numbers
+// never are while the server runs.
+struct ConnectionId {
+    std::int16_t index = -1;
+    std::uint64_t serial = 0;
+};
+
 // One loaded socket of the array: the connection, its mobile number (the socket's tag), the
 // peer's address as it was when the connection was made, and everything the server keeps
 // about the connection, which goes with it when it is unloaded.
 struct ClientSlot {
     StreamSocket* socket = nullptr;
+    std::uint64_t serial = 0;  // given by ConnectionTable::Load
     std::string Tag;
     std::string RemoteHostIP;
     std::string RemoteHost;
@@ -63,6 +73,10 @@ public:
     bool IsLoaded(std::int16_t index) const { return Find(index) != nullptr; }
     // Null for an index that holds no socket.
     ClientSlot* Slot(std::int16_t index);
+    // Null unless the index still holds that very connection.
+    ClientSlot* Slot(const ConnectionId& id);
+    // The connection at the index now (serial 0 for an index that holds no socket).
+    ConnectionId Id(std::int16_t index) const;
     // The connection's mobile number, "" for an index that holds no socket.
     std::string Tag(std::int16_t index) const;
     // The action of the connection's answer under way (nothing for an index without a socket).
@@ -85,6 +99,7 @@ private:
     std::vector<ClientSlot*> slots_;
     const ClientSlot* Find(std::int16_t index) const;
     std::set<std::int16_t> free_;  // the free indexes below the highest loaded one
+    std::uint64_t lastSerial_ = 0;
     std::map<std::string, std::int16_t, NoCaseLess> oMobileIndex;
 };
 

@@ -22,6 +22,9 @@ namespace {
 constexpr const char* kCRLF = "\r\n";
 constexpr std::int16_t kFailed = 0;
 constexpr std::int16_t kSucceeded = 1;
+// The request-log answer of a request whose connection closed while it waited.
+constexpr const char* kNotSentNote =
+    "{\"Note\":\"Not sent: the mobile's connection had closed before the answer was ready.\"}";
 
 bool SameNoCase(const std::string& a, const char* b) {
     std::size_t i = 0;
@@ -112,17 +115,20 @@ bool RequestHandler::WaitForCompanyFiles(std::int16_t index, const std::string& 
     } catch (const std::exception&) {
         return false;  // the processor meets the same error and answers it
     }
-    const ClientSlot* slot = engine_.Table().Slot(index);
-    const StreamSocket* socket = slot ? slot->socket : nullptr;
-    return reads_->WaitFor(std::move(files), mirrors, [this, index, socket, request, requestID] {
-        AnswerAfterWait(index, socket, request, requestID);
+    return reads_->WaitFor(std::move(files), mirrors, [this, id = engine_.Table().Id(index), request, requestID] {
+        AnswerAfterWait(id, request, requestID);
     });
 }
 
-void RequestHandler::AnswerAfterWait(std::int16_t index, const StreamSocket* socket, const JsonObject& request,
-                                     std::int32_t requestID) {
+void RequestHandler::AnswerAfterWait(const ConnectionId& id, const JsonObject& request, std::int32_t requestID) {
     engine_.HoldRunLogForPass();
-    if (!engine_.SlotOf(index, socket)) return;  // closed meanwhile
+    if (!engine_.SlotOf(id)) {
+        // The mobile hung up while it waited: its answer is not made for no one (nor sent to
+        // whoever has its index now), and the row tells the administrator why it has none.
+        if (requestID >= 1) engine_.Setup().UpdateRequest(requestID, kNotSentNote);
+        return;
+    }
+    const std::int16_t index = id.index;
     // As ProcessRequest answers, but the row, stored as the request came, gets its answer
     // before the answer leaves.
     try {
@@ -136,10 +142,10 @@ void RequestHandler::AnswerAfterWait(std::int16_t index, const StreamSocket* soc
         }
     } catch (const std::exception& e) {
         const auto [number, description] = DescribeError(e);
-        if (engine_.SlotOf(index, socket)) engine_.FailDataArrival(index, number, description, false);
+        if (engine_.SlotOf(id)) engine_.FailDataArrival(index, number, description, false);
         return;
     }
-    engine_.RequestAnswered(index, socket);
+    engine_.RequestAnswered(id);
 }
 
 std::string RequestHandler::GetAction(std::int16_t index, const JsonObject& request) {

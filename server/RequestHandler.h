@@ -10,9 +10,9 @@ namespace orv {
 
 class CompanyFileReads;
 struct CompanyFile;
+struct ConnectionId;
 class JsonObject;
 class ServerEngine;
-class StreamSocket;
 
 // Sees one complete request of a connection through to its answer: request log, sign-in
 // (direct mode) or the relay's login answer, the checks every other request passes, the
@@ -48,8 +48,8 @@ private:
     // Whether the request must wait for a read of its company's file (then it is answered after it).
     bool WaitForCompanyFiles(std::int16_t index, const std::string& action, const JsonObject& request,
                              std::int32_t requestID);
-    void AnswerAfterWait(std::int16_t index, const StreamSocket* socket, const JsonObject& request,
-                         std::int32_t requestID);
+    // Nothing goes to a connection that has closed meanwhile; the request's row says so.
+    void AnswerAfterWait(const ConnectionId& id, const JsonObject& request, std::int32_t requestID);
 
     ServerEngine& engine_;
     ProcessorFactory factory_;

@@ -84,7 +84,7 @@ ServerEngine::ServerEngine(clsSetup& setup, std::shared_ptr<const Clock> clock, 
     connect(listener_, &ListenSocket::acceptError, this, [this](QAbstractSocket::SocketError e) {
         TCPClient_Error(0, SocketErrorNumber(e), listener_->errorString().toStdString());
     });
-    connect(relayTimer_, &QTimer::timeout, this, [this] { EndRelayWait(relay_.waitingIndex, false); });
+    connect(relayTimer_, &QTimer::timeout, this, [this] { EndRelayWait(relay_.waiting, false); });
     connect(&setup_, &clsSetup::ShowEvents, this, [this](const std::string& text) { DisplayEvent(text); });
     connect(&setup_, &clsSetup::Message, this,
             [this](const std::string&, const std::string&, int, const std::string& text, int button, int cancelButton,
@@ -126,12 +126,13 @@ void ServerEngine::SaveSettingsQuietly() {
 
 void ServerEngine::AnswerAfterSave(std::int16_t index, const std::string& answer, const std::string& line) {
     // A connection closed while its sign-in was handled is answered no more; the save goes on.
-    if (const ClientSlot* slot = table_.Slot(index)) heldAnswers_.push_back(HeldAnswer{index, slot->socket, answer, line});
+    if (table_.IsLoaded(index)) heldAnswers_.push_back(HeldAnswer{table_.Id(index), answer, line});
     if (!saveTimer_->isActive()) saveTimer_->start(0);
 }
 
-bool ServerEngine::IsHeld(std::int16_t index) const {
-    return std::any_of(heldAnswers_.begin(), heldAnswers_.end(), [index](const HeldAnswer& h) { return h.index == index; });
+bool ServerEngine::IsHeld(const ConnectionId& id) const {
+    return std::any_of(heldAnswers_.begin(), heldAnswers_.end(),
+                       [&id](const HeldAnswer& h) { return h.id.serial == id.serial; });
 }
 
 void ServerEngine::SaveThenAnswer() {
@@ -140,15 +141,15 @@ void ServerEngine::SaveThenAnswer() {
     const std::vector<HeldAnswer> held = std::move(heldAnswers_);
     heldAnswers_.clear();
     for (const HeldAnswer& h : held) {
-        ClientSlot* slot = SlotOf(h.index, h.socket);
+        ClientSlot* slot = SlotOf(h.id);
         if (!slot) continue;  // closed meanwhile
         slot->processing = false;
         try {
-            SendToClient(h.index, h.answer);
+            SendToClient(h.id.index, h.answer);
             DisplayEvent(h.line);
         } catch (const std::exception& e) {
             const auto [number, description] = DescribeError(e);
-            FailDataArrival(h.index, number, description, false);
+            if (SlotOf(h.id)) FailDataArrival(h.id.index, number, description, false);
         }
     }
 }
@@ -243,43 +244,43 @@ StreamSocket* ServerEngine::LoadSocket(std::int16_t index, StreamSocket* socket,
 void ServerEngine::SocketReadyRead(StreamSocket& socket, int key) {
     HoldRunLogForPass();
     const auto index = static_cast<std::int16_t>(key);
-    if (SlotOf(index, &socket)) TCPClient_DataArrival(index);
+    if (SlotOfSocket(index, socket)) TCPClient_DataArrival(index);
 }
 
 void ServerEngine::SocketBytesWritten(StreamSocket& socket, int key, qint64 bytes) {
     HoldRunLogForPass();
     const auto index = static_cast<std::int16_t>(key);
-    if (SlotOf(index, &socket)) OnBytesWritten(index, bytes);
+    if (SlotOfSocket(index, socket)) OnBytesWritten(index, bytes);
 }
 
 // Only a connection being made (relay mode) reports that it is made; an accepted one is.
 void ServerEngine::SocketConnected(StreamSocket& socket, int key) {
     const auto index = static_cast<std::int16_t>(key);
-    if (SlotOf(index, &socket)) TCPClient_Connect(index);
+    if (SlotOfSocket(index, socket)) TCPClient_Connect(index);
 }
 
 void ServerEngine::SocketDisconnected(StreamSocket& socket, int key) {
     HoldRunLogForPass();
     const auto index = static_cast<std::int16_t>(key);
-    if (SlotOf(index, &socket)) TCPClient_Close(index);
+    if (SlotOfSocket(index, socket)) TCPClient_Close(index);
 }
 
 void ServerEngine::SocketError(StreamSocket& socket, int key, QAbstractSocket::SocketError error) {
     const auto index = static_cast<std::int16_t>(key);
-    if (SlotOf(index, &socket)) OnSocketError(index, error, socket.ErrorString());
+    if (SlotOfSocket(index, socket)) OnSocketError(index, error, socket.ErrorString());
 }
 
 void ServerEngine::TCPClient_DataArrival(std::int16_t index) {
     ClientSlot* slot = table_.Slot(index);
-    StreamSocket* socket = slot->socket;
-    std::string chunk = socket->ReadAll();
+    const ConnectionId id{index, slot->serial};
+    std::string chunk = slot->socket->ReadAll();
     if (slot->refusedInput) return;
     try {
         table_.SetReceiveStartTime(index, false, Monotonic());
         slot->receiving = true;
         DisplayEvent("Data Received From Mobile No. " + slot->Tag + " Client Index : " + Index(index) +
                      " Data Length : " + std::to_string(chunk.size()));
-        slot = SlotOf(index, socket);
+        slot = SlotOf(id);
         if (!slot) return;  // closed while the line was shown
         RequestFramer& buffer = slot->receivedData;
         buffer.Append(chunk);
@@ -293,7 +294,7 @@ void ServerEngine::TCPClient_DataArrival(std::int16_t index) {
         }
     } catch (const std::exception& e) {
         const auto [number, description] = DescribeError(e);
-        if (SlotOf(index, socket)) FailDataArrival(index, number, description, false);
+        if (SlotOf(id)) FailDataArrival(index, number, description, false);
         return;
     }
     ProcessNextRequest(index);
@@ -308,14 +309,14 @@ void ServerEngine::ProcessNextRequest(std::int16_t index) {
     if (slot->processing.value_or(false) || !slot->pendingSends.empty()) return;
     // Its row could not be kept within the bound: it waits until the rows have gone in.
     if (RequestLogFull()) return;
-    StreamSocket* socket = slot->socket;
+    const ConnectionId id{index, slot->serial};
     std::optional<std::string> request = slot->receivedData.TakeRequest();
     try {
         const double started = slot->receiveStartTime;
         DisplayEvent("Data Received From IP : " + slot->RemoteHostIP + " Mobile No. " + slot->Tag +
                      " Client Index : " + Index(index) + " Data Length : " + std::to_string(request->size()) +
                      " Received Time : " + ElapsedText(started > 0 ? started : Monotonic(), Monotonic()));
-        slot = SlotOf(index, socket);
+        slot = SlotOf(id);
         if (!slot) return;  // closed while the line was shown
         table_.SetReceiveStartTime(index, true, 0);
         if (!slot->receivedData.Empty()) table_.SetReceiveStartTime(index, false, Monotonic());  // the next request has begun
@@ -323,13 +324,13 @@ void ServerEngine::ProcessNextRequest(std::int16_t index) {
         // A request in 7-bit characters is the same in both sets: handed on as it came.
         const bool waits = handler_->ProcessRequest(
             index, cp1252::SameInBoth(*request) ? std::move(*request) : cp1252::ToUtf8(*request));
-        slot = SlotOf(index, socket);
+        slot = SlotOf(id);
         if (!slot) return;
         // An answer waiting for a save, or a request for a company file being read, goes first.
-        slot->processing = waits || IsHeld(index);
+        slot->processing = waits || IsHeld(id);
     } catch (const std::exception& e) {
         const auto [number, description] = DescribeError(e);
-        if (SlotOf(index, socket)) FailDataArrival(index, number, description, false);
+        if (SlotOf(id)) FailDataArrival(index, number, description, false);
         return;
     }
     // An answer that went out continues from its send completion; without one (the relay's
@@ -337,26 +338,25 @@ void ServerEngine::ProcessNextRequest(std::int16_t index) {
     if (slot->pendingSends.empty() && !*slot->processing) ScheduleNextRequest(index);
 }
 
-void ServerEngine::RequestAnswered(std::int16_t index, const StreamSocket* socket) {
-    ClientSlot* slot = SlotOf(index, socket);
+void ServerEngine::RequestAnswered(const ConnectionId& id) {
+    ClientSlot* slot = SlotOf(id);
     if (!slot) return;
-    slot->processing = IsHeld(index);
-    if (slot->pendingSends.empty() && !*slot->processing) ScheduleNextRequest(index);
+    slot->processing = IsHeld(id);
+    if (slot->pendingSends.empty() && !*slot->processing) ScheduleNextRequest(id.index);
 }
 
-ClientSlot* ServerEngine::SlotOf(std::int16_t index, const StreamSocket* socket) {
+// A live socket is its own proof: its address is not given to another while it exists.
+ClientSlot* ServerEngine::SlotOfSocket(std::int16_t index, const StreamSocket& socket) {
     ClientSlot* slot = table_.Slot(index);
-    return slot && slot->socket == socket ? slot : nullptr;
+    return slot && slot->socket == &socket ? slot : nullptr;
 }
 
 void ServerEngine::ScheduleNextRequest(std::int16_t index) {
     const ClientSlot* slot = table_.Slot(index);
     if (!slot || !slot->receivedData.HasRequest()) return;
-    StreamSocket* socket = slot->socket;
-    QTimer::singleShot(0, this, [this, index, socket] {
+    QTimer::singleShot(0, this, [this, id = table_.Id(index)] {
         HoldRunLogForPass();
-        const ClientSlot* s = table_.Slot(index);
-        if (s && s->socket == socket) ProcessNextRequest(index);
+        if (SlotOf(id)) ProcessNextRequest(id.index);
     });
 }
 
@@ -417,7 +417,7 @@ void ServerEngine::SendToClient(std::int16_t pIndex, std::shared_ptr<std::string
     // The row of a request is stored before its answer leaves, so that a crash cannot lose
     // the row of a request the mobile saw answered; frames after a held one wait behind it.
     if (!heldFrames_.empty() || (watchedLog_ && watchedLog_->Uncommitted())) {
-        heldFrames_.push_back(HeldFrame{pIndex, slot->socket, std::move(pText), convert, closeFollows});
+        heldFrames_.push_back(HeldFrame{ConnectionId{pIndex, slot->serial}, std::move(pText), convert, closeFollows});
         slot->pendingSends.push_back(size);
         return;
     }
@@ -435,12 +435,13 @@ void ServerEngine::SendHeldFrames() {
     std::vector<HeldFrame> frames;
     frames.swap(heldFrames_);
     for (HeldFrame& f : frames) {
-        const ClientSlot* slot = table_.Slot(f.index);
-        if (!slot || slot->socket != f.socket) continue;  // closed meanwhile
+        const ClientSlot* slot = SlotOf(f.id);
+        if (!slot) continue;  // closed meanwhile
+        StreamSocket* socket = slot->socket;
         std::string bytes = BytesOf(std::move(f.text), f.convert);
         const auto size = static_cast<qint64>(bytes.size());
-        if (f.socket->Write(std::move(bytes), f.closeFollows) != size)
-            FailDataArrival(f.index, kBadState, f.socket->ErrorString(), false);
+        if (socket->Write(std::move(bytes), f.closeFollows) != size)
+            FailDataArrival(f.id.index, kBadState, socket->ErrorString(), false);
     }
     frames.clear();
     if (heldFrames_.empty()) heldFrames_.swap(frames);
@@ -460,7 +461,7 @@ RequestLogWriter& ServerEngine::RequestLog() {
 
 void ServerEngine::OnBytesWritten(std::int16_t index, qint64 bytes) {
     ClientSlot* slot = table_.Slot(index);
-    StreamSocket* socket = slot->socket;
+    const ConnectionId id{index, slot->serial};
     while (bytes > 0) {
         auto& pending = slot->pendingSends;
         if (pending.empty()) return;
@@ -470,14 +471,14 @@ void ServerEngine::OnBytesWritten(std::int16_t index, qint64 bytes) {
         if (pending.front() > 0) continue;
         pending.erase(pending.begin());
         TCPClient_SendComplete(index);
-        slot = SlotOf(index, socket);
+        slot = SlotOf(id);
         if (!slot) return;
     }
 }
 
 void ServerEngine::TCPClient_SendComplete(std::int16_t index) {
     ClientSlot* slot = table_.Slot(index);
-    StreamSocket* socket = slot->socket;
+    const ConnectionId id{index, slot->serial};
     std::string action, notes;
     if (slot->action) {
         action = *slot->action;
@@ -489,7 +490,7 @@ void ServerEngine::TCPClient_SendComplete(std::int16_t index) {
         slot->sendStartTime = 0;
     }
     DisplayEvent("Data Sending Complete for Mobile No." + slot->Tag + " Client Index : " + Index(index) + notes);
-    slot = SlotOf(index, socket);
+    slot = SlotOf(id);
     if (!slot || !slot->pendingSends.empty()) return;
     // A further request already received on this connection is answered before it closes;
     // after a refusal ("Close") the connection closes and what followed it is dropped.
@@ -512,11 +513,11 @@ void ServerEngine::TCPClient_Close(std::int16_t index) {
     socket->disconnectFromHost();
     socket->deleteLater();
     table_.Unload(index);
-    std::erase_if(heldAnswers_, [index](const HeldAnswer& h) { return h.index == index; });
-    std::erase_if(heldFrames_, [index](const HeldFrame& f) { return f.index == index; });
-    if (relay_.active && relay_.waitingIndex == index) {
+    std::erase_if(heldAnswers_, [index](const HeldAnswer& h) { return h.id.index == index; });
+    std::erase_if(heldFrames_, [index](const HeldFrame& f) { return f.id.index == index; });
+    if (relay_.active && relay_.waiting.index == index) {
         relayTimer_->stop();
-        EndRelayWait(index, false);
+        EndRelayWait(relay_.waiting, false);
     }
 }
 
@@ -642,7 +643,7 @@ void ServerEngine::ContinueRelayLogin() {
             table_.Slot(index)->RemoteHostIP = setup_.cRemoteIP;
             table_.Slot(index)->RemoteHost = setup_.cRemoteIP;
             table_.Slot(index)->LoginIMEI = AllowedMobiles::BoundIMEINo(mobiles, row);
-            relay_.waitingIndex = index;
+            relay_.waiting = table_.Id(index);
             relay_.waitingMobile = rowMobile;
             relay_.waitingIMEI = mobiles(row, Col::IMEINo).ToText();
             relayTimer_->start(relayConnectWaitMs_);
@@ -653,22 +654,23 @@ void ServerEngine::ContinueRelayLogin() {
         DisplayEvent("Error while Login to Server. " + ErrorNoSpacedDash(DescribeError(e)));
     }
     relay_.active = false;
-    relay_.waitingIndex = -1;
+    relay_.waiting = ConnectionId{};
     emit RelayLoginFinished();
 }
 
 void ServerEngine::TCPClient_Connect(std::int16_t index) {
     DisplayEvent("Connected to Server for Mobile No.:" + table_.Tag(index) + " Client Index : " + Index(index));
-    if (relay_.active && relay_.waitingIndex == index) {
+    if (relay_.active && relay_.waiting.index == index) {
         relayTimer_->stop();
-        EndRelayWait(index, true);
+        EndRelayWait(relay_.waiting, true);
     }
 }
 
-void ServerEngine::EndRelayWait(std::int16_t index, bool connected) {
-    if (!relay_.active || relay_.waitingIndex != index || index < 0) return;
-    relay_.waitingIndex = -1;
-    const ClientSlot* slot = table_.Slot(index);
+void ServerEngine::EndRelayWait(ConnectionId id, bool connected) {
+    if (!relay_.active || relay_.waiting.index < 0 || relay_.waiting.serial != id.serial) return;
+    relay_.waiting = ConnectionId{};
+    const std::int16_t index = id.index;
+    const ClientSlot* slot = SlotOf(id);
     if (connected && slot && slot->socket->state() == QAbstractSocket::ConnectedState) {
         try {
             table_.SetAction(index, "Login");
@@ -681,7 +683,7 @@ void ServerEngine::EndRelayWait(std::int16_t index, bool connected) {
     if (!relay_.mobileNo.empty()) relay_.nextRow = setup_.xMobiles.UpperBound(1) + 1;  // one row only
     // The next mobile starts from the event loop, not from inside this socket's handler.
     QTimer::singleShot(0, this, [this] {
-        if (relay_.active && relay_.waitingIndex < 0) ContinueRelayLogin();
+        if (relay_.active && relay_.waiting.index < 0) ContinueRelayLogin();
     });
 }
 

@@ -134,11 +134,12 @@ private:
     void ProcessNextRequest(std::int16_t index);
     void ScheduleNextRequest(std::int16_t index);
     // A request that waited (RequestHandler::ProcessRequest) has been answered.
-    void RequestAnswered(std::int16_t index, const StreamSocket* socket);
-    // The slot at the index while it still holds that socket: null once the connection has
-    // closed, and for a new connection that took its index, within a call that let the
-    // event loop run (a message box).
-    ClientSlot* SlotOf(std::int16_t index, const StreamSocket* socket);
+    void RequestAnswered(const ConnectionId& id);
+    // The slot of that connection: null once it has closed, also when a new connection has
+    // taken its index meanwhile.
+    ClientSlot* SlotOf(const ConnectionId& id) { return table_.Slot(id); }
+    // The slot at the index while it holds this socket (the socket's own events).
+    ClientSlot* SlotOfSocket(std::int16_t index, const StreamSocket& socket);
     void FailDataArrival(std::int16_t index, long number, const std::string& description, bool closeAfter);
     void CloseAllConnections();
     void ReportCloseAllError(const std::exception& e);
@@ -148,7 +149,7 @@ private:
 
     // Relay login run: one mobile at a time, each given a bounded time to connect.
     void ContinueRelayLogin();
-    void EndRelayWait(std::int16_t index, bool connected);
+    void EndRelayWait(ConnectionId id, bool connected);  // a copy: it clears relay_.waiting
 
     clsSetup& setup_;
     std::shared_ptr<const Clock> clock_;
@@ -171,8 +172,7 @@ private:
     QPointer<RequestLogWriter> watchedLog_;  // whose fullness pauses accepting
     bool readingPaused_ = false;
     struct HeldFrame {
-        std::int16_t index;
-        StreamSocket* socket;
+        ConnectionId id;
         std::shared_ptr<std::string> text;  // the answer's text itself, shared with its row
         bool convert;                        // to the 8-bit set as it leaves (not ASCII alone)
         bool closeFollows;
@@ -180,14 +180,13 @@ private:
     std::vector<HeldFrame> heldFrames_;  // answers waiting for their rows, in order
     void SendHeldFrames();
     struct HeldAnswer {
-        std::int16_t index;
-        StreamSocket* socket;
+        ConnectionId id;
         std::string answer, line;
     };
     std::vector<HeldAnswer> heldAnswers_;
     QTimer* saveTimer_;
     void SaveThenAnswer();
-    bool IsHeld(std::int16_t index) const;
+    bool IsHeld(const ConnectionId& id) const;
 
     // The run-log lines of one pass of the event loop (its accepts, requests, sends and
     // closes) reach the file together as the pass ends.
@@ -199,7 +198,7 @@ private:
         bool active = false;
         std::string mobileNo;
         int nextRow = 0;
-        std::int16_t waitingIndex = -1;
+        ConnectionId waiting;  // index -1: none
         std::string waitingMobile, waitingIMEI;
     } relay_;
     QTimer* relayTimer_;

@@ -61,6 +61,26 @@ inline std::vector<std::string> SplitFrames(const std::string& stream) {
     return frames;
 }
 
+// The rows of a query on a request log file, through a connection of its own: each row its
+// columns as texts.
+inline std::vector<std::vector<std::string>> LogRows(const std::string& file, const std::string& sql) {
+    std::vector<std::vector<std::string>> rows;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        auto& row = rows.emplace_back();
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            row.emplace_back(text ? text : "");
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
 // Answers message boxes from a queue (default button when empty) and keeps what was asked.
 struct TestPrompt : MessagePrompt {
     struct Box {
@@ -176,24 +196,8 @@ protected:
         return client.Frames();
     }
 
-    // The rows of a query on the request log, through a connection of its own: each row its
-    // columns as texts.
     std::vector<std::vector<std::string>> LogRows(const std::string& sql) const {
-        std::vector<std::vector<std::string>> rows;
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(setup_->cLogDatabaseFilePathName.c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        while (st && sqlite3_step(st) == SQLITE_ROW) {
-            auto& row = rows.emplace_back();
-            for (int c = 0; c < sqlite3_column_count(st); ++c) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                row.emplace_back(text ? text : "");
-            }
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return rows;
+        return test::LogRows(setup_->cLogDatabaseFilePathName, sql);
     }
 
     std::size_t CountLines(const std::string& start) const {

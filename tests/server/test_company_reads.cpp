@@ -13,7 +13,9 @@
 
 #include "BlockingClient.h"
 #include "ServedDemo.h"
+#include "TestRelay.h"
 #include "platform/db/access/ImportProcess.h"
+#include "setup/RequestLogWriter.h"
 #include "tests/GrownAccessFile.h"
 
 namespace orv::test {
@@ -65,8 +67,8 @@ protected:
         const fsys::path file(AccessOne().databasePath);
         fsys::last_write_time(file, fsys::last_write_time(file) + std::chrono::seconds(1));
     }
-    std::string Request(const std::string& action, const demo::DemoCompany& company) const {
-        const demo::DemoMobile& mobile = info_.mobiles[0];
+    std::string Request(const std::string& action, const demo::DemoCompany& company, std::size_t mobileAt = 0) const {
+        const demo::DemoMobile& mobile = info_.mobiles[mobileAt];
         return "{\"Action\":\"" + action + "\",\"MobileNo\":\"" + mobile.mobileNo + "\",\"IMEINo\":\"" +
                mobile.imeiNo + "\",\"UserID\":\"ADMIN\",\"Password\":\"admin123\",\"FolderName\":\"" +
                JsonEscaped(company.folder) + "\"}<EOF>";
@@ -79,22 +81,33 @@ protected:
         }
         return out;
     }
-    // Starts the server and signs the demo's first mobile in; the port.
-    quint16 Serve(ServerController& c, TestPrompt& prompt) {
+    // Starts the server and signs the demo's first mobiles in; the port.
+    quint16 Serve(ServerController& c, TestPrompt& prompt, std::size_t mobiles = 1) {
         Activate(c, prompt);
         const quint16 port = c.Engine().ListeningPort();
-        const demo::DemoMobile& mobile = info_.mobiles[0];
-        std::string answer;
-        Served([&] {
-            Exchange(port,
-                     "{\"Action\":\"Login\",\"MobileNo\":\"" + mobile.mobileNo + "\",\"IMEINo\":\"" + mobile.imeiNo +
-                         "\"}<EOF>",
-                     answer);
-        }).Join();
-        EXPECT_NE(answer.find("\"Status\":1"), std::string::npos) << answer;
+        for (std::size_t m = 0; m < mobiles; ++m) {
+            const demo::DemoMobile& mobile = info_.mobiles[m];
+            const std::string answer = Answer(port, "{\"Action\":\"Login\",\"MobileNo\":\"" + mobile.mobileNo +
+                                                        "\",\"IMEINo\":\"" + mobile.imeiNo + "\"}<EOF>");
+            EXPECT_NE(answer.find("\"Status\":1"), std::string::npos) << answer;
+        }
         return port;
     }
+    // The answer to one request on a connection of its own.
+    static std::string Answer(quint16 port, const std::string& frame) {
+        std::string answer;
+        Served([&] { Exchange(port, frame, answer); }).Join();
+        return answer;
+    }
     std::string MirrorFolder(ServerController& c) const { return c.Setup().MirrorFolder(); }
+    // The request log's answers to BranchList requests, in the order the requests came.
+    static std::vector<std::string> BranchListAnswers(ServerController& c) {
+        std::vector<std::string> answers;
+        for (auto& row :
+             LogRows(c.Setup().cLogDatabaseFilePathName, "SELECT Action, ResponseJSON FROM LogData ORDER BY RequestID"))
+            if (row[0] == "BranchList") answers.push_back(row[1]);
+        return answers;
+    }
 };
 
 // The file gets a new time before every request while other phones keep the request log
@@ -192,6 +205,169 @@ TEST_F(AccessCompany, AMissingImportProgramIsAClearErrorNotAHang) {
     EXPECT_NE(answer.find("cannot be started"), std::string::npos) << answer;
     const std::string log = fs::ReadText(c.Setup().LogFilePathName());
     EXPECT_NE(log.find("could not be started. It is tried again from "), std::string::npos);
+}
+
+// The import program held until the test lets it go on: a request for the Access company
+// waits as long as the test needs.
+class GatedImport {
+public:
+    explicit GatedImport(const std::string& folder)
+        : gate_(folder + "/gate"), started_(folder + "/started"), previous_(db::ImportProcess::Program()) {
+        const std::string script = folder + "/gated-import";
+        std::ofstream(script) << "#!/bin/sh\n: > '" << started_ << "'\nwhile [ ! -e '" << gate_
+                              << "' ]; do sleep 0.02; done\nexec '" << previous_ << "' \"$@\"\n";
+        fsys::permissions(script, fsys::perms::owner_all);
+        db::ImportProcess::SetProgram(script);
+    }
+    ~GatedImport() {
+        Open();
+        db::ImportProcess::SetProgram(previous_);
+    }
+    GatedImport(const GatedImport&) = delete;
+    GatedImport& operator=(const GatedImport&) = delete;
+    bool Started() const { return fsys::exists(started_); }
+    void Open() const { std::ofstream gate(gate_); }
+
+private:
+    std::string gate_, started_, previous_;
+};
+
+// What the request log keeps as the answer of a request whose mobile left while it waited.
+const std::string kNotSent = "{\"Note\":\"Not sent: the mobile's connection had closed before the answer was ready.\"}";
+
+// Whether the request log is locked by another program past its bound while the read ends.
+class ParkedRequest : public AccessCompany, public ::testing::WithParamInterface<bool> {};
+
+// A mobile that hangs up while its request waits for a read of the company's file has its
+// answer sent to no one: not to the next mobile, which takes the same index and hears nothing
+// but the answer to its own request; another request that waited for the read is answered,
+// and the row of the one whose mobile left says why it has no answer. With the log locked
+// past its bound, the answers made as the read ends wait for their rows (held frames) while
+// no connection is read.
+TEST_P(ParkedRequest, AnAnswerGoesOnlyToTheConnectionThatAskedForIt) {
+    const bool logPastBound = GetParam();
+    PutAccessFile(Fixture());
+    ServerController c(info_.programFolder);
+    TestPrompt prompt;
+    const quint16 port = Serve(c, prompt, 2);
+    ASSERT_FALSE(HasFailure());
+    ServerEngine& engine = c.Engine();
+    const std::string own = Request("BranchList", Other(), 1);
+    const std::string expected = Answer(port, own);
+    ASSERT_TRUE(OneFrame(expected)) << expected;
+
+    GatedImport gate(dir_.path().toStdString());
+    const std::string parked = Request("BranchList", AccessOne());
+    const auto waiting = [&](std::int16_t index) {
+        const ClientSlot* slot = engine.Table().Slot(index);
+        return slot && slot->processing.value_or(false);
+    };
+    TestClient asker, other;
+    ASSERT_TRUE(asker.Connect(port));
+    asker.Send(parked);
+    ASSERT_TRUE(RunUntil([&] { return gate.Started() && waiting(1); }));
+    ASSERT_TRUE(other.Connect(port));
+    other.Send(parked);
+    ASSERT_TRUE(RunUntil([&] { return waiting(2); }));
+
+    asker.Socket().abort();
+    ASSERT_TRUE(RunUntil([&] { return !engine.Table().IsLoaded(1); }));
+    TestClient next;
+    ASSERT_TRUE(next.Connect(port));
+    ASSERT_TRUE(RunUntil([&] { return engine.Table().IsLoaded(1); }));  // the index of the one that left
+
+    RequestLogWriter& log = c.Setup().LogWriter();
+    sqlite3* holder = nullptr;
+    if (logPastBound) {
+        log.SetWaitingBound(1);
+        ASSERT_EQ(sqlite3_open(c.Setup().cLogDatabaseFilePathName.c_str(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+        Answer(port, Request("Ping", Other()));
+        ASSERT_TRUE(log.Full());
+    }
+    gate.Open();
+    ASSERT_TRUE(other.WaitClosed());
+    EXPECT_TRUE(OneFrame(other.Received())) << other.Received().substr(0, 300);
+    RunFor(200);
+    EXPECT_EQ(next.Received(), "") << "the answer of another connection";
+    if (holder) {
+        ASSERT_EQ(sqlite3_exec(holder, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(holder);
+        ASSERT_TRUE(RunUntil([&] { return !log.Full() && log.Waiting() == 0; }));
+    }
+    // The rows: the answer computed above, the mobile that left, the other one.
+    ASSERT_TRUE(RunUntil([&] { return BranchListAnswers(c).size() == 3 && !BranchListAnswers(c)[2].empty(); }, 30000));
+    const std::vector<std::string> answers = BranchListAnswers(c);
+    EXPECT_EQ(answers[1], kNotSent);
+    EXPECT_EQ(answers[2] + "<EOF>", other.Received());
+
+    next.Send(own);
+    ASSERT_TRUE(next.WaitClosed());
+    EXPECT_EQ(next.Received(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Log, ParkedRequest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "LockedPastItsBound" : "Free";
+                         });
+
+// A relay connection that drops while a request of its mobile waits for a read: nothing of
+// that request goes on the mobile's next relay connection, which takes the same index, and
+// that connection's own request gets its own answer.
+TEST_F(AccessCompany, NothingOfADroppedRelayConnectionGoesOnTheNextOne) {
+    PutAccessFile(Fixture());
+    ServerController c(info_.programFolder);
+    TestPrompt prompt;
+    const quint16 port = Serve(c, prompt);
+    ASSERT_FALSE(HasFailure());
+    const std::string own = Request("BranchList", Other());
+    const std::string expected = Answer(port, own);
+    ASSERT_TRUE(OneFrame(expected)) << expected;
+
+    ServerEngine& engine = c.Engine();
+    engine.StopAccepting();
+    TestRelay relay;
+    clsSetup& setup = c.Setup();
+    setup.lStaticIP = false;
+    setup.cRemoteIP = "127.0.0.1";
+    setup.cRemotePort = std::to_string(relay.Listen());
+    const std::string mobileNo = info_.mobiles[0].mobileNo;
+    // One relay connection of the mobile, its login accepted.
+    const auto login = [&]() -> QTcpSocket* {
+        const std::size_t before = relay.Peers().size();
+        engine.LoginToServer(mobileNo);
+        if (!RunUntil([&] { return relay.Peers().size() > before && relay.Frames(relay.Peers().back()).size() == 1; }))
+            return nullptr;
+        QTcpSocket* peer = relay.Peers().back();
+        TestRelay::Send(peer, "{\"Action\":\"Login\",\"MobileNo\":\"" + mobileNo +
+                                  "\",\"Status\":1,\"Message\":\"Welcome\"}<EOF>");
+        if (!RunUntil([&] { return engine.GetTCPIndex(mobileNo) != 0 && !engine.IsRelayLoginRunning(); }))
+            return nullptr;
+        return peer;
+    };
+    QTcpSocket* first = login();
+    ASSERT_NE(first, nullptr);
+    const std::int16_t index = engine.GetTCPIndex(mobileNo);
+
+    GatedImport gate(dir_.path().toStdString());
+    TestRelay::Send(first, Request("BranchList", AccessOne()));
+    ASSERT_TRUE(RunUntil([&] { return gate.Started(); }));
+    first->abort();
+    ASSERT_TRUE(RunUntil([&] { return !engine.Table().IsLoaded(index); }));
+    QTcpSocket* second = login();
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(engine.GetTCPIndex(mobileNo), index);
+
+    gate.Open();
+    ASSERT_TRUE(RunUntil([&] { return BranchListAnswers(c).size() == 2 && !BranchListAnswers(c)[1].empty(); }, 30000));
+    EXPECT_EQ(BranchListAnswers(c)[1], kNotSent);
+    RunFor(200);
+    EXPECT_EQ(relay.Frames(second).size(), 1u) << "more than its login message";
+
+    TestRelay::Send(second, own);
+    ASSERT_TRUE(relay.WaitFrames(second, 2));
+    RunFor(100);
+    EXPECT_EQ(relay.Received(second), engine.RelayLoginMessage(mobileNo, info_.mobiles[0].imeiNo) + expected);
 }
 
 }  // namespace

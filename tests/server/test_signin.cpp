@@ -133,10 +133,22 @@ TEST(ConnectionTable, LowestFreeIndexAndRemovalOfOnlyItsOwnMobileEntry) {
 }
 
 // Loads and unloads in any order, at any index (relay mode loads by row): the free index is
-// always the lowest one without a socket, as walking the array from 1 finds it.
+// always the lowest one without a socket, as walking the array from 1 finds it. Every load is
+// a connection of its own: a serial number none had before, and the connection that had its
+// index before is found by its own no more.
 TEST(ConnectionTable, FreeIndexFollowsLoadsAndUnloadsInAnyOrder) {
     ConnectionTable t;
     std::set<std::int16_t> loaded;
+    std::set<std::uint64_t> serials;
+    std::vector<ConnectionId> gone;
+    std::map<std::int16_t, ConnectionId> current;
+    auto load = [&](std::int16_t index) {
+        if (current.count(index)) gone.push_back(current[index]);
+        t.Load(index, ClientSlot{});
+        current[index] = t.Id(index);
+        EXPECT_TRUE(serials.insert(current[index].serial).second) << "serial given again";
+        EXPECT_EQ(t.Slot(current[index]), t.Slot(index));
+    };
     auto lowestFree = [&] {
         std::int16_t i = 1;
         while (loaded.count(i)) ++i;
@@ -148,20 +160,25 @@ TEST(ConnectionTable, FreeIndexFollowsLoadsAndUnloadsInAnyOrder) {
         if (choice < 5) {
             const std::int16_t index = t.GetFreeTCPIndex();
             ASSERT_EQ(index, lowestFree()) << "step " << step;
-            t.Load(index, ClientSlot{});
+            load(index);
             loaded.insert(index);
         } else if (choice < 6) {
             const auto index = static_cast<std::int16_t>(1 + random() % 200);
-            t.Load(index, ClientSlot{});
+            load(index);
             loaded.insert(index);
         } else if (!loaded.empty()) {
             auto it = loaded.begin();
             std::advance(it, static_cast<long>(random() % loaded.size()));
             t.Unload(*it);
+            gone.push_back(current[*it]);
+            current.erase(*it);
             loaded.erase(it);
         }
         ASSERT_EQ(t.GetFreeTCPIndex(), lowestFree()) << "step " << step;
         ASSERT_EQ(t.TCPClient().size(), loaded.size());
+        if (!gone.empty()) {
+            ASSERT_EQ(t.Slot(gone[random() % gone.size()]), nullptr) << "step " << step;
+        }
     }
 }
 

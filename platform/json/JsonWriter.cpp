@@ -39,16 +39,9 @@ bool AnyMayEscape(std::uint64_t w) {
 // The first byte at or after i that may need an escape, or s.size(). Eight bytes at a time:
 // the texts of a large answer, megabytes of them, seldom need one.
 size_t NextMayEscape(std::string_view s, size_t i) {
-    std::uint64_t w;
-    for (; i + 8 <= s.size(); i += 8) {
+    for (std::uint64_t w; i + 8 <= s.size(); i += 8) {
         std::memcpy(&w, s.data() + i, 8);
         if (AnyMayEscape(w)) break;
-    }
-    // Less than a word left: the text's last eight bytes as one word, rather than a loop over
-    // the rest whose end, another for every text, is mispredicted most of the time.
-    if (i < s.size() && i + 8 > s.size() && s.size() >= 8) {
-        std::memcpy(&w, s.data() + s.size() - 8, 8);
-        if (!AnyMayEscape(w)) return s.size();
     }
     while (i < s.size() && !kMayEscape[static_cast<unsigned char>(s[i])]) ++i;
     return i;

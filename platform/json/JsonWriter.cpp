@@ -152,8 +152,6 @@ std::string JsonQuote(std::string_view s) {
     return out;
 }
 
-bool IsPlainText(std::string_view s) { return AsciiRunEnd(s) == s.size() && NextMayEscape(s, 0) == s.size(); }
-
 // ---- JsonName, JsonObjectWriter ----
 
 namespace {
@@ -209,11 +207,6 @@ void JsonObjectWriter::AppendObjects(const JsonName& name, std::string_view obje
     members_ += '[';
     members_ += objects;
     members_ += ']';
-}
-
-void JsonObjectWriter::AppendWritten(std::initializer_list<std::string_view> pieces) {
-    StartMember(members_);
-    for (const std::string_view piece : pieces) members_ += piece;
 }
 
 void JsonObjectWriter::AppendString(std::string_view name, std::string_view value) {

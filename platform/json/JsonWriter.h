@@ -1,6 +1,5 @@
 #pragma once
 #include <cstddef>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -16,9 +15,6 @@ struct JsonNode;
 void AppendQuoted(std::string& out, std::string_view text);
 // A JSON string literal with its quotes.
 std::string JsonQuote(std::string_view text);
-// Whether a text is printable ASCII with no quote, backslash or '<': between quotes it is a
-// JSON string as it stands, and it reads back as it is.
-bool IsPlainText(std::string_view text);
 
 // A member name quoted once as it stands in a JSON text ("name":), for writing the same
 // members row after row.
@@ -43,8 +39,6 @@ public:
     // A member whose value is a list of the objects that other writers wrote, given as the
     // text AppendObjectTo made of them ("" for none).
     void AppendObjects(const JsonName& name, std::string_view objects);
-    // Members whose JSON text is already made, joined from its pieces.
-    void AppendWritten(std::initializer_list<std::string_view> pieces);
     // The same with a name quoted for this one member.
     void AppendString(std::string_view name, std::string_view value);
     void AppendInt(std::string_view name, long long value);

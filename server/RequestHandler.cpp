@@ -1,6 +1,5 @@
 #include "RequestHandler.h"
 
-#include <cctype>
 #include <new>
 
 #include "AllowedMobiles.h"
@@ -10,6 +9,7 @@
 #include "platform/db/MirrorFolder.h"
 #include "platform/json/BuildJSONString.h"
 #include "platform/json/Json.h"
+#include "platform/text/AsciiCase.h"
 #include "processor/clsClient.h"
 #include "setup/CompanyList.h"
 #include "setup/RequestLogWriter.h"
@@ -25,14 +25,6 @@ constexpr std::int16_t kSucceeded = 1;
 // The request-log answer of a request whose connection closed while it waited.
 constexpr const char* kNotSentNote =
     "{\"Note\":\"Not sent: the mobile's connection had closed before the answer was ready.\"}";
-
-bool SameNoCase(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return i == a.size() && !b[i];
-}
 
 std::string Index(std::int16_t index) { return std::to_string(index); }
 
@@ -62,7 +54,7 @@ bool RequestHandler::ProcessRequest(std::int16_t index, const std::string& text)
 
         // Shared by the frame that sends it and the request-log row that keeps it: no copies.
         auto answer = std::make_shared<std::string>();
-        if (SameNoCase(action, "Login")) {
+        if (SameAsciiNoCase(action, "Login")) {
             if (setup.lStaticIP)
                 ProcessLogin(index, request);
             else
@@ -95,7 +87,7 @@ std::vector<CompanyFile> RequestHandler::DatabaseFiles(const std::string& action
         CompanyFile& file = files.emplace_back();
         file.path = clsClient::DatabaseFile(path, file.state);
     };
-    if (SameNoCase(action, "CompanyList")) {
+    if (SameAsciiNoCase(action, "CompanyList")) {
         for (const companylist::Line& line : engine_.Setup().CompanyListLines()) add(line.DatabasePath());
     } else {
         add(request.StringOf("FolderName") + "/Orvandel.mdb");
@@ -269,7 +261,7 @@ bool RequestHandler::CheckChannelAndFolder(std::int16_t index, const JsonObject&
             Refuse(index, action, mobileNo, "Data Received from Wrong Channel.");
             return false;
         }
-        if (!SameNoCase(action, "CompanyList") && !engine_.Setup().IsFolderAllowed(request)) {
+        if (!SameAsciiNoCase(action, "CompanyList") && !engine_.Setup().IsFolderAllowed(request)) {
             Refuse(index, action, mobileNo, "Passed Folder Not Allowed.");
             return false;
         }

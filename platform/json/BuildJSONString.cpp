@@ -1,9 +1,9 @@
 #include "BuildJSONString.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "../RuntimeError.h"
+#include "../text/AsciiCase.h"
 #include "Json.h"
 #include "JsonReader.h"
 
@@ -102,12 +102,7 @@ std::string JsonNumberText(const Variant& v) {
 }
 
 bool IsEOFMarkerAt(std::string_view text, std::size_t at) {
-    constexpr std::size_t kLength = std::string_view(EOFMarker).size();
-    if (at + kLength > text.size()) return false;
-    for (std::size_t i = 0; i < kLength; ++i)
-        if (std::toupper(static_cast<unsigned char>(text[at + i])) != static_cast<unsigned char>(EOFMarker[i]))
-            return false;
-    return true;
+    return at <= text.size() && SameAsciiNoCase(text.substr(at, std::string_view(EOFMarker).size()), EOFMarker);
 }
 
 std::string_view WithoutEOFMarker(std::string_view text) {

@@ -9,6 +9,7 @@
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Trim.h"
+#include "platform/text/Utf8.h"
 
 namespace orv {
 
@@ -79,37 +80,15 @@ std::string FormatDateDayFirst(double serial) {
     return std::string(text, at);
 }
 
-namespace {
-
-bool IsAscii(const std::string& s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-// UCase of plain ASCII changes a to z alone.
-bool SameAsciiIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x - 'a' < 26u) x -= 32;
-        if (y - 'a' < 26u) y -= 32;
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 // Called for every field of a document against every column of its register: the ASCII names
 // are compared in place, and only the others go through UCase.
 bool IsValueInArray(const std::vector<std::string>& values, const std::string& value) {
-    const bool ascii = IsAscii(value);
+    const bool ascii = AsciiRunEnd(value) == value.size();
     std::string wanted;
     bool upper = false;
     for (const std::string& v : values) {
-        if (ascii && IsAscii(v)) {
-            if (SameAsciiIgnoringCase(v, value)) return true;
+        if (ascii && AsciiRunEnd(v) == v.size()) {
+            if (SameAsciiNoCase(v, value)) return true;
             continue;
         }
         if (!upper) {

@@ -10,13 +10,13 @@
 
 #include "ConnectionText.h"
 #include "DbError.h"
+#include "FileKind.h"
+#include "HandlePool.h"
 #include "MirrorFolder.h"
 #include "access/AccessMirror.h"
 #include "jet/Schema.h"
 #include "jet/Translator.h"
 #include "platform/fs/Fs.h"
-#include "sqlite/FileKind.h"
-#include "sqlite/HandlePool.h"
 #include "sqlite/SchemaCache.h"
 #include "sqlite/SqliteExtensions.h"
 #include "sqlite/SqliteValue.h"
@@ -56,7 +56,7 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share,
         }
     }
     // The file is opened by SQLite before anything reads it, and its kind is read through that
-    // handle (see sqlite/FileKind.h): a stream of our own on a file that a connection of this process
+    // handle (see FileKind.h): a stream of our own on a file that a connection of this process
     // holds would drop the connection's locks as it closed.
     struct ::stat st {};
     sqlite3* raw = nullptr;

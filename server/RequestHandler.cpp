@@ -114,7 +114,7 @@ bool RequestHandler::WaitForCompanyFiles(std::int16_t index, const std::string& 
 
 void RequestHandler::AnswerAfterWait(const ConnectionId& id, const JsonObject& request, std::int32_t requestID) {
     engine_.HoldRunLogForPass();
-    if (!engine_.SlotOf(id)) {
+    if (!engine_.Table().Slot(id)) {
         // The mobile hung up while it waited: its answer is not made for no one (nor sent to
         // whoever has its index now), and the row tells the administrator why it has none.
         if (requestID >= 1) engine_.Setup().UpdateRequest(requestID, kNotSentNote);
@@ -134,7 +134,7 @@ void RequestHandler::AnswerAfterWait(const ConnectionId& id, const JsonObject& r
         }
     } catch (const std::exception& e) {
         const auto [number, description] = DescribeError(e);
-        if (engine_.SlotOf(id)) engine_.FailDataArrival(index, number, description, false);
+        if (engine_.Table().Slot(id)) engine_.FailDataArrival(index, number, description, false);
         return;
     }
     engine_.RequestAnswered(id);
@@ -199,11 +199,7 @@ void RequestHandler::ProcessLogin(std::int16_t index, const JsonObject& request)
 bool RequestHandler::BindIMEINo(int row, const std::string& mobileNo, const std::string& imeiNo) {
     clsSetup& setup = engine_.Setup();
     if (!AllowedMobiles::RegisterIMEINo(setup.xMobiles, row, imeiNo)) return false;
-    if (engine_.editingSettings_) {
-        engine_.pendingBindings_.emplace_back(mobileNo, imeiNo);
-        return false;
-    }
-    return true;
+    return !engine_.HoldBindingWhileEditing(mobileNo, imeiNo);
 }
 
 bool RequestHandler::CheckLoginTime(std::int16_t index, const JsonObject& request) {

@@ -2,6 +2,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "../Variant.h"
 
 namespace orv {
 
@@ -58,6 +61,21 @@ private:
     void Name(std::string_view name);
     std::string members_;  // the members so far, comma-separated, without the braces
 };
+
+// ---- Values by their kind, as the answer builder writes them ----
+
+// The text of a number value in an answer: its number text, where that reads back as a
+// finite double.
+std::string JsonNumberText(const Variant& v);
+
+// Writes the members of BuildJSONString(pairs) into obj. True where that text reads back as it
+// stands (every name and text UTF-8, every number in JSON's own form, no name twice): the
+// members written are then what JsonObject::Load and Emit would give of it. A Null value
+// raises error 94, as BuildJSONString does.
+bool WriteJSONPairs(JsonObjectWriter& obj, const std::vector<Variant>& pairs);
+
+// Appends one value to an object by the answer builder's typing rules.
+void AppendTyped(JsonObjectWriter& obj, std::string_view name, const Variant& value);
 
 // Writes a node as JSON text (compact, or indented by two blanks). An array's written objects
 // are written as they were written, compact in both forms.

@@ -48,36 +48,18 @@ std::string_view ValueText(const db::ColumnValue& value, std::string& room) {
     return value.type == VarType::Null ? std::string_view() : ValueString(value, room);
 }
 
-namespace {
-
-// Two digits of a part of a date or time ("07"), or four of a year.
-char* PutDigits(char* at, int value, int digits) {
-    for (int i = digits - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
-    return at + digits;
-}
-
-}  // namespace
-
-// Written digit by digit: every date of a document header comes through here.
 std::string FormatDateDayFirst(double serial) {
     const DateParts p = SplitDate(serial);
-    char text[20];
-    char* at = text;
-    if (DateOnly(serial) != 0) {
-        at = PutDigits(at, p.day, 2);
-        *at++ = '/';
-        at = PutDigits(at, p.month, 2);
-        *at++ = '/';
-        at = PutDigits(at, p.year, 4);
-        if (p.hour == 0 && p.minute == 0 && p.second == 0) return std::string(text, at);
-        *at++ = ' ';
-    }
-    at = PutDigits(at, p.hour, 2);
-    *at++ = ':';
-    at = PutDigits(at, p.minute, 2);
-    *at++ = ':';
-    at = PutDigits(at, p.second, 2);
-    return std::string(text, at);
+    char text[64];
+    int size;
+    if (DateOnly(serial) == 0)
+        size = std::snprintf(text, sizeof text, "%02d:%02d:%02d", p.hour, p.minute, p.second);
+    else if (p.hour == 0 && p.minute == 0 && p.second == 0)
+        size = std::snprintf(text, sizeof text, "%02d/%02d/%04d", p.day, p.month, p.year);
+    else
+        size = std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour,
+                             p.minute, p.second);
+    return std::string(text, static_cast<std::size_t>(size));
 }
 
 // Called for every field of a document against every column of its register: the ASCII names

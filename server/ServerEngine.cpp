@@ -154,6 +154,12 @@ void ServerEngine::SaveThenAnswer() {
     }
 }
 
+bool ServerEngine::HoldBindingWhileEditing(const std::string& mobileNo, const std::string& imeiNo) {
+    if (!editingSettings_) return false;
+    pendingBindings_.emplace_back(mobileNo, imeiNo);
+    return true;
+}
+
 void ServerEngine::EndSettingsEdit() {
     editingSettings_ = false;
     if (pendingBindings_.empty()) return;

@@ -11,7 +11,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionImpl.h"
 #include "platform/db/DbError.h"
-#include "platform/db/sqlite/HandlePool.h"
+#include "platform/db/HandlePool.h"
 #include "platform/db/sqlite/JetFunctions.h"
 #include "platform/db/Database.h"
 #include "platform/db/sqlite/SchemaCache.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/db/sqlite/FileKind.h"
+#include "platform/db/FileKind.h"
 #include "platform/fs/Fs.h"
 
 namespace orv::db {

@@ -1,11 +1,13 @@
 // The request log of the real OrvandelMobileClient program, measured from outside (a timing
 // tool, not Google Benchmark: each figure needs a program run of its own).
 //
-//   bench_request_log memory [rounds]   peak memory of one large answer (the whole-year ledger
-//                                       of the busiest cash account on the scale-100 demo; the
-//                                       BranchList answer beside it as the baseline), each round
-//                                       a fresh program: the peak resident size above the idle
-//                                       program, against the answer's size
+//   bench_request_log memory [rounds] [scale]
+//                                       peak memory of one large answer (the whole-year ledger
+//                                       of the busiest cash account on the demo of that scale,
+//                                       default 30: an answer of about 8 MB; the BranchList
+//                                       answer beside it as the baseline), each round a fresh
+//                                       program: the peak resident size above the idle program,
+//                                       against the answer's size (at most 3 times it)
 //   bench_request_log longrun [requests] one program answering a mix of Ping, BranchList and
 //                                       sign-ins from 1,000 mobiles (default 1,000,000): the
 //                                       rate and resident size each 100,000 requests, the rows
@@ -61,7 +63,7 @@ double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d
 // The sizes of a run: the full ones, or the smallest of a smoke run.
 struct Sizes {
     bool smoke = false;
-    int memoryScale = 100;
+    int memoryScale = 30;
     int mobiles = 1000;          // long run: the mobiles, all allowed and signed in
     long long step = 100000;     // long run: requests between two reports
     long long comparison = 20000;  // long run: requests of each aged/fresh round
@@ -383,7 +385,10 @@ int LongRun(long long total) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "memory") return Memory(argc > 2 ? std::atoi(argv[2]) : 5);
+    if (mode == "memory") {
+        if (argc > 3) sizes.memoryScale = std::atoi(argv[3]);
+        return Memory(argc > 2 ? std::atoi(argv[2]) : 5);
+    }
     if (mode == "longrun") return LongRun(argc > 2 ? std::atoll(argv[2]) : 1000000);
     if (mode == "--smoke") {
         sizes = Sizes{true, 1, 20, 100, 40};
@@ -391,6 +396,6 @@ int main(int argc, char** argv) {
         const int longRun = LongRun(200);
         return memory != 0 ? memory : longRun;
     }
-    std::fprintf(stderr, "usage: bench_request_log memory [rounds] | longrun [requests] | --smoke\n");
+    std::fprintf(stderr, "usage: bench_request_log memory [rounds] [scale] | longrun [requests] | --smoke\n");
     return 2;
 }

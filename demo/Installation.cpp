@@ -218,8 +218,10 @@ InstallationInfo WriteInstallation(const std::string& dir, const DemoOptions& op
     info.mobiles = Mobiles(info.companies);
     WriteSettingsFile(info);
     WriteLogTemplate(info);
+    // The app versions' address is where scripts/run.sh serves them.
     fs::WriteText(fs::Join(info.programFolder, ProgramConfig::FileName()),
-                  "[General]\nPasswordShift=" + std::to_string(options.passwordShift) + "\n");
+                  "[General]\nPasswordShift=" + std::to_string(options.passwordShift) + "\nAppVersionBaseUrl=" +
+                      std::string(kAppVersionBaseUrl) + "\n");
     fs::WriteText(fs::Join(info.programFolder, "MobileAppVersion.txt"),
                   std::string("AndroidVersion=2.4.0") + kCrLf + "iOSVersion=2.4.0" + kCrLf);
     return info;

@@ -58,6 +58,10 @@ struct InstallationInfo {
     const DemoUser& User(const std::string& userId) const;
 };
 
+// Where the demo's INI file has the app versions downloaded from: the loopback web server that
+// scripts/run.sh starts (its HTTP_PORT by default).
+inline constexpr const char* kAppVersionBaseUrl = "http://127.0.0.1:8175";
+
 // Writes a complete demo installation under dir/KESTROVALE (replacing the files it
 // writes). The same seed gives the same files; only the dates that follow today move.
 InstallationInfo WriteInstallation(const std::string& dir, int scale = 1, unsigned seed = 1);

@@ -9,7 +9,7 @@ namespace orv {
 
 void KeepFreedMemoryForReuse() {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestHeapBlock));
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 #endif
 }

@@ -1,5 +1,9 @@
 #include "ServerController.h"
 
+#include <cstdio>
+
+#include <QCoreApplication>
+
 #include "MessagePrompt.h"
 #include "MobileAppVersion.h"
 #include "RequestHandler.h"
@@ -107,8 +111,13 @@ void ServerController::StartCommand() {
         else
             engine_->LoginToServer("");
     } catch (const std::exception& e) {
-        engine_->DisplayEvent(std::string(direct ? "Unable to Start Accepting Connection." : "Unable to Login to Server.") +
-                              " " + ErrorNoSpacedDash(DescribeError(e)));
+        const std::string line = std::string(direct ? "Unable to Start Accepting Connection." : "Unable to Login to Server.") +
+                                 " " + ErrorNoSpacedDash(DescribeError(e));
+        engine_->DisplayEvent(line);
+        // Also where a service's journal sees it: a server that cannot take its port keeps
+        // running and serves no one.
+        std::fprintf(stderr, "%s: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(), line.c_str());
+        std::fflush(stderr);
     }
 }
 

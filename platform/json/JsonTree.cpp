@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "../Memory.h"
 #include "../RuntimeError.h"
 #include "../Variant.h"
 #include "../fs/Fs.h"
@@ -273,10 +274,25 @@ JsonObject JsonArray::AddObjectAt(int index) {
     return JsonObject(n);
 }
 
+namespace {
+
+// Room for the rows of a list that outgrows its first 256 KB: at once all a heap block may
+// hold, a megabyte kept for the answer's front and end. Growing by doubling would leave every
+// smaller room behind, memory the process keeps for later requests but that is taken now, as
+// much as the answer again; pages of a room that are never written take no memory.
+constexpr std::size_t kSmallListRoom = std::size_t{256} << 10;
+constexpr std::size_t kLargeListRoom = kLargestHeapBlock - (std::size_t{1} << 20);
+
+}  // namespace
+
 void JsonArray::AddWrittenObject(JsonObjectWriter& writer) {
     assert(node_->items.empty());  // written objects never join items
-    if (node_->text.empty()) node_->text.reserve(1024);  // a short list's rows at once, as the writer's room
-    writer.AppendObjectTo(node_->text);
+    std::string& text = node_->text;
+    if (text.empty()) text.reserve(1024);  // a short list's rows at once, as the writer's room
+    const std::size_t needed = text.size() + writer.Members().size() + 3;  // a comma and braces
+    if (needed > text.capacity() && text.capacity() >= kSmallListRoom && needed <= kLargeListRoom)
+        text.reserve(kLargeListRoom);
+    writer.AppendObjectTo(text);
     ++node_->writtenObjects;
 }
 

@@ -187,7 +187,11 @@ TEST_F(DemoInstallation, SettingsFileAndProgramConfigMatchTheDemo) {
         EXPECT_EQ(e.ArrayAt(2).Size(), static_cast<int>(m.companies.size()));
         EXPECT_EQ(e.IntAt(3), m.locked ? -1 : 0);
     }
-    EXPECT_EQ(ProgramConfig::Load(info_->programFolder).passwordShift, info_->passwordShift);
+    const ProgramConfig config = ProgramConfig::Load(info_->programFolder);
+    EXPECT_EQ(config.passwordShift, info_->passwordShift);
+    // The app versions come from where scripts/run.sh serves them: without an address the
+    // demo's server would not start.
+    EXPECT_EQ(config.appVersionBaseUrl, "http://127.0.0.1:8175");
 }
 
 TEST_F(DemoInstallation, UsersCarryEncodedPasswordsAndTheirRights) {

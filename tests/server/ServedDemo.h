@@ -27,8 +27,9 @@ protected:
         settings.UpdateString("LocalPort", "0");
         settings.EmitCompact = false;
         fs::WriteText(info_.settingsFilePath, settings.Emit());
-        fs::AppendText(fs::Join(info_.programFolder, "OrvandelMobileClient.ini"),
-                       "AppVersionBaseUrl=" + http_.BaseUrl().toStdString() + "\n");
+        fs::WriteText(fs::Join(info_.programFolder, "OrvandelMobileClient.ini"),
+                      "[General]\nPasswordShift=" + std::to_string(options.passwordShift) +
+                          "\nAppVersionBaseUrl=" + http_.BaseUrl().toStdString() + "\n");
         http_.body = fs::ReadText(fs::Join(info_.programFolder, "MobileAppVersion.txt"));
     }
 

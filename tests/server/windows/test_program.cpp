@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
@@ -112,6 +113,29 @@ TEST_F(Program, AFailedStartUpWithoutAScreenEndsWithItsCode) {
         runLog += fs::ReadText(info_.programFolder + "/LogFiles/" + name.toStdString());
     EXPECT_NE(runLog.find("|Unable to get mobile app version.\r\nPlease call support team.\r\n"), std::string::npos)
         << runLog;
+}
+
+// A port that another program holds: the run log's line reaches the standard error too, where
+// a service's journal shows it.
+TEST_F(Program, APortThatIsTakenIsSaidOnTheStandardError) {
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, port_));
+    Start();
+    QByteArray output;
+    const char* const line = "Unable to Start Accepting Connection. Error No.10048 - ";
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            output += server_.readAll();
+            return output.contains(line) || server_.state() == QProcess::NotRunning;
+        },
+        60000));
+    EXPECT_TRUE(output.contains(QByteArray("OrvandelMobileClient: ") + line)) << output.toStdString();
+    server_.terminate();
+    ASSERT_TRUE(server_.waitForFinished(60000));
+    std::string runLog;
+    for (const auto& name : QDir(QString::fromStdString(info_.programFolder + "/LogFiles")).entryList(QDir::Files))
+        runLog += fs::ReadText(info_.programFolder + "/LogFiles/" + name.toStdString());
+    EXPECT_NE(runLog.find(std::string("|") + line), std::string::npos) << runLog;
 }
 
 // Killed under load, the program loses no row of a request it has answered: each answer

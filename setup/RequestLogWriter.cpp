@@ -35,8 +35,14 @@ RequestLogWriter::RequestLogWriter(std::string file, FailureReport report, std::
     // Rows an earlier run left waiting go in first, in their order, from the event loop.
     try {
         kept_->OpenExisting();
-    } catch (const std::exception& e) {
-        SetAsideKept(e);
+    } catch (const WaitingRowsFile::Error& e) {
+        if (e.Damaged()) {
+            SetAsideKept(e);
+        } else {
+            // Not to be opened now (no permission, not a file): it stays as it is, for a later start.
+            notices_.push_back("Requests kept in " + kept_->Path() + " cannot be read. " +
+                               ErrorNoSpacedDash(DescribeError(e)) + " They stay there for a later start.");
+        }
     }
     if (HasWaiting()) {
         toldFull_ = Full();  // its owner asks at once
@@ -596,6 +602,18 @@ void RequestLogWriter::Drain() {
         return;
     }
     TellFull();
+    // Numbers given out while the log's own were unknown may have run ahead of those the rows
+    // took: the next row follows the last one in the log (no number given out is still owed).
+    if (moved_ > 0 && connection_ && group_.empty() && !held_ && renumbered_.empty()) {
+        try {
+            db::Recordset rs;
+            rs.Open("SELECT Max(RequestID) AS Highest FROM LogData", *connection_);
+            const Variant highest = rs.Field("Highest");
+            nextID_ = highest.IsNull() ? 1 : static_cast<std::int32_t>(highest.ToLong()) + 1;
+        } catch (const std::exception&) {
+            // Read again as the file is next opened.
+        }
+    }
     if (moved_ > 0) emit Notice(std::to_string(moved_) + " waiting requests moved into the Request Log.");
     moved_ = 0;
     told_ = false;

@@ -398,7 +398,7 @@ void WaitingRowsFile::CopyFrom(sqlite3* source, Salvage& salvage) {
         if (!failed) break;
         if (after > std::numeric_limits<std::int64_t>::max() - step) break;
         after += step;
-        step *= 2;
+        if (step < (std::int64_t{1} << 62)) step *= 2;
     }
     keep();
 }

@@ -322,9 +322,10 @@ bool RequestLogWriter::Keep(const std::vector<Row>& rows, std::size_t from) {
         try {
             kept_->Append(rows, from);
             return true;
-        } catch (const WaitingRowsFile::Error& e) {
+        } catch (const std::exception& e) {
+            const auto* failure = dynamic_cast<const WaitingRowsFile::Error*>(&e);
             // A damaged file is set aside and the rows kept in a new one, once.
-            if (!e.Damaged() || attempt > 0) {
+            if (!failure || !failure->Damaged() || attempt > 0) {
                 if (!toldUnkept_) {
                     toldUnkept_ = true;
                     emit Notice(std::to_string(rows.size() - from) + " requests could not be kept in " +
@@ -516,6 +517,7 @@ RequestLogWriter::Step RequestLogWriter::MoveKept() {
     // Rows kept before the log's numbers were known are numbered within the transaction that
     // stores them, and their numbers kept first: a move broken off after the log's commit finds
     // them there and stores none of them twice.
+    std::optional<WaitingRowsFile::Error> numberFailed;
     const auto number = [&] {
         std::vector<WaitingRowsFile::Numbering> numbering;
         std::int32_t next = 0;
@@ -531,7 +533,12 @@ RequestLogWriter::Step RequestLogWriter::MoveKept() {
             numbering.push_back({front[i].seq, row.id, next++});
         }
         if (numbering.empty()) return;
-        kept_->Number(numbering);
+        try {
+            kept_->Number(numbering);
+        } catch (const WaitingRowsFile::Error& e) {
+            numberFailed = e;
+            throw;
+        }
         std::size_t n = 0;
         for (std::size_t i = 0; i < rows.size() && n < numbering.size(); ++i) {
             Row& row = rows[i];
@@ -545,6 +552,10 @@ RequestLogWriter::Step RequestLogWriter::MoveKept() {
         }
     };
     const std::size_t done = WriteTogether(rows, number);
+    if (done == 0 && numberFailed && numberFailed->Damaged()) {
+        SetAsideKept(*numberFailed);
+        return Step::Moved;
+    }
     if (done == 0) return Step::Locked;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < done; ++i) bytes += BytesOf(rows[i]);

@@ -178,6 +178,13 @@ private:
     bool RequestLogFull() const;
     QPointer<RequestLogWriter> watchedLog_;  // whose fullness pauses accepting
     bool readingPaused_ = false;
+    // While rows wait for the log, what connections have sent and is not yet kept counts
+    // against the bound too: a connection whose input passes the room left is not read from
+    // until the move of the rows has made room (AdmitHeldReading), a few at a time.
+    std::vector<ConnectionId> heldReading_;
+    std::size_t UnkeptInput() const;
+    void HoldReadingPastRoom(std::int16_t index);
+    void AdmitHeldReading();
     struct HeldFrame {
         ConnectionId id;
         std::shared_ptr<std::string> text;  // the answer's text itself, shared with its row

@@ -442,7 +442,7 @@ TEST_F(RequestLog, RowsLeftWaitingAreMovedInByTheNextRunEachOnce) {
             server_->InsertRequest("10.1.2.3", R"({"Action":")" + action + R"(","MobileNo":"98"}<EOF>)"),
             R"({"Answer":")" + action + R"("}<EOF>)");
     const std::string waiting = server_->LogWriter().WaitingFile();
-    EXPECT_EQ(server_->LogWriter().Stop(), 6u);  // three rows, three answers
+    EXPECT_EQ(server_->LogWriter().Stop().kept, 6u);  // three rows, three answers
     server_.reset();
     other->Run("COMMIT;");
     other.reset();

@@ -21,13 +21,11 @@ std::atomic<int> running{0};
 }  // namespace
 
 int MirrorImport::Slots() {
-    static const int slots = [] {
-        cpu_set_t cpus;
-        CPU_ZERO(&cpus);
-        const int usable = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-        return usable > 1 ? usable - 1 : 1;
-    }();
-    return slots;
+    // Looked up each time (one system call): the cores this thread may use can be changed.
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    return usable > 1 ? usable - 1 : 1;
 }
 
 bool MirrorImport::SlotFree() { return running.load() < Slots(); }

@@ -7,6 +7,7 @@
 #include "ServerEngine.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/MirrorFolder.h"
+#include "platform/db/access/AccessMirror.h"
 #include "platform/json/BuildJSONString.h"
 #include "platform/json/Json.h"
 #include "platform/text/AsciiCase.h"
@@ -77,6 +78,9 @@ bool RequestHandler::ProcessRequest(std::int16_t index, const std::string& text)
 }
 
 std::string RequestHandler::Process(const JsonObject& request) {
+    // Nothing is imported on the event loop: reads_ has read what the request needed, and a
+    // file without an up-to-date copy (one changed again meanwhile) is served from its last.
+    db::AccessMirror::NoImportHere watched;
     // The processor goes as the answer is made: what it held is not needed while the answer waits.
     return factory_(engine_.Setup(), engine_.lTestingMode)->GetData(request);
 }
@@ -107,9 +111,10 @@ bool RequestHandler::WaitForCompanyFiles(std::int16_t index, const std::string& 
     } catch (const std::exception&) {
         return false;  // the processor meets the same error and answers it
     }
-    return reads_->WaitFor(std::move(files), mirrors, [this, id = engine_.Table().Id(index), request, requestID] {
-        AnswerAfterWait(id, request, requestID);
-    });
+    const ConnectionId id = engine_.Table().Id(index);
+    return reads_->WaitFor(
+        std::move(files), mirrors, [this, id] { return engine_.SlotOf(id) != nullptr; },
+        [this, id, request, requestID] { AnswerAfterWait(id, request, requestID); });
 }
 
 void RequestHandler::AnswerAfterWait(const ConnectionId& id, const JsonObject& request, std::int32_t requestID) {

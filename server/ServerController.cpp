@@ -10,6 +10,7 @@
 #include "RequestProcessor.h"
 #include "ServerEngine.h"
 #include "platform/RuntimeError.h"
+#include "platform/db/access/AccessMirror.h"
 #include "setup/Clock.h"
 #include "setup/ProgramConfig.h"
 #include "setup/RequestLogWriter.h"
@@ -60,6 +61,8 @@ int ServerController::ShowBox(const std::string& text, int style, bool untitled)
 void ServerController::Activate() {
     if (lActivated || activating_) return;
     activating_ = true;
+    // Temporary copies that an earlier run left (a crash, a stop during a read) go first.
+    db::AccessMirror::RemoveLeftovers(setup_->MirrorFolder());
     // The first load that fails has reported through the settings object's message.
     if (!setup_->GetLocations() || !setup_->GetSettings() || !setup_->GetCompanyList() || !setup_->CheckLogData()) {
         activating_ = false;

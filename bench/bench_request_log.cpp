@@ -32,9 +32,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTcpServer>
 
 #include <algorithm>
 #include <atomic>
@@ -48,8 +45,7 @@
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "ProgramRun.h"
 #include "demo/Installation.h"
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
@@ -67,7 +63,7 @@ using orv::test::OneFrame;
 using SteadyClock = std::chrono::steady_clock;
 namespace fsys = std::filesystem;
 
-std::string Mobile(int i) { return "99000" + std::to_string(10000 + i); }
+std::string Mobile(int i) { return bench::MobileOf(i); }
 std::string Imei(int i) { return "IMEI" + std::to_string(i); }
 
 double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -109,114 +105,19 @@ void ResetPeak(qint64 pid) {
     out << "5";
 }
 
-// The app-version download the program makes as it starts, served from a thread of its own.
-class VersionServer {
-public:
-    VersionServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 16);
-        socklen_t size = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] {
-            for (int peer; (peer = ::accept(fd_, nullptr, nullptr)) >= 0;) {
-                std::string request;
-                char buf[4096];
-                for (ssize_t n; request.find("\r\n\r\n") == std::string::npos && (n = ::recv(peer, buf, sizeof buf, 0)) > 0;)
-                    request.append(buf, static_cast<std::size_t>(n));
-                const std::string page = "HTTP/1.1 200 OK\r\nContent-Length: 40\r\nConnection: close\r\n\r\n"
-                                         "AndroidVersion=2.4.0\r\niOSVersion=2.4.0\r\n";
-                ::send(peer, page.data(), page.size(), MSG_NOSIGNAL);
-                ::close(peer);
-            }
-        });
-    }
-    ~VersionServer() {
-        ::shutdown(fd_, SHUT_RDWR);
-        ::close(fd_);
-        thread_.join();
-    }
-    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-    std::thread thread_;
-};
-
-VersionServer& Versions() {
-    static VersionServer server;
-    return server;
-}
-
 // A demo installation: its program folder takes the program and a settings file that allows
 // `mobiles` mobiles on a free port.
-struct Installation {
-    demo::InstallationInfo info;
-    quint16 port = 0;
-};
+using Installation = bench::ProgramInstallation;
+using Running = bench::RunningProgram;
 
 Installation Prepare(const std::string& name, int scale, int mobiles) {
     const fsys::path root = qEnvironmentVariableIsSet("ORVANDEL_BENCH_DIR")
                                 ? fsys::path(qEnvironmentVariable("ORVANDEL_BENCH_DIR").toStdString())
                             : sizes.smoke ? fsys::path(QDir::tempPath().toStdString()) / "bench-request-log"
                                           : fsys::path(ORVANDEL_BINARY_DIR) / "bench-data";
-    const fsys::path dir = root / name;
-    fsys::remove_all(dir);
-    fsys::create_directories(dir);
-    Installation in;
-    in.info = demo::WriteInstallation(dir.string(), scale, 5);
-    const std::string program = in.info.programFolder + "/OrvandelMobileClient";
-    QFile::remove(QString::fromStdString(program));
-    QFile::copy(qEnvironmentVariable("ORVANDEL_CLIENT_PROGRAM", ORVANDEL_CLIENT_PROGRAM), QString::fromStdString(program));
-    fs::WriteText(in.info.programFolder + "/OrvandelMobileClient.ini",
-                  "[General]\nAppVersionBaseUrl=" + Versions().BaseUrl() + "\n");
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    in.port = probe.serverPort();
-    probe.close();
-    auto settings = nlohmann::ordered_json::parse(fs::ReadText(in.info.settingsFilePath));
-    settings["StaticIP"] = true;
-    settings["AutoStart"] = true;
-    settings["LocalPort"] = std::to_string(in.port);
-    settings["Mobiles"] = nlohmann::ordered_json::array();
-    for (int i = 0; i < mobiles; ++i) settings["Mobiles"].push_back({Mobile(i), "", nlohmann::ordered_json::array(), 0, ""});
-    fs::WriteText(in.info.settingsFilePath, settings.dump(2));
-    return in;
+    return bench::PrepareProgram((root / name).string(), scale, mobiles,
+                                 qEnvironmentVariable("ORVANDEL_CLIENT_PROGRAM", ORVANDEL_CLIENT_PROGRAM).toStdString());
 }
-
-// The program started offscreen on an installation, ended when this goes.
-class Running {
-public:
-    explicit Running(const Installation& in) : port_(in.port) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        process_.setProcessEnvironment(environment);
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.start(QString::fromStdString(in.info.programFolder + "/OrvandelMobileClient"), {});
-        process_.waitForStarted();
-        std::string answer;
-        const auto until = SteadyClock::now() + std::chrono::seconds(120);
-        while (!Exchange(port_, "{}<EOF>", answer, 5) && SteadyClock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ~Running() {
-        process_.terminate();
-        if (!process_.waitForFinished(60000)) process_.kill();
-        process_.waitForFinished();
-    }
-    qint64 Pid() const { return process_.processId(); }
-    quint16 Port() const { return port_; }
-
-private:
-    QProcess process_;
-    quint16 port_;
-};
 
 std::string RequestOf(int mobile, const std::string& action, const Installation& in,
                       const std::vector<std::pair<std::string, std::string>>& more = {}) {

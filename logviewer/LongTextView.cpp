@@ -27,7 +27,11 @@ void LongTextView::setPlainText(const QString& text) { SetUtf8Text(text.toStdStr
 
 void LongTextView::SetUtf8Text(std::string text) {
     text_ = std::move(text);
-    starts_.assign(1, 0);
+    // The lines are counted first, so that their starts take their room once.
+    starts_.clear();
+    starts_.shrink_to_fit();
+    starts_.reserve(1 + static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n')));
+    starts_.push_back(0);
     widestLine_ = 0;
     // A line has no more characters than bytes: only one longer than the widest so far is
     // counted, and the others are passed at the speed of the search for their ends.
@@ -45,7 +49,6 @@ void LongTextView::SetUtf8Text(std::string text) {
         start = end + 1;
         starts_.push_back(static_cast<std::uint32_t>(start));
     }
-    starts_.shrink_to_fit();
     anchor_ = cursor_ = 0;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);

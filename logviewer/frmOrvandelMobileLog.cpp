@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 #include "logviewer/DateBox.h"
 #include "logviewer/DateRangeCheck.h"
@@ -30,6 +31,7 @@
 #include "widgets/BusyCursor.h"
 #include "widgets/ButtonDelegate.h"
 #include "widgets/CellTips.h"
+#include "widgets/FocusFrame.h"
 #include "widgets/KeyboardButtons.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ProgramGuard.h"
@@ -240,6 +242,7 @@ void frmOrvandelMobileLog::BuildGrid(QWidget* frame) {
     connect(filterBar_, &FilterHeader::filterChanged, this, &frmOrvandelMobileLog::TDBGrid_FilterChange);
 
     new CellTips(TDBGrid_, 1000);
+    new FocusFrame(TDBGrid_);
     // However small the window is made, a couple of rows show under the headings and the
     // filter bar, above the sideways scroll bar.
     TDBGrid_->setMinimumHeight(filterBar_->sizeHint().height() + 2 * TDBGrid_->verticalHeader()->defaultSectionSize() +
@@ -418,6 +421,8 @@ void frmOrvandelMobileLog::TDBGrid_HeadClick(int ColIndex) {
     if (!Setup_ || ColIndex < 0 || ColIndex >= kColumnCount) return;
     if (QString::fromLatin1(kColumns[ColIndex].dataField).compare(kButtonField, Qt::CaseInsensitive) == 0) return;
     try {
+        // A hundred thousand rows take a moment to sort.
+        BusyCursor busy;
         Setup_->Sort(static_cast<std::int16_t>(ColIndex));
     } catch (const std::exception& e) {
         ShowError(e);
@@ -434,22 +439,11 @@ void frmOrvandelMobileLog::TDBGrid_ButtonClick(const QModelIndex& index) {
             TDBGrid_->setCurrentIndex(index);
             const std::int32_t requestID =
                 Setup_->xLogData(gridModel_->TableRow(index.row()), clsSetup::LogCol::RequestID).ToLong();
-            text = Setup_->GetRequestAndResponse(requestID);
+            // Lines end in a line feed alone, as the text window takes them.
+            text = Setup_->GetRequestAndResponse(requestID, "\n");
         } catch (const std::exception& e) {
             ShowError(e);
             return;
-        }
-        // Lines end in a line feed alone, closed up in place: the text after each carriage
-        // return (the titles' few) is moved whole, to just before where it stood.
-        if (size_t cr = text.find("\r\n"); cr != std::string::npos) {
-            auto kept = text.begin() + static_cast<std::ptrdiff_t>(cr);
-            do {
-                const size_t from = cr + 1;
-                cr = text.find("\r\n", from);
-                const auto end = cr == std::string::npos ? text.end() : text.begin() + static_cast<std::ptrdiff_t>(cr);
-                kept = std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), end, kept);
-            } while (cr != std::string::npos);
-            text.erase(kept, text.end());
         }
     }
     frmMemo::GetMemo(this, std::move(text), QStringLiteral("Request and Response Text"), false, false);
@@ -465,6 +459,7 @@ void frmOrvandelMobileLog::tmrTimer_Timer() {
     tmrTimer_->stop();
     if (!Setup_) return;
     TDBGrid_->setUpdatesEnabled(false);
+    std::optional<BusyCursor> busy(std::in_place);  // every row is looked at, then sorted
     try {
         QStringList texts;
         for (int c = 0; c < kColumnCount; ++c) texts << filterBar_->FilterText(c);
@@ -472,10 +467,12 @@ void frmOrvandelMobileLog::tmrTimer_Timer() {
         const int column = TDBGrid_->currentIndex().column();
         const int typingIn = filterBar_->FocusedFilterColumn();
         Setup_->SetFilter(filter);
+        busy.reset();
         TDBGrid_->setUpdatesEnabled(true);
         if (column >= 0) SetCurrentColumn(column);
         if (typingIn >= 0) filterBar_->FilterBox(typingIn)->setFocus(Qt::OtherFocusReason);
     } catch (const std::exception& e) {
+        busy.reset();
         TDBGrid_->setUpdatesEnabled(true);
         ShowError(e);
     }

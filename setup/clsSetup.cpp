@@ -568,23 +568,33 @@ void clsSetup::UpdateRequest(std::int32_t pRequestID, std::shared_ptr<const std:
 void clsSetup::GetLogData(double pStartDate, double pLastDate) {
     xLogData.Clear();
     xFilteredLogData.Clear();
+    // The days asked for lie within these bounds whatever the time of day (a date before 1900
+    // counts its time backwards): they let SQLite take the index on RequestDateTime to the
+    // range instead of reading the whole log.
+    const std::string within = "LogData.RequestDateTime >= #" + FormatDateSql(pStartDate - 1) +
+                               "# AND LogData.RequestDateTime < #" + FormatDateSql(pLastDate + 1) + "# ";
     const std::string sql =
         "SELECT LogData.RequestID, LogData.RequestDateTime, LogData.Action, LogData.MobileNo, LogData.UserID, "
         "LogData.FolderName, LogData.IPAddress, LogData.ResponseDateTime, 'Click Button' AS RequestAndResponse "
         "FROM LogData "
-        "WHERE "
+        "WHERE " + within + "AND "
         "DateValue(LogData.RequestDateTime) >= #" + FormatDateSql(pStartDate) + "# AND "
         "DateValue(LogData.RequestDateTime) <= #" + FormatDateSql(pLastDate) + "# "
         "ORDER BY "
         "LogData.RequestDateTime DESC ";
     try {
         OpenConnection(cLogDatabaseFilePathName);
-        db_->rsData.Open(sql, db_->cnnDatabase);
-        if (!db_->rsData.Eof()) {
-            XArray rows = db_->rsData.GetRows();
-            xLogData.ReDim(0, rows.UpperBound(1), 0, kLogColumns - 1);
-            for (int r = 0; r <= rows.UpperBound(1); ++r)
-                for (int c = 0; c < kLogColumns; ++c) xLogData(r, c) = rows(r, c);
+        db::Recordset& rs = db_->rsData;
+        // The table takes its room once: the rows are counted on the index first, which costs
+        // far less than moving a hundred thousand rows every time the table outgrows its room.
+        rs.Open("SELECT Count(*) AS N FROM LogData WHERE " + within, db_->cnnDatabase);
+        xLogData.ReserveRows(rs.Eof() ? 0 : rs.FieldValue(0).ToLong());
+        rs.Close();
+        // Each value goes from where SQLite holds it straight into its cell.
+        rs.OpenForward(sql, db_->cnnDatabase);
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const int row = xLogData.AppendRow();
+            for (int c = 0; c < kLogColumns; ++c) xLogData(row, c) = rs.FieldView(c).ToVariant();
         }
         nSortColumnNo = LogCol::RequestDateTime;
         eSortOrder = 1;
@@ -596,7 +606,9 @@ void clsSetup::GetLogData(double pStartDate, double pLastDate) {
     CloseConnection();
 }
 
-std::string clsSetup::GetRequestAndResponse(std::int32_t pRequestID) {
+std::string clsSetup::GetRequestAndResponse(std::int32_t pRequestID) { return GetRequestAndResponse(pRequestID, kCrLf); }
+
+std::string clsSetup::GetRequestAndResponse(std::int32_t pRequestID, std::string_view pLineBreak) {
     std::string result;
     try {
         OpenConnection(cLogDatabaseFilePathName);
@@ -611,9 +623,9 @@ std::string clsSetup::GetRequestAndResponse(std::int32_t pRequestID) {
             // Both indented straight into the result, in room enough for the indenting of
             // short members: pages never written cost nothing.
             result.reserve(64 + 2 * (request.size() + response.size()));
-            result.append("Request : ").append(kCrLf).append("=========").append(kCrLf);
+            result.append("Request : ").append(pLineBreak).append("=========").append(pLineBreak);
             AppendIndentedFirstObject(result, request);
-            result.append(kCrLf).append(kCrLf).append("Response : ").append(kCrLf).append("==========").append(kCrLf);
+            result.append(pLineBreak).append(pLineBreak).append("Response : ").append(pLineBreak).append("==========").append(pLineBreak);
             // A request that got no answer shows its request and an empty answer.
             if (!response.empty()) AppendIndentedFirstObject(result, response);
         }

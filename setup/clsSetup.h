@@ -159,6 +159,10 @@ public:
     // pStartDate, pLastDate: serial dates; both days are included whole.
     void GetLogData(double pStartDate, double pLastDate);
     std::string GetRequestAndResponse(std::int32_t pRequestID);
+    // The same with the titles' lines ended by pLineBreak (the indented texts' own lines end
+    // in a line feed): a view that takes line feeds alone gets the text as it shows it,
+    // without a pass over tens of megabytes to close up the titles' carriage returns.
+    std::string GetRequestAndResponse(std::int32_t pRequestID, std::string_view pLineBreak);
     void Sort(std::int16_t pCol);
     void SetFilter(const std::string& pFilterText);
     static std::int32_t xAryCopy(const XArray& pSourceArray, XArray& pTargetArray, std::int32_t pStartRow,

@@ -3,11 +3,30 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <string_view>
 #include <unordered_map>
 
 #include "../RuntimeError.h"
 
 namespace orv {
+
+namespace {
+
+int CompareTexts(std::string_view x, std::string_view y, bool noCase) {
+    if (!noCase) {
+        const int c = x.compare(y);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    const size_t n = std::min(x.size(), y.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int a = std::tolower(static_cast<unsigned char>(x[i]));
+        const int b = std::tolower(static_cast<unsigned char>(y[i]));
+        if (a != b) return static_cast<unsigned char>(a) < static_cast<unsigned char>(b) ? -1 : 1;
+    }
+    return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+}
+
+}  // namespace
 
 std::uint64_t XArray::NewTable() {
     static std::atomic<std::uint64_t> last{0};
@@ -16,14 +35,14 @@ std::uint64_t XArray::NewTable() {
 
 // A copy starts a table of its own, at its first revision; the table moved from is left empty.
 XArray::XArray(const XArray& other)
-    : rowLB_(other.rowLB_), colLB_(other.colLB_), rows_(other.rows_), cols_(other.cols_), data_(other.data_),
+    : rowLB_(other.rowLB_), colLB_(other.colLB_), rows_(other.rows_), cols_(other.cols_), cells_(other.cells_),
       columnEdited_(static_cast<size_t>(cols_)) {}
 
 XArray::XArray(XArray&& other) noexcept
     : rowLB_(other.rowLB_), colLB_(other.colLB_), rows_(other.rows_), cols_(other.cols_),
-      data_(std::move(other.data_)), columnEdited_(static_cast<size_t>(cols_)) {
+      cells_(std::move(other.cells_)), columnEdited_(static_cast<size_t>(cols_)) {
     other.rows_ = 0;
-    other.data_.clear();
+    other.cells_.clear();
     other.ShapeEdited();
 }
 
@@ -35,12 +54,12 @@ XArray& XArray::operator=(const XArray& other) {
 XArray& XArray::operator=(XArray&& other) noexcept {
     if (this == &other) return *this;
     rowLB_ = other.rowLB_, colLB_ = other.colLB_, rows_ = other.rows_, cols_ = other.cols_;
-    data_ = std::move(other.data_);
+    cells_ = std::move(other.cells_);
     table_ = NewTable();
     edits_ = shapeEdited_ = 0;
     columnEdited_.assign(static_cast<size_t>(cols_), 0);
     other.rows_ = 0;
-    other.data_.clear();
+    other.cells_.clear();
     other.ShapeEdited();
     return *this;
 }
@@ -53,20 +72,26 @@ XArray::Revision XArray::Edited(int col) const {
 
 void XArray::ReDim(int rowLB, int rowUB, int colLB, int colUB) {
     ShapeEdited();
-    int rows = std::max(0, rowUB - rowLB + 1);
-    int cols = std::max(0, colUB - colLB + 1);
-    std::vector<std::vector<Variant>> next(static_cast<size_t>(rows), std::vector<Variant>(static_cast<size_t>(cols)));
-    for (int r = 0; r < rows; ++r) {
-        int oldR = rowLB + r - rowLB_;
-        if (oldR < 0 || oldR >= rows_) continue;
-        for (int c = 0; c < cols; ++c) {
-            int oldC = colLB + c - colLB_;
-            if (oldC < 0 || oldC >= cols_) continue;
-            next[static_cast<size_t>(r)][static_cast<size_t>(c)] =
-                std::move(data_[static_cast<size_t>(oldR)][static_cast<size_t>(oldC)]);
+    const int rows = std::max(0, rowUB - rowLB + 1);
+    const int cols = std::max(0, colUB - colLB + 1);
+    if (rowLB == rowLB_ && colLB == colLB_ && cols == cols_) {
+        // The same columns from the same first row: rows are added or dropped at the end.
+        cells_.resize(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+        if (rows == 0) cells_.shrink_to_fit();
+    } else {
+        std::vector<Variant> next(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+        for (int r = 0; r < rows; ++r) {
+            const int oldR = rowLB + r - rowLB_;
+            if (oldR < 0 || oldR >= rows_) continue;
+            for (int c = 0; c < cols; ++c) {
+                const int oldC = colLB + c - colLB_;
+                if (oldC < 0 || oldC >= cols_) continue;
+                next[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)] =
+                    std::move(cells_[static_cast<size_t>(oldR) * static_cast<size_t>(cols_) + static_cast<size_t>(oldC)]);
+            }
         }
+        cells_ = std::move(next);
     }
-    data_ = std::move(next);
     rowLB_ = rowLB;
     colLB_ = colLB;
     rows_ = rows;
@@ -81,27 +106,32 @@ void XArray::CheckCell(int row, int col) const {
 
 const Variant& XArray::Value(int row, int col) const {
     CheckCell(row, col);
-    return data_[static_cast<size_t>(row - rowLB_)][static_cast<size_t>(col - colLB_)];
+    return cells_[At(row, col)];
 }
 
 Variant& XArray::Value(int row, int col) {
     CheckCell(row, col);
     columnEdited_[static_cast<size_t>(col - colLB_)] = ++edits_;
-    return data_[static_cast<size_t>(row - rowLB_)][static_cast<size_t>(col - colLB_)];
+    return cells_[At(row, col)];
 }
 
 int XArray::AppendRow() {
     ShapeEdited();
-    data_.emplace_back(static_cast<size_t>(cols_));
+    cells_.resize(cells_.size() + static_cast<size_t>(cols_));
     ++rows_;
     return UpperBound(1);
+}
+
+void XArray::ReserveRows(int rows) {
+    if (rows > rows_) cells_.reserve(static_cast<size_t>(rows) * static_cast<size_t>(cols_));
 }
 
 void XArray::InsertRows(int at, int count) {
     if (count <= 0) return;
     ShapeEdited();
     if (at < rowLB_ || at > rowLB_ + rows_) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
-    data_.insert(data_.begin() + (at - rowLB_), static_cast<size_t>(count), std::vector<Variant>(static_cast<size_t>(cols_)));
+    cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(at - rowLB_) * static_cast<size_t>(cols_)),
+                  static_cast<size_t>(count) * static_cast<size_t>(cols_), Variant());
     rows_ += count;
 }
 
@@ -109,7 +139,8 @@ void XArray::DeleteRows(int at, int count) {
     if (count <= 0) return;
     ShapeEdited();
     if (at < rowLB_ || at + count > rowLB_ + rows_) throw RuntimeError(err::SubscriptOutOfRange, "Subscript out of range");
-    data_.erase(data_.begin() + (at - rowLB_), data_.begin() + (at - rowLB_ + count));
+    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(at - rowLB_) * static_cast<size_t>(cols_));
+    cells_.erase(first, first + static_cast<std::ptrdiff_t>(static_cast<size_t>(count) * static_cast<size_t>(cols_)));
     rows_ -= count;
 }
 
@@ -130,17 +161,10 @@ int XArray::Compare(const Variant& a, const Variant& b, CompareType type) {
         double x = a.ToDouble(), y = b.ToDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    std::string x = a.ToText(), y = b.ToText();
-    if (type == CompareType::TextNoCase) {
-        auto lower = [](std::string s) {
-            for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            return s;
-        };
-        x = lower(std::move(x));
-        y = lower(std::move(y));
-    }
-    int c = x.compare(y);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    const bool noCase = type == CompareType::TextNoCase;
+    // Texts are compared where they lie: a sort compares each cell many times.
+    if (a.Type() == VarType::String && b.Type() == VarType::String) return CompareTexts(a.RawString(), b.RawString(), noCase);
+    return CompareTexts(a.ToText(), b.ToText(), noCase);
 }
 
 int XArray::Find(int startRow, int col, const Variant& v, CompareType type) const {
@@ -151,19 +175,40 @@ int XArray::Find(int startRow, int col, const Variant& v, CompareType type) cons
     return -1;
 }
 
-void XArray::QuickSort(int rowStart, int rowEnd, int col, SortOrder order, CompareType type) {
+void XArray::QuickSort(int rowStart, int rowEnd, int col, SortOrder sortOrder, CompareType type) {
     rowStart = std::max(rowStart, rowLB_);
     rowEnd = std::min(rowEnd, rowLB_ + rows_ - 1);
     if (rowEnd <= rowStart) return;
     CheckCell(rowStart, col);
     ShapeEdited();
-    size_t c = static_cast<size_t>(col - colLB_);
-    auto first = data_.begin() + (rowStart - rowLB_);
-    auto last = data_.begin() + (rowEnd - rowLB_ + 1);
-    std::stable_sort(first, last, [&](const std::vector<Variant>& x, const std::vector<Variant>& y) {
-        int r = Compare(x[c], y[c], type);
-        return order == SortOrder::Ascending ? r < 0 : r > 0;
+    // The rows' order is found on their numbers, then each row is moved once, following the
+    // cycles of the new order with one row's cells held aside.
+    const int count = rowEnd - rowStart + 1;
+    std::vector<int> order(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) order[static_cast<size_t>(i)] = rowStart + i;
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        const int r = Compare(cells_[At(x, col)], cells_[At(y, col)], type);
+        return sortOrder == SortOrder::Ascending ? r < 0 : r > 0;
     });
+    const size_t width = static_cast<size_t>(cols_);
+    std::vector<Variant> held(width);
+    std::vector<bool> placed(static_cast<size_t>(count));
+    auto row = [&](int tableRow) { return cells_.begin() + static_cast<std::ptrdiff_t>(At(tableRow, colLB_)); };
+    for (int start = 0; start < count; ++start) {
+        if (placed[static_cast<size_t>(start)] || order[static_cast<size_t>(start)] == rowStart + start) continue;
+        std::move(row(rowStart + start), row(rowStart + start) + static_cast<std::ptrdiff_t>(width), held.begin());
+        int to = start;
+        for (;;) {
+            placed[static_cast<size_t>(to)] = true;
+            const int from = order[static_cast<size_t>(to)] - rowStart;
+            if (from == start) {
+                std::move(held.begin(), held.end(), row(rowStart + to));
+                break;
+            }
+            std::move(row(rowStart + from), row(rowStart + from) + static_cast<std::ptrdiff_t>(width), row(rowStart + to));
+            to = from;
+        }
+    }
 }
 
 const std::vector<int>& RowsWithText(const XArray& table, int col, const std::string& text) {

@@ -52,6 +52,8 @@ public:
 
     // Adds a row of Empty cells after the last one; returns its index.
     int AppendRow();
+    // Room for this many rows in all, so that rows appended up to it are not moved.
+    void ReserveRows(int rows);
     void InsertRows(int at, int count);
     void DeleteRows(int at, int count);
     void Clear() { ReDim(rowLB_, rowLB_ - 1, colLB_, UpperBound(2)); }
@@ -66,9 +68,14 @@ public:
 
 private:
     void CheckCell(int row, int col) const;
+    size_t At(int row, int col) const {
+        return static_cast<size_t>(row - rowLB_) * static_cast<size_t>(cols_) + static_cast<size_t>(col - colLB_);
+    }
     static std::uint64_t NewTable();
     int rowLB_ = 0, colLB_ = 0, rows_ = 0, cols_ = 0;
-    std::vector<std::vector<Variant>> data_;  // rows of cells
+    // The cells row after row, in one block: a table of a hundred thousand rows is one
+    // allocation, not one per row.
+    std::vector<Variant> cells_;
     std::uint64_t table_ = NewTable();
     std::uint64_t edits_ = 0;       // counts every change; each one below is one of its values
     std::uint64_t shapeEdited_ = 0;  // the last change of bounds, rows or order

@@ -1,17 +1,16 @@
 #include "EditGrid.h"
 
-#include <QApplication>
 #include <QChildEvent>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QStyle>
 
 #include <algorithm>
 #include <numeric>
 
 #include "widgets/CellTips.h"
+#include "widgets/FocusFrame.h"
 
 namespace orv {
 
@@ -30,10 +29,7 @@ EditGrid::EditGrid(QWidget* parent) : QTableView(parent) {
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int newWidth) { ColumnResized(column, newWidth); });
     new CellTips(this);
-    // The focus frame follows the keyboard into and out of the grid and its cell editor.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (Holds(old) != Holds(now)) update();
-    });
+    new FocusFrame(this);
 }
 
 void EditGrid::CommitPending() {
@@ -102,17 +98,6 @@ bool EditGrid::TakenByReceiver(QKeyEvent* event) {
     event->ignore();
     emit KeyPress(event);
     return event->isAccepted();
-}
-
-bool EditGrid::event(QEvent* event) {
-    const bool result = QTableView::event(event);
-    // Drawn over the grid's own frame, outside the cells, so that scrolling leaves it in place.
-    if (event->type() == QEvent::Paint && Holds(QApplication::focusWidget())) {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::Highlight));
-        for (int i = 0; i < std::max(1, frameWidth()); ++i) painter.drawRect(rect().adjusted(i, i, -1 - i, -1 - i));
-    }
-    return result;
 }
 
 QVector<int> EditGrid::LeastWidths() const {

@@ -36,7 +36,6 @@ protected:
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     // The least width of each column: its heading's, or its kept width for a whole column.
@@ -44,7 +43,6 @@ private:
     void FitGrowingColumn();
     void ColumnResized(int column, int newWidth);
     bool TakenByReceiver(QKeyEvent* event);
-    bool HasFocusWithin() const;
 
     int growing_ = -1;
     QVector<int> widths_;

@@ -1,6 +1,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -215,6 +216,40 @@ TEST_F(LoadedViewer, HeadingClicksSortAndMoveTheArrow) {
     EXPECT_TRUE(boxes_.empty());
 }
 
+// A heading click and a filter each show the wait cursor while the rows are sorted or looked
+// at, and it goes with the work.
+TEST_F(LoadedViewer, SortingAndFilteringShowTheWaitCursor) {
+    std::vector<std::optional<Qt::CursorShape>> whileWorking;
+    QObject::connect(form_->Setup(), &clsSetup::RebindGrid, form_.get(), [&] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        whileWorking.push_back(cursor ? std::optional(cursor->shape()) : std::nullopt);
+    });
+    ClickHeading(3);
+    TypeFilter(2, "log");
+    AwaitFilter();
+    EXPECT_EQ(whileWorking, (std::vector<std::optional<Qt::CursorShape>>{Qt::WaitCursor, Qt::WaitCursor}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Shown(2), (QStringList{"Login", "login"}));
+}
+
+// The grid shows that it has the keyboard, in its rows or in a box of its filter bar, as the
+// setup window's grids do: a frame of the selection's colour round it.
+TEST_F(LoadedViewer, TheGridWithTheKeyboardShowsIt) {
+    const QColor highlight = Grid()->palette().color(QPalette::Highlight);
+    auto framed = [&] {
+        const QImage shot = Grid()->grab().toImage();
+        return shot.pixelColor(0, shot.height() / 2) == highlight && shot.pixelColor(shot.width() / 2, 0) == highlight;
+    };
+    struct Case { QWidget* focus; bool framed; };
+    const Case cases[] = {
+        {form_->TDBDate(0), false}, {Grid(), true}, {Bar()->FilterBox(2), true}, {form_->cmdCommand(1), false}};
+    for (const auto& c : cases) {
+        c.focus->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(framed(), c.framed) << c.focus->metaObject()->className();
+    }
+}
+
 TEST_F(LoadedViewer, FilterAppliesAfterThePause) {
     TypeFilter(2, "LOG");
     // Nothing happens while typing goes on.
@@ -291,6 +326,10 @@ TEST_F(LoadedViewer, TextWindowForAnAnsweredAndAnUnansweredRequest) {
         EXPECT_TRUE(text.contains("\"Password\": \"")) << text.toStdString();
         EXPECT_FALSE(text.contains("\"pw\""));
         EXPECT_TRUE(text.endsWith(c.answer)) << text.toStdString();
+        // The component's text, its carriage returns closed up: the same bytes.
+        std::string stored = form_->Setup()->GetRequestAndResponse(Model()->index(c.row, 0).data().toInt());
+        stored.erase(std::remove(stored.begin(), stored.end(), '\r'), stored.end());
+        EXPECT_EQ(text.toStdString(), stored);
         EXPECT_TRUE(readOnly);
         EXPECT_FALSE(bold);
         EXPECT_FALSE(tabStop);

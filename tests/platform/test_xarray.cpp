@@ -3,6 +3,9 @@
 #include "platform/RuntimeError.h"
 #include "platform/table/XArray.h"
 
+#include <string>
+#include <vector>
+
 using namespace orv;
 
 TEST(XArray, ReDimKeepsDataAndBounds) {
@@ -39,6 +42,39 @@ TEST(XArray, FindAndSortByComparisonType) {
     x.QuickSort(0, 3, 1, XArray::SortOrder::Descending, XArray::CompareType::Date);
     EXPECT_EQ(x(0, 0).ToText(), "gamma");
     EXPECT_EQ(x(3, 0).ToText(), "alpha");
+}
+
+// Sorting part of a table moves whole rows, keeps equal cells in their order and leaves the
+// rows outside the part as they were, in either order and on any column.
+TEST(XArray, SortingMovesWholeRowsStably) {
+    constexpr int kRows = 300, kFrom = 17, kTo = 281;
+    for (const auto order : {XArray::SortOrder::Ascending, XArray::SortOrder::Descending}) {
+        XArray x(5, 5 + kRows - 1, 1, 3);
+        for (int i = 0; i < kRows; ++i) {
+            x(5 + i, 1) = (i * 37) % 11;
+            x(5 + i, 2) = "row " + std::to_string(i);
+            x(5 + i, 3) = i;
+        }
+        x.QuickSort(5 + kFrom, 5 + kTo, 1, order);
+        std::vector<bool> seen(kRows);
+        for (int r = 5; r < 5 + kRows; ++r) {
+            const int i = x(r, 3).ToLong();
+            ASSERT_FALSE(seen[static_cast<size_t>(i)]);
+            seen[static_cast<size_t>(i)] = true;
+            EXPECT_EQ(x(r, 2).ToText(), "row " + std::to_string(i));  // the row is whole
+            EXPECT_EQ(x(r, 1).ToLong(), (i * 37) % 11);
+            const bool inside = r - 5 >= kFrom && r - 5 <= kTo;
+            if (!inside) {
+                EXPECT_EQ(i, r - 5);
+            }
+            if (!inside || r - 5 == kFrom) continue;
+            const int before = x(r - 1, 1).ToLong(), now = x(r, 1).ToLong();
+            EXPECT_TRUE(order == XArray::SortOrder::Ascending ? before <= now : before >= now);
+            if (before == now) {
+                EXPECT_LT(x(r - 1, 3).ToLong(), i);  // stable
+            }
+        }
+    }
 }
 
 // Every way of changing a table moves its revision on, a read through a const table does

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "AccessMirror.h"
 #include "platform/db/DbError.h"
 
 extern char** environ;
@@ -26,7 +27,8 @@ namespace {
 // crowds the machine.
 constexpr long long kImportMemory = 256LL << 20;
 constexpr int kPollMs = 50;
-// The descriptor on which the program writes its error ("number:description").
+// The descriptor on which the program writes its error ("number:description"), or with a
+// copy written, a line for the run log.
 constexpr int kErrorFd = 3;
 
 // Set before main by some programs: kept where it is made on first use.
@@ -171,7 +173,10 @@ std::optional<ImportFailure> ImportProcess::Finish() {
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && endedFor_.empty()) return std::nullopt;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && endedFor_.empty()) {
+        if (!message_.empty()) AccessMirror::Log(message_);  // what the copy reads as Null
+        return std::nullopt;
+    }
     if (!endedFor_.empty()) return ImportFailure{Damaged(source_), false, endedFor_};
     if (WIFSIGNALED(status) && !CrashSignal(WTERMSIG(status)))
         return ImportFailure{Damaged(source_), false, "it was ended by signal " + std::to_string(WTERMSIG(status))};

@@ -281,12 +281,30 @@ TEST_F(AccessTest, ATableWithoutItsPageMapIsDamagedNotACrash) {
     }
 }
 
+// The Jet fixture with the properties of a catalogue row made a chain of pages that comes back
+// to its own page: the row's pointer to them (at 72537, a length with the flag of a single page)
+// loses its flag, and their row (page 36, row 1, at 3910) begins with the address of the next
+// page of the chain, its own.
+std::string PropertiesInCircles() {
+    std::string bytes = Bytes("DateTestDatabase.mdb");
+    bytes[72537 + 3] = 0x00;
+    bytes.replace(36 * 4096 + 3910, 4, std::string("\x01\x24\x00\x00", 4));
+    return bytes;
+}
+
 // A reader that would go in circles over a damaged catalogue (properties whose records do not
-// move it on) is stopped: the file is damaged, and the import never grows to its memory bound.
+// move it on, a chain of property pages that comes back to a page) is stopped: the file is
+// damaged, and the import never grows to its memory bound.
 TEST_F(AccessTest, TheImportStopsAtItsMemoryBound) {
     const std::string cut = Bytes("ASampleDatabase.accdb").substr(0, (133 - 26) * 4096);
-    std::string description;
-    EXPECT_EQ(OpenError(Write("loop.accdb", cut), &description), 3049) << description;
+    std::vector<std::string> lines;  // an import ended at a bound says so here
+    AccessMirror::SetLogSink(this, [&](const std::string& line) { lines.push_back(line); });
+    for (const auto& [name, bytes] : {std::pair{"loop.accdb", cut}, std::pair{"chain.mdb", PropertiesInCircles()}}) {
+        std::string description;
+        EXPECT_EQ(OpenError(Write(name, bytes), &description), 3049) << name << ": " << description;
+    }
+    AccessMirror::ClearLogSink(this);
+    EXPECT_TRUE(lines.empty()) << lines.front();
     rusage children{};
     ::getrusage(RUSAGE_CHILDREN, &children);
     rusage self{};

@@ -3,6 +3,7 @@
 #include <mdbtools.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -272,6 +273,7 @@ bool SoundProperties(const unsigned char* kkd, std::size_t len) {
         case 0x00: case 0x01: {  // the values: a header with a name, then records of 8 bytes and more
             if (blockSize < 6) return false;
             std::size_t at = 6 + Get16(block + 4);
+            if (at > blockSize) return false;  // the name runs past its block
             while (at < blockSize) {
                 if (blockSize - at < 8) return false;
                 const std::size_t record = Get16(block + at);
@@ -284,6 +286,22 @@ bool SoundProperties(const unsigned char* kkd, std::size_t len) {
             break;
         }
         pos += size;
+    }
+    return true;
+}
+
+// An object's properties (its LvProp, the column bound to a buffer of MDB_BIND_SIZE), read as
+// mdb_ole_read_full reads them, one page of the chain at a time, but over no more pages than the
+// file has: a longer chain passes a page twice and would go round for ever (a damaged file),
+// taking memory at every step. False then.
+bool ReadProperties(MdbHandle* mdb, MdbColumn* properties, std::size_t pages, std::string& out) {
+    char pointer[MDB_MEMO_OVERHEAD];
+    std::memcpy(pointer, properties->bind_ptr, sizeof pointer);
+    std::size_t len = mdb_ole_read(mdb, properties, pointer, MDB_BIND_SIZE);
+    out.assign(static_cast<const char*>(properties->bind_ptr), std::min<std::size_t>(len, MDB_BIND_SIZE));
+    for (std::size_t read = 1; (len = mdb_ole_read_next(mdb, properties, pointer)) != 0; ++read) {
+        if (read > pages) return false;
+        out.append(static_cast<const char*>(properties->bind_ptr), std::min<std::size_t>(len, MDB_BIND_SIZE));
     }
     return true;
 }
@@ -310,14 +328,17 @@ void CheckCatalog(MdbHandle* mdb, const std::string& path) {
         if (std::strcmp(c->name, "LvProp") == 0 && mdb_bind_column(table.def, static_cast<int>(i) + 1, bound.data(), &boundSize) > 0)
             properties = c;
     }
+    std::error_code ec;
+    const std::size_t pages = static_cast<std::size_t>(std::filesystem::file_size(path, ec) / mdb->fmt->pg_size);
+    std::string kkd;
     unsigned fetched = 0;
     mdb_rewind_table(table.def);
     while (mdb_fetch_row(table.def)) {
         if (++fetched > table.def->num_rows) Damaged(path);
         if (!properties || boundSize <= 0) continue;
-        std::size_t size = 0;
-        std::unique_ptr<void, decltype(&std::free)> kkd(mdb_ole_read_full(mdb, properties, &size), std::free);
-        if (kkd && !SoundProperties(static_cast<const unsigned char*>(kkd.get()), size)) Damaged(path);
+        if (!ReadProperties(mdb, properties, pages, kkd) ||
+            !SoundProperties(reinterpret_cast<const unsigned char*>(kkd.data()), kkd.size()))
+            Damaged(path);
     }
     if (fetched != table.def->num_rows) Damaged(path);
 }

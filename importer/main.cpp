@@ -3,7 +3,8 @@
 // end this program. Its error goes to descriptor 3 as "number:description"; the exit code is 0
 // when the copy is written. SECONDS is the caller's time limit: should the caller be gone, the
 // program ends itself a little after it. Running out of memory is no verdict on the file: it
-// ends with exit code 3 and no message.
+// ends with exit code 3 and no message. A copy written with a line for the run log (columns
+// read as Null) has that line on descriptor 3.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     if (argc != 4) return 2;
     ::alarm(static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)) + 5);
     try {
-        orv::db::AccessMirror::Build(argv[1], argv[2]);
+        Tell(orv::db::AccessMirror::Build(argv[1], argv[2]));
         return 0;
     } catch (const orv::RuntimeError& e) {
         Tell(std::to_string(e.Number()) + ":" + e.Description());

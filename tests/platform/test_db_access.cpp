@@ -288,12 +288,30 @@ TEST_F(AccessTest, ATableWithoutItsPageMapIsDamagedNotACrash) {
     }
 }
 
+// The Jet fixture with the properties of a catalogue row made a chain of pages that comes back
+// to its own page: the row's pointer to them (at 72537, a length with the flag of a single page)
+// loses its flag, and their row (page 36, row 1, at 3910) begins with the address of the next
+// page of the chain, its own.
+std::string PropertiesInCircles() {
+    std::string bytes = Bytes("DateTestDatabase.mdb");
+    bytes[72537 + 3] = 0x00;
+    bytes.replace(36 * 4096 + 3910, 4, std::string("\x01\x24\x00\x00", 4));
+    return bytes;
+}
+
 // A reader that would go in circles over a damaged catalogue (properties whose records do not
-// move it on) is stopped: the file is damaged, and the import never grows to its memory bound.
+// move it on, a chain of property pages that comes back to a page) is stopped: the file is
+// damaged, and the import never grows to its memory bound.
 TEST_F(AccessTest, TheImportStopsAtItsMemoryBound) {
     const std::string cut = Bytes("ASampleDatabase.accdb").substr(0, (133 - 26) * 4096);
-    std::string description;
-    EXPECT_EQ(OpenError(Write("loop.accdb", cut), &description), 3049) << description;
+    std::vector<std::string> lines;  // an import ended at a bound says so here
+    AccessMirror::SetLogSink(this, [&](const std::string& line) { lines.push_back(line); });
+    for (const auto& [name, bytes] : {std::pair{"loop.accdb", cut}, std::pair{"chain.mdb", PropertiesInCircles()}}) {
+        std::string description;
+        EXPECT_EQ(OpenError(Write(name, bytes), &description), 3049) << name << ": " << description;
+    }
+    AccessMirror::ClearLogSink(this);
+    EXPECT_TRUE(lines.empty()) << lines.front();
     rusage children{};
     ::getrusage(RUSAGE_CHILDREN, &children);
     rusage self{};
@@ -301,24 +319,65 @@ TEST_F(AccessTest, TheImportStopsAtItsMemoryBound) {
     EXPECT_LT(children.ru_maxrss, self.ru_maxrss + 320L * 1024) << "KB";
 }
 
-// A table definition whose column list cannot be right is damage, said as such, rather than a
-// copy with columns read as something else or an error of the copy's own engine.
-TEST_F(AccessTest, AColumnListThatCannotBeRightIsDamage) {
+// A column list that the reader cannot go on with (names read from elsewhere, a column without
+// a name of its own) is damage, said as such, rather than a copy with columns read as something
+// else or an error of the copy's own engine. A column of a type the reader does not know reads
+// as Null, with one line for the run log naming it; a fixed Binary column is read.
+TEST_F(AccessTest, AColumnListIsDamageOnlyWhenTheReaderCannotGoOn) {
     const std::size_t table = 18 * 4096;  // DateTest's definition
-    struct Case { const char* what; std::size_t at; char byte; };
-    const Case cases[] = {
-        {"a type byte that is no Jet type", table + 0x3f, 84},
-        {"a fixed column of a variable-length type", table + 0x3f, 9},
-        {"a column count that reads names from elsewhere", table + 0x33, 0x0c},
+    const std::size_t idType = table + 0x3f, timeColName = table + 0x10b, shortTextColLength = table + 0x131;
+    const auto ucs2 = [](const std::string& ascii) {
+        std::string out;
+        for (char c : ascii) out += std::string{c, '\0'};
+        return out;
     };
+    struct Case {
+        const char* what;
+        std::size_t at;
+        std::string bytes;
+        const char* query;  // counts 6 rows of a file that reads; none: damaged
+        const char* line;   // in the run log
+    };
+    const Case cases[] = {
+        {"a column count that reads names from elsewhere", table + 0x33, "\x0c", nullptr, nullptr},
+        {"two columns of one name, in other cases", timeColName, ucs2("DATECOL"), nullptr, nullptr},
+        {"a column without a name", shortTextColLength, std::string(1, '\0'), nullptr, nullptr},
+        {"a type byte that is no Jet type", idType, "\x54", "SELECT COUNT(*) AS N FROM DateTest WHERE IDCol IS NULL",
+         "' has columns of a type that is not read; they read as Null: DateTest.IDCol (type 84)."},
+        {"a Binary column flagged fixed", idType, "\x09",
+         "SELECT COUNT(*) AS N FROM DateTest WHERE IDCol IS NOT NULL AND DateCol IS NOT NULL", nullptr},
+    };
+    std::vector<std::string> lines;
+    AccessMirror::SetLogSink(this, [&](const std::string& line) { lines.push_back(line); });
     for (const auto& c : cases) {
+        lines.clear();
         std::string bytes = Bytes("DateTestDatabase.mdb");
-        bytes[c.at] = c.byte;
+        bytes.replace(c.at, c.bytes.size(), c.bytes);
+        const std::string file = Write(std::string("columns") + std::to_string(&c - cases) + ".mdb", bytes);
         std::string description;
-        EXPECT_EQ(OpenError(Write(std::string("columns") + std::to_string(&c - cases) + ".mdb", bytes), &description), 3049)
-            << c.what << ": " << description;
-        EXPECT_NE(description.find("is damaged and cannot be read."), std::string::npos) << c.what << ": " << description;
+        if (!c.query) {
+            EXPECT_EQ(OpenError(file, &description), 3049) << c.what << ": " << description;
+            EXPECT_NE(description.find("is damaged and cannot be read."), std::string::npos) << c.what << ": " << description;
+            continue;
+        }
+        try {
+            Connection cn;
+            cn.SetMirrorFolder(mirrors);
+            cn.Open(file);
+            Recordset rs;
+            rs.Open(c.query, cn);
+            EXPECT_EQ(rs["N"].RawInt(), 6) << c.what;
+        } catch (const RuntimeError& e) {
+            ADD_FAILURE() << c.what << ": " << e.Description();
+        }
+        if (c.line) {
+            ASSERT_EQ(lines.size(), 1u) << c.what;
+            EXPECT_NE(lines[0].find(c.line), std::string::npos) << c.what << ": " << lines[0];
+        } else {
+            EXPECT_TRUE(lines.empty()) << c.what << ": " << lines.front();
+        }
     }
+    AccessMirror::ClearLogSink(this);
 }
 
 // A failed import is not tried again while the file stays as it was; a changed file is.

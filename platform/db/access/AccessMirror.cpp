@@ -193,7 +193,7 @@ void Store(const fsys::path& temp, const fsys::path& mirror, const std::string& 
 
 }  // namespace
 
-void AccessMirror::Build(const std::string& accessPath, const std::string& target) {
+std::string AccessMirror::Build(const std::string& accessPath, const std::string& target) {
     const auto unwritable = [&] {
         return RuntimeError(dberr::CannotOpenFile, "Cannot write the copy of the Access file '" + accessPath +
                                                        "' in the folder for database copies '" +
@@ -211,7 +211,7 @@ void AccessMirror::Build(const std::string& accessPath, const std::string& targe
         return db;
     };
     try {
-        MdbImporter::Import(accessPath, open);
+        return MdbImporter::Import(accessPath, open);
     } catch (const RuntimeError& e) {
         if (e.Number() == dberr::CannotOpenFile || e.Number() == dberr::ReadOnly) throw unwritable();
         throw;
@@ -360,6 +360,8 @@ std::optional<MirrorJob> AccessMirror::Needed(const std::string& path, const Fil
         return std::nullopt;  // opening the file says so
     }
 }
+
+void AccessMirror::Log(const std::string& line) { LogLine(line); }
 
 void AccessMirror::SetLogSink(const void* owner, std::function<void(const std::string&)> sink) {
     std::lock_guard lock(sinkMutex);

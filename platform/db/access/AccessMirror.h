@@ -68,8 +68,10 @@ public:
     static void RemoveLeftovers(const std::string& folder);
 
     // Imports accessPath into a new SQLite file at target (in this process: the import program's
-    // work).
-    static void Build(const std::string& accessPath, const std::string& target);
+    // work). Returns a line for the run log about columns read as Null (MdbImporter), or "".
+    static std::string Build(const std::string& accessPath, const std::string& target);
+    // Hands a line to the run log (ImportProcess: the import program's line about its copy).
+    static void Log(const std::string& line);
     // Where lines for the run log go; owner tells whose sink to clear. No sink: lines are lost.
     static void SetLogSink(const void* owner, std::function<void(const std::string&)> sink);
     static void ClearLogSink(const void* owner);

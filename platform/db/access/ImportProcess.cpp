@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "AccessMirror.h"
 #include "platform/db/DbError.h"
 
 extern char** environ;
@@ -26,7 +27,8 @@ namespace {
 // A sound import needs a few MB; a reader gone in circles on a damaged file is ended before it
 // crowds the machine.
 constexpr long long kImportMemory = 256LL << 20;
-// The descriptor on which the program writes its error ("number:description").
+// The descriptor on which the program writes its error ("number:description"), or with a
+// copy written, a line for the run log.
 constexpr int kErrorFd = 3;
 // The import program's priority below its caller's: phones are answered first.
 constexpr int kNiceness = 10;
@@ -184,7 +186,10 @@ std::optional<ImportFailure> ImportProcess::Finish() {
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && endedFor_.empty()) return std::nullopt;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && endedFor_.empty()) {
+        if (!message_.empty()) AccessMirror::Log(message_);  // what the copy reads as Null
+        return std::nullopt;
+    }
     // Not the file's verdict: what happened, in the run log's words (about "it") and the phone's.
     const auto notTheFile = [&](const std::string& happened) {
         return ImportFailure{Damaged(source_), false, "it " + happened, "the import program " + happened};

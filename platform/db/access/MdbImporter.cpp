@@ -3,6 +3,7 @@
 #include <mdbtools.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,9 @@
 namespace orv::db {
 
 namespace {
+
+// The columns of a type the reader does not know that its note names; the others are counted.
+constexpr std::size_t kNamedUnknown = 10;
 
 struct Column {
     std::string name;
@@ -47,25 +51,20 @@ const char* DeclaredType(const MdbColumn& c) {
     }
 }
 
-// Whether a column's definition can be right: a name, a type that Jet has, and for a column
-// kept in the row's fixed part a type of that size (texts, memos, OLE objects and binary
-// data are kept in the variable part).
-bool SoundColumn(MdbHandle* mdb, const MdbColumn& c) {
-    if (c.name[0] == '\0') return false;
-    int size = 0;
+// Whether the reader knows the column's type. Others (BigInt, Date/Time Extended, the types of
+// later versions) read as Null; so do attachments and lists of values (complex columns, which
+// have no value of their own in the row), which only ACE files have: a complex column in an
+// older file is of a type unknown there.
+bool KnownType(MdbHandle* mdb, const MdbColumn& c) {
     switch (c.col_type) {
-    case MDB_BOOL: return true;  // kept in the null mask
-    case MDB_BYTE: size = 1; break;
-    case MDB_INT: size = 2; break;
-    case MDB_LONGINT: case MDB_FLOAT: size = 4; break;
-    case MDB_MONEY: case MDB_DOUBLE: case MDB_DATETIME: size = 8; break;
-    case MDB_REPID: size = 16; break;
-    case MDB_NUMERIC: size = 17; break;
-    case MDB_TEXT: case MDB_MEMO: case MDB_OLE: case MDB_BINARY: return !c.is_fixed;
-    case MDB_COMPLEX: return mdb->f->jet_version >= MDB_VER_ACCDB_2007;  // attachments, lists of values
-    default: return false;
+    case MDB_BOOL: case MDB_BYTE: case MDB_INT: case MDB_LONGINT: case MDB_MONEY: case MDB_FLOAT: case MDB_DOUBLE:
+    case MDB_DATETIME: case MDB_BINARY: case MDB_TEXT: case MDB_OLE: case MDB_MEMO: case MDB_REPID: case MDB_NUMERIC:
+        return true;
+    case MDB_COMPLEX:
+        return mdb->f->jet_version >= MDB_VER_ACCDB_2007;
+    default:
+        return false;
     }
-    return c.is_fixed && c.col_size == size;
 }
 
 std::string UpperAscii(std::string text) {
@@ -128,6 +127,10 @@ int BindField(MdbHandle* mdb, sqlite3_stmt* insert, int index, const Column& col
     if (f.is_null) return sqlite3_bind_null(insert, index);
     int start = f.start, size = f.siz;
     if (start < 0 || size < 0 || start + size > static_cast<int>(sizeof mdb->pg_buf)) return SQLITE_CORRUPT;
+    // A value of a fixed size may be kept in the row's variable part (Access does so with
+    // Numeric and Long columns), where an empty one stands for no value.
+    if (size == 0 && col.mdbType != MDB_TEXT && col.mdbType != MDB_MEMO && col.mdbType != MDB_BINARY)
+        return sqlite3_bind_null(insert, index);
     auto needs = [&](int n) { return size >= n; };
     switch (col.mdbType) {
     case MDB_BYTE:
@@ -165,7 +168,9 @@ int BindField(MdbHandle* mdb, sqlite3_stmt* insert, int index, const Column& col
     }
 }
 
-void ImportTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* target, const std::string& path) {
+// Copies one table; the columns of a type the reader does not know are added to unknown.
+void ImportTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* target, const std::string& path,
+                 std::vector<std::string>& unknown) {
     Table table;
     table.def = mdb_read_table(entry);
     if (!table.def || !mdb_read_columns(table.def)) Damaged(path);
@@ -176,7 +181,10 @@ void ImportTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* target, const 
     std::set<std::string> names;
     for (unsigned i = 0; i < t->num_cols; ++i) {
         auto* c = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
-        if (!SoundColumn(mdb, *c) || !names.insert(UpperAscii(c->name)).second) Damaged(path);
+        // A copy needs each column by a name of its own.
+        if (c->name[0] == '\0' || !names.insert(UpperAscii(c->name)).second) Damaged(path);
+        if (!KnownType(mdb, *c))
+            unknown.push_back(std::string(t->name) + "." + c->name + " (type " + std::to_string(c->col_type) + ")");
         Column col{c->name, c->col_type, DeclaredType(*c), c->col_scale, c->col_prec, c->col_num};
         if (i) {
             create += ", ";
@@ -245,7 +253,7 @@ std::size_t Get32(const unsigned char* at) {
 // records by the lengths they give, and a length that does not move it on (a damaged file)
 // sends it round for ever, taking memory at every step. Each record must hold at least its own
 // header and end within its block.
-bool SoundProperties(const unsigned char* kkd, std::size_t len, bool jet3) {
+bool SoundProperties(const unsigned char* kkd, std::size_t len) {
     // Other blocks the reader leaves alone.
     if (len < 4 || (std::memcmp(kkd, "KKD", 4) != 0 && std::memcmp(kkd, "MR2", 4) != 0)) return true;
     for (std::size_t pos = 4; pos < len;) {
@@ -255,18 +263,18 @@ bool SoundProperties(const unsigned char* kkd, std::size_t len, bool jet3) {
         const unsigned char* block = kkd + pos + 6;
         const std::size_t blockSize = size - 6;
         switch (Get16(kkd + pos + 4)) {
-        case 0x80:  // the names: each a length and its bytes
+        case 0x80:  // the names: each a length of 2 bytes (in every version) and its bytes
             for (std::size_t at = 0; at < blockSize;) {
-                const std::size_t head = jet3 ? 1 : 2;
-                if (blockSize - at < head) return false;
-                const std::size_t name = jet3 ? block[at] : Get16(block + at);
-                if (name > blockSize - at - head) return false;
-                at += head + name;
+                if (blockSize - at < 2) return false;
+                const std::size_t name = Get16(block + at);
+                if (name > blockSize - at - 2) return false;
+                at += 2 + name;
             }
             break;
         case 0x00: case 0x01: {  // the values: a header with a name, then records of 8 bytes and more
             if (blockSize < 6) return false;
             std::size_t at = 6 + Get16(block + 4);
+            if (at > blockSize) return false;  // the name runs past its block
             while (at < blockSize) {
                 if (blockSize - at < 8) return false;
                 const std::size_t record = Get16(block + at);
@@ -279,6 +287,22 @@ bool SoundProperties(const unsigned char* kkd, std::size_t len, bool jet3) {
             break;
         }
         pos += size;
+    }
+    return true;
+}
+
+// An object's properties (its LvProp, the column bound to a buffer of MDB_BIND_SIZE), read as
+// mdb_ole_read_full reads them, one page of the chain at a time, but over no more pages than the
+// file has: a longer chain passes a page twice and would go round for ever (a damaged file),
+// taking memory at every step. False then.
+bool ReadProperties(MdbHandle* mdb, MdbColumn* properties, std::size_t pages, std::string& out) {
+    char pointer[MDB_MEMO_OVERHEAD];
+    std::memcpy(pointer, properties->bind_ptr, sizeof pointer);
+    std::size_t len = mdb_ole_read(mdb, properties, pointer, MDB_BIND_SIZE);
+    out.assign(static_cast<const char*>(properties->bind_ptr), std::min<std::size_t>(len, MDB_BIND_SIZE));
+    for (std::size_t read = 1; (len = mdb_ole_read_next(mdb, properties, pointer)) != 0; ++read) {
+        if (read > pages) return false;
+        out.append(static_cast<const char*>(properties->bind_ptr), std::min<std::size_t>(len, MDB_BIND_SIZE));
     }
     return true;
 }
@@ -305,15 +329,17 @@ void CheckCatalog(MdbHandle* mdb, const std::string& path) {
         if (std::strcmp(c->name, "LvProp") == 0 && mdb_bind_column(table.def, static_cast<int>(i) + 1, bound.data(), &boundSize) > 0)
             properties = c;
     }
-    const bool jet3 = mdb->f->jet_version == MDB_VER_JET3;
+    std::error_code ec;
+    const std::size_t pages = static_cast<std::size_t>(std::filesystem::file_size(path, ec) / mdb->fmt->pg_size);
+    std::string kkd;
     unsigned fetched = 0;
     mdb_rewind_table(table.def);
     while (mdb_fetch_row(table.def)) {
         if (++fetched > table.def->num_rows) Damaged(path);
         if (!properties || boundSize <= 0) continue;
-        std::size_t size = 0;
-        std::unique_ptr<void, decltype(&std::free)> kkd(mdb_ole_read_full(mdb, properties, &size), std::free);
-        if (kkd && !SoundProperties(static_cast<const unsigned char*>(kkd.get()), size, jet3)) Damaged(path);
+        if (!ReadProperties(mdb, properties, pages, kkd) ||
+            !SoundProperties(reinterpret_cast<const unsigned char*>(kkd.data()), kkd.size()))
+            Damaged(path);
     }
     if (fetched != table.def->num_rows) Damaged(path);
 }
@@ -335,7 +361,7 @@ void CheckTail(MdbHandle* mdb, const std::string& path) {
 
 }  // namespace
 
-void MdbImporter::Import(const std::string& accessPath, const std::function<sqlite3*()>& openTarget) {
+std::string MdbImporter::Import(const std::string& accessPath, const std::function<sqlite3*()>& openTarget) {
     Handle h;
     h.mdb = mdb_open(accessPath.c_str(), MDB_NOFLAGS);
     if (!h.mdb) Damaged(accessPath);
@@ -350,12 +376,19 @@ void MdbImporter::Import(const std::string& accessPath, const std::function<sqli
     CheckCatalog(h.mdb, accessPath);
     if (!mdb_read_catalog(h.mdb, MDB_TABLE)) Damaged(accessPath);
     Exec(target, "BEGIN");
+    std::vector<std::string> unknown;
     for (unsigned i = 0; i < h.mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(h.mdb->catalog, i));
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
-        ImportTable(h.mdb, entry, target, accessPath);
+        ImportTable(h.mdb, entry, target, accessPath, unknown);
     }
     Exec(target, "COMMIT");
+    if (unknown.empty()) return "";
+    // One line, however many such columns a file has.
+    std::string note = "The Access file '" + accessPath + "' has columns of a type that is not read; they read as Null:";
+    for (std::size_t i = 0; i < unknown.size() && i < kNamedUnknown; ++i) note += (i ? ", " : " ") + unknown[i];
+    if (unknown.size() > kNamedUnknown) note += " and " + std::to_string(unknown.size() - kNamedUnknown) + " more";
+    return note + ".";
 }
 
 }  // namespace orv::db

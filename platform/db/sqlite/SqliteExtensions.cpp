@@ -175,13 +175,14 @@ std::string FoldedForOrder(std::string_view text) {
 }
 
 // The case-folded code points of two texts compared, the characters the order passes over left
-// out when skip is set.
-int CompareFolded(const char* a, int alen, const char* b, int blen, bool skip) {
+// out when Skip is set.
+template <bool Skip>
+int CompareFolded(const char* a, int alen, const char* b, int blen) {
     auto pa = reinterpret_cast<const unsigned char*>(a);
     auto pb = reinterpret_cast<const unsigned char*>(b);
     const auto ea = pa + alen, eb = pb + blen;
     // The next character that counts, false at the end.
-    auto take = [skip](const unsigned char*& p, const unsigned char* e, std::uint32_t& c) {
+    auto take = [](const unsigned char*& p, const unsigned char* e, std::uint32_t& c) {
         while (p < e) {
             if (*p < 0x80) {  // the common case: plain ASCII
                 c = *p++;
@@ -189,7 +190,7 @@ int CompareFolded(const char* a, int alen, const char* b, int blen, bool skip) {
             } else {
                 c = FoldCodePoint(Next(p, e));
             }
-            if (!skip || !PassedOver(c)) return true;
+            if (!Skip || !PassedOver(c)) return true;
         }
         return false;
     };
@@ -254,14 +255,14 @@ int Collate(void*, int alen, const void* a, int blen, const void* b) {
 
 }  // namespace
 
-int CompareNoCase(const char* a, int alen, const char* b, int blen) { return CompareFolded(a, alen, b, blen, false); }
+int CompareNoCase(const char* a, int alen, const char* b, int blen) { return CompareFolded<false>(a, alen, b, blen); }
 
 int CompareText(const char* a, int alen, const char* b, int blen) {
     if (alen == blen && std::memcmp(a, b, static_cast<size_t>(alen)) == 0) return 0;
     if (int r = CompareLetters(a, alen, b, blen)) return r;
     // Equal letters: "coop" before "co-op", as in Windows' word sort, then the rest.
-    if (int r = CompareFolded(a, alen, b, blen, true)) return r;
-    return CompareFolded(a, alen, b, blen, false);
+    if (int r = CompareFolded<true>(a, alen, b, blen)) return r;
+    return CompareFolded<false>(a, alen, b, blen);
 }
 
 std::uint32_t NextFolded(const unsigned char*& p, const unsigned char* end) { return FoldCodePoint(Next(p, end)); }

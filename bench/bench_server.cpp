@@ -7,8 +7,8 @@
 // request log (hung, refused, slowest), and how long a request for another company waits while
 // a large file is read, while a large file keeps changing (beside one that stays still), and
 // while a company list waits for the reads of 40 changed companies on two cores (beside the
-// same list with nothing changed). ORVANDEL_BENCH_SHM set: the changing file's installation on
-// /dev/shm, which takes the disk's waits out of the figure.
+// same list with nothing changed). ORVANDEL_BENCH_SHM set: the installations of these two on
+// /dev/shm, which takes the disk's waits out of the figures.
 //
 // Also the framing of a buffer of many pipelined requests (BM_FramerPipelined).
 //
@@ -376,8 +376,8 @@ void BM_OtherPhonesWhileAFileKeepsChanging(benchmark::State& state) {
 
 // args: companies, 1 = every company's Access file changed since its copy was made (each must be
 // read) or 0 = none. A company list, on two cores (as under taskset -c 0,1: the server, the
-// import programs and the phones alike), while another phone keeps asking: that phone's longest
-// wait, beside the company list's whole time.
+// import programs and the phones alike). For the same while in both (the company list's time,
+// at least 15 s), another phone keeps asking: its longest wait and the 99th percentile.
 void BM_CompanyListAfterManyChanged(benchmark::State& state) {
     const int companies = static_cast<int>(state.range(0));
     const bool changed = state.range(1) == 1;
@@ -392,7 +392,8 @@ void BM_CompanyListAfterManyChanged(benchmark::State& state) {
     ::sched_setaffinity(0, sizeof two, &two);  // the threads started from here on inherit it
     std::vector<std::string> files;
     // The demo's companies and more like them, each kept in an Access file.
-    ServerThread server(2, false, [&](demo::InstallationInfo& info) {
+    const auto window = std::chrono::seconds(bench::Sized(15, 1));
+    ServerThread server(2, std::getenv("ORVANDEL_BENCH_SHM") != nullptr, [&](demo::InstallationInfo& info) {
         const std::string access = Fixture();
         std::string list = fs::ReadText(info.companyListPath);
         const demo::DemoCompany& model = info.Company(demo::CompanyRole::Current);
@@ -422,6 +423,7 @@ void BM_CompanyListAfterManyChanged(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         const bool answered = Exchange(server.Port(), list, answer, 600);
         const double request = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::this_thread::sleep_until(t0 + window);
         other.Stop();
         state.SetIterationTime(request);
         state.counters["company_list_s"] = request;

@@ -1,10 +1,12 @@
 // orvandel-import SOURCE TARGET SECONDS: copies the Access file SOURCE into a new SQLite file
 // TARGET. The server and the viewer start it for each import, so that a damaged file can only
 // end this program. Its error goes to descriptor 3 as "number:description"; the exit code is 0
-// when the copy is written. SECONDS is the caller's time limit: should the caller be gone, the
-// program ends itself a little after it. Running out of memory is no verdict on the file: it
-// ends with exit code 3 and no message. A copy written with a line for the run log (columns
-// read as Null) has that line on descriptor 3.
+// when the copy is written. SECONDS is the caller's limit on the program's processor time:
+// should the caller be gone, the program ends itself a little after it (or after ten times as
+// long waiting). Running out of memory is no verdict on the file: it ends with exit code 3 and
+// no message. A copy written with a line for the run log (columns read as Null) has that line
+// on descriptor 3.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -47,7 +49,10 @@ void Tell(const std::string& message) {
 
 int main(int argc, char** argv) {
     if (argc != 4) return 2;
-    ::alarm(static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)) + 5);
+    const auto seconds = static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10));
+    const rlimit cpu{seconds + 5, seconds + 5};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    ::alarm(seconds * 10 + 5);
     try {
         Tell(orv::db::AccessMirror::Build(argv[1], argv[2]));
         return 0;

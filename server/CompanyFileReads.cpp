@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "platform/db/Database.h"
 #include "platform/db/access/MirrorImport.h"
 
 namespace orv {
@@ -113,10 +114,24 @@ void CompanyFileReads::OnReadable(const std::string& file) {
     }
     read.notifier->setEnabled(false);
     read.notifier.release()->deleteLater();
+    if (!read.import->Failure()) OpenCopy(file, read.import->Job().folder);
     reads_.erase(it);
     StartQueued();
     if (reads_.empty() && queued_.empty()) bounds_->stop();
     ResumeReady();
+}
+
+// The new copy is opened once as its read ends, and its handle kept for the requests that
+// open it: a request that waited for many reads (a company list opens every company) then does
+// not open all of their copies at once while everyone else waits.
+void CompanyFileReads::OpenCopy(const std::string& file, const std::string& mirrorFolder) {
+    try {
+        db::AccessMirror::NoImportHere watched;
+        db::Connection copy;
+        copy.OpenShared(file, mirrorFolder);
+    } catch (const std::exception&) {
+        // The request that opens it meets the same and answers it.
+    }
 }
 
 void CompanyFileReads::Tick() {

@@ -69,6 +69,7 @@ private:
     void Start(const std::string& file, db::MirrorJob job);
     void Watch(const std::string& file, Read& read);
     void OnReadable(const std::string& file);
+    void OpenCopy(const std::string& file, const std::string& mirrorFolder);
     void Tick();
     void ResumeReady();
 

@@ -32,6 +32,8 @@ constexpr long long kImportMemory = 256LL << 20;
 constexpr int kErrorFd = 3;
 // The import program's priority below its caller's: phones are answered first.
 constexpr int kNiceness = 10;
+// How many times its time limit the program may take as it waits for a processor or the disk.
+constexpr unsigned kWaitFactor = 10;
 
 // Set before main by some programs: kept where it is made on first use.
 std::mutex& ProgramMutex() {
@@ -63,6 +65,25 @@ long long ResidentBytes(pid_t pid) {
     unsigned long long total = 0, resident = 0;
     if (std::sscanf(buf, "%llu %llu", &total, &resident) != 2) return -1;
     return static_cast<long long>(resident) * ::sysconf(_SC_PAGESIZE);
+}
+
+// Processor time of a process in seconds (user and system), from /proc (-1 when it cannot be
+// read).
+double CpuSeconds(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char buf[1024];
+    ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return -1;
+    buf[n] = '\0';
+    const char* fields = std::strrchr(buf, ')');  // the name before it may hold anything
+    unsigned long long user = 0, system = 0;
+    if (!fields || std::sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+        return -1;
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 RuntimeError Damaged(const std::string& path) {
@@ -140,7 +161,7 @@ ImportProcess::ImportProcess(const std::string& source, const std::string& targe
     errno = 0;
     const int own = ::getpriority(PRIO_PROCESS, 0);
     if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid_), std::min(own + kNiceness, 19));
-    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds_);
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds_ * kWaitFactor);
 }
 
 ImportProcess::~ImportProcess() {
@@ -167,7 +188,10 @@ bool ImportProcess::Read() {
 
 void ImportProcess::CheckBounds() {
     if (pid_ <= 0 || !endedFor_.empty()) return;
-    if (std::chrono::steady_clock::now() > deadline_)
+    // The limit is on the program's own work: below the server's priority on a busy machine it
+    // may wait a long while for a processor without going in circles. Waiting many times as
+    // long is being stuck.
+    if (CpuSeconds(pid_) > seconds_ || std::chrono::steady_clock::now() > deadline_)
         endedFor_ = "ran past its time limit of " + std::to_string(seconds_) + " s";
     else if (ResidentBytes(pid_) > kImportMemory)
         endedFor_ = "took more than " + std::to_string(kImportMemory >> 20) + " MB of memory";

@@ -18,7 +18,7 @@
 
 #include "BenchMain.h"
 #include "platform/db/Database.h"
-#include "platform/db/sqlite/FileKind.h"
+#include "platform/db/FileKind.h"
 #include "platform/db/access/AccessMirror.h"
 #include "tests/GrownAccessFile.h"
 

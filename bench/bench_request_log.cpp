@@ -14,7 +14,15 @@
 //                                       of its request log; then rounds of 20,000 requests on it
 //                                       alternating with a fresh program
 //
-//   bench_request_log --smoke           both modes once on the smallest data and load, in the
+//   bench_request_log lockend [seconds] [phones]
+//                                       phones (default 100) Pinging without a pause while
+//                                       another program holds the log's write lock for some
+//                                       seconds (default 10), each run a fresh program: the
+//                                       longest wait of a Ping answered in the 5 s after the
+//                                       lock ends (while the rows kept meanwhile move in),
+//                                       beside the same load and window of a run without a lock
+//
+//   bench_request_log --smoke           every mode once on the smallest data and load, in the
 //                                       temporary folder: a check that they run (the tests run
 //                                       it so), not a measurement
 //
@@ -34,6 +42,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <tuple>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +56,8 @@
 #include "platform/fs/Fs.h"
 #include "platform/json/Json.h"
 #include "tests/server/BlockingClient.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -380,6 +392,89 @@ int LongRun(long long total) {
     return failed == 0 && rows == sent ? 0 : 1;
 }
 
+// ---- the end of a lock ----
+
+struct LockEnd {
+    double longestMs = 0;  // the longest wait of a Ping answered in the window
+    long long answered = 0, failed = 0, rows = 0, answeredInWindow = 0;
+};
+
+// One fresh program under `phones` Pinging phones; with lockSeconds > 0 another connection
+// holds the log's write lock from the first second for that long. The window: the 5 s from the
+// moment the lock ends (or would end).
+LockEnd MeasureLockEnd(const Installation& in, int phones, int lockSeconds) {
+    LockEnd result;
+    {
+        Running program(in);
+        std::string signIn;
+        for (int m = 0; m < phones; ++m) Exchange(program.Port(), RequestOf(m, "Login", in), signIn);
+        std::atomic<bool> running{true};
+        std::atomic<long long> answered{0}, failed{0};
+        std::mutex waitsMutex;
+        std::vector<std::pair<SteadyClock::time_point, double>> waits;  // answered at, ms waited
+        std::vector<std::thread> threads;
+        for (int t = 0; t < phones; ++t)
+            threads.emplace_back([&, t] {
+                const std::string ping = RequestOf(t, "Ping", in);
+                std::string answer;
+                std::vector<std::pair<SteadyClock::time_point, double>> mine;
+                while (running) {
+                    const auto sent = SteadyClock::now();
+                    const bool ok = Exchange(program.Port(), ping, answer, 60) && OneFrame(answer);
+                    const auto now = SteadyClock::now();
+                    (ok ? answered : failed)++;
+                    if (ok) mine.emplace_back(now, Seconds(now - sent) * 1000);
+                }
+                std::lock_guard lock(waitsMutex);
+                waits.insert(waits.end(), mine.begin(), mine.end());
+            });
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        sqlite3* holder = nullptr;
+        sqlite3_open((in.info.programFolder + "/Data/LogData.mdb").c_str(), &holder);
+        sqlite3_busy_timeout(holder, 10000);
+        if (lockSeconds > 0 && sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "the lock was not taken\n");
+        std::this_thread::sleep_for(std::chrono::seconds(std::max(lockSeconds, 1)));
+        if (lockSeconds > 0) sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+        const auto released = SteadyClock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        running = false;
+        for (auto& t : threads) t.join();
+        const auto windowEnd = released + std::chrono::seconds(5);
+        for (const auto& [at, ms] : waits)
+            if (at >= released && at <= windowEnd) {
+                result.longestMs = std::max(result.longestMs, ms);
+                ++result.answeredInWindow;
+            }
+        result.answered = answered;
+        result.failed = failed;
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // the last rows go in
+    }
+    result.rows = LogRows(in);
+    return result;
+}
+
+int LockEndRun(int seconds, int phones) {
+    std::printf("load average before: %s\n", LoadAverage().c_str());
+    const Installation in = Prepare("lockend", 1, phones);
+    const LockEnd bare = MeasureLockEnd(in, phones, 0);
+    const Installation locked = Prepare("lockend-locked", 1, phones);
+    const LockEnd held = MeasureLockEnd(locked, phones, seconds);
+    for (const auto& [name, r, inst] : {std::tuple{"no lock", bare, &in}, std::tuple{"lock", held, &locked}}) {
+        (void)inst;
+        std::printf("%s: %d phones, longest Ping wait in the 5 s window %.1f ms (%lld answered in it); "
+                    "answered %lld, failed %lld, rows in the log %lld\n",
+                    name, phones, r.longestMs, r.answeredInWindow, r.answered, r.failed, r.rows);
+    }
+    std::printf("lock of %d s: longest Ping wait after its end %.1f ms, beside %.1f ms without a lock\n", seconds,
+                held.longestMs, bare.longestMs);
+    std::printf("load average after: %s\n", LoadAverage().c_str());
+    const bool allLogged = bare.rows == bare.answered + phones + 1 && held.rows == held.answered + phones + 1;
+    if (!allLogged) std::printf("rows missing from a log\n");
+    return bare.failed == 0 && held.failed == 0 && allLogged ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -390,12 +485,15 @@ int main(int argc, char** argv) {
         return Memory(argc > 2 ? std::atoi(argv[2]) : 5);
     }
     if (mode == "longrun") return LongRun(argc > 2 ? std::atoll(argv[2]) : 1000000);
+    if (mode == "lockend") return LockEndRun(argc > 2 ? std::atoi(argv[2]) : 10, argc > 3 ? std::atoi(argv[3]) : 100);
     if (mode == "--smoke") {
         sizes = Sizes{true, 1, 20, 100, 40};
         const int memory = Memory(1);
         const int longRun = LongRun(200);
-        return memory != 0 ? memory : longRun;
+        const int lockEnd = LockEndRun(1, 4);
+        return memory != 0 ? memory : longRun != 0 ? longRun : lockEnd;
     }
-    std::fprintf(stderr, "usage: bench_request_log memory [rounds] [scale] | longrun [requests] | --smoke\n");
+    std::fprintf(stderr, "usage: bench_request_log memory [rounds] [scale] | longrun [requests] | lockend "
+                         "[seconds] [phones] | --smoke\n");
     return 2;
 }

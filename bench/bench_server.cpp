@@ -5,21 +5,27 @@
 // latency, and the requests lost or answered with anything but one well-formed frame. Then a
 // company kept in an Access file that the package writes all the time: its reads under a busy
 // request log (hung, refused, slowest), and how long a request for another company waits while
-// a large file is read.
+// a large file is read, while a large file keeps changing (beside one that stays still), and
+// while a company list waits for the reads of 40 changed companies on two cores (beside the
+// same list with nothing changed). ORVANDEL_BENCH_SHM set: the changing file's installation on
+// /dev/shm, which takes the disk's waits out of the figure.
 //
 // Also the framing of a buffer of many pipelined requests (BM_FramerPipelined).
 //
 // Run (Release build):  build/release/bench/bench_server
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -30,6 +36,7 @@
 
 #include "BenchMain.h"
 #include "demo/Installation.h"
+#include "platform/fs/Fs.h"
 #include "platform/json/Json.h"
 #include "platform/text/Cp1252.h"
 #include "server/RequestFramer.h"
@@ -58,9 +65,11 @@ class ServerThread {
 public:
     // inMemory: the installation (and so the request log and run log) on /dev/shm, which
     // takes the disk's flushes out of the figures.
-    ServerThread(int mobiles, bool inMemory)
+    // prepare: what is done to the installation before the server loads it.
+    ServerThread(int mobiles, bool inMemory, const std::function<void(demo::InstallationInfo&)>& prepare = {})
         : dir_(inMemory ? QString("/dev/shm/orv-bench-XXXXXX") : QDir::tempPath() + "/orv-bench-XXXXXX") {
         info_ = demo::WriteInstallation(dir_.path().toStdString(), 1, 3);
+        if (prepare) prepare(info_);
         context_.moveToThread(&thread_);
         thread_.start();
         QMetaObject::invokeMethod(
@@ -288,6 +297,143 @@ void BM_RequestWaitDuringALargeRead(benchmark::State& state) {
     }
 }
 
+// Another phone's requests (Ping, which the server answers itself) sent one after another
+// until stop: the longest wait of one, and how many there were.
+class OtherPhone {
+public:
+    OtherPhone(quint16 port, const std::string& frame)
+        : thread_([this, port, frame] {
+              std::string answer;
+              while (!stop_) {  // each one sent while it runs counts, whenever it is answered
+                  const auto t0 = std::chrono::steady_clock::now();
+                  Exchange(port, frame, answer);
+                  waits_.push_back(
+                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+              }
+              std::sort(waits_.begin(), waits_.end());
+          }) {}
+    ~OtherPhone() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // Once stopped.
+    double LongestMs() const { return waits_.empty() ? 0 : waits_.back(); }
+    double P99Ms() const { return waits_.empty() ? 0 : waits_[waits_.size() * 99 / 100]; }
+    long Requests() const { return static_cast<long>(waits_.size()); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<double> waits_;
+    std::thread thread_;
+};
+
+// args: MB of the Access file, 1 = the file gets a new time every 0.3 s (as the package writes
+// all day) or 0 = it stays still after one change. For the same while in both (the time the
+// request for the company takes, at least 20 s), another phone keeps asking: its longest wait
+// and the 99th percentile. The request for the company is answered once its reads are over
+// (a file that keeps changing: from its last complete copy).
+void BM_OtherPhonesWhileAFileKeepsChanging(benchmark::State& state) {
+    const bool changing = state.range(1) == 1;
+    const auto window = std::chrono::seconds(bench::Sized(20, 1));
+    ServerThread server(2, std::getenv("ORVANDEL_BENCH_SHM") != nullptr);
+    const demo::DemoCompany& access = server.Info().Company(demo::CompanyRole::TwoYear);
+    std::ofstream(access.databasePath, std::ios::binary | std::ios::trunc)
+        << test::GrownAccessFile(static_cast<std::size_t>(state.range(0)));
+    SignIn(server.Port(), ServerThread::Mobile(0));
+    SignIn(server.Port(), ServerThread::Mobile(1));
+    for (auto _ : state) {
+        Touch(access.databasePath);
+        std::atomic<bool> writing{changing};
+        std::thread writer([&] {
+            while (writing) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                if (writing) Touch(access.databasePath);
+            }
+        });
+        OtherPhone other(server.Port(), Request("Ping", ServerThread::Mobile(1),
+                                                server.Info().Company(demo::CompanyRole::Current).folder));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // its requests under way first
+        const auto t0 = std::chrono::steady_clock::now();
+        std::string answer;
+        const bool answered =
+            Exchange(server.Port(), Request("BranchList", ServerThread::Mobile(0), access.folder), answer, 600);
+        const double request = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::this_thread::sleep_until(t0 + window);
+        other.Stop();
+        writing = false;
+        writer.join();
+        state.SetIterationTime(request);
+        state.counters["request_s"] = request;
+        state.counters["other_requests"] = static_cast<double>(other.Requests());
+        state.counters["other_longest_wait_ms"] = other.LongestMs();
+        state.counters["other_p99_ms"] = other.P99Ms();
+        if (!answered || answer.find("damaged") != std::string::npos || answer.find("could not be read") != std::string::npos)
+            state.SkipWithError("the request was not answered from a copy");
+    }
+    state.SetLabel(changing ? "new time every 0.3 s" : "still");
+}
+
+// args: companies, 1 = every company's Access file changed since its copy was made (each must be
+// read) or 0 = none. A company list, on two cores (as under taskset -c 0,1: the server, the
+// import programs and the phones alike), while another phone keeps asking: that phone's longest
+// wait, beside the company list's whole time.
+void BM_CompanyListAfterManyChanged(benchmark::State& state) {
+    const int companies = static_cast<int>(state.range(0));
+    const bool changed = state.range(1) == 1;
+    cpu_set_t before, two;
+    ::sched_getaffinity(0, sizeof before, &before);
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    ::sched_setaffinity(0, sizeof two, &two);  // the threads started from here on inherit it
+    std::vector<std::string> files;
+    // The demo's companies and more like them, each kept in an Access file.
+    ServerThread server(2, false, [&](demo::InstallationInfo& info) {
+        const std::string access = Fixture();
+        std::string list = fs::ReadText(info.companyListPath);
+        const demo::DemoCompany& model = info.Company(demo::CompanyRole::Current);
+        const std::string line = list.substr(0, list.find("\r\n"));
+        const std::string fields = line.substr(line.find('|'), line.rfind('|') - line.find('|') + 1);
+        for (int i = static_cast<int>(info.companies.size()); i < companies; ++i) {
+            const std::string folder = model.folder + "-" + std::to_string(i);
+            fs::CreateFolder(folder);
+            list += "\r\nCompany " + std::to_string(i) + fields + folder + "/Orvandel.mdb";
+            files.push_back(folder + "/Orvandel.mdb");
+        }
+        for (const demo::DemoCompany& company : info.companies) files.push_back(company.databasePath);
+        fs::WriteText(info.companyListPath, list);
+        for (const std::string& file : files) std::ofstream(file, std::ios::binary | std::ios::trunc) << access;
+    });
+    SignIn(server.Port(), ServerThread::Mobile(0));
+    SignIn(server.Port(), ServerThread::Mobile(1));
+    const std::string list = Request("CompanyList", ServerThread::Mobile(0), "");
+    std::string answer;
+    Exchange(server.Port(), list, answer, 600);  // every copy made
+    for (auto _ : state) {
+        if (changed)
+            for (const std::string& file : files) Touch(file);
+        OtherPhone other(server.Port(), Request("Ping", ServerThread::Mobile(1),
+                                                server.Info().Company(demo::CompanyRole::Current).folder));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // its requests under way first
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool answered = Exchange(server.Port(), list, answer, 600);
+        const double request = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        other.Stop();
+        state.SetIterationTime(request);
+        state.counters["company_list_s"] = request;
+        state.counters["other_requests"] = static_cast<double>(other.Requests());
+        state.counters["other_longest_wait_ms"] = other.LongestMs();
+        state.counters["other_p99_ms"] = other.P99Ms();
+        if (!answered) state.SkipWithError("the company list was not answered");
+    }
+    ::sched_setaffinity(0, sizeof before, &before);
+    state.SetLabel(std::to_string(companies) + (changed ? " changed" : " unchanged") + ", 2 cores");
+}
+
 // One connection's buffer of many small pipelined requests, taken one after another: the
 // time grows with the buffer's size, not with its square.
 void BM_FramerPipelined(benchmark::State& state) {
@@ -316,6 +462,18 @@ void orv::bench::RegisterBenchmarks() {
     benchmark::RegisterBenchmark("BM_RequestWaitDuringALargeRead", BM_RequestWaitDuringALargeRead)
         ->Arg(Sized(60, 1))
         ->Iterations(Sized(3, 1))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OtherPhonesWhileAFileKeepsChanging", BM_OtherPhonesWhileAFileKeepsChanging)
+        ->Args({Sized(60, 1), 0})
+        ->Args({Sized(60, 1), 1})
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_CompanyListAfterManyChanged", BM_CompanyListAfterManyChanged)
+        ->Args({Sized(40, 6), 0})
+        ->Args({Sized(40, 6), 1})
+        ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_FramerPipelined", BM_FramerPipelined)

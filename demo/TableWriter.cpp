@@ -18,13 +18,11 @@ TableWriter::TableWriter(SqliteFile& file, const TableDef& table) : table_(table
         index_.emplace(table.columns[i].name, static_cast<int>(i));
     }
     sql += ")";
-    if (sqlite3_prepare_v2(file.Handle(), sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK)
+    if (db::PrepareStatement(file.Handle(), sql, stmt_) != SQLITE_OK)
         throw RuntimeError(kSqliteError, "Cannot prepare insert into " + table.name + ": " +
                                              sqlite3_errmsg(file.Handle()));
     Reset();
 }
-
-TableWriter::~TableWriter() { sqlite3_finalize(stmt_); }
 
 int TableWriter::Column(std::string_view name) const {
     auto it = index_.find(name);
@@ -78,18 +76,18 @@ void TableWriter::Insert() {
     for (size_t i = 0; i < row_.size(); ++i) {
         int p = static_cast<int>(i) + 1;
         const Value& v = row_[i];
-        if (std::holds_alternative<std::int64_t>(v)) sqlite3_bind_int64(stmt_, p, std::get<std::int64_t>(v));
-        else if (std::holds_alternative<double>(v)) sqlite3_bind_double(stmt_, p, std::get<double>(v));
+        if (std::holds_alternative<std::int64_t>(v)) sqlite3_bind_int64(stmt_.get(), p, std::get<std::int64_t>(v));
+        else if (std::holds_alternative<double>(v)) sqlite3_bind_double(stmt_.get(), p, std::get<double>(v));
         else if (std::holds_alternative<std::string>(v)) {
             const std::string& s = std::get<std::string>(v);
-            sqlite3_bind_text(stmt_, p, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-        } else sqlite3_bind_null(stmt_, p);
+            sqlite3_bind_text(stmt_.get(), p, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        } else sqlite3_bind_null(stmt_.get(), p);
     }
-    int rc = sqlite3_step(stmt_);
-    sqlite3_reset(stmt_);
+    int rc = sqlite3_step(stmt_.get());
+    sqlite3_reset(stmt_.get());
     if (rc != SQLITE_DONE)
         throw RuntimeError(kSqliteError, "Cannot insert into " + table_.name + ": " +
-                                             sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+                                             sqlite3_errmsg(sqlite3_db_handle(stmt_.get())));
     ++rows_;
     Reset();
 }

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "demo/JetSchema.h"
-
-struct sqlite3_stmt;
+#include "platform/db/sqlite/StatementPtr.h"
 
 namespace orv::demo {
 
@@ -31,9 +30,6 @@ struct Day {
 class TableWriter {
 public:
     TableWriter(SqliteFile& file, const TableDef& table);
-    ~TableWriter();
-    TableWriter(const TableWriter&) = delete;
-    TableWriter& operator=(const TableWriter&) = delete;
 
     TableWriter& Set(std::string_view column, const std::string& text);
     TableWriter& Set(std::string_view column, const char* text) { return Set(column, std::string(text)); }
@@ -58,7 +54,7 @@ private:
     void Reset();
 
     const TableDef& table_;
-    sqlite3_stmt* stmt_ = nullptr;
+    db::StatementPtr stmt_;
     std::unordered_map<std::string, int, Hash, std::equal_to<>> index_;
     std::vector<Value> row_;
     long long rows_ = 0;

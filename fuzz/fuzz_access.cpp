@@ -19,7 +19,7 @@
 
 #include "FuzzCheck.h"
 #include "platform/RuntimeError.h"
-#include "platform/db/sqlite/FileKind.h"
+#include "platform/db/FileKind.h"
 #include "platform/db/access/AccessMirror.h"
 
 namespace {

@@ -231,10 +231,79 @@ std::string FormatDateSql(double serial) {
     return buf;
 }
 
+namespace {
+
+// FromDouble for any value: the shortest decimal of v, as to_chars writes it, rounded to four
+// places on its digits.
+Currency CurrencyOfShortestDecimal(double v) {
+    if (!std::isfinite(v)) OverflowError();
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    // buf: [-]d[.ddd]e[+-]xx
+    std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
+    const bool negative = text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    const size_t e = text.find('e');
+    char digits[32];
+    int n = 0;
+    for (size_t i = 0; i < e; ++i)
+        if (text[i] != '.') digits[n++] = text[i];
+    int exponent = 0;
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+    // The scaled value's whole part is the first exponent + 5 digits (zeros past the last).
+    const int wholeDigits = exponent + 5;
+    const std::uint64_t limit = negative ? 9223372036854775808ull : 9223372036854775807ull;
+    // Beyond the range: the bounds themselves become doubles just beyond them (...477.625).
+    auto beyond = [v]() -> Currency {
+        if (v == 922337203685477.5807) return Currency{std::numeric_limits<std::int64_t>::max()};
+        if (v == -922337203685477.5808) return Currency{std::numeric_limits<std::int64_t>::min()};
+        OverflowError();
+    };
+    std::uint64_t whole = 0;
+    for (int i = 0; i < wholeDigits; ++i) {
+        const unsigned d = i < n ? static_cast<unsigned>(digits[i] - '0') : 0;
+        if (whole > (limit - d) / 10) return beyond();
+        whole = whole * 10 + d;
+    }
+    if (wholeDigits >= 0 && wholeDigits < n) {
+        const char first = digits[wholeDigits];
+        bool more = false;
+        for (int i = wholeDigits + 1; i < n; ++i) more = more || digits[i] != '0';
+        if (first > '5' || (first == '5' && (more || whole % 2 == 1))) {
+            if (whole == limit) return beyond();
+            ++whole;
+        }
+    }
+    return Currency{negative ? static_cast<std::int64_t>(0 - whole) : static_cast<std::int64_t>(whole)};
+}
+
+}  // namespace
+
 Currency Currency::FromDouble(double v) {
-    double s = std::nearbyint(v * 10000.0);
-    if (!(std::fabs(s) < 9.2e18)) OverflowError();
-    return Currency{static_cast<std::int64_t>(s)};
+    // Most values: well inside the range, and with the product not near a half. The shortest
+    // decimal lies within 0.01 of the product there (errors of v and of the product alike),
+    // so it rounds to the same whole.
+    const double product = v * 10000.0;
+    if (std::fabs(product) < 0x1p46) {
+        const double whole = std::nearbyint(product);
+        if (std::fabs(product - whole) < 0.48) return Currency{static_cast<std::int64_t>(whole)};
+    }
+    return CurrencyOfShortestDecimal(v);
+}
+
+Currency Currency::FromWhole(std::int64_t v) {
+    constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 10000;
+    if (v > kLimit || v < -kLimit) OverflowError();
+    return Currency{v * 10000};
+}
+
+double Currency::ToDouble() const {
+    // Both exact below 2^53, and a division rounds once; beyond, the decimal is read.
+    if (scaled >= -(1ll << 53) && scaled <= (1ll << 53)) return static_cast<double>(scaled) / 10000.0;
+    const std::string text = FormatCurrency(*this);
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
 }
 
 namespace {

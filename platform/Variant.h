@@ -39,8 +39,14 @@ double TimeOfDay(double serial); // 0 .. <1
 // Currency: fixed point, 4 decimals, held as a scaled 64-bit integer.
 struct Currency {
     std::int64_t scaled = 0;  // value * 10000
+    // The shortest decimal that reads back as v (never a digit more than the double holds),
+    // rounded to four places, half to even. The double nearest to the type's greatest or least
+    // value lies just beyond it and stands for it; anything further gives error 6 (Overflow).
     static Currency FromDouble(double v);
-    double ToDouble() const { return static_cast<double>(scaled) / 10000.0; }
+    // A whole number; error 6 (Overflow) beyond the type's range.
+    static Currency FromWhole(std::int64_t v);
+    // The double nearest to the value.
+    double ToDouble() const;
     bool operator==(const Currency&) const = default;
 };
 

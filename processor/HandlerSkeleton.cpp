@@ -19,34 +19,6 @@ const std::string& TextOf(const Variant& v, std::string& converted) {
     return converted;
 }
 
-// Whether a name is one of the success header's own members.
-bool IsSuccessMember(std::string_view name) {
-    return name == "Action" || name == "MobileNo" || name == "Status" || name == "Message";
-}
-
-// Whether a handler's own pairs may clash with the success header's members (a reader would
-// keep one of the two): a name that is one of them, or one that is not a text.
-bool MayNameSuccessMember(const std::vector<Variant>& pairs) {
-    for (size_t i = 0; i < pairs.size(); i += 2) {
-        if (pairs[i].Type() != VarType::String) return true;
-        if (IsSuccessMember(pairs[i].RawString())) return true;
-    }
-    return false;
-}
-
-// Whether text pairs are written as a reader gives them back: every name and text UTF-8, no
-// name repeated and none of the success header's own.
-bool TextPairsReadBack(std::span<const HandlerSkeleton::TextPair> pairs) {
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const auto& [name, text] = pairs[i];
-        if (!IsStrictUtf8(name) || !IsStrictUtf8(text)) return false;
-        if (IsSuccessMember(name)) return false;
-        for (size_t j = 0; j < i; ++j)
-            if (pairs[j].first == name) return false;
-    }
-    return true;
-}
-
 // A narration as a row shows it: trimmed, and one line break at its end dropped.
 std::string_view NarrationText(std::string_view text) {
     text = TrimView(text);
@@ -190,50 +162,12 @@ void HandlerSkeleton::LoadHeader(const std::vector<Variant>& pairs, std::string_
     if (Answer.Load(std::string(WithoutEOFMarker(BuildJSONString(pairs))))) header_.Clear();
 }
 
-bool HandlerSkeleton::WriteSuccessMembers() {
-    static const JsonName kAction("Action"), kMobileNo("MobileNo"), kStatus("Status"), kMessage("Message");
-    header_.Clear();
-    Answer.Clear();
-    // The common request: two plain texts, the four members in one piece.
-    if (IsPlainText(Action) && IsPlainText(MobileNo)) {
-        header_.AppendWritten({R"("Action":")", Action, R"(","MobileNo":")", MobileNo,
-                               R"(","Status":1,"Message":"Success")"});
-        return true;
-    }
-    if (!IsStrictUtf8(Action) || !IsStrictUtf8(MobileNo)) return false;
-    header_.AppendString(kAction, Action);
-    header_.AppendString(kMobileNo, MobileNo);
-    header_.AppendInt(kStatus, 1);
-    header_.AppendString(kMessage, "Success");
-    return true;
-}
-
 void HandlerSkeleton::LoadSuccessHeader(std::string_view loadingLine, const std::vector<Variant>& ownPairs) {
-    // Written straight, without a pair list of the whole header, when the request's two texts
-    // and the handler's pairs read back as they stand (they are then what LoadHeader would
-    // write of the same pairs); otherwise LoadHeader takes the whole list.
-    if (!MayNameSuccessMember(ownPairs) && WriteSuccessMembers() && WriteJSONPairs(header_, ownPairs))
-        return Log(loadingLine);
     std::vector<Variant> pairs;
     pairs.reserve(8 + ownPairs.size());
     pairs.insert(pairs.end(), {"Action", Action, "MobileNo", MobileNo, "Status", 1, "Message", "Success"});
     pairs.insert(pairs.end(), ownPairs.begin(), ownPairs.end());
     LoadHeader(pairs, loadingLine);
-}
-
-void HandlerSkeleton::LoadSuccessHeader(std::string_view loadingLine, std::span<const TextPair> textPairs) {
-    if (TextPairsReadBack(textPairs) && WriteSuccessMembers()) {
-        for (const auto& [name, text] : textPairs) header_.AppendString(name, text);
-        return Log(loadingLine);
-    }
-    // Any pair that would not read back as written takes the pair list's way, as a Variant each.
-    std::vector<Variant> ownPairs;
-    ownPairs.reserve(2 * textPairs.size());
-    for (const auto& [name, text] : textPairs) {
-        ownPairs.emplace_back(std::string(name));
-        ownPairs.emplace_back(std::string(text));
-    }
-    LoadSuccessHeader(loadingLine, ownPairs);
 }
 
 JsonArray HandlerSkeleton::AddDataArray() {
@@ -243,12 +177,6 @@ JsonArray HandlerSkeleton::AddDataArray() {
 
 JsonArray HandlerSkeleton::StartAnswer(const std::vector<Variant>& headerPairs) {
     StartHeader(headerPairs);
-    return AddDataArray();
-}
-
-JsonArray HandlerSkeleton::StartAnswer(std::span<const TextPair> textPairs) {
-    Log(" Generating Main Data for JSON Text");
-    LoadSuccessHeader(" Loading Main Data to JSON Object", textPairs);
     return AddDataArray();
 }
 

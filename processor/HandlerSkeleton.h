@@ -1,7 +1,6 @@
 #pragma once
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,17 +136,12 @@ public:
     // action's own pairs) loaded into Answer; StartAnswer also adds the empty "Data".
     void StartHeader(const std::vector<Variant>& headerPairs = {});
     JsonArray StartAnswer(const std::vector<Variant>& headerPairs = {});
-    // The same for a header whose own pairs are all texts (a name, then its text), read where
-    // the caller holds them: written without a Variant each when they read back as they stand.
-    using TextPair = std::pair<std::string_view, std::string_view>;
-    JsonArray StartAnswer(std::span<const TextPair> textPairs);
     // The answer's header from its pairs, as BuildJSONString would write them and Load read
     // them back (as written, where Load cannot read them); loadingLine is logged after they
     // are made and before they are taken in.
     void LoadHeader(const std::vector<Variant>& pairs, std::string_view loadingLine);
     // The same for the success header's own four pairs, then the handler's.
     void LoadSuccessHeader(std::string_view loadingLine, const std::vector<Variant>& ownPairs = {});
-    void LoadSuccessHeader(std::string_view loadingLine, std::span<const TextPair> textPairs);
 
     // One query of the handler: its progress lines, its text (sql() builds it), its records
     // as rows of target; the recordset is closed afterwards.
@@ -194,8 +188,6 @@ public:
     void EndRun();
 
 private:
-    // The success header's four members, when the request's two texts read back as they stand.
-    bool WriteSuccessMembers();
     // " Adding Data Array to JSON" and the answer's empty "Data".
     JsonArray AddDataArray();
 

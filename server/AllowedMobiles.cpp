@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/text/Trim.h"
+#include "platform/text/Utf8.h"
 #include "setup/clsSetup.h"
 
 namespace orv {
@@ -20,6 +21,12 @@ std::string_view Bound(const XArray& xMobiles, int row, std::string& storage) {
 }
 
 }  // namespace
+
+bool AllowedMobiles::IsBindableIMEINo(const std::string& imeiNo) {
+    // No character takes more than four bytes: a longer text is too long without counting.
+    return imeiNo.size() <= kMaxIMEINoLength ||
+           (imeiNo.size() <= 4 * kMaxIMEINoLength && Utf8Length(imeiNo) <= kMaxIMEINoLength);
+}
 
 int AllowedMobiles::MatchingRow(const XArray& xMobiles, const std::string& mobileNo, const std::string& imeiNo) {
     for (const int r : RowsWithText(xMobiles, Col::MobileNo, mobileNo)) {

@@ -23,8 +23,9 @@ public:
     // No device number is longer (an IMEI has 15 digits, other device ids a few dozen
     // characters): a longer one is not bound, so that the settings file stays its size.
     static constexpr std::size_t kMaxIMEINoLength = 64;
-    // Whether a first sign-in with this number may bind it.
-    static bool IsBindableIMEINo(const std::string& imeiNo) { return imeiNo.size() <= kMaxIMEINoLength; }
+    // Whether a first sign-in with this number may bind it: at most kMaxIMEINoLength characters
+    // (not bytes: an accented letter is one byte on the wire and in the settings file).
+    static bool IsBindableIMEINo(const std::string& imeiNo);
 };
 
 }  // namespace orv

@@ -1,6 +1,5 @@
 #include "RequestHandler.h"
 
-#include <cctype>
 #include <new>
 
 #include "AllowedMobiles.h"
@@ -8,8 +7,10 @@
 #include "ServerEngine.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/MirrorFolder.h"
+#include "platform/db/access/AccessMirror.h"
 #include "platform/json/BuildJSONString.h"
 #include "platform/json/Json.h"
+#include "platform/text/AsciiCase.h"
 #include "processor/clsClient.h"
 #include "setup/CompanyList.h"
 #include "setup/RequestLogWriter.h"
@@ -25,14 +26,6 @@ constexpr std::int16_t kSucceeded = 1;
 // The request-log answer of a request whose connection closed while it waited.
 constexpr const char* kNotSentNote =
     "{\"Note\":\"Not sent: the mobile's connection had closed before the answer was ready.\"}";
-
-bool SameNoCase(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return i == a.size() && !b[i];
-}
 
 std::string Index(std::int16_t index) { return std::to_string(index); }
 
@@ -62,7 +55,7 @@ bool RequestHandler::ProcessRequest(std::int16_t index, const std::string& text)
 
         // Shared by the frame that sends it and the request-log row that keeps it: no copies.
         auto answer = std::make_shared<std::string>();
-        if (SameNoCase(action, "Login")) {
+        if (SameAsciiNoCase(action, "Login")) {
             if (setup.lStaticIP)
                 ProcessLogin(index, request);
             else
@@ -85,6 +78,9 @@ bool RequestHandler::ProcessRequest(std::int16_t index, const std::string& text)
 }
 
 std::string RequestHandler::Process(const JsonObject& request) {
+    // Nothing is imported on the event loop: reads_ has read what the request needed, and a
+    // file without an up-to-date copy (one changed again meanwhile) is served from its last.
+    db::AccessMirror::NoImportHere watched;
     // The processor goes as the answer is made: what it held is not needed while the answer waits.
     return factory_(engine_.Setup(), engine_.lTestingMode)->GetData(request);
 }
@@ -95,7 +91,7 @@ std::vector<CompanyFile> RequestHandler::DatabaseFiles(const std::string& action
         CompanyFile& file = files.emplace_back();
         file.path = clsClient::DatabaseFile(path, file.state);
     };
-    if (SameNoCase(action, "CompanyList")) {
+    if (SameAsciiNoCase(action, "CompanyList")) {
         for (const companylist::Line& line : engine_.Setup().CompanyListLines()) add(line.DatabasePath());
     } else {
         add(request.StringOf("FolderName") + "/Orvandel.mdb");
@@ -115,14 +111,15 @@ bool RequestHandler::WaitForCompanyFiles(std::int16_t index, const std::string& 
     } catch (const std::exception&) {
         return false;  // the processor meets the same error and answers it
     }
-    return reads_->WaitFor(std::move(files), mirrors, [this, id = engine_.Table().Id(index), request, requestID] {
-        AnswerAfterWait(id, request, requestID);
-    });
+    const ConnectionId id = engine_.Table().Id(index);
+    return reads_->WaitFor(
+        std::move(files), mirrors, [this, id] { return engine_.SlotOf(id) != nullptr; },
+        [this, id, request, requestID] { AnswerAfterWait(id, request, requestID); });
 }
 
 void RequestHandler::AnswerAfterWait(const ConnectionId& id, const JsonObject& request, std::int32_t requestID) {
     engine_.HoldRunLogForPass();
-    if (!engine_.SlotOf(id)) {
+    if (!engine_.Table().Slot(id)) {
         // The mobile hung up while it waited: its answer is not made for no one (nor sent to
         // whoever has its index now), and the row tells the administrator why it has none.
         if (requestID >= 1) engine_.Setup().UpdateRequest(requestID, kNotSentNote);
@@ -142,7 +139,7 @@ void RequestHandler::AnswerAfterWait(const ConnectionId& id, const JsonObject& r
         }
     } catch (const std::exception& e) {
         const auto [number, description] = DescribeError(e);
-        if (engine_.SlotOf(id)) engine_.FailDataArrival(index, number, description, false);
+        if (engine_.Table().Slot(id)) engine_.FailDataArrival(index, number, description, false);
         return;
     }
     engine_.RequestAnswered(id);
@@ -207,11 +204,7 @@ void RequestHandler::ProcessLogin(std::int16_t index, const JsonObject& request)
 bool RequestHandler::BindIMEINo(int row, const std::string& mobileNo, const std::string& imeiNo) {
     clsSetup& setup = engine_.Setup();
     if (!AllowedMobiles::RegisterIMEINo(setup.xMobiles, row, imeiNo)) return false;
-    if (engine_.editingSettings_) {
-        engine_.pendingBindings_.emplace_back(mobileNo, imeiNo);
-        return false;
-    }
-    return true;
+    return !engine_.HoldBindingWhileEditing(mobileNo, imeiNo);
 }
 
 bool RequestHandler::CheckLoginTime(std::int16_t index, const JsonObject& request) {
@@ -269,7 +262,7 @@ bool RequestHandler::CheckChannelAndFolder(std::int16_t index, const JsonObject&
             Refuse(index, action, mobileNo, "Data Received from Wrong Channel.");
             return false;
         }
-        if (!SameNoCase(action, "CompanyList") && !engine_.Setup().IsFolderAllowed(request)) {
+        if (!SameAsciiNoCase(action, "CompanyList") && !engine_.Setup().IsFolderAllowed(request)) {
             Refuse(index, action, mobileNo, "Passed Folder Not Allowed.");
             return false;
         }

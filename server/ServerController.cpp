@@ -10,6 +10,7 @@
 #include "RequestProcessor.h"
 #include "ServerEngine.h"
 #include "platform/RuntimeError.h"
+#include "platform/db/access/AccessMirror.h"
 #include "setup/Clock.h"
 #include "setup/ProgramConfig.h"
 #include "setup/RequestLogWriter.h"
@@ -25,10 +26,12 @@ ServerController::ServerController(const std::string& programFolder, std::shared
                                    QObject* parent)
     : QObject(parent), programFolder_(programFolder) {
     if (!clock) clock = std::make_shared<SystemClock>();
-    const ProgramConfig config = ProgramConfig::Load(programFolder);
+    const ProgramConfig config = ProgramConfig::Load(programFolder, RequestLogWriter::kWaitingBound);
     appVersionBaseUrl_ = QString::fromStdString(config.appVersionBaseUrl);
-    requestLogWaitingBound_ = config.requestLogWaitingBound;
+    waitingBoundProblem_ = config.requestLogWaitingBoundProblem;
     setup_ = std::make_unique<clsSetup>(programFolder, clsSetup::Build::Server, clock);
+    // Before anything can decide against it: the writer is made with it.
+    setup_->SetRequestLogWaitingBound(config.requestLogWaitingBound.value_or(RequestLogWriter::kWaitingBound));
     engine_ = new ServerEngine(*setup_, clock, this);
     engine_->SetProcessorFactory(DefaultProcessorFactory(config.passwordShift));
     versions_ = new MobileAppVersion(*clock, this);
@@ -58,6 +61,8 @@ int ServerController::ShowBox(const std::string& text, int style, bool untitled)
 void ServerController::Activate() {
     if (lActivated || activating_) return;
     activating_ = true;
+    // Temporary copies that an earlier run left (a crash, a stop during a read) go first.
+    db::AccessMirror::RemoveLeftovers(setup_->MirrorFolder());
     // The first load that fails has reported through the settings object's message.
     if (!setup_->GetLocations() || !setup_->GetSettings() || !setup_->GetCompanyList() || !setup_->CheckLogData()) {
         activating_ = false;
@@ -65,8 +70,10 @@ void ServerController::Activate() {
         return;
     }
     ApplySettings();
-    // Before the first request: what may wait for another program's lock (the INI file's).
-    if (requestLogWaitingBound_) setup_->LogWriter().SetWaitingBound(*requestLogWaitingBound_);
+    if (!waitingBoundProblem_.empty()) {
+        engine_->DisplayEvent(waitingBoundProblem_);
+        waitingBoundProblem_.clear();  // once
+    }
     engine_->WatchRequestLog();  // after the run log has started: it tells of rows moved in
     versions_->GetMobileAppVersion(appVersionBaseUrl_, programFolder_);
 }

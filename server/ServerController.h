@@ -73,7 +73,7 @@ private:
 
     std::string programFolder_;
     QString appVersionBaseUrl_;
-    std::optional<std::size_t> requestLogWaitingBound_;
+    std::string waitingBoundProblem_;  // the INI file's bound, when it is not one: said once
     std::unique_ptr<clsSetup> setup_;
     ServerEngine* engine_;
     MobileAppVersion* versions_;

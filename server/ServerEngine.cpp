@@ -154,6 +154,12 @@ void ServerEngine::SaveThenAnswer() {
     }
 }
 
+bool ServerEngine::HoldBindingWhileEditing(const std::string& mobileNo, const std::string& imeiNo) {
+    if (!editingSettings_) return false;
+    pendingBindings_.emplace_back(mobileNo, imeiNo);
+    return true;
+}
+
 void ServerEngine::EndSettingsEdit() {
     editingSettings_ = false;
     if (pendingBindings_.empty()) return;
@@ -292,6 +298,7 @@ void ServerEngine::TCPClient_DataArrival(std::int16_t index) {
                             true);
             return;
         }
+        HoldReadingPastRoom(index);
     } catch (const std::exception& e) {
         const auto [number, description] = DescribeError(e);
         if (SlotOf(id)) FailDataArrival(index, number, description, false);
@@ -453,8 +460,11 @@ RequestLogWriter& ServerEngine::RequestLog() {
         connect(&log, &RequestLogWriter::FullChanged, this, &ServerEngine::OnRequestLogFull);
         connect(&log, &RequestLogWriter::Committed, this, &ServerEngine::SendHeldFrames);
         connect(&log, &RequestLogWriter::Notice, this, &ServerEngine::DisplayEvent);
+        connect(&log, &RequestLogWriter::Moved, this, &ServerEngine::AdmitHeldReading);
         log.SetGrouped(true);
         watchedLog_ = &log;
+        // The writer may be full from its start (rows an earlier run left): said and followed now.
+        OnRequestLogFull(log.Full());
     }
     return log;
 }
@@ -553,6 +563,15 @@ void ServerEngine::StartAccepting() {
 
 bool ServerEngine::RequestLogFull() const { return watchedLog_ && watchedLog_->Full(); }
 
+namespace {
+
+bool Held(const std::vector<ConnectionId>& held, const ConnectionId& id) {
+    return std::any_of(held.begin(), held.end(),
+                       [&](const ConnectionId& h) { return h.index == id.index && h.serial == id.serial; });
+}
+
+}  // namespace
+
 void ServerEngine::OnRequestLogFull(bool full) {
     if (full != readingPaused_) {
         readingPaused_ = full;
@@ -563,15 +582,60 @@ void ServerEngine::OnRequestLogFull(bool full) {
         // would add rows too. What they send waits in the kernel meanwhile.
         std::vector<std::int16_t> indexes;
         for (auto& [index, slot] : table_.TCPClient()) {
-            slot.socket->PauseReading(full);
+            if (full) slot.socket->PauseReading(true);
+            else if (!Held(heldReading_, {index, slot.serial}))
+                heldReading_.push_back({index, slot.serial});  // read again as room allows
             indexes.push_back(index);
         }
-        if (!full)
+        if (!full) {
             for (std::int16_t index : indexes) ScheduleNextRequest(index);
+            AdmitHeldReading();
+        }
     }
     if (!listener_->isListening()) return;
     if (full) listener_->pauseAccepting();
     else listener_->resumeAccepting();
+}
+
+std::size_t ServerEngine::UnkeptInput() const {
+    std::size_t bytes = 0;
+    for (const auto& [index, slot] : table_.TCPClient()) bytes += slot.receivedData.Size();
+    return bytes;
+}
+
+void ServerEngine::HoldReadingPastRoom(std::int16_t index) {
+    if (!watchedLog_ || !watchedLog_->RowsWait()) return;
+    const std::size_t room = watchedLog_->Room();
+    if (UnkeptInput() < room) return;
+    ClientSlot* slot = table_.Slot(index);
+    const ConnectionId id{index, slot->serial};
+    slot->socket->PauseReading(true);
+    if (!Held(heldReading_, id)) heldReading_.push_back(id);
+}
+
+void ServerEngine::AdmitHeldReading() {
+    if (readingPaused_ || heldReading_.empty()) return;
+    const bool bounded = watchedLog_ && watchedLog_->RowsWait();
+    // Each connection let go may bring one read's worth (StreamSocket reads up to 1 MiB a pass)
+    // before it is looked at again; at least one goes on while there is room at all.
+    constexpr std::size_t kOneRead = std::size_t{1} << 20;
+    std::size_t room = 0;
+    if (bounded) {
+        const std::size_t left = watchedLog_->Room(), input = UnkeptInput();
+        if (left <= input) return;
+        room = left - input;
+    }
+    std::size_t admitted = 0;
+    while (!heldReading_.empty()) {
+        if (bounded && admitted > 0 && room < kOneRead) break;
+        const ConnectionId id = heldReading_.front();
+        heldReading_.erase(heldReading_.begin());
+        ClientSlot* slot = SlotOf(id);
+        if (!slot) continue;  // closed meanwhile
+        slot->socket->PauseReading(false);
+        ++admitted;
+        if (bounded) room -= std::min(room, kOneRead);
+    }
 }
 
 bool ServerEngine::AskToCloseWhileProcessing() {

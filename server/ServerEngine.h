@@ -93,6 +93,21 @@ public:
     // Closes a connection and forgets its state (also the handler of the peer's close).
     void TCPClient_Close(std::int16_t index);
 
+    // ---- What the request handler uses ----
+    // The request log, its rows grouped: each answer leaves once its row is stored, and the
+    // rows of one pass of the event loop are stored together.
+    RequestLogWriter& RequestLog();
+    // The run-log lines of one pass of the event loop (its accepts, requests, sends and
+    // closes) reach the file together as the pass ends.
+    void HoldRunLogForPass();
+    void FailDataArrival(std::int16_t index, long number, const std::string& description, bool closeAfter);
+    // A request that waited (RequestHandler::ProcessRequest) has been answered.
+    void RequestAnswered(const ConnectionId& id);
+    // A device just bound at sign-in, while the setup window edits the settings: kept to be
+    // bound again and saved when the window has closed (true), since saving now would also
+    // write the window's unsaved edits. False when no window edits them.
+    bool HoldBindingWhileEditing(const std::string& mobileNo, const std::string& imeiNo);
+
     // Sends the answer, then shows the line, once the settings have been saved: the device
     // bindings of all sign-ins waiting so share one save. The connection takes no further
     // request meanwhile.
@@ -107,8 +122,6 @@ signals:
     void RelayLoginFinished();
 
 private:
-    friend class RequestHandler;
-
     void TCPClient_ConnectionRequest(qintptr requestID);
     void TCPClient_DataArrival(std::int16_t index);
     void TCPClient_SendComplete(std::int16_t index);
@@ -133,14 +146,11 @@ private:
     // answered and sent.
     void ProcessNextRequest(std::int16_t index);
     void ScheduleNextRequest(std::int16_t index);
-    // A request that waited (RequestHandler::ProcessRequest) has been answered.
-    void RequestAnswered(const ConnectionId& id);
     // The slot of that connection: null once it has closed, also when a new connection has
     // taken its index meanwhile.
     ClientSlot* SlotOf(const ConnectionId& id) { return table_.Slot(id); }
     // The slot at the index while it holds this socket (the socket's own events).
     ClientSlot* SlotOfSocket(std::int16_t index, const StreamSocket& socket);
-    void FailDataArrival(std::int16_t index, long number, const std::string& description, bool closeAfter);
     void CloseAllConnections();
     void ReportCloseAllError(const std::exception& e);
     bool AskToCloseWhileProcessing();
@@ -166,11 +176,15 @@ private:
     // Past the bound of waiting rows no connection is taken and none is read from.
     void OnRequestLogFull(bool full);
     bool RequestLogFull() const;
-    // The request log, its rows grouped: each answer leaves once its row is stored, and the
-    // rows of one pass of the event loop are stored together.
-    RequestLogWriter& RequestLog();
     QPointer<RequestLogWriter> watchedLog_;  // whose fullness pauses accepting
     bool readingPaused_ = false;
+    // While rows wait for the log, what connections have sent and is not yet kept counts
+    // against the bound too: a connection whose input passes the room left is not read from
+    // until the move of the rows has made room (AdmitHeldReading), a few at a time.
+    std::vector<ConnectionId> heldReading_;
+    std::size_t UnkeptInput() const;
+    void HoldReadingPastRoom(std::int16_t index);
+    void AdmitHeldReading();
     struct HeldFrame {
         ConnectionId id;
         std::shared_ptr<std::string> text;  // the answer's text itself, shared with its row
@@ -188,9 +202,6 @@ private:
     void SaveThenAnswer();
     bool IsHeld(const ConnectionId& id) const;
 
-    // The run-log lines of one pass of the event loop (its accepts, requests, sends and
-    // closes) reach the file together as the pass ends.
-    void HoldRunLogForPass();
     std::optional<clsSetup::LogBatch> passLog_;
     QTimer* passEnd_;
 

@@ -66,10 +66,10 @@ int SocketPoller::Watch(std::uint64_t key, bool read, bool write) {
     return 0;
 }
 
-void SocketPoller::Remove(std::uint64_t key, bool closing) {
+void SocketPoller::Remove(std::uint64_t key) {
     const auto it = entries_.find(key);
     if (it == entries_.end()) return;
-    if (it->second.events != 0 && !closing) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    if (it->second.events != 0) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->second.fd, nullptr);
     entries_.erase(it);
 }
 

@@ -33,13 +33,9 @@ public:
     // could not be made, or the descriptor cannot be watched): nothing would ever be reported
     // for the connection then.
     int Watch(std::uint64_t key, bool read, bool write);
-    // Before the descriptor goes. closing: it is closed right after, which takes it off the
-    // kernel's set by itself, so the call that would do so is saved (one of the few system
-    // calls a request costs). Only a copy of the descriptor would keep it there: ours close on
-    // exec, and the one program we start has every copy it inherited closed before it runs; a
-    // registration that outlives its close for that moment reports a key no longer listed,
-    // which Dispatch passes over.
-    void Remove(std::uint64_t key, bool closing = false);
+    // Before the descriptor closes: off the kernel's set. Closing alone would not do it while
+    // another descriptor of the same connection is open somewhere.
+    void Remove(std::uint64_t key);
 
 private:
     SocketPoller();

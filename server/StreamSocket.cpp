@@ -331,7 +331,7 @@ void StreamSocket::CloseNow() {
     lookupID_ = -1;
     // Off the poller before the descriptor goes (the poller itself is held until the object
     // goes: this may run inside its own report).
-    if (poller_ && pollKey_) poller_->Remove(pollKey_, fd_ >= 0);
+    if (poller_ && pollKey_) poller_->Remove(pollKey_);
     pollKey_ = 0;
     reading_ = writing_ = false;
     // A held packet leaves with an orderly end first: closing with unread input would reset

@@ -1,103 +1,79 @@
 #include "PasswordMask.h"
 
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
 #include <vector>
 
+#include "platform/json/Json.h"
+#include "platform/json/JsonReader.h"
 #include "platform/text/AsciiCase.h"
 
 namespace orv {
 
 namespace {
 
-constexpr size_t npos = std::string::npos;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-size_t SkipBlanks(std::string_view s, size_t i) {
-    while (i < s.size() && IsBlank(s[i])) ++i;
-    return i;
-}
-
-// i at an opening quote; the position after the closing quote, or npos. A backslash takes
-// the character after it; the runs between are searched whole, as a text may be megabytes long.
-size_t SkipString(std::string_view s, size_t i) {
-    size_t quote = i;  // the next quote at or after j, once searched
-    for (size_t j = i + 1; j < s.size();) {
-        if (quote < j && (quote = s.find('"', j)) == npos) return npos;
-        const size_t escape = s.substr(0, quote).find('\\', j);
-        if (escape == npos) return quote + 1;
-        j = escape + 2;
-    }
-    return npos;
-}
-
-// The position after the value that starts at i, or npos when the text breaks off.
-size_t SkipValue(std::string_view s, size_t i) {
-    if (i >= s.size()) return npos;
-    if (s[i] == '"') return SkipString(s, i);
-    if (s[i] == '{' || s[i] == '[') {
-        int depth = 0;
-        for (size_t j = i; j < s.size(); ++j) {
-            char c = s[j];
-            if (c == '"') {
-                j = SkipString(s, j);
-                if (j == npos) return npos;
-                --j;
-            } else if (c == '{' || c == '[') {
-                ++depth;
-            } else if (c == '}' || c == ']') {
-                if (--depth == 0) return j + 1;
-            }
-        }
-        return npos;
-    }
-    size_t j = i;
-    while (j < s.size() && !IsBlank(s[j]) && s[j] != ',' && s[j] != '}' && s[j] != ']') ++j;
-    return j == i ? npos : j;
-}
-
+// A password is one in any letter case: a member the app spells otherwise may still carry it.
 bool IsPasswordName(std::string_view name) { return SameAsciiNoCase(name, "password"); }
 
-// literal: a key with its quotes. A password is one in any letter case: a member the app
-// spells otherwise may still carry it.
-bool IsPasswordKey(std::string_view literal) {
-    // Without an escape the key is the text between the quotes.
-    if (literal.find('\\') == std::string_view::npos) return IsPasswordName(literal.substr(1, literal.size() - 2));
-    try {
-        return IsPasswordName(nlohmann::json::parse(literal).get<std::string>());
-    } catch (const std::exception&) {
-        return false;
-    }
+// Whether a member named password may stand in a text that the reader cannot follow: the word
+// in any letter case, or an escape that may spell it.
+bool MayNamePassword(std::string_view rest) {
+    constexpr std::string_view kWord = "password";
+    if (rest.find('\\') != std::string_view::npos) return true;
+    for (std::size_t i = 0; i + kWord.size() <= rest.size(); ++i)
+        if (SameAsciiNoCase(rest.substr(i, kWord.size()), kWord)) return true;
+    return false;
 }
 
 }  // namespace
 
 std::string MaskPassword(std::string_view text) {
-    struct Span { size_t begin, end; };
+    struct Span {
+        std::size_t begin, end;
+    };
     std::vector<Span> masked;
-    size_t i = text.find('{');
-    if (i != npos) {
-        i = SkipBlanks(text, i + 1);
-        while (i < text.size() && text[i] == '"') {
-            size_t keyEnd = SkipString(text, i);
-            if (keyEnd == npos) break;
-            bool password = IsPasswordKey(text.substr(i, keyEnd - i));
-            i = SkipBlanks(text, keyEnd);
-            if (i >= text.size() || text[i] != ':') break;
-            size_t valueStart = SkipBlanks(text, i + 1);
-            size_t valueEnd = SkipValue(text, valueStart);
-            if (password && valueStart < text.size()) masked.push_back({valueStart, valueEnd == npos ? text.size() : valueEnd});
-            if (valueEnd == npos) break;
-            i = SkipBlanks(text, valueEnd);
-            if (i >= text.size() || text[i] != ',') break;
-            i = SkipBlanks(text, i + 1);
+    // Where the text stops being JSON (from; the reader gave up at stop): a password may still
+    // follow, which no reader finds, so the rest is masked then, as it is after a password's
+    // name. A text that merely breaks off there keeps what it has.
+    auto lost = [&](std::size_t from, std::size_t stop, bool password) {
+        if (!password && !MayNamePassword(text.substr(std::min(stop, text.size())))) return;
+        if (!masked.empty() && masked.back().begin == from) masked.back().end = text.size();
+        else if (from < text.size()) masked.push_back({from, text.size()});
+    };
+    const std::size_t open = text.find('{');
+    JsonCursor c{text, open == std::string_view::npos ? text.size() : open + 1};
+    bool more = open != std::string_view::npos && c.Next() != '}';
+    while (more) {
+        const std::size_t nameAt = c.at_;
+        JsonNode name, value;
+        std::size_t stop = 0;
+        if (!ReadJsonValue(text, nameAt, name, &stop) || name.kind != JsonNode::Kind::String) {
+            lost(nameAt, name.kind == JsonNode::Kind::String ? stop : nameAt, false);
+            break;
         }
+        const bool password = IsPasswordName(name.text);
+        c.at_ = stop;
+        if (!c.Take(':')) {
+            lost(c.at_, c.at_, password);
+            break;
+        }
+        c.Next();
+        const std::size_t valueAt = c.at_;
+        const bool read = ReadJsonValue(text, valueAt, value, &stop);
+        // A text that breaks off inside the password is masked from there to its end.
+        if (!read) {
+            lost(valueAt, stop, password);
+            break;
+        }
+        if (password) masked.push_back({valueAt, stop});
+        c.at_ = stop;
+        more = c.Take(',');
+        // Neither another member nor the end: the value is where the text stops being JSON.
+        if (!more && !c.Take('}')) lost(valueAt, c.at_, false);
     }
     if (masked.empty()) return std::string(text);
     std::string out;
-    size_t from = 0;
-    for (auto& m : masked) {
+    std::size_t from = 0;
+    for (const Span& m : masked) {
         out.append(text.substr(from, m.begin - from));
         out += kPasswordMask;
         from = m.end;

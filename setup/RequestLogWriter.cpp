@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <thread>
 
 #include <QTimer>
@@ -17,10 +18,11 @@
 
 namespace orv {
 
-RequestLogWriter::RequestLogWriter(std::string file, FailureReport report, QObject* parent)
+RequestLogWriter::RequestLogWriter(std::string file, FailureReport report, std::size_t bound, QObject* parent)
     : QObject(parent),
       file_(std::move(file)),
       report_(std::move(report)),
+      bound_(bound),
       kept_(std::make_unique<WaitingRowsFile>(WaitingRowsFile::BesideLog(file_))),
       retry_(new QTimer(this)),
       commit_(new QTimer(this)) {
@@ -33,15 +35,21 @@ RequestLogWriter::RequestLogWriter(std::string file, FailureReport report, QObje
     // Rows an earlier run left waiting go in first, in their order, from the event loop.
     try {
         kept_->OpenExisting();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "OrvandelMobileClient: %s cannot be read: %s\n", kept_->Path().c_str(), e.what());
+    } catch (const WaitingRowsFile::Error& e) {
+        if (e.Damaged()) {
+            SetAsideKept(e);
+        } else {
+            // Not to be opened now (no permission, not a file): it stays as it is, for a later start.
+            notices_.push_back("Requests kept in " + kept_->Path() + " cannot be read. " +
+                               ErrorNoSpacedDash(DescribeError(e)) + " They stay there for a later start.");
+        }
     }
-    if (kept_->Count() > 0) {
-        waitingBytes_ = kept_->Bytes();
+    if (HasWaiting()) {
         toldFull_ = Full();  // its owner asks at once
         nextID_ = kept_->HighestID() + 1;
-        retry_->start(0);
+        for (const Row& row : queue_) nextID_ = std::max(nextID_, row.id + 1);
     }
+    if (HasWaiting() || !notices_.empty()) retry_->start(0);
 }
 
 RequestLogWriter::~RequestLogWriter() {
@@ -51,7 +59,12 @@ RequestLogWriter::~RequestLogWriter() {
         std::fprintf(stderr, "OrvandelMobileClient: a request-log row could not be written: %ld - %s\n", number,
                      description.c_str());
     };
-    if (!stopped_) Stop();
+    if (!stopped_) {
+        const Left left = Stop();
+        if (left.kept > 0)
+            std::fprintf(stderr, "OrvandelMobileClient: %zu request-log rows are kept in %s.\n", left.kept,
+                         kept_->Path().c_str());
+    }
     if (!queue_.empty())
         std::fprintf(stderr, "OrvandelMobileClient: %zu request-log rows could not be written or kept.\n", queue_.size());
     {
@@ -159,7 +172,7 @@ RequestLogWriter::Outcome RequestLogWriter::Store(const Row& row) {
     const Request& r = row.request;
     try {
         if (row.kind == Failed::Update) {
-            const auto renumbered = renumbered_.find(row.id);
+            const auto renumbered = row.final ? renumbered_.end() : renumbered_.find(row.id);
             const std::int32_t id = renumbered == renumbered_.end() ? row.id : renumbered->second;
             update_->ExecuteInPlace({Variant::Date(r.answerTime), r.answer.View(), Variant::Long(id)});
             if (renumbered != renumbered_.end()) renumbered_.erase(renumbered);
@@ -209,13 +222,14 @@ RequestLogWriter::Outcome RequestLogWriter::Store(const Row& row) {
 // One transaction for many rows: the pages they share (the table's last page, the index's,
 // the counter's) are written once, and the write lock is taken once.
 template <class Rows>
-std::size_t RequestLogWriter::WriteTogether(const Rows& rows) {
+std::size_t RequestLogWriter::WriteTogether(const Rows& rows, const std::function<void()>& prepare) {
     auto oneByOne = [&](std::size_t done) {
         for (; done < rows.size(); ++done)
             if (Write(rows[done]) == Outcome::Locked) break;
         return done;
     };
-    if (rows.size() < 2) return oneByOne(0);
+    if (rows.empty()) return 0;
+    if (rows.size() < 2 && !prepare) return oneByOne(0);
     switch (EnsureOpen(rows.front().kind)) {
     case Outcome::Written: break;
     case Outcome::Locked: return 0;
@@ -226,6 +240,18 @@ std::size_t RequestLogWriter::WriteTogether(const Rows& rows) {
     } catch (const std::exception& e) {
         if (DescribeError(e).number == db::dberr::FileLocked) return 0;
         return oneByOne(0);
+    }
+    if (prepare) {
+        try {
+            prepare();
+        } catch (const std::exception&) {
+            try {
+                connection_->RollbackWrite();
+            } catch (const std::exception&) {
+                Close();
+            }
+            return 0;  // tried again with the next step
+        }
     }
     std::size_t done = 0;
     while (done < rows.size() && Store(rows[done]) != Outcome::Locked) ++done;
@@ -262,6 +288,8 @@ bool RequestLogWriter::AlreadyStored(const Row& row) {
 
 std::size_t RequestLogWriter::Waiting() const { return kept_->Count() + queue_.size(); }
 
+std::size_t RequestLogWriter::WaitingBytes() const { return kept_->Bytes() + queueBytes_; }
+
 bool RequestLogWriter::HasWaiting() const { return kept_->Count() > 0 || !queue_.empty(); }
 
 const std::string& RequestLogWriter::WaitingFile() const { return kept_->Path(); }
@@ -279,30 +307,82 @@ void RequestLogWriter::Wait(std::vector<Row>& rows, std::size_t from) {
         emit Notice("Request Log is locked by another program. Requests are kept in " + kept_->Path() +
                     " until it is free.");
     }
-    std::size_t bytes = 0;
-    for (std::size_t i = from; i < rows.size(); ++i) bytes += BytesOf(rows[i]);
     // Behind rows kept in memory, a row stays in memory too: they go in in order.
-    bool kept = false;
-    if (queue_.empty()) {
+    if (!queue_.empty() || !Keep(rows, from))
+        for (std::size_t i = from; i < rows.size(); ++i) {
+            queueBytes_ += BytesOf(rows[i]);
+            queue_.push_back(std::move(rows[i]));
+        }
+    if (!retry_->isActive()) retry_->start(kRetryMs);
+    TellFull();
+}
+
+bool RequestLogWriter::Keep(const std::vector<Row>& rows, std::size_t from) {
+    for (int attempt = 0;; ++attempt) {
         try {
             kept_->Append(rows, from);
-            kept = true;
+            return true;
         } catch (const std::exception& e) {
-            emit Notice("Requests could not be kept in " + kept_->Path() + ". " +
-                        ErrorNoSpacedDash(DescribeError(e)) + " They wait in memory.");
+            const auto* failure = dynamic_cast<const WaitingRowsFile::Error*>(&e);
+            // A damaged file is set aside and the rows kept in a new one, once.
+            if (!failure || !failure->Damaged() || attempt > 0) {
+                if (!toldUnkept_) {
+                    toldUnkept_ = true;
+                    emit Notice(std::to_string(rows.size() - from) + " requests could not be kept in " +
+                                kept_->Path() + ". " + ErrorNoSpacedDash(DescribeError(e)) +
+                                " They wait in memory until the Request Log is free.");
+                }
+                return false;
+            }
+            SetAsideKept(e);
+            if (!queue_.empty()) return false;  // rows of the file that could not be kept anew go first
         }
     }
-    if (!kept)
-        for (std::size_t i = from; i < rows.size(); ++i) queue_.push_back(std::move(rows[i]));
-    waitingBytes_ += bytes;
-    if (!retry_->isActive()) retry_->start(kRetryMs);
+}
+
+void RequestLogWriter::SetAsideKept(const std::exception& e) {
+    const std::size_t before = kept_->Count();
+    const std::string path = kept_->Path();
+    const std::string why = ErrorNoSpacedDash(DescribeError(e));
+    WaitingRowsFile::Salvage salvage = kept_->SetAside();
+    std::string text = "Requests kept in " + path + " cannot be read. " + why;
+    if (salvage.setAside.empty()) {
+        text += " It could not be set aside (" + salvage.error + "); new requests wait in memory.";
+    } else {
+        text += " The file is set aside as " + salvage.setAside + "; " + std::to_string(salvage.read + salvage.unkept) +
+                " of its requests could still be read and are moved into the Request Log";
+        if (before > salvage.read + salvage.unkept)
+            text += ", " + std::to_string(before - salvage.read - salvage.unkept) + " are lost";
+        text += ".";
+        if (salvage.unkept > 0)
+            text += " " + std::to_string(salvage.unkept) + " of them could not be kept anew and wait in memory.";
+    }
+    // Read rows the new file refused go first among those in memory.
+    for (auto it = salvage.refused.rbegin(); it != salvage.refused.rend(); ++it) {
+        queueBytes_ += BytesOf(*it);
+        queue_.push_front(std::move(*it));
+    }
+    // Said from the event loop: the owner may not listen yet (a start) and is in the middle of its work.
+    notices_.push_back(text);
+    if (!retry_->isActive()) retry_->start(0);
     TellFull();
 }
 
 bool RequestLogWriter::Full() const {
     // Rows of the pass that will have to wait behind the others count at once, so that the
     // owner takes no further request within the pass.
-    return waitingBytes_ + (HasWaiting() ? groupBytes_ : 0) > bound_;
+    return WaitingBytes() + (HasWaiting() ? groupBytes_ : 0) > bound_;
+}
+
+std::size_t RequestLogWriter::Room() const {
+    if (!HasWaiting()) return std::numeric_limits<std::size_t>::max();
+    const std::size_t used = WaitingBytes() + groupBytes_;
+    return used >= bound_ ? 0 : bound_ - used;
+}
+
+void RequestLogWriter::SetWaitingBound(std::size_t bytes) {
+    bound_ = bytes;
+    TellFull();
 }
 
 void RequestLogWriter::TellFull() {
@@ -313,7 +393,7 @@ void RequestLogWriter::TellFull() {
 }
 
 void RequestLogWriter::Dequeue() {
-    waitingBytes_ -= BytesOf(queue_.front());
+    queueBytes_ -= std::min(queueBytes_, BytesOf(queue_.front()));
     queue_.pop_front();
     TellFull();
 }
@@ -414,49 +494,116 @@ bool RequestLogWriter::CanWrite() {
     }
 }
 
-bool RequestLogWriter::MoveKept() {
-    // A bounded number at a time: the rows read back are in memory until they are in the log.
-    constexpr std::size_t kMoveRows = 256;
+RequestLogWriter::Step RequestLogWriter::MoveKept() {
     // Read back only once they can go in: a lock of minutes would read them ten times a second.
-    if (kept_->Count() > 0 && !CanWrite()) return false;
-    while (kept_->Count() > 0) {
-        std::vector<WaitingRowsFile::Kept> front;
-        try {
-            front = kept_->Front(kMoveRows);
-        } catch (const std::exception&) {
-            return false;  // tried again with the next turn
-        }
-        if (front.empty()) break;
-        std::vector<Row> rows;
-        rows.reserve(front.size());
-        for (WaitingRowsFile::Kept& k : front) rows.push_back(std::move(k.row));
-        const std::size_t done = WriteTogether(rows);
-        if (done > 0) {
-            std::size_t bytes = 0;
-            for (std::size_t i = 0; i < done; ++i) bytes += BytesOf(rows[i]);
-            try {
-                kept_->RemoveThrough(front[done - 1].seq, done, bytes);
-            } catch (const std::exception&) {
-                return false;  // moved again next time, and found there
-            }
-            waitingBytes_ -= std::min(bytes, waitingBytes_);
-            moved_ += done;
-            TellFull();
-        }
-        if (done < rows.size()) return false;
+    if (!CanWrite()) return Step::Locked;
+    std::vector<WaitingRowsFile::Kept> front;
+    try {
+        front = kept_->Front(kMoveBytes);
+    } catch (const WaitingRowsFile::Error& e) {
+        if (!e.Damaged()) return Step::Locked;  // tried again with the next turn
+        SetAsideKept(e);
+        return Step::Moved;
+    } catch (const std::exception&) {
+        return Step::Locked;
     }
-    return true;
+    if (front.empty()) {
+        kept_->RemoveThrough(0, kept_->Count(), kept_->Bytes());  // its counts were ahead of it
+        return Step::Moved;
+    }
+    std::vector<Row> rows;
+    rows.reserve(front.size());
+    for (WaitingRowsFile::Kept& k : front) rows.push_back(std::move(k.row));
+    // Rows kept before the log's numbers were known are numbered within the transaction that
+    // stores them, and their numbers kept first: a move broken off after the log's commit finds
+    // them there and stores none of them twice.
+    std::optional<WaitingRowsFile::Error> numberFailed;
+    const auto number = [&] {
+        std::vector<WaitingRowsFile::Numbering> numbering;
+        std::int32_t next = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            Row& row = rows[i];
+            if (row.kind != Failed::Insert || row.numbered) continue;
+            if (next == 0) {
+                db::Recordset rs;
+                rs.Open("SELECT Max(RequestID) AS Highest FROM LogData", *connection_);
+                const Variant highest = rs.Field("Highest");
+                next = highest.IsNull() ? 1 : static_cast<std::int32_t>(highest.ToLong()) + 1;
+            }
+            numbering.push_back({front[i].seq, row.id, next++});
+        }
+        if (numbering.empty()) return;
+        try {
+            kept_->Number(numbering);
+        } catch (const WaitingRowsFile::Error& e) {
+            numberFailed = e;
+            throw;
+        }
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < rows.size() && n < numbering.size(); ++i) {
+            Row& row = rows[i];
+            if (front[i].seq != numbering[n].seq) continue;
+            const std::int32_t stored = numbering[n++].number;
+            if (stored != row.id && !row.request.answered && !grouped_) renumbered_[row.id] = stored;
+            row.id = stored;
+            row.numbered = true;
+            row.final = true;
+            nextID_ = std::max(nextID_, stored + 1);
+        }
+    };
+    const std::size_t done = WriteTogether(rows, number);
+    if (done == 0 && numberFailed && numberFailed->Damaged()) {
+        SetAsideKept(*numberFailed);
+        return Step::Moved;
+    }
+    if (done == 0) return Step::Locked;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < done; ++i) bytes += BytesOf(rows[i]);
+    try {
+        kept_->RemoveThrough(front[done - 1].seq, done, bytes);
+    } catch (const std::exception&) {
+        return Step::Locked;  // moved again next time, and found there
+    }
+    moved_ += done;
+    return Step::Moved;
+}
+
+RequestLogWriter::Step RequestLogWriter::MoveStep() {
+    if (kept_->Count() > 0) return MoveKept();
+    if (queue_.empty()) return Step::Done;
+    // The front of the rows in memory, a bounded number of bytes of them.
+    struct Front {
+        const std::deque<Row>& rows;
+        std::size_t count;
+        std::size_t size() const { return count; }
+        const Row& operator[](std::size_t i) const { return rows[i]; }
+        const Row& front() const { return rows.front(); }
+        bool empty() const { return count == 0; }
+    };
+    std::size_t count = 0;
+    for (std::size_t bytes = 0; count < queue_.size() && (count == 0 || bytes < kMoveBytes); ++count)
+        bytes += BytesOf(queue_[count]);
+    const std::size_t done = WriteTogether(Front{queue_, count});
+    for (std::size_t i = 0; i < done; ++i) Dequeue();
+    moved_ += done;
+    return done == 0 ? Step::Locked : Step::Moved;
 }
 
 void RequestLogWriter::Drain() {
-    bool free = MoveKept();
-    while (free && !queue_.empty()) {
-        const std::size_t done = WriteTogether(queue_);
-        for (std::size_t i = 0; i < done; ++i) Dequeue();
-        moved_ += done;
-        free = done > 0;
+    if (!notices_.empty()) {
+        std::vector<std::string> notices;
+        notices.swap(notices_);
+        for (const std::string& text : notices) emit Notice(text);
     }
-    if (!free) {
+    Step step = MoveStep();
+    if (step == Step::Moved && !HasWaiting()) step = Step::Done;
+    if (step == Step::Moved) {
+        TellFull();
+        emit Moved();
+        retry_->start(0);  // the next step once the events at hand have been handled
+        return;
+    }
+    if (step == Step::Locked) {
         if (!told_) {  // rows an earlier run left, and the lock is still there
             told_ = true;
             emit Notice("Request Log is locked by another program. Requests are kept in " + kept_->Path() +
@@ -465,27 +612,70 @@ void RequestLogWriter::Drain() {
         retry_->start(kRetryMs);
         return;
     }
+    TellFull();
+    // Numbers given out while the log's own were unknown may have run ahead of those the rows
+    // took: the next row follows the last one in the log (no number given out is still owed).
+    if (moved_ > 0 && connection_ && group_.empty() && !held_ && renumbered_.empty()) {
+        try {
+            db::Recordset rs;
+            rs.Open("SELECT Max(RequestID) AS Highest FROM LogData", *connection_);
+            const Variant highest = rs.Field("Highest");
+            nextID_ = highest.IsNull() ? 1 : static_cast<std::int32_t>(highest.ToLong()) + 1;
+        } catch (const std::exception&) {
+            // Read again as the file is next opened.
+        }
+    }
     if (moved_ > 0) emit Notice(std::to_string(moved_) + " waiting requests moved into the Request Log.");
     moved_ = 0;
     told_ = false;
+    toldUnkept_ = false;
     kept_->CloseIfEmpty();
+    emit Moved();
 }
 
-std::size_t RequestLogWriter::Stop() {
+RequestLogWriter::Left RequestLogWriter::Stop() {
     stopped_ = true;
     WriteHeld();
     Flush(2000);
+    Left left;
     // Rows that had to wait in memory get a last chance to be kept for the next run.
     if (!queue_.empty()) {
         std::vector<Row> rows(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
-        try {
-            kept_->Append(rows, 0);
-            queue_.clear();
-        } catch (const std::exception&) {
-            for (std::size_t i = 0; i < rows.size(); ++i) queue_[i] = std::move(rows[i]);
+        queue_.clear();
+        toldUnkept_ = true;  // said below, with the stop
+        bool kept = false;
+        for (int attempt = 0; attempt < 2 && !kept && queue_.empty(); ++attempt) {
+            try {
+                kept_->Append(rows, 0);
+                kept = true;
+            } catch (const WaitingRowsFile::Error& e) {
+                left.error = ErrorNoSpacedDash(DescribeError(e));
+                if (!e.Damaged()) break;
+                SetAsideKept(e);
+            } catch (const std::exception& e) {
+                left.error = ErrorNoSpacedDash(DescribeError(e));
+                break;
+            }
+        }
+        if (!kept) {
+            // Behind those a damaged file could not give back, in order.
+            for (Row& row : rows) queue_.push_back(std::move(row));
+            queueBytes_ = 0;
+            for (const Row& row : queue_) queueBytes_ += BytesOf(row);
+        } else {
+            queueBytes_ = 0;
         }
     }
-    return Waiting();
+    left.lost = queue_.size();
+    left.notices.swap(notices_);
+    // What the file holds, counted in it: only that is said to be kept.
+    try {
+        left.kept = kept_->Recount();
+    } catch (const std::exception& e) {
+        left.unreadable = kept_->Count();
+        if (left.error.empty()) left.error = ErrorNoSpacedDash(DescribeError(e));
+    }
+    return left;
 }
 
 bool RequestLogWriter::Flush(int waitMs) {
@@ -496,7 +686,8 @@ bool RequestLogWriter::Flush(int waitMs) {
         Drain();
         if (!HasWaiting()) return true;
         if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // A lock stops it (the timer set for later); a step that moved rows is followed at once.
+        if (retry_->interval() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 

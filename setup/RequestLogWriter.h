@@ -32,7 +32,9 @@ class Command;
 // they wait in a file of their own beside the log (WaitingRowsFile), in order, and a timer
 // moves them in once the lock has cleared, so the caller never waits on the lock and no row
 // is lost, neither at a stop nor in a crash: what a run leaves there is moved in by the next.
-// Only when that file cannot be written either do rows wait in memory.
+// Only when that file cannot be written either do rows wait in memory; a file found damaged is
+// set aside and what can still be read of it is moved in (WaitingRowsFile). The move goes in
+// steps of kMoveBytes, each from the event loop, so that the requests in between are answered.
 //
 // Copying the write-ahead log into the database (a checkpoint: two flushes to disk) is left
 // to a thread of its own, after every kCheckpointRows rows and a second after the last one,
@@ -72,13 +74,16 @@ public:
         Request request;  // Update: answerTime and answer only
         bool numbered = true;  // false: given while the file's numbers were unknown
         bool kept = false;     // read back from the waiting file: a crash may have come after its move
+        bool final = false;    // numbered at an earlier move: id is its number in the log
     };
     // What a waiting row counts towards the bound.
     static std::size_t BytesOf(const Row& row);
     // A row that could not be stored (not a lock): which statement, number, description.
     using FailureReport = std::function<void(Failed, long number, const std::string& description)>;
 
-    RequestLogWriter(std::string file, FailureReport report, QObject* parent = nullptr);
+    // bound: see Full.
+    RequestLogWriter(std::string file, FailureReport report, std::size_t bound = kWaitingBound,
+                     QObject* parent = nullptr);
     // Rows still waiting get a last, bounded chance to be written.
     ~RequestLogWriter() override;
 
@@ -115,20 +120,36 @@ public:
     // Rows waiting for a lock to clear (in the waiting file or, failing that, in memory), and
     // their bytes.
     std::size_t Waiting() const;
-    std::size_t WaitingBytes() const { return waitingBytes_; }
+    std::size_t WaitingBytes() const;
+    // Whether rows wait for a lock (and new ones queue behind them).
+    bool RowsWait() const { return HasWaiting(); }
     // The file where waiting rows are kept.
     const std::string& WaitingFile() const;
     // Past this many waiting bytes the writer is full (FullChanged): its owner reads no new
     // requests until the rows have been written, so that what waits stays bounded and still
     // no row is lost.
     bool Full() const;
-    void SetWaitingBound(std::size_t bytes) { bound_ = bytes; }
+    // Bytes that may still join the waiting rows before the bound (0 when full), counting the
+    // rows of the pass; unbounded while no row waits.
+    std::size_t Room() const;
+    void SetWaitingBound(std::size_t bytes);
+    std::size_t WaitingBound() const { return bound_; }
     static constexpr std::size_t kWaitingBound = std::size_t{64} << 20;
+    // The bytes of waiting rows one step of their move reads back and writes (at least one row).
+    static constexpr std::size_t kMoveBytes = std::size_t{256} << 10;
     // Tries the waiting rows now, waiting up to waitMs for a lock; true when none is left.
     bool Flush(int waitMs);
+    // What a stop leaves behind.
+    struct Left {
+        std::size_t kept = 0;        // in the waiting file for the next run, counted there
+        std::size_t lost = 0;        // could be kept neither in the log nor in the waiting file
+        std::size_t unreadable = 0;  // in the waiting file, which cannot be read now
+        std::string error;           // why (lost or unreadable)
+        std::vector<std::string> notices;  // run-log lines not yet said
+    };
     // At the end of the run: the rows of the pass are stored or kept, the waiting ones get a
-    // last, bounded chance; returns how many stay in the waiting file for the next run.
-    std::size_t Stop();
+    // last, bounded chance.
+    Left Stop();
 
     static constexpr int kRetryMs = 100;
 
@@ -137,6 +158,8 @@ signals:
     void Committed();
     // A line for the run log: rows began to wait for a lock, rows were moved in afterwards.
     void Notice(const std::string& text);
+    // Waiting rows have been moved into the log (more may follow): Room may have grown.
+    void Moved();
 
 public:
     static constexpr int kCheckpointRows = 256;
@@ -153,8 +176,9 @@ private:
     Outcome Write(const Row& row);
     // Writes the rows from the front in one transaction until a lock stops them; returns
     // how many are done (written, or refused and reported).
+    // prepare runs within the transaction, before the first row.
     template <class Rows>  // the waiting rows, or those of a pass
-    std::size_t WriteTogether(const Rows& rows);
+    std::size_t WriteTogether(const Rows& rows, const std::function<void()>& prepare = nullptr);
     // Writes one row on the open connection.
     Outcome Store(const Row& row);
     // Rows that wait (those from `from` on): kept in the waiting file (or in memory), the timer
@@ -166,8 +190,17 @@ private:
     bool CanWrite();
     // Says FullChanged when Full has turned.
     void TellFull();
-    // Moves the rows of the waiting file into the log; false when a lock stopped it.
-    bool MoveKept();
+    // One step of the move: Done when no row waits any more.
+    enum class Step { Done, Moved, Locked };
+    Step MoveStep();
+    // Moves rows of the waiting file into the log, at most kMoveBytes of them.
+    Step MoveKept();
+    // The waiting file cannot be read (or written): it is set aside, what can be read of it
+    // kept anew, and the run log told how many rows that concerns.
+    void SetAsideKept(const std::exception& e);
+    // Keeps rows in the waiting file, a damaged file set aside first; false (told) when they
+    // could not be kept there.
+    bool Keep(const std::vector<Row>& rows, std::size_t from);
     // A kept row that is in the log already (its move was not yet forgotten when a run ended).
     bool AlreadyStored(const Row& row);
     void Written();
@@ -183,12 +216,14 @@ private:
     bool numbersKnown_ = false;  // the file has been read once
     std::map<std::int32_t, std::int32_t> renumbered_;  // given out -> stored, where another writer took a number
     std::deque<Row> queue_;
-    std::size_t waitingBytes_ = 0, bound_ = kWaitingBound;
+    std::size_t queueBytes_ = 0, bound_ = kWaitingBound;
     std::size_t groupBytes_ = 0;  // the rows of the pass
     bool toldFull_ = false;
     void Dequeue();
     std::unique_ptr<WaitingRowsFile> kept_;
     bool told_ = false;        // the rows' waiting has been told
+    bool toldUnkept_ = false;  // that rows wait in memory has been told
+    std::vector<std::string> notices_;  // to be said from the event loop
     std::size_t moved_ = 0;    // kept rows moved in since then
     bool stopped_ = false;
     std::optional<Row> held_;  // the row of the open batch

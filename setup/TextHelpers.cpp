@@ -4,6 +4,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Cp1252.h"
+#include "platform/text/Utf8.h"
 
 namespace orv {
 
@@ -148,8 +149,7 @@ const std::string& CutLogLine(const std::string& text, std::string& cut) {
 
 std::string CutLogLine(std::string text) {
     if (text.size() <= kLogLineMax) return text;
-    std::size_t characters = 0;  // UTF-8: every byte that does not continue a character
-    for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    const std::size_t characters = Utf8Length(text);
     if (characters <= kLogLineMax) return text;
     const std::string mark = " ...[cut, " + std::to_string(characters) + " characters]";
     std::size_t keep = kLogLineMax - mark.size();  // the mark stays within the limit too

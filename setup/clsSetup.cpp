@@ -120,10 +120,20 @@ clsSetup::clsSetup(std::string programFolder, Build build, std::shared_ptr<const
 clsSetup::~clsSetup() {
     db::AccessMirror::ClearLogSink(this);
     // Rows a lock still keeps out stay in their file for the next start; the run log says so.
-    if (requestLog_)
-        if (const std::size_t left = requestLog_->Stop())
-            AppendLog(std::to_string(left) + " requests are kept in " + requestLog_->WaitingFile() +
+    if (requestLog_) {
+        const RequestLogWriter::Left left = requestLog_->Stop();
+        for (const std::string& line : left.notices) AppendLog(line);
+        const std::string& file = requestLog_->WaitingFile();
+        if (left.kept > 0)
+            AppendLog(std::to_string(left.kept) + " requests are kept in " + file +
                       " until the Request Log is free; the next start moves them into it.");
+        if (left.unreadable > 0)
+            AppendLog(std::to_string(left.unreadable) + " requests kept in " + file + " cannot be read. " + left.error +
+                      " The next start sets the file aside and moves in what it can read of it.");
+        if (left.lost > 0)
+            AppendLog(std::to_string(left.lost) + " requests could be kept neither in the Request Log nor in " + file +
+                      ". " + left.error + " They are lost.");
+    }
 }
 
 double clsSetup::Now() const { return clock_->Now(); }
@@ -503,6 +513,11 @@ void clsSetup::CopySystemLogData() {
     }
 }
 
+void clsSetup::SetRequestLogWaitingBound(std::size_t bytes) {
+    requestLogWaitingBound_ = bytes;
+    if (requestLog_) requestLog_->SetWaitingBound(bytes);
+}
+
 RequestLogWriter& clsSetup::LogWriter() {
     if (!requestLog_ || requestLogFile_ != cLogDatabaseFilePathName) {
         requestLog_.reset();  // rows still waiting for the former file are written there first
@@ -513,7 +528,8 @@ RequestLogWriter& clsSetup::LogWriter() {
                                                 ? "Error while Inserting Request in LogData. "
                                                 : "Error while Updating Response in LogData. ") +
                                 ErrorNoSpacedDash(e));
-            });
+            },
+            requestLogWaitingBound_);
         requestLogFile_ = cLogDatabaseFilePathName;
     }
     return *requestLog_;

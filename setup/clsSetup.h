@@ -151,6 +151,9 @@ public:
     // The same for an answer that is also being sent: the row holds the very text, no copy.
     void UpdateRequest(std::int32_t pRequestID, std::shared_ptr<const std::string> pResponseJSON);
     RequestLogWriter& LogWriter();
+    // Bytes of request-log rows that may wait for a lock (RequestLogWriter::Full), from before
+    // the writer is made; a later change reaches the writer at once.
+    void SetRequestLogWaitingBound(std::size_t bytes);
 
     // ---- Request-log reading ----
     // pStartDate, pLastDate: serial dates; both days are included whole.
@@ -209,6 +212,7 @@ private:
     std::unique_ptr<Database> db_;
     std::unique_ptr<RequestLogWriter> requestLog_;
     std::string requestLogFile_;  // the file requestLog_ writes
+    std::size_t requestLogWaitingBound_ = std::size_t{64} << 20;  // RequestLogWriter::kWaitingBound
     std::string companyListNamed_;  // before its letter case is looked up
     struct CompanyListCache;
     std::unique_ptr<CompanyListCache> companyList_;

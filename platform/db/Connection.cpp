@@ -10,13 +10,13 @@
 
 #include "ConnectionText.h"
 #include "DbError.h"
+#include "FileKind.h"
+#include "HandlePool.h"
 #include "MirrorFolder.h"
 #include "access/AccessMirror.h"
 #include "jet/Schema.h"
 #include "jet/Translator.h"
 #include "platform/fs/Fs.h"
-#include "sqlite/FileKind.h"
-#include "sqlite/HandlePool.h"
 #include "sqlite/SchemaCache.h"
 #include "sqlite/SqliteExtensions.h"
 #include "sqlite/SqliteValue.h"
@@ -56,7 +56,7 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share,
         }
     }
     // The file is opened by SQLite before anything reads it, and its kind is read through that
-    // handle (see sqlite/FileKind.h): a stream of our own on a file that a connection of this process
+    // handle (see FileKind.h): a stream of our own on a file that a connection of this process
     // holds would drop the connection's locks as it closed.
     struct ::stat st {};
     sqlite3* raw = nullptr;
@@ -130,15 +130,16 @@ Statement Connection::Impl::Prepare(const std::string& jetSql, bool* native) {
     auto translation = jet::Translator::Translate(jetSql, *schema, h);
     if (native) *native = translation->native;
     const std::string& sql = translation->sql;
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(h, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+    StatementPtr stmt;
+    const int rc = PrepareStatement(h, sql, stmt);
     if (rc != SQLITE_OK) throw SqliteError(h, rc);
     if (!stmt) throw RuntimeError(dberr::SyntaxError, "The SQL statement is empty.");
-    auto columns = ColumnsOf(stmt, *translation);
+    auto columns = ColumnsOf(stmt.get(), *translation);
     // Statements run as written (table definitions, transactions) are not kept.
-    if (translation->native) return Statement(handle, KeptStatement{.stmt = stmt, .columns = std::move(columns)});
+    if (translation->native)
+        return Statement(handle, KeptStatement{.stmt = std::move(stmt), .columns = std::move(columns)});
     return Kept({.key = jetSql,
-                 .stmt = stmt,
+                 .stmt = std::move(stmt),
                  .translation = std::move(translation),
                  .columns = std::move(columns),
                  .leadHash = leadHash});
@@ -146,7 +147,7 @@ Statement Connection::Impl::Prepare(const std::string& jetSql, bool* native) {
 
 Statement Connection::Impl::Kept(KeptStatement prepared) {
     prepared.schemaId = schema->Id();
-    prepared.prepared = sqlite3_stmt_status(prepared.stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    prepared.prepared = sqlite3_stmt_status(prepared.stmt.get(), SQLITE_STMTSTATUS_REPREPARE, 0);
     CountParameters(prepared);
     if (auto kept = handle->AddStatement(prepared)) return Statement(handle, *kept);
     return Statement(handle, std::move(prepared));
@@ -170,16 +171,14 @@ std::optional<Statement> Connection::Impl::PrepareShape(TextShape& shape, const 
     std::string sql;
     std::vector<int> slots;
     if (!ParametersForMarkers(translation->sql, shape.values.size(), sql, slots)) return std::nullopt;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(h, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK || !stmt ||
-        (!translation->columnsKnown && sqlite3_column_count(stmt) > 0)) {
-        sqlite3_finalize(stmt);
+    StatementPtr stmt;
+    if (PrepareStatement(h, sql, stmt) != SQLITE_OK || !stmt ||
+        (!translation->columnsKnown && sqlite3_column_count(stmt.get()) > 0))
         return std::nullopt;
-    }
-    auto columns = ColumnsOf(stmt, *translation);
+    auto columns = ColumnsOf(stmt.get(), *translation);
     // Kept under the text's lead, which is the shape's.
     return Kept({.key = std::move(shape.text),
-                 .stmt = stmt,
+                 .stmt = std::move(stmt),
                  .translation = std::move(translation),
                  .columns = std::move(columns),
                  .shape = true,

@@ -38,7 +38,7 @@ bool Unlinked(int fd);
 
 // The routines below that open a file (copy, read, write) are never for a database file that
 // an SQLite connection of this process may hold: closing their descriptor would drop its
-// locks (db/sqlite/FileKind.h). Such files are read through SQLite alone.
+// locks (db/FileKind.h). Such files are read through SQLite alone.
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 // Creates the folder and any missing parents; error 76 on failure.

@@ -19,19 +19,4 @@ std::string_view WithoutEOFMarker(std::string_view text);
 // "<EOF>". A value's kind decides its JSON type; a Null value raises error 94.
 std::string BuildJSONString(const std::vector<Variant>& pairs);
 
-// The text of a number value in an answer: its number text, where that reads back as a
-// finite double.
-std::string JsonNumberText(const Variant& v);
-
-class JsonObject;
-class JsonObjectWriter;
-// Writes the members of BuildJSONString(pairs) into obj. True where that text reads back as it
-// stands (every name and text UTF-8, every number in JSON's own form, no name twice): the
-// members written are then what JsonObject::Load and Emit would give of it. A Null value
-// raises error 94, as BuildJSONString does.
-bool WriteJSONPairs(JsonObjectWriter& obj, const std::vector<Variant>& pairs);
-
-// Appends one value to an object by the answer builder's typing rules.
-void AppendTyped(JsonObjectWriter& obj, std::string_view name, const Variant& value);
-
 }  // namespace orv

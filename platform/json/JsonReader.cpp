@@ -25,6 +25,7 @@ public:
 
     // The value at the start into n; false when the text is no JSON there.
     bool Read(JsonNode& n) { return Value(n, 0); }
+    std::size_t At() const { return at_; }
 
 private:
 
@@ -181,7 +182,12 @@ private:
 
 }  // namespace
 
-bool ReadJsonValue(std::string_view text, std::size_t at, JsonNode& node) { return TreeReader(text, at).Read(node); }
+bool ReadJsonValue(std::string_view text, std::size_t at, JsonNode& node, std::size_t* stop) {
+    TreeReader reader(text, at);
+    const bool read = reader.Read(node);
+    if (stop) *stop = reader.At();
+    return read;
+}
 
 std::size_t JsonNumberEnd(std::string_view text, std::size_t at, bool& integer) {
     auto digits = [&] {

@@ -36,8 +36,10 @@ struct JsonCursor {
 // Reads the JSON value that starts at text[at] (blanks first allowed) into node: strict JSON
 // (RFC 8259, the strings well-formed UTF-8), numbers keeping their digits (an integer's "-0"
 // reads "0", a number beyond a double's range is refused), what follows the value left
-// unread. False when the text holds no such value there; node is then partly filled.
-bool ReadJsonValue(std::string_view text, std::size_t at, JsonNode& node);
+// unread. False when the text holds no such value there; node is then partly filled. stop,
+// when given, is where the reading stopped: just past the value, or where the text stopped
+// being one (its end when it breaks off).
+bool ReadJsonValue(std::string_view text, std::size_t at, JsonNode& node, std::size_t* stop = nullptr);
 
 // The end of the JSON number that starts at `at` (-? int frac? exp?), or npos when none
 // starts there; integer: it has neither fraction nor exponent.

@@ -67,10 +67,8 @@ int JsonObject::LoadFile(const std::string& path) {
 // The member's node as the object holds it (no share taken); an empty pointer when none.
 const std::shared_ptr<JsonNode>& JsonObject::Find(std::string_view name) const {
     static const std::shared_ptr<JsonNode> none;
-    // Names of one length mostly differ in their first letter: compared whole only then.
     for (auto& m : node_->members)
-        if (m.first.size() == name.size() && (name.empty() || m.first[0] == name[0]) && m.first == name)
-            return m.second;
+        if (m.first == name) return m.second;
     return none;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstddef>
-#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "../Variant.h"
 
 namespace orv {
 
@@ -16,9 +18,6 @@ struct JsonNode;
 void AppendQuoted(std::string& out, std::string_view text);
 // A JSON string literal with its quotes.
 std::string JsonQuote(std::string_view text);
-// Whether a text is printable ASCII with no quote, backslash or '<': between quotes it is a
-// JSON string as it stands, and it reads back as it is.
-bool IsPlainText(std::string_view text);
 
 // A member name quoted once as it stands in a JSON text ("name":), for writing the same
 // members row after row.
@@ -43,8 +42,6 @@ public:
     // A member whose value is a list of the objects that other writers wrote, given as the
     // text AppendObjectTo made of them ("" for none).
     void AppendObjects(const JsonName& name, std::string_view objects);
-    // Members whose JSON text is already made, joined from its pieces.
-    void AppendWritten(std::initializer_list<std::string_view> pieces);
     // The same with a name quoted for this one member.
     void AppendString(std::string_view name, std::string_view value);
     void AppendInt(std::string_view name, long long value);
@@ -64,6 +61,21 @@ private:
     void Name(std::string_view name);
     std::string members_;  // the members so far, comma-separated, without the braces
 };
+
+// ---- Values by their kind, as the answer builder writes them ----
+
+// The text of a number value in an answer: its number text, where that reads back as a
+// finite double.
+std::string JsonNumberText(const Variant& v);
+
+// Writes the members of BuildJSONString(pairs) into obj. True where that text reads back as it
+// stands (every name and text UTF-8, every number in JSON's own form, no name twice): the
+// members written are then what JsonObject::Load and Emit would give of it. A Null value
+// raises error 94, as BuildJSONString does.
+bool WriteJSONPairs(JsonObjectWriter& obj, const std::vector<Variant>& pairs);
+
+// Appends one value to an object by the answer builder's typing rules.
+void AppendTyped(JsonObjectWriter& obj, std::string_view name, const Variant& value);
 
 // Writes a node as JSON text (compact, or indented by two blanks). An array's written objects
 // are written as they were written, compact in both forms.

@@ -37,6 +37,12 @@ Utf8Char DecodeUtf8(std::string_view s, std::size_t at) {
     return c;
 }
 
+std::size_t Utf8Length(std::string_view text) {
+    std::size_t characters = 0;
+    for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return characters;
+}
+
 void AppendUtf8(std::string& out, std::uint32_t code) {
     if (code < 0x80) {
         out += static_cast<char>(code);

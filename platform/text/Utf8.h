@@ -23,6 +23,9 @@ struct Utf8Char {
 // bytes' pattern alone; WellFormed tells whether a strict reader takes it.
 Utf8Char DecodeUtf8(std::string_view text, std::size_t at);
 
+// The characters of a UTF-8 text: its bytes that do not continue a character.
+std::size_t Utf8Length(std::string_view text);
+
 // Appends the UTF-8 bytes of a code point (at most U+10FFFF).
 void AppendUtf8(std::string& out, std::uint32_t code);
 

@@ -23,13 +23,8 @@ const RowMembers kAccountSummaryRow{
 
 struct AccountGroup;
 
-struct SummaryRun {
-    HandlerSkeleton& h;
-    JsonArray& data;
-    const PeriodValues& p;
-    const RequestRights& rights;
-    const std::string& groupType;      // one whole entry of the builder's list
-    std::string_view sentGroupType;    // as the request holds it, for the rows' GrpTy
+// A summary's run with the builder that the group code picked.
+struct AccountRun : SummaryRun {
     const AccountGroup& group;
 };
 
@@ -43,7 +38,7 @@ struct Words {
 // A builder with the group codes it takes, made once with its progress lines and failure
 // message; the order builders' side and shape.
 struct AccountGroup {
-    using Build = void (*)(const SummaryRun&);
+    using Build = void (*)(const AccountRun&);
     AccountGroup(const char* list, std::string_view groupWords, const Words& w, Build build,
                  OrderSide side = OrderSide::Sales, OrderShape shape = OrderShape::OfTheDay)
         : progress(std::string(" Getting ").append(groupWords).append(" Account Summary Data")),
@@ -68,7 +63,7 @@ struct AccountGroup {
 // name and place, runs it and adds a row per account with an amount. The place is that of
 // the account's first address row, so an account with several address rows is listed once.
 template <class AppendInner>
-void AccountRows(const SummaryRun& run, AppendInner&& appendInner, bool withPlace = true) {
+void AccountRows(const AccountRun& run, AppendInner&& appendInner, bool withPlace = true) {
     std::string sql;
     sql.reserve(2048);  // the wrapper and an inner query as most are: one allocation, not a doubling chain
     AppendFixedSQLQuote(sql.append("SELECT AccountSummary.AccountCode, FaAccountMaster.AccountName, '"), run.sentGroupType)
@@ -91,7 +86,7 @@ std::string& GroupIs(std::string& sql, std::string_view code) {
     return AppendFixedSQLQuote(sql.append("= '"), code).append("' ");
 }
 
-void SalesPurchase(const SummaryRun& run) {
+void SalesPurchase(const AccountRun& run) {
     run.h.Log(run.group.generatingSql);
     if (!run.p.StartIsFirst || !run.p.LastIsEnd) run.h.Log(" Unioning SQL Query for Sales & Purchase Account Summary");
     std::string groups;
@@ -99,7 +94,7 @@ void SalesPurchase(const SummaryRun& run) {
     AccountRows(run, [&](std::string& sql) { sql.append(PeriodMovements(SumBy::Key, groups, run.p, run.rights)); }, false);
 }
 
-void CashBankDebtorsCreditors(const SummaryRun& run) {
+void CashBankDebtorsCreditors(const AccountRun& run) {
     run.h.Log(" Generating Balance Field for Cash/Bank/SD/SC Account Summary");
     run.h.Log(run.group.generatingSql);
     if (!run.p.LastIsEnd) run.h.Log(" Unioning SQL Query for Cash/Bank/SD/SC Account Summary");
@@ -109,7 +104,7 @@ void CashBankDebtorsCreditors(const SummaryRun& run) {
 }
 
 // Debtors' bills for TR, creditors' for TP, due on StartDate.
-void TodaysReceivablePayable(const SummaryRun& run) {
+void TodaysReceivablePayable(const AccountRun& run) {
     run.h.Log(run.group.generatingSql);
     const double day = run.p.StartDate;
     AccountRows(run, [&](std::string& sql) {
@@ -120,7 +115,7 @@ void TodaysReceivablePayable(const SummaryRun& run) {
 }
 
 // The contra accounts of the cash and bank lines of StartDate: receipts for RT, payments for PT.
-void TodaysReceiptsPayments(const SummaryRun& run) {
+void TodaysReceiptsPayments(const AccountRun& run) {
     run.h.Log(run.group.generatingSql);
     AccountRows(run, [&](std::string& sql) {
         ContraLinesOf(sql.append("SELECT Ledger.AccountCode, ROUND(SUM(Ledger.Amount), 2) AS Amount "), run.p.StartDate)
@@ -131,7 +126,7 @@ void TodaysReceiptsPayments(const SummaryRun& run) {
     });
 }
 
-void Orders(const SummaryRun& run) {
+void Orders(const AccountRun& run) {
     const AccountGroup& g = run.group;
     run.h.Log(g.generatingSql);
     const double day = g.shape == OrderShape::OfTheDay ? run.p.StartDate : run.p.LastDate;
@@ -173,7 +168,7 @@ std::string GetAccountSummary(clsClient& client, const JsonObject& request) {
         const RequestRights rights{sent.place, "", h.User};
         for (const AccountGroup& group : Groups()) {
             if (!group.Takes(sent.groupType)) continue;
-            const SummaryRun run{h, start.data, start.p, rights, sent.groupType, sent.sentGroupType, group};
+            const AccountRun run{{h, start.data, start.p, rights, sent.groupType, sent.sentGroupType}, group};
             RunBuilder(h, group.progress, group.failure, [&] { group.build(run); });
             break;
         }

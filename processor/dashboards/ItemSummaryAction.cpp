@@ -20,20 +20,11 @@ const RowMembers kItemSummaryRow{
     {"Qty", "Quantity", As::Number},
 };
 
-struct ItemRun {
-    HandlerSkeleton& h;
-    JsonArray& data;
-    const PeriodValues& p;
-    const RequestRights& rights;
-    const std::string& groupType;      // one whole entry of the builder's list
-    std::string_view sentGroupType;    // as the request holds it, for the rows' GrpTy
-};
-
 // Wraps the inner query (ItemCode, Quantity), which appendInner appends, with the item's name
 // and unit and adds a row per item with a quantity. summary names the builder in its progress
 // lines.
 template <class AppendInner>
-void ItemRows(const ItemRun& run, std::string_view nameLine, std::string_view summary, AppendInner&& appendInner) {
+void ItemRows(const SummaryRun& run, std::string_view nameLine, std::string_view summary, AppendInner&& appendInner) {
     std::string sql;
     sql.reserve(2048);  // the wrapper and an inner query as most are: one allocation, not a doubling chain
     AppendFixedSQLQuote(sql.append("SELECT ItemSummary.ItemCode, FaItemMaster.ItemName, FaItemMaster.Unit, '"),
@@ -49,7 +40,7 @@ void ItemRows(const ItemRun& run, std::string_view nameLine, std::string_view su
     run.h.AddRows(run.data, kItemSummaryRow, "Quantity");
 }
 
-void StockBalance(const ItemRun& run) {
+void StockBalance(const SummaryRun& run) {
     run.h.Log(" Generating Balance Field for Stock Balance Item Summary");
     run.h.Log(" Generating SQL Query for Stock Balance Item Summary");
     if (!run.p.LastIsEnd) run.h.Log(" Unioning SQL Query for Stock Balance Item Summary");
@@ -58,7 +49,7 @@ void StockBalance(const ItemRun& run) {
 }
 
 // The receipts of StartDate for RQ, its issues (made positive) for IQ.
-void TodaysReceiptIssueQuantity(const ItemRun& run) {
+void TodaysReceiptIssueQuantity(const SummaryRun& run) {
     const bool issues = run.groupType == "IQ";
     run.h.Log(" Generating SQL Query for Today Receipt/Issue Quantity Item Summary");
     ItemRows(run, " Generating Query for Item Name for Today Receipt/Issue Quantity Item Summary",
@@ -81,7 +72,7 @@ std::string GetItemSummary(clsClient& client, const JsonObject& request) {
     return RunHandler(client, request, "Error while getting Item Summary.", [&](HandlerSkeleton& h) {
         SummaryStart start = StartSummary(h, sent, "Item Summary");
         const RequestRights rights{"", sent.place, h.User};
-        const ItemRun run{h, start.data, start.p, rights, sent.groupType, sent.sentGroupType};
+        const SummaryRun run{h, start.data, start.p, rights, sent.groupType, sent.sentGroupType};
         if (IsCodeIn(sent.groupType, "ST"))
             RunBuilder(h, " Getting Stock Balance Items Summary Data", "Unable to get Stock Balance Item Summary Data.",
                        [&] { StockBalance(run); });

@@ -32,9 +32,7 @@ SummaryRequest::SummaryRequest(const JsonObject& request, const std::string& pla
 
 SummaryStart StartSummary(HandlerSkeleton& h, const SummaryRequest& request, const std::string& action) {
     const PeriodValues p = SummaryPeriod(h, request.startText, request.lastText, action);
-    const std::string startIso = FormatDateIso(p.StartDate), lastIso = FormatDateIso(p.LastDate);
-    const HandlerSkeleton::TextPair header[] = {{"StDt", startIso}, {"LtDt", lastIso}};
-    return {p, h.StartAnswer(header)};
+    return {p, h.StartAnswer({"StDt", FormatDateIso(p.StartDate), "LtDt", FormatDateIso(p.LastDate)})};
 }
 
 void RunBuilder(HandlerSkeleton& h, const std::string& progress, const std::string& failure,

@@ -9,6 +9,7 @@
 namespace orv {
 
 class HandlerSkeleton;
+struct RequestRights;
 
 // What the account and item summaries read of their request: the dates, the branch or store
 // that narrows them (the member named placeMember) and the group code, as the builder lists
@@ -27,6 +28,16 @@ struct SummaryStart {
     JsonArray data;
 };
 SummaryStart StartSummary(HandlerSkeleton& h, const SummaryRequest& request, const std::string& action);
+
+// What a summary's row builder reads and where its rows go.
+struct SummaryRun {
+    HandlerSkeleton& h;
+    JsonArray& data;
+    const PeriodValues& p;
+    const RequestRights& rights;
+    const std::string& groupType;    // one whole entry of the builder's list
+    std::string_view sentGroupType;  // as the request holds it, for the rows' GrpTy
+};
 
 // The dashboard and the summaries start alike: the request's dates, the user check, the
 // company's dates (which beforeDateCheck may change the period against), the date check and

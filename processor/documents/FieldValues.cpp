@@ -9,6 +9,7 @@
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Trim.h"
+#include "platform/text/Utf8.h"
 
 namespace orv {
 
@@ -47,69 +48,29 @@ std::string_view ValueText(const db::ColumnValue& value, std::string& room) {
     return value.type == VarType::Null ? std::string_view() : ValueString(value, room);
 }
 
-namespace {
-
-// Two digits of a part of a date or time ("07"), or four of a year.
-char* PutDigits(char* at, int value, int digits) {
-    for (int i = digits - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
-    return at + digits;
-}
-
-}  // namespace
-
-// Written digit by digit: every date of a document header comes through here.
 std::string FormatDateDayFirst(double serial) {
     const DateParts p = SplitDate(serial);
-    char text[20];
-    char* at = text;
-    if (DateOnly(serial) != 0) {
-        at = PutDigits(at, p.day, 2);
-        *at++ = '/';
-        at = PutDigits(at, p.month, 2);
-        *at++ = '/';
-        at = PutDigits(at, p.year, 4);
-        if (p.hour == 0 && p.minute == 0 && p.second == 0) return std::string(text, at);
-        *at++ = ' ';
-    }
-    at = PutDigits(at, p.hour, 2);
-    *at++ = ':';
-    at = PutDigits(at, p.minute, 2);
-    *at++ = ':';
-    at = PutDigits(at, p.second, 2);
-    return std::string(text, at);
+    char text[64];
+    int size;
+    if (DateOnly(serial) == 0)
+        size = std::snprintf(text, sizeof text, "%02d:%02d:%02d", p.hour, p.minute, p.second);
+    else if (p.hour == 0 && p.minute == 0 && p.second == 0)
+        size = std::snprintf(text, sizeof text, "%02d/%02d/%04d", p.day, p.month, p.year);
+    else
+        size = std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour,
+                             p.minute, p.second);
+    return std::string(text, static_cast<std::size_t>(size));
 }
-
-namespace {
-
-bool IsAscii(const std::string& s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-// UCase of plain ASCII changes a to z alone.
-bool SameAsciiIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x - 'a' < 26u) x -= 32;
-        if (y - 'a' < 26u) y -= 32;
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 // Called for every field of a document against every column of its register: the ASCII names
 // are compared in place, and only the others go through UCase.
 bool IsValueInArray(const std::vector<std::string>& values, const std::string& value) {
-    const bool ascii = IsAscii(value);
+    const bool ascii = AsciiRunEnd(value) == value.size();
     std::string wanted;
     bool upper = false;
     for (const std::string& v : values) {
-        if (ascii && IsAscii(v)) {
-            if (SameAsciiIgnoringCase(v, value)) return true;
+        if (ascii && AsciiRunEnd(v) == v.size()) {
+            if (SameAsciiNoCase(v, value)) return true;
             continue;
         }
         if (!upper) {

@@ -57,12 +57,12 @@ std::string ItemAnswer(clsClient& client, const JsonObject& request, const ItemT
         r.period = CheckedPeriod(h, company, startDate, lastDate, "Item Summary");
         std::string itemName, unit;
         ItemNameAndUnit(h, itemCode, itemName, unit);
-        const std::string start = FormatDateIso(startDate), last = FormatDateIso(lastDate);
-        const HandlerSkeleton::TextPair header[]{{"StDt", start},    {"LtDt", last},       {"ItmCd", itemCode},
-                                                 {"ItmNm", itemName}, {"Unit", unit},       {"GrpTy", groupType},
-                                                 {"StoCd", storeCode}};
+        std::vector<Variant> header{"StDt",  FormatDateIso(startDate), "LtDt", FormatDateIso(lastDate),
+                                    "ItmCd", itemCode,                 "ItmNm", itemName,
+                                    "Unit",  unit,                     "GrpTy", groupType};
         // The store closes the header only where the action names one.
-        JsonArray data = h.StartAnswer(std::span(header).first(withStore ? 7 : 6));
+        if (withStore) header.insert(header.end(), {"StoCd", storeCode});
+        JsonArray data = h.StartAnswer(header);
         if (IsCodeIn(r.code, "ST,RQ,IQ")) {
             h.Log(LogLine{" Getting ", r.title, " Data"});
             // The message is made only when the rows fail.

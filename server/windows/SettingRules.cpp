@@ -15,11 +15,10 @@ std::string SettingRules::PortError(const std::string& text) {
     const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
         return std::isdigit(c) != 0;
     });
-    if ((text.size() == 4 || text.size() == 5) && digits) {
-        const long port = std::stol(text);
-        if (port >= 1 && port <= 65535) return {};
-    }
-    return "Port must be numeric and length must be 4 or 5 digit.";
+    if (!(text.size() == 4 || text.size() == 5) || !digits) return "Port must be numeric and length must be 4 or 5 digit.";
+    const long port = std::stol(text);
+    if (port < 1 || port > 65535) return "Port must be between 1 and 65535.";
+    return {};
 }
 
 std::string SettingRules::IPAddressError(const std::string& text) {

@@ -9,7 +9,8 @@ namespace orv {
 // that fails, or "" when the text passes.
 class SettingRules {
 public:
-    // 4 or 5 digits naming a port from 1 to 65535.
+    // 4 or 5 digits naming a port from 1 to 65535; a number of that form out of the range is
+    // told apart from a text that is none.
     static std::string PortError(const std::string& text);
     // Four dot-separated numbers from 0 to 255, without blanks.
     static std::string IPAddressError(const std::string& text);

@@ -2,8 +2,10 @@
 #include <sqlite3.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -22,6 +25,10 @@
 #include "platform/db/ConnectionImpl.h"
 #include "platform/db/Database.h"
 #include "platform/db/access/AccessMirror.h"
+#include "platform/db/access/MirrorImport.h"
+#include "tests/WrappedImport.h"
+
+extern char** environ;
 
 using namespace orv;
 using namespace orv::db;
@@ -550,6 +557,106 @@ TEST_F(AccessTest, ASharedOpenReadsTheFileAsItIsNow) {
         }
         kept = next.impl().handle;
     }
+}
+
+// Only the reader's own verdict on the bytes makes a file damaged: its message, or its crash on
+// them. An import that ends otherwise says what happened and when the file is read again (the
+// run log too); until then opening the file gives that answer without another run, and no
+// temporary copy stays behind.
+TEST_F(AccessTest, OnlyTheReadersVerdictMakesAFileDamaged) {
+    const std::string notNow = "could not be read now: ";
+    const std::regex retry(R"(\. It is tried again from \d\d:\d\d:\d\d\.$)");
+    struct Case {
+        const char* what;
+        std::string script;  // "" : no program where it is looked for
+        long number;
+        std::string says;    // after "The Access file '...' "
+        std::string logged;  // the run log's "failed: ..." reason, "" for none
+    };
+    const Case cases[] = {
+        {"ended by a signal from outside", "kill -9 $$", 3000, notNow + "the import program was ended by signal 9",
+         "it was ended by signal 9"},
+        {"a program that cannot run", "exec '" + dir.File("no-such-program") + "' \"$@\"", 3000,
+         notNow + "the import program ended with exit code 127 without a message",
+         "it ended with exit code 127 without a message"},
+        {"gone without a message", "exit 1", 3000,
+         notNow + "the import program ended with exit code 1 without a message",
+         "it ended with exit code 1 without a message"},
+        {"no program at all", "", 3000, notNow + "the program that reads Access files, '" + dir.File("gone/import") +
+                                            "', cannot be started: No such file or directory",
+         "the import program could not be started"},
+        {"crashed on the bytes", "kill -SEGV $$", 3049, "is damaged and cannot be read.", ""},
+        {"the reader's own message", "", 3031, "is encrypted", ""},
+    };
+    std::vector<std::string> lines;
+    AccessMirror::SetLogSink(this, [&](const std::string& line) { lines.push_back(line); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t at = &c - cases;
+        const bool encrypted = c.number == 3031;
+        const std::string file = Write("case" + std::to_string(at) + (encrypted ? ".accdb" : ".mdb"),
+                                       encrypted ? Encrypted() : Bytes("DateTestDatabase.mdb"));
+        std::unique_ptr<test::WrappedImport> wrapper;
+        const std::string program = ImportProcess::Program();
+        if (!c.script.empty() || encrypted) wrapper = std::make_unique<test::WrappedImport>(dir.File(""), c.script);
+        else ImportProcess::SetProgram(dir.File("gone/import"));
+        lines.clear();
+        std::string first, again;
+        EXPECT_EQ(OpenError(file, &first), c.number) << first;
+        EXPECT_EQ(OpenError(file, &again), c.number) << again;
+        const std::size_t runs = wrapper ? wrapper->Runs().size() : 0;
+        wrapper.reset();
+        ImportProcess::SetProgram(program);
+        EXPECT_EQ(first.rfind("The Access file '" + file + "' " + c.says, 0), 0u) << first;
+        EXPECT_EQ(first.find("damaged") != std::string::npos, c.number == 3049) << first;
+        EXPECT_EQ(std::regex_search(first, retry), c.number == 3000) << first;
+        EXPECT_EQ(again, first) << "remembered, not read again";
+        if (!c.script.empty() || encrypted) {
+            EXPECT_EQ(runs, 1u);
+        }
+        if (c.logged.empty()) {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].rfind("The import of the Access file '" + file + "' failed: " + c.logged +
+                                         ". It is tried again from ", 0), 0u) << lines[0];
+        }
+        for (const auto& e : fsys::directory_iterator(mirrors))
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
+    AccessMirror::ClearLogSink(this);
+}
+
+// Temporary copies go whatever the end of their import: a read dropped while its program runs
+// takes its copy with it, and the first import in a folder removes the copies that processes no
+// longer running left there (a crash, a stop during a read), not those of one still running.
+TEST_F(AccessTest, TemporaryCopiesGoWhenTheirImportEnds) {
+    const std::string file = Write("Orvandel.mdb", Bytes("DateTestDatabase.mdb"));
+    fsys::create_directories(mirrors);
+    pid_t gone = 0;  // a process that has ended
+    char* argv[] = {const_cast<char*>("true"), nullptr};
+    ASSERT_EQ(::posix_spawnp(&gone, "true", nullptr, nullptr, argv, environ), 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string left = dir.File("mirrors/Other-0123456789abcdef-8192-0-0.sqlite.tmp" + std::to_string(gone) + "-1");
+    const std::string running =
+        dir.File("mirrors/Other-0123456789abcdef-8192-0-0.sqlite.tmp" + std::to_string(::getppid()) + "-1");
+    const std::string complete = dir.File("mirrors/Other-0123456789abcdef-8192-0-0.sqlite");
+    for (const std::string& f : {left, running, complete}) std::ofstream(f) << "x";
+
+    test::WrappedImport held(dir.File(""), ": > \"$2\"; while :; do sleep 0.02; done");
+    std::optional<MirrorJob> job = AccessMirror::Needed(file, fs::FileIdentity::Of(file), mirrors);
+    ASSERT_TRUE(job);
+    const std::string temp = job->temp;
+    {
+        MirrorImport read(*job);
+        ASSERT_TRUE(read.Start());
+        for (int i = 0; i < 3000 && !fsys::exists(temp); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fsys::exists(temp));
+    }
+    EXPECT_FALSE(fsys::exists(temp));
+    EXPECT_FALSE(fsys::exists(left));
+    EXPECT_TRUE(fsys::exists(running));
+    EXPECT_TRUE(fsys::exists(complete));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,12 +11,13 @@
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionImpl.h"
 #include "platform/db/DbError.h"
-#include "platform/db/sqlite/HandlePool.h"
+#include "platform/db/HandlePool.h"
 #include "platform/db/sqlite/JetFunctions.h"
 #include "platform/db/Database.h"
 #include "platform/db/sqlite/SchemaCache.h"
 #include "platform/db/sqlite/SqliteValue.h"
 #include "platform/db/sqlite/TextShape.h"
+#include "platform/json/BuildJSONString.h"
 
 using namespace orv;
 using namespace orv::db;
@@ -86,6 +88,60 @@ TEST_F(DbTest, ExecuteBindsParametersAndCountsRows) {
     EXPECT_EQ(rs["Dt"].Type(), VarType::Date);
     EXPECT_TRUE(rs["Flag"].RawBool());
     EXPECT_THROW(rs.Open("SELECT 1", cn), RuntimeError);  // one open query at a time
+}
+
+// Currency amounts across the type's range: stored in a CURRENCY column (a whole amount as an
+// INTEGER, others as a REAL), read back and written in an answer with their exact digits; a
+// REAL holds no more than about sixteen, and the bounds stand for themselves.
+TEST(DbValues, CurrencyAmountsAcrossTheTypesRange) {
+    dbtest::TempFolder dir;
+    const std::string file = dir.File("amounts.db");
+    dbtest::WriteSqliteFile(file, R"(
+CREATE TABLE Amounts (ID LONG, Amount CURRENCY);
+INSERT INTO Amounts VALUES (1, 123456789012345), (2, 919999999999999), (3, 14411518807587),
+  (4, 922337203685477.5807), (5, -922337203685477.5808), (6, 900000000000.1234), (7, 920000000000000),
+  (8, -14411518807587.1234), (9, 460000000000000.25), (10, 459999999999999.75), (11, 0.1), (12, 0.2);
+)");
+    Connection cn;
+    cn.Open(file);
+    const Currency bound[] = {Currency{std::numeric_limits<std::int64_t>::max()},
+                              Currency{std::numeric_limits<std::int64_t>::min()}, Currency{1234567890123450000},
+                              Currency{9199999999999990000}, Currency{-9199999999999999999}, Currency{9999999999999}};
+    for (size_t i = 0; i < std::size(bound); ++i)
+        cn.Execute("INSERT INTO Amounts (ID, Amount) VALUES (?, ?)", {Variant(static_cast<int>(21 + i)), Variant(bound[i])});
+    struct Case {
+        int id;
+        const char* amount;
+    } cases[] = {
+        {1, "123456789012345"},       {2, "919999999999999"},        {3, "14411518807587"},
+        {4, "922337203685477.5807"},  {5, "-922337203685477.5808"},  {6, "900000000000.1234"},
+        {7, "920000000000000"},       {8, "-14411518807587.123"},    {9, "460000000000000.25"},
+        {21, "922337203685477.5807"}, {22, "-922337203685477.5808"}, {23, "123456789012345"},
+        {24, "919999999999999"},      {25, "-920000000000000"},      {26, "999999999.9999"},
+    };
+    for (const Case& c : cases) {
+        Recordset rs;
+        rs.Open("SELECT Amount, Amount & '' AS T FROM Amounts WHERE ID = " + std::to_string(c.id), cn);
+        ASSERT_FALSE(rs.Eof()) << c.id;
+        EXPECT_EQ(rs["Amount"].Type(), VarType::Currency) << c.id;
+        EXPECT_EQ(BuildJSONString({"Amount", rs["Amount"], "T", rs["T"]}),
+                  std::string("{\"Amount\":") + c.amount + ",\"T\":\"" + c.amount + "\"}<EOF>")
+            << c.id;
+    }
+    // Sums, in the REAL arithmetic of the engine.
+    auto total = [&](const std::string& ids) {
+        Recordset rs;
+        rs.Open("SELECT SUM(Amount) AS Total FROM Amounts WHERE ID IN (" + ids + ")", cn);
+        return BuildJSONString({"Total", rs["Total"]});
+    };
+    EXPECT_EQ(total("9, 10"), "{\"Total\":920000000000000}<EOF>");
+    EXPECT_EQ(total("11, 12"), "{\"Total\":0.3}<EOF>");
+    try {
+        const std::string beyond = total("4, 7");
+        ADD_FAILURE() << "a sum beyond the type's range read as " << beyond;
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), err::Overflow);
+    }
 }
 
 TEST_F(DbTest, WriteAheadLogLetsAReaderWorkBesideAnOpenWrite) {

@@ -110,20 +110,22 @@ const Case kTextOrder[] = {
 
 TEST_F(JetDialectTest, TextsSortInJetsGeneralOrder) { Check(std::begin(kTextOrder), std::end(kTextOrder)); }
 
-// The order as ICU gives it on the whole texts, the reference for the shortcuts that compare
-// ASCII and accented ASCII letters without it.
-int Reference(UCollator* c, std::string a, std::string b) {
+// The order as ICU gives it on the whole texts case-folded, the reference for the shortcuts
+// that compare ASCII and accented ASCII letters without it. Ties go to the folded texts'
+// characters without hyphens and apostrophes, then with them (the bytes of UTF-8 sort as
+// its characters do).
+int Reference(UCollator* c, const std::string& a, const std::string& b) {
+    const std::string fa = FoldCase(a), fb = FoldCase(b);
     auto strip = [](std::string s) {
         std::erase_if(s, [](char ch) { return ch == '-' || ch == '\''; });
         return s;
     };
-    std::string sa = strip(a), sb = strip(b);
+    const std::string sa = strip(fa), sb = strip(fb);
     UErrorCode st = U_ZERO_ERROR;
     int r = ucol_strcollUTF8(c, sa.data(), static_cast<int>(sa.size()), sb.data(), static_cast<int>(sb.size()), &st);
     if (r) return r;
-    if (int n = CompareNoCase(sa.data(), static_cast<int>(sa.size()), sb.data(), static_cast<int>(sb.size())))
-        return n;
-    return CompareNoCase(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()));
+    if (int n = sa.compare(sb)) return n;
+    return fa.compare(fb);
 }
 
 int Sign(int x) { return (x > 0) - (x < 0); }
@@ -133,18 +135,37 @@ TEST(JetTextOrder, TheShortcutsKeepIcusOrder) {
     UCollator* c = ucol_open("", &st);
     ASSERT_TRUE(U_SUCCESS(st));
     ucol_setStrength(c, UCOL_SECONDARY);
-    const std::vector<std::string> pieces = {"a", "B", "z", "0", "9", " ", "-", "'", "_", ".", "&", "~", "\t",
-                                             "\x01", "é", "É", "ø", "ß", "ss", "Å", "ı", "İ", "i", "ä", "Æ",
-                                             "œ", "ł", "ñ", "²", "\u00AD", "ǅ", "·", "l", "L", "ḿ", "€"};
+    // Beside letters, marks and signs: characters that case folding makes one while ICU alone
+    // tells them apart (ſ and s, U+0345 and ι, ẛ and ṡ, µ and μ, the Kelvin sign and k), and
+    // bytes that are no UTF-8 (a lone lead byte, an overlong hyphen, a byte read as "ÿ").
+    const std::vector<std::string> pieces = {
+        "a", "B", "z", "0", "9", " ", "-", "'", "_", ".", "&", "~", "\t", "\x01", "é", "É", "ø", "ß", "ss", "Å",
+        "ı", "İ", "i", "ä", "Æ", "œ", "ł", "ñ", "²", "\u00AD", "ǅ", "·", "l", "L", "ḿ", "€", "s", "S", "\u017F",
+        "\u03B9", "\u0399", "\u0345", "\u1E61", "\u1E60", "\u1E9B", "\u00B5", "\u03BC", "\u212A", "k",
+        "\xC3", "\xC0\xAD", "\xFF", "ÿ"};
     std::mt19937 rng(15);
     std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1), len(0, 5);
     for (int i = 0; i < 20000; ++i) {
         std::string a, b;
         for (size_t n = len(rng); n > 0; --n) a += pieces[pick(rng)];
         for (size_t n = len(rng); n > 0; --n) b += pieces[pick(rng)];
-        int got = CompareText(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()));
+        const int got = CompareText(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()));
         ASSERT_EQ(Sign(got), Sign(Reference(c, a, b))) << "'" << a << "' against '" << b << "'";
+        // One rule of equality: the order's and that of comparing without regard to case.
+        const int noCase = CompareNoCase(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()));
+        ASSERT_EQ(got == 0, noCase == 0) << "'" << a << "' against '" << b << "'";
+        ASSERT_EQ(noCase == 0, FoldCase(a) == FoldCase(b)) << "'" << a << "' against '" << b << "'";
     }
+    // Random texts are seldom equal: every two pieces, alone and inside a word, once more.
+    for (const std::string& x : pieces)
+        for (const std::string& y : pieces)
+            for (const auto& [a, b] : {std::pair{x, y}, std::pair{"ab" + x + "c", "AB" + y + "C"}}) {
+                const int got = CompareText(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()));
+                const int noCase =
+                    CompareNoCase(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()));
+                ASSERT_EQ(Sign(got), Sign(Reference(c, a, b))) << "'" << a << "' against '" << b << "'";
+                ASSERT_EQ(got == 0, noCase == 0) << "'" << a << "' against '" << b << "'";
+            }
     ucol_close(c);
 }
 
@@ -167,14 +188,22 @@ TEST_F(JetDialectTest, CaseIsFoldedAsUnicodeFoldsIt) {
         {"ПРИВЕТ", "прибет", false},
         {"STRAẞE", "straße", true},
         {"ǄA", "ǆa", true},
+        // One folded form, though ICU's order alone tells them apart.
+        {"s", "\u017F", true},                    // s, long s
+        {"\u03B9", "\u0345", true},               // iota, the combining iota below
+        {"\u1E61", "\u1E9B", true},               // s and long s with a dot above
+        {"\u00B5", "\u03BC", true},               // micro sign, mu
+        {"K", "\u212A", true},                    // Kelvin sign
+        {"\u1E60ITZ", "\u1E9Bitz", true},
+        {"\u03B9", "\u03B9\u0345", false},
     };
     for (const auto& c : cases) {
         const int compared =
             CompareNoCase(c.a.data(), static_cast<int>(c.a.size()), c.b.data(), static_cast<int>(c.b.size()));
         EXPECT_EQ(compared == 0, c.same) << c.a << " | " << c.b;
         EXPECT_EQ(FoldCase(c.a) == FoldCase(c.b), c.same) << c.a << " | " << c.b;
-        EXPECT_EQ(Run("SELECT '" + c.a + "' LIKE '" + c.b + "' AS L"),
-                  std::vector<std::string>{c.same ? "L=true" : "L=false"})
+        EXPECT_EQ(Run("SELECT '" + c.a + "' LIKE '" + c.b + "' AS L, '" + c.a + "' = '" + c.b + "' AS E"),
+                  std::vector<std::string>{c.same ? "L=true, E=true" : "L=false, E=false"})
             << c.a << " | " << c.b;
     }
     EXPECT_EQ(FoldCase("\u0130STANBUL ΣΊΣΥΦΟΣ"), "\u0130stanbul σίσυφοσ");

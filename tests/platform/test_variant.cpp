@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <limits>
 #include <optional>
+#include <random>
 
 #include "platform/RuntimeError.h"
 #include "platform/Variant.h"
@@ -129,6 +131,104 @@ TEST(Variant, NumberTextForms) {
         {0.000001, "0.000001"},   {123456789012345678.0, "123456789012346000"}, {-1.0, "-1"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.v.NumberText(), c.text);
+}
+
+// A Currency read from a double (a stored amount, a sum) is the double's shortest decimal
+// rounded half to even to four places: a whole amount stays whole at any size, and a large
+// one with decimals gets no digit the double does not hold. The doubles of the type's bounds
+// lie just beyond them and read as the bounds; further out is an overflow.
+TEST(Variant, CurrencyOfADoubleAcrossTheTypesRange) {
+    struct Case {
+        double v;
+        const char* text;  // nullptr: error 6
+    };
+    const Case cases[] = {
+        {10.25, "10.25"},
+        {0.1 + 0.2, "0.3"},
+        {-1234.5678, "-1234.5678"},
+        {1.00015, "1.0002"},  // halves to even on the decimal, not on the product
+        {1.00025, "1.0002"},
+        {0.00015, "0.0002"},
+        {0.00005, "0"},
+        {-0.00005, "0"},
+        {0.000051, "0.0001"},
+        {1e-300, "0"},
+        {899999999999.9999, "899999999999.9999"},
+        {900000000000.1234, "900000000000.1234"},
+        {999999999999.9999, "999999999999.9999"},
+        {1000000000000.1234, "1000000000000.1234"},
+        {14411518807587.0, "14411518807587"},
+        {-14411518807587.0, "-14411518807587"},
+        {14411518807587.1234, "14411518807587.123"},  // the double holds no fourth decimal
+        {12345678901234.5678, "12345678901234.568"},
+        {123456789012345.0, "123456789012345"},
+        {919999999999999.0, "919999999999999"},
+        {920000000000000.0, "920000000000000"},
+        {-920000000000000.0, "-920000000000000"},
+        {922337203685477.5, "922337203685477.5"},
+        {-922337203685477.5, "-922337203685477.5"},
+        {922337203685477.5807, "922337203685477.5807"},    // the double ...477.625
+        {-922337203685477.5808, "-922337203685477.5808"},
+        {-922337203685477.5807, "-922337203685477.5808"},  // the same double
+        {922337203685477.75, nullptr},
+        {-922337203685477.75, nullptr},
+        {922337203685478.0, nullptr},
+        {9.2e18, nullptr},
+        {1e300, nullptr},
+        {-1e300, nullptr},
+        {std::numeric_limits<double>::infinity(), nullptr},
+        {std::numeric_limits<double>::quiet_NaN(), nullptr},
+    };
+    for (const Case& c : cases) {
+        try {
+            const std::string text = FormatCurrency(Currency::FromDouble(c.v));
+            EXPECT_EQ(text, c.text ? c.text : "(overflow)") << c.v;
+            EXPECT_EQ(Variant(c.v).ToCurrency(), Currency::FromDouble(c.v)) << c.v;
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.Number(), err::Overflow) << c.v;
+            EXPECT_EQ(c.text, nullptr) << c.v << " overflowed";
+        }
+    }
+    // Whole numbers, exactly to the range's ends.
+    EXPECT_EQ(Currency::FromWhole(922337203685477), Currency{9223372036854770000});
+    EXPECT_EQ(Currency::FromWhole(-922337203685477), Currency{-9223372036854770000});
+    EXPECT_THROW((void)Currency::FromWhole(922337203685478), RuntimeError);
+    EXPECT_THROW((void)Currency::FromWhole(std::numeric_limits<std::int64_t>::min()), RuntimeError);
+}
+
+// Every amount of up to fifteen digits survives the trip through a double (the column's REAL)
+// and back, at every size; and a value goes to the double nearest to it.
+TEST(Variant, CurrencyThroughADoubleAndBack) {
+    std::mt19937_64 random(55);
+    const std::int64_t powers[] = {1, 10, 100, 1000, 10000};
+    for (int i = 0; i < 200000; ++i) {
+        // Fifteen digits or fewer, with 0 to 4 decimals, up to the type's greatest whole part.
+        const int digits = 1 + static_cast<int>(random() % 15);
+        std::int64_t mantissa = 0;
+        for (int d = 0; d < digits; ++d) mantissa = mantissa * 10 + static_cast<std::int64_t>(random() % 10);
+        const int places = static_cast<int>(random() % 5);
+        if (mantissa / powers[places] >= 922337203685477) continue;  // beyond the greatest whole part
+        std::int64_t scaled = mantissa * powers[4 - places];
+        if (random() % 2) scaled = -scaled;
+        const Currency c{scaled};
+        const std::string text = FormatCurrency(c);
+        double nearest = 0;
+        std::from_chars(text.data(), text.data() + text.size(), nearest);
+        ASSERT_EQ(c.ToDouble(), nearest) << text;
+        ASSERT_EQ(Currency::FromDouble(c.ToDouble()), c) << text;
+    }
+    for (const Currency c : {Currency{std::numeric_limits<std::int64_t>::max()},
+                             Currency{std::numeric_limits<std::int64_t>::min()}, Currency{9007199254740993},
+                             Currency{-9007199254740993}}) {
+        const std::string text = FormatCurrency(c);
+        double nearest = 0;
+        std::from_chars(text.data(), text.data() + text.size(), nearest);
+        EXPECT_EQ(c.ToDouble(), nearest) << text;
+    }
+    EXPECT_EQ(Currency::FromDouble(Currency{std::numeric_limits<std::int64_t>::max()}.ToDouble()),
+              Currency{std::numeric_limits<std::int64_t>::max()});
+    EXPECT_EQ(Currency::FromDouble(Currency{std::numeric_limits<std::int64_t>::min()}.ToDouble()),
+              Currency{std::numeric_limits<std::int64_t>::min()});
 }
 
 // From 1E+30 and below 1E-29 a number is written with its exponent.

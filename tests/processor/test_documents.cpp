@@ -784,6 +784,31 @@ TEST_F(DocumentTest, HeaderValuesAsTheRowHoldsThem) {
     for (const Case& c : cases) EXPECT_EQ(ValueOf(pairs, c.caption), c.shown) << c.column;
 }
 
+// A Currency amount of the register, anywhere in the type's range, is shown with its digits:
+// whole amounts exactly, others with no digit more than the stored REAL holds.
+TEST_F(DocumentTest, AmountsAcrossTheCurrencyRange) {
+    const std::string folder = CopyOf();
+    const Key invoice = Pick("FaSalesInvoiceRegister", "INV", "", folder);
+    const struct {
+        const char *stored, *shown;
+    } cases[] = {
+        {"123456789012345", "123456789012345"},
+        {"919999999999999", "919999999999999"},
+        {"14411518807587", "14411518807587"},
+        {"14411518807587.1234", "14411518807587.123"},
+        {"920000000000000", "920000000000000"},
+        {"922337203685477.5807", "922337203685477.5807"},
+        {"-922337203685477.5808", "-922337203685477.5808"},
+    };
+    for (const auto& c : cases) {
+        Change(folder, {"UPDATE FaSalesInvoiceRegister SET CommissionAmount = " + std::string(c.stored) + " WHERE " +
+                        invoice.Where()});
+        const JsonObject answer = AskFor("Document", invoice, {{"FolderName", folder}});
+        ASSERT_EQ(answer.IntOf("Status"), 1) << c.stored << ": " << answer.StringOf("Message");
+        EXPECT_EQ(ValueOf(HeaderPairs(answer), "Comm.Amount"), c.shown) << c.stored;
+    }
+}
+
 // "@p" placeholders are filled before a request value enters the query: a document number
 // that spells one is only a number.
 TEST_F(DocumentTest, PlaceholdersInRequestValuesAreText) {

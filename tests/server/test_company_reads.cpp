@@ -1,6 +1,9 @@
 // A company kept in an Access file, read again whenever the package writes it: the read runs in
 // the import program while the server goes on answering, and neither hangs nor refuses the file.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +20,9 @@
 #include "platform/db/access/ImportProcess.h"
 #include "setup/RequestLogWriter.h"
 #include "tests/GrownAccessFile.h"
+#include "tests/WrappedImport.h"
+
+extern char** environ;
 
 namespace orv::test {
 namespace {
@@ -212,24 +218,17 @@ TEST_F(AccessCompany, AMissingImportProgramIsAClearErrorNotAHang) {
 class GatedImport {
 public:
     explicit GatedImport(const std::string& folder)
-        : gate_(folder + "/gate"), started_(folder + "/started"), previous_(db::ImportProcess::Program()) {
-        const std::string script = folder + "/gated-import";
-        std::ofstream(script) << "#!/bin/sh\n: > '" << started_ << "'\nwhile [ ! -e '" << gate_
-                              << "' ]; do sleep 0.02; done\nexec '" << previous_ << "' \"$@\"\n";
-        fsys::permissions(script, fsys::perms::owner_all);
-        db::ImportProcess::SetProgram(script);
-    }
-    ~GatedImport() {
-        Open();
-        db::ImportProcess::SetProgram(previous_);
-    }
+        : gate_(folder + "/gate"), started_(folder + "/started"),
+          wrapper_(folder, ": > '" + started_ + "'\nwhile [ ! -e '" + gate_ + "' ]; do sleep 0.02; done") {}
+    ~GatedImport() { Open(); }
     GatedImport(const GatedImport&) = delete;
     GatedImport& operator=(const GatedImport&) = delete;
     bool Started() const { return fsys::exists(started_); }
     void Open() const { std::ofstream gate(gate_); }
 
 private:
-    std::string gate_, started_, previous_;
+    std::string gate_, started_;
+    WrappedImport wrapper_;
 };
 
 // What the request log keeps as the answer of a request whose mobile left while it waited.
@@ -368,6 +367,157 @@ TEST_F(AccessCompany, NothingOfADroppedRelayConnectionGoesOnTheNextOne) {
     ASSERT_TRUE(relay.WaitFrames(second, 2));
     RunFor(100);
     EXPECT_EQ(relay.Received(second), engine.RelayLoginMessage(mobileNo, info_.mobiles[0].imeiNo) + expected);
+}
+
+// A read that did not end on the reader's own verdict is no damage: the phone hears what
+// happened and when the file is read again, as does every request for it until then (without
+// another run); the run log says it as before.
+TEST_F(AccessCompany, AReadEndedFromOutsideTellsThePhoneWhatHappened) {
+    PutAccessFile(Fixture());
+    ServerController c(info_.programFolder);
+    TestPrompt prompt;
+    const quint16 port = Serve(c, prompt);
+    ASSERT_FALSE(HasFailure());
+    WrappedImport killed(dir_.path().toStdString(), "kill -9 $$");
+    const std::string frame = Request("BranchList", AccessOne());
+    const std::string first = Answer(port, frame), again = Answer(port, frame);
+    EXPECT_NE(first.find("\"Status\":0"), std::string::npos) << first;
+    EXPECT_NE(first.find("/Orvandel.mdb' could not be read now: the import program was ended by signal 9. "
+                         "It is tried again from "),
+              std::string::npos)
+        << first;
+    EXPECT_EQ(first.find("damaged"), std::string::npos) << first;
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(killed.Runs().size(), 1u);
+    const std::string log = fs::ReadText(c.Setup().LogFilePathName());
+    EXPECT_NE(log.find("/Orvandel.mdb' failed: it was ended by signal 9. It is tried again from "), std::string::npos);
+}
+
+// A file that the package writes during every read of it: once the request's reads are spent
+// it is answered from the file's last complete copy, and no read ran on the event loop. Each
+// run of the import program waits until another phone has been answered since the run before,
+// so that a read on the event loop, which answers no one meanwhile, would wait for ever.
+TEST_F(AccessCompany, AFileWrittenDuringEveryReadIsAnsweredFromItsLastCopy) {
+    PutAccessFile(Fixture());
+    ServerController c(info_.programFolder);
+    TestPrompt prompt;
+    const quint16 port = Serve(c, prompt, 2);
+    ASSERT_FALSE(HasFailure());
+    const std::string go = dir_.path().toStdString() + "/go";
+    WrappedImport written(dir_.path().toStdString(), "while ! rm '" + go + "' 2>/dev/null; do sleep 0.01; done\n"
+                                                     "touch '" + AccessOne().databasePath + "'");
+    std::atomic<bool> stop{false};
+    Served other([&] {
+        const std::string frame = Request("Ping", Other(), 1);
+        std::string answer;
+        while (!stop) {
+            if (Exchange(port, frame, answer) && OneFrame(answer) && !fsys::exists(go)) std::ofstream{go};
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    std::string answer;
+    Served access([&] { Exchange(port, Request("BranchList", AccessOne()), answer, 300); });
+    access.Join();
+    stop = true;
+    other.Join();
+    EXPECT_TRUE(OneFrame(answer)) << answer.substr(0, 300);
+    EXPECT_EQ(answer.find("damaged"), std::string::npos) << answer.substr(0, 300);
+    EXPECT_EQ(answer.find("could not be read"), std::string::npos) << answer.substr(0, 300);
+    // Read from the copy: the user table is missing from this file, not the file.
+    EXPECT_NE(answer.find("stdUsers"), std::string::npos) << answer.substr(0, 300);
+    EXPECT_GE(written.Runs().size(), 3u);
+    const std::string log = fs::ReadText(c.Setup().LogFilePathName());
+    EXPECT_NE(log.find("changed during each of 3 imports; the last complete copy is used."), std::string::npos);
+}
+
+// A phone that leaves while its request waits for a read: the request's row says at once that
+// its answer went to no one, while the read is still under way.
+TEST_F(AccessCompany, ARequestWhosePhoneLeftWaitsForNothing) {
+    PutAccessFile(Fixture());
+    ServerController c(info_.programFolder);
+    TestPrompt prompt;
+    const quint16 port = Serve(c, prompt);
+    ASSERT_FALSE(HasFailure());
+    GatedImport gate(dir_.path().toStdString());
+    TestClient asker;
+    ASSERT_TRUE(asker.Connect(port));
+    asker.Send(Request("BranchList", AccessOne()));
+    ASSERT_TRUE(RunUntil([&] { return gate.Started() && BranchListAnswers(c).size() == 1; }));
+    asker.Socket().abort();
+    EXPECT_TRUE(RunUntil([&] { return BranchListAnswers(c) == std::vector<std::string>{kNotSent}; }));
+}
+
+// After every company's file changed, a company list on two cores: one read at a time, in the
+// order of the list, the import program below the server's priority.
+TEST_F(AccessCompany, AFewReadsRunAtOnceInTheOrderTheyCameBelowTheServersPriority) {
+    cpu_set_t cpus;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof cpus, &cpus), 0);
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &cpus)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof two, &two), 0);
+    std::vector<std::string> expected;
+    for (const demo::DemoCompany& company : info_.companies) {
+        std::ofstream(company.databasePath, std::ios::binary | std::ios::trunc) << Fixture();
+        expected.push_back(fsys::absolute(company.databasePath).string());
+    }
+    ServerController c(info_.programFolder);
+    TestPrompt prompt;
+    const quint16 port = Serve(c, prompt);
+    ASSERT_FALSE(HasFailure());
+    const std::string runs = dir_.path().toStdString() + "/running", seen = dir_.path().toStdString() + "/seen";
+    fsys::create_directories(runs);
+    WrappedImport counted(dir_.path().toStdString(),
+                          ": > '" + runs + "/$$'\nsleep 0.2\necho \"$(ls '" + runs + "' | wc -l) $(nice)\" >> '" +
+                              seen + "'\nrm -f '" + runs + "/$$'");
+    std::string answer;  // the reads one after another on a busy machine: no hurry
+    Served([&] { Exchange(port, Request("CompanyList", Other()), answer, 300); }).Join();
+    EXPECT_TRUE(OneFrame(answer)) << answer.substr(0, 300);
+    EXPECT_EQ(counted.Runs(), expected);
+    std::ifstream in(seen);
+    int lines = 0;
+    for (int running = 0, niceness = 0; in >> running >> niceness; ++lines) {
+        EXPECT_EQ(running, 1) << "reads at once";
+        EXPECT_GE(niceness, 10);
+    }
+    EXPECT_EQ(lines, static_cast<int>(expected.size()));
+}
+
+// No temporary copy outlives its read: a server stopped during one leaves none behind, and one
+// that starts removes those an earlier run left (of a process that has ended).
+TEST_F(AccessCompany, NoTemporaryCopyOutlivesItsRead) {
+    PutAccessFile(Fixture());
+    const std::string mirrors = info_.programFolder + "/Data/Mirrors";
+    fsys::create_directories(mirrors);
+    pid_t gone = 0;
+    char* argv[] = {const_cast<char*>("true"), nullptr};
+    ASSERT_EQ(::posix_spawnp(&gone, "true", nullptr, nullptr, argv, environ), 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string left = mirrors + "/Orvandel-0123456789abcdef-8192-0-0.sqlite.tmp" + std::to_string(gone) + "-1";
+    std::ofstream(left) << "x";
+    const auto temps = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : fsys::directory_iterator(mirrors))
+            if (e.path().filename().string().find(".tmp") != std::string::npos) found.push_back(e.path().string());
+        return found;
+    };
+    {
+        ServerController c(info_.programFolder);
+        TestPrompt prompt;
+        const quint16 port = Serve(c, prompt);
+        ASSERT_FALSE(HasFailure());
+        EXPECT_FALSE(fsys::exists(left));
+        WrappedImport held(dir_.path().toStdString(), ": > \"$2\"\nwhile :; do sleep 0.02; done");
+        TestClient asker;
+        ASSERT_TRUE(asker.Connect(port));
+        asker.Send(Request("BranchList", AccessOne()));
+        ASSERT_TRUE(RunUntil([&] { return !temps().empty(); }));
+    }
+    EXPECT_EQ(temps(), std::vector<std::string>{});
 }
 
 }  // namespace

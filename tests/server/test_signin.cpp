@@ -258,26 +258,43 @@ TEST_F(SignIn, FirstSignInBindsTheDeviceAndSavesItAtOnce) {
     EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
 }
 
+std::string Times(int n, const std::string& piece) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
 // A device number longer than any real one is not bound: the sign-in is refused, and neither
-// the table nor the settings file takes it.
+// the table nor the settings file takes it. The limit counts characters, whatever their size
+// inside: an "é" is one byte on the wire (the 8-bit code page) and two in UTF-8, a "中" comes
+// as a JSON escape and is three.
 TEST_F(SignIn, ADeviceNumberBeyondSixtyFourCharactersIsNeitherBoundNorSaved) {
     const std::string tooLong = "IMEI No. is longer than 64 characters.";
     const struct {
         const char* name;
-        std::string imei;
-        bool bound;
+        std::string wire;   // the IMEINo member as sent
+        std::string bound;  // the number bound, "" when refused
     } cases[] = {
-        {"a megabyte", std::string(1u << 20, '7'), false},
-        {"65 characters", std::string(65, '8'), false},
-        {"64 characters", std::string(64, '9'), true},
+        {"a megabyte", std::string(1u << 20, '7'), ""},
+        {"65 characters", std::string(65, '8'), ""},
+        {"64 characters", std::string(64, '9'), std::string(64, '9')},
+        {"64 accented letters", std::string(64, '\xE9'), Times(64, "é")},
+        {"33 accented letters", std::string(33, '\xE9'), Times(33, "é")},
+        {"65 accented letters", std::string(65, '\xE9'), ""},
+        {"22 ideographs", Times(22, "\\u4e2d"), Times(22, "中")},
+        {"64 ideographs", Times(64, "\\u4e2d"), Times(64, "中")},
+        {"65 ideographs", Times(65, "\\u4e2d"), ""},
+        {"64 characters beyond 16 bits", Times(64, "\\ud83d\\ude00"), Times(64, "\U0001F600")},
+        {"63 letters and 2 ideographs", std::string(63, 'x') + Times(2, "\\u4e2d"), ""},
     };
     for (const auto& c : cases) {
+        setup_->xMobiles(0, Col::IMEINo) = "";
         ASSERT_TRUE(setup_->SaveSettings(false));
         const std::string before = fs::ReadText(SettingsFile());
-        const std::string answer = AnswerTo(Login("9800000001", c.imei));
-        if (c.bound) {
+        const std::string answer = AnswerTo(Login("9800000001", c.wire));
+        if (!c.bound.empty()) {
             EXPECT_EQ(answer, Accepted("9800000001")) << c.name;
-            EXPECT_EQ(setup_->xMobiles(0, Col::IMEINo).ToText(), c.imei) << c.name;
+            EXPECT_EQ(setup_->xMobiles(0, Col::IMEINo).ToText(), c.bound) << c.name;
         } else {
             EXPECT_EQ(answer, Refused("9800000001", tooLong)) << c.name;
             EXPECT_EQ(setup_->xMobiles(0, Col::IMEINo).ToText(), "") << c.name;

@@ -405,8 +405,8 @@ TEST_F(Accepted, AConnectionClosedByAnotherInTheSamePassHearsNothingMore) {
 }
 
 // A connection closed while a copy of its descriptor lives on (as in a program being started,
-// until it has closed what it inherited) stays in the kernel's set for that while: what it
-// reports reaches no one, and a later connection on the same descriptor number is served.
+// until it has closed what it inherited): what the copy's connection reports reaches no one,
+// and a later connection on the same descriptor number is served.
 TEST_F(Accepted, AClosedConnectionThatACopyKeepsOpenReachesNoOne) {
     std::vector<qintptr> fds;
     QObject::connect(&listener, &ListenSocket::ConnectionRequest, [&](qintptr fd) { fds.push_back(fd); });

@@ -133,6 +133,18 @@ TEST_F(RequestLog, PasswordMaskCases) {
          R"({"A":"q\"\\","Password":"********","C":"\\\"Password\""})"},
         {R"({"A":"\\\\\\","Password":"x)", R"({"A":"\\\\\\","Password":"********")"},
         {R"({"A":"x\)", R"({"A":"x\)"},
+        // Values of other members that are no JSON: where a password may still follow, the
+        // rest is masked, since no reader can tell where it stands.
+        {R"({"A":01,"Password":"s"})", R"({"A":"********")"},
+        {R"({"A":"\ud800","Password":"s"})", R"({"A":"********")"},
+        {R"({A:1,"Password":"s"})", R"({"********")"},
+        {R"({"A":1 "pass\u0077ord":"s"})", R"({"A":"********")"},
+        {R"({"A":tru,"B":"x"})", R"({"A":tru,"B":"x"})"},
+        {R"({"A":[1,{"B":"}"}],"Password":"s","C":[]})", R"({"A":[1,{"B":"}"}],"Password":"********","C":[]})"},
+        {R"({"A":1}"Password":"s")", R"({"A":1}"Password":"s")"},
+        {R"({"Password":"s" "A":1})", R"({"Password":"********" "A":1})"},
+        {R"({"Password":"s" "Password":"t"})", R"({"Password":"********")"},
+        {R"({"Password" "s"})", R"({"Password" "********")"},
     };
     for (auto& c : cases) EXPECT_EQ(MaskPassword(c.in), c.out) << c.in;
 }
@@ -430,7 +442,7 @@ TEST_F(RequestLog, RowsLeftWaitingAreMovedInByTheNextRunEachOnce) {
             server_->InsertRequest("10.1.2.3", R"({"Action":")" + action + R"(","MobileNo":"98"}<EOF>)"),
             R"({"Answer":")" + action + R"("}<EOF>)");
     const std::string waiting = server_->LogWriter().WaitingFile();
-    EXPECT_EQ(server_->LogWriter().Stop(), 6u);  // three rows, three answers
+    EXPECT_EQ(server_->LogWriter().Stop().kept, 6u);  // three rows, three answers
     server_.reset();
     other->Run("COMMIT;");
     other.reset();

@@ -2,6 +2,7 @@
 
 #include "SetupFixture.h"
 #include "platform/json/Json.h"
+#include "setup/ProgramConfig.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -283,3 +284,47 @@ TEST(SettingsArrays, JoinAndSplit) {
 }
 
 }  // namespace
+
+// The INI file's bound of waiting request-log rows: a whole number of bytes is taken as it is;
+// anything else is said, with the bound used instead, and that is the default.
+TEST_F(Settings, RequestLogWaitingBoundValues) {
+    const std::string ini = program_ + "/" + ProgramConfig::FileName();
+    const std::size_t kDefault = std::size_t{64} << 20;
+    struct Case {
+        std::string line;  // as written in the file ("" : no key)
+        std::size_t bound;
+        std::string shown;  // the value the line names, when it is refused
+    };
+    const std::vector<Case> cases = {
+        {"", kDefault, ""},
+        {"RequestLogWaitingBound=1048576", 1048576, ""},
+        {"RequestLogWaitingBound= 1 ", 1, ""},
+        {"RequestLogWaitingBound=1099511627776", std::size_t{1} << 40, ""},
+        {"RequestLogWaitingBound=0", kDefault, "0"},
+        {"RequestLogWaitingBound=-1", kDefault, "-1"},
+        {"RequestLogWaitingBound=abc", kDefault, "abc"},
+        {"RequestLogWaitingBound=", kDefault, ""},
+        {"RequestLogWaitingBound=1M", kDefault, "1M"},
+        {"RequestLogWaitingBound=64MB", kDefault, "64MB"},
+        {"RequestLogWaitingBound=1e6", kDefault, "1e6"},
+        {"RequestLogWaitingBound=0x100000", kDefault, "0x100000"},
+        {"RequestLogWaitingBound=12345678901234567890123", kDefault, "12345678901234567890123"},
+        {"RequestLogWaitingBound=18446744073709551615", kDefault, "18446744073709551615"},
+        {"RequestLogWaitingBound=1099511627777", kDefault, "1099511627777"},
+        {"RequestLogWaitingBound=1,000,000", kDefault, "1,000,000"},
+        {"RequestLogWaitingBound=" + std::string(100, '9'), kDefault, std::string(40, '9') + "..."},
+    };
+    for (const Case& c : cases) {
+        fs::WriteText(ini, "[General]\nAppVersionBaseUrl=http://127.0.0.1:1/\n" + c.line + "\n");
+        const ProgramConfig config = ProgramConfig::Load(program_, kDefault);
+        EXPECT_EQ(config.requestLogWaitingBound.value_or(kDefault), c.bound) << c.line;
+        const bool refused = c.line.find('=') != std::string::npos && c.bound == kDefault;
+        EXPECT_EQ(config.requestLogWaitingBoundProblem.empty(), !refused) << c.line;
+        if (refused) {
+            EXPECT_EQ(config.requestLogWaitingBoundProblem,
+                      "RequestLogWaitingBound=" + c.shown + " in " + ini +
+                          " is not a number of bytes from 1 to 1099511627776; 67108864 bytes are used.")
+                << c.line;
+        }
+    }
+}

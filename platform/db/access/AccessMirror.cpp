@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,10 +15,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "ImportProcess.h"
 #include "MdbImporter.h"
+#include "MirrorImport.h"
 #include "platform/db/DbError.h"
 #include "platform/db/sqlite/SqliteExtensions.h"
 #include "platform/fs/Fs.h"
@@ -107,14 +112,17 @@ FileKind KindOf(const std::string& path, const FileIdentity& identity) {
     return kind;
 }
 
-std::string ClockText(std::chrono::system_clock::time_point at) {
+std::string ClockText(std::chrono::system_clock::time_point at, const char* format = "%Y-%m-%d %H:%M:%S") {
     const std::time_t t = std::chrono::system_clock::to_time_t(at);
     std::tm local{};
     ::localtime_r(&t, &local);
     char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+    std::strftime(buf, sizeof buf, format, &local);
     return buf;
 }
+
+// NoImportHere scopes on this thread.
+thread_local int noImport = 0;
 
 std::mutex sinkMutex;
 const void* sinkOwner = nullptr;
@@ -135,6 +143,33 @@ fsys::path MirrorPath(const std::string& folder, const std::string& stem, const 
     return fsys::path(folder) / (stem + std::to_string(identity.size) + "-" +
                                  Hex(static_cast<unsigned long long>(identity.mtimeNs)) + "-" + Hex(identity.inode) +
                                  ".sqlite");
+}
+
+// The newest complete copy of the file whose copies' names begin with stem, and the state of
+// the file it was made for (as its name gives it).
+std::optional<std::pair<std::string, FileIdentity>> NewestCopy(const std::string& folder, const std::string& stem,
+                                                               unsigned long long device) {
+    std::optional<std::pair<std::string, FileIdentity>> newest;
+    fsys::file_time_type newestTime{};
+    std::error_code ec;
+    fsys::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
+        long long size = -1;
+        unsigned long long mtime = 0, inode = 0;
+        int used = 0;
+        if (std::sscanf(name.c_str() + stem.size(), "%lld-%16llx-%16llx.sqlite%n", &size, &mtime, &inode, &used) != 3 ||
+            name.size() != stem.size() + static_cast<std::size_t>(used))
+            continue;  // a temporary copy, or no copy of ours
+        std::error_code timeError;
+        const fsys::file_time_type time = fsys::last_write_time(it->path(), timeError);
+        if (timeError || (newest && time < newestTime)) continue;
+        newestTime = time;
+        newest.emplace(it->path().string(),
+                       FileIdentity{device, inode, size, static_cast<long long>(mtime)});
+    }
+    return newest;
 }
 
 // Puts the finished copy in place and removes the earlier copies of the same file.
@@ -202,8 +237,31 @@ MirrorJob AccessMirror::Prepare(const std::string& accessPath, FileKind kind, co
     fsys::create_directories(mirrorFolder, ec);
     if (ec || !fsys::is_directory(mirrorFolder, ec))
         throw RuntimeError(dberr::CannotOpenFile, "Cannot create the folder for database copies '" + mirrorFolder + "'.");
+    RemoveLeftovers(mirrorFolder);
     NameTemp(job);
     return job;
+}
+
+void AccessMirror::RemoveLeftovers(const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> done;
+    std::lock_guard lock(mutex);
+    if (done.size() >= kMaxKinds) done.clear();
+    if (!done.insert(folder).second) return;
+    const std::string mark = ".sqlite.tmp";
+    std::error_code ec;
+    fsys::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t at = name.rfind(mark);
+        if (at == std::string::npos) continue;
+        char* after = nullptr;
+        const long pid = std::strtol(name.c_str() + at + mark.size(), &after, 10);
+        if (pid <= 0 || *after != '-' || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // its maker still runs
+        std::error_code ignored;
+        fsys::remove(it->path(), ignored);
+    }
 }
 
 void AccessMirror::NameTemp(MirrorJob& job) {
@@ -218,24 +276,37 @@ void AccessMirror::NameTemp(MirrorJob& job) {
 std::string AccessMirror::Ensure(const std::string& accessPath, FileKind kind, const std::string& mirrorFolder,
                                  FileIdentity* madeFor) {
     MirrorJob job = Prepare(accessPath, kind, mirrorFolder);
-    for (;;) {
+    if (job.temp.empty()) {
         if (madeFor) *madeFor = job.identity;
-        std::error_code ec;
-        if (job.temp.empty() || fsys::exists(job.mirror, ec)) return job.mirror;
-        std::optional<ImportFailure> failure;
-        try {
-            failure = ImportProcess(job.source, job.temp, static_cast<std::uintmax_t>(job.identity.size)).Wait();
-        } catch (const RuntimeError& e) {
-            failure = ImportProcess::NotStarted(e);
-        }
-        if (Finish(job, failure)) {
-            if (failure) throw failure->error;
-            return job.mirror;
-        }
+        return job.mirror;
     }
+    if (noImport > 0) return LastCopy(job, madeFor);
+    return MirrorImport(std::move(job)).Run(madeFor);
 }
 
-bool AccessMirror::Finish(MirrorJob& job, const std::optional<ImportFailure>& failure) {
+std::string AccessMirror::LastCopy(const MirrorJob& job, FileIdentity* madeFor) {
+    if (auto copy = NewestCopy(job.folder, job.stem, job.identity.device)) {
+        if (madeFor) *madeFor = copy->second;
+        return copy->first;
+    }
+    {
+        std::lock_guard lock(failuresMutex);
+        const auto it = failures.find(job.source);
+        if (it != failures.end() && (!it->second.retryAt || std::chrono::steady_clock::now() < *it->second.retryAt))
+            throw it->second.error;
+    }
+    throw RuntimeError(dberr::EngineError,
+                       "The Access file '" + job.accessPath + "' could not be read now: it is being read.");
+}
+
+bool AccessMirror::HasCopy(const MirrorJob& job) {
+    return NewestCopy(job.folder, job.stem, job.identity.device).has_value();
+}
+
+AccessMirror::NoImportHere::NoImportHere() { ++noImport; }
+AccessMirror::NoImportHere::~NoImportHere() { --noImport; }
+
+bool AccessMirror::Finish(MirrorJob& job, std::optional<ImportFailure>& failure) {
     // A file written while it was read may have been copied in a state it never had.
     const FileIdentity now = FileIdentity::Of(job.source);
     const bool changed = !(now == job.identity);
@@ -251,13 +322,19 @@ bool AccessMirror::Finish(MirrorJob& job, const std::optional<ImportFailure>& fa
     if (failure) {
         std::error_code ec;
         fsys::remove(job.temp, ec);
-        if (changed) return true;
         if (!failure->fileVerdict) {
-            const auto retry = std::chrono::system_clock::now() + kRetryAfter;
+            // Not the file's: the phone hears what happened and when the file is read again (at
+            // once, when it changed meanwhile: the failure is then not remembered).
+            const auto retry = std::chrono::system_clock::now() + (changed ? std::chrono::seconds(0) : kRetryAfter);
+            failure->error = RuntimeError(dberr::EngineError, "The Access file '" + job.accessPath +
+                                                                  "' could not be read now: " + failure->what +
+                                                                  ". It is tried again from " +
+                                                                  ClockText(retry, "%H:%M:%S") + ".");
+            if (changed) return true;
             Remember(job.source, job.identity, failure->error, std::chrono::steady_clock::now() + kRetryAfter);
             LogLine("The import of the Access file '" + job.accessPath + "' failed: " + failure->why +
                     ". It is tried again from " + ClockText(retry) + ".");
-        } else if (IsVerdict(failure->error)) {
+        } else if (!changed && IsVerdict(failure->error)) {
             Remember(job.source, job.identity, failure->error);
         }
         return true;

@@ -1,11 +1,12 @@
 #include "ImportProcess.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -25,9 +26,10 @@ namespace {
 // A sound import needs a few MB; a reader gone in circles on a damaged file is ended before it
 // crowds the machine.
 constexpr long long kImportMemory = 256LL << 20;
-constexpr int kPollMs = 50;
 // The descriptor on which the program writes its error ("number:description").
 constexpr int kErrorFd = 3;
+// The import program's priority below its caller's: phones are answered first.
+constexpr int kNiceness = 10;
 
 // Set before main by some programs: kept where it is made on first use.
 std::mutex& ProgramMutex() {
@@ -132,6 +134,10 @@ ImportProcess::ImportProcess(const std::string& source, const std::string& targe
     }
     fd_ = fds[0];
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    // Set here, whatever the program is (a wrapper included); a refusal leaves it as it is.
+    errno = 0;
+    const int own = ::getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid_), std::min(own + kNiceness, 19));
     deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds_);
 }
 
@@ -160,10 +166,17 @@ bool ImportProcess::Read() {
 void ImportProcess::CheckBounds() {
     if (pid_ <= 0 || !endedFor_.empty()) return;
     if (std::chrono::steady_clock::now() > deadline_)
-        endedFor_ = "it ran past its time limit of " + std::to_string(seconds_) + " s";
+        endedFor_ = "ran past its time limit of " + std::to_string(seconds_) + " s";
     else if (ResidentBytes(pid_) > kImportMemory)
-        endedFor_ = "it took more than " + std::to_string(kImportMemory >> 20) + " MB of memory";
+        endedFor_ = "took more than " + std::to_string(kImportMemory >> 20) + " MB of memory";
     if (!endedFor_.empty()) ::kill(pid_, SIGKILL);
+}
+
+ImportFailure ImportProcess::NotStarted(const RuntimeError& e) {
+    std::string what = e.Description();
+    if (!what.empty() && what.back() == '.') what.pop_back();
+    if (!what.empty() && what[0] >= 'A' && what[0] <= 'Z') what[0] = static_cast<char>(what[0] - 'A' + 'a');
+    return ImportFailure{e, false, "the import program could not be started", what};
 }
 
 std::optional<ImportFailure> ImportProcess::Finish() {
@@ -172,27 +185,22 @@ std::optional<ImportFailure> ImportProcess::Finish() {
     }
     pid_ = -1;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && endedFor_.empty()) return std::nullopt;
-    if (!endedFor_.empty()) return ImportFailure{Damaged(source_), false, endedFor_};
-    if (WIFSIGNALED(status) && !CrashSignal(WTERMSIG(status)))
-        return ImportFailure{Damaged(source_), false, "it was ended by signal " + std::to_string(WTERMSIG(status))};
+    // Not the file's verdict: what happened, in the run log's words (about "it") and the phone's.
+    const auto notTheFile = [&](const std::string& happened) {
+        return ImportFailure{Damaged(source_), false, "it " + happened, "the import program " + happened};
+    };
+    if (!endedFor_.empty()) return notTheFile(endedFor_);
     const std::size_t colon = message_.find(':');
-    if (WIFEXITED(status) && colon != std::string::npos && colon > 0) {
+    if (colon != std::string::npos && colon > 0) {
         const long number = std::strtol(message_.c_str(), nullptr, 10);
         std::string description = message_.substr(colon + 1);
-        if (number != 0 && !description.empty()) return ImportFailure{RuntimeError(number, description), true, ""};
+        if (number != 0 && !description.empty()) return ImportFailure{RuntimeError(number, description), true, "", ""};
     }
-    return ImportFailure{Damaged(source_), true, ""};
-}
-
-std::optional<ImportFailure> ImportProcess::Wait() {
-    for (;;) {
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, kPollMs);
-        if (ready > 0 && Read()) break;
-        if (ready < 0 && errno != EINTR) break;
-        CheckBounds();
-    }
-    return Finish();
+    if (WIFSIGNALED(status) && CrashSignal(WTERMSIG(status))) return ImportFailure{Damaged(source_), true, "", ""};
+    if (WIFSIGNALED(status)) return notTheFile("was ended by signal " + std::to_string(WTERMSIG(status)));
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == kOutOfMemory) return notTheFile("ran out of memory");
+    return notTheFile("ended with exit code " + std::to_string(code) + " without a message");
 }
 
 }  // namespace orv::db

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/Variant.h"
 #include "platform/db/DbError.h"
 
 namespace orv::db {
@@ -136,7 +137,7 @@ int BindField(MdbHandle* mdb, sqlite3_stmt* insert, int index, const Column& col
     case MDB_LONGINT:
         return needs(4) ? sqlite3_bind_int(insert, index, Raw<std::int32_t>(page, start)) : SQLITE_CORRUPT;
     case MDB_MONEY:
-        return needs(8) ? sqlite3_bind_double(insert, index, static_cast<double>(Raw<std::int64_t>(page, start)) / 10000.0)
+        return needs(8) ? sqlite3_bind_double(insert, index, Currency{Raw<std::int64_t>(page, start)}.ToDouble())
                         : SQLITE_CORRUPT;
     case MDB_FLOAT:
         return needs(4) ? sqlite3_bind_double(insert, index, Raw<float>(page, start)) : SQLITE_CORRUPT;

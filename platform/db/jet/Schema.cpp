@@ -6,6 +6,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/sqlite/SqliteExtensions.h"
+#include "platform/db/sqlite/StatementPtr.h"
 
 namespace orv::db::jet {
 
@@ -38,18 +39,19 @@ const ColumnSchema* TableSchema::Find(const std::string& column) const {
 }
 
 std::shared_ptr<Schema> Schema::Of(sqlite3* db) {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master ORDER BY name", -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) throw SqliteError(db, rc);
     std::string layout;
     std::map<std::string, std::string> objects;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        std::string type = Column(stmt, 0), name = Column(stmt, 1);
-        layout += type + '\x1f' + name + '\x1f' + Column(stmt, 2) + '\x1e';
-        if (type == "table" || type == "view") objects.emplace(FoldCase(name), name);
+    {
+        StatementPtr stmt;
+        int rc = PrepareStatement(db, "SELECT type, name, sql FROM sqlite_master ORDER BY name", stmt);
+        if (rc != SQLITE_OK) throw SqliteError(db, rc);
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+            std::string type = Column(stmt.get(), 0), name = Column(stmt.get(), 1);
+            layout += type + '\x1f' + name + '\x1f' + Column(stmt.get(), 2) + '\x1e';
+            if (type == "table" || type == "view") objects.emplace(FoldCase(name), name);
+        }
+        if (rc != SQLITE_DONE) throw SqliteError(db, rc);
     }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) throw SqliteError(db, rc);
 
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
@@ -70,21 +72,21 @@ const TableSchema* Schema::Table(sqlite3* db, const std::string& name) const {
 
     auto table = std::make_unique<TableSchema>();
     table->name = object->second;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info(?)", -1, &stmt, nullptr) != SQLITE_OK)
+    StatementPtr stmt;
+    if (PrepareStatement(db, "SELECT name, type, pk FROM pragma_table_info(?)", stmt) != SQLITE_OK)
         throw SqliteError(db, sqlite3_errcode(db));
-    sqlite3_bind_text(stmt, 1, table->name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt.get(), 1, table->name.c_str(), -1, SQLITE_TRANSIENT);
     int primaryKeys = 0;
     std::vector<int> pk;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
         ColumnSchema c;
-        c.name = Column(stmt, 0);
-        c.type = JetTypeFromDeclared(Column(stmt, 1));
-        pk.push_back(sqlite3_column_int(stmt, 2));
+        c.name = Column(stmt.get(), 0);
+        c.type = JetTypeFromDeclared(Column(stmt.get(), 1));
+        pk.push_back(sqlite3_column_int(stmt.get(), 2));
         if (pk.back()) ++primaryKeys;
         table->columns.push_back(std::move(c));
     }
-    sqlite3_finalize(stmt);
+    stmt.reset();
     // "INTEGER PRIMARY KEY" is how an SQLite table spells an AutoNumber column.
     for (size_t i = 0; i < pk.size(); ++i)
         if (pk[i] && primaryKeys == 1 && table->columns[i].type == JetType::Integer)

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "StatementPtr.h"
 #include "platform/db/jet/Schema.h"
 #include "platform/fs/Fs.h"
 
@@ -35,12 +36,10 @@ Cache& TheCache() {
 
 std::shared_ptr<jet::Schema> SchemaOf(sqlite3* db, const std::string& file) {
     const fs::FileIdentity identity = fs::FileIdentity::Of(file);
-    sqlite3_stmt* stmt = nullptr;
     int version = -1;
-    if (!identity.Missing() && sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-        version = sqlite3_column_int(stmt, 0);
-    sqlite3_finalize(stmt);
+    if (StatementPtr stmt; !identity.Missing() && PrepareStatement(db, "PRAGMA schema_version", stmt) == SQLITE_OK &&
+                           sqlite3_step(stmt.get()) == SQLITE_ROW)
+        version = sqlite3_column_int(stmt.get(), 0);
     if (version < 0) return jet::Schema::Of(db);
 
     Cache& cache = TheCache();

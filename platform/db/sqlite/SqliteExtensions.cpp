@@ -42,11 +42,14 @@ std::uint32_t Next(const unsigned char*& p, const unsigned char* end) {
 }
 
 // Jet's General order is ICU's root order at secondary strength (letters ignore case but keep
-// their accents). Hyphens and apostrophes are passed over, as Windows' word sort that Jet uses
-// does, so "co-op" sorts beside "coop" and "O'Neil" beside "Oneida"; when the rest is equal the
-// case-folded code points decide, without those characters first and then with them, which keeps
-// the order total and its equality that of CompareNoCase.
-bool PassedOver(unsigned char c) { return c == '-' || c == '\''; }
+// their accents), on the texts case-folded as CompareNoCase folds them: ICU alone tells apart
+// some characters that the folding makes one ("ſ" and "s", U+0345 and "ι"), and two texts
+// that compare equal without regard to case must be equal here too. Hyphens and apostrophes
+// are passed over, as Windows' word sort that Jet uses does, so "co-op" sorts beside "coop" and
+// "O'Neil" beside "Oneida"; when the rest is equal the case-folded code points decide, without
+// those characters first and then with them, which keeps the order total and its equality that
+// of CompareNoCase.
+bool PassedOver(std::uint32_t c) { return c == '-' || c == '\''; }
 
 struct Order {
     UCollator* collator = nullptr;
@@ -95,8 +98,11 @@ struct Order {
         };
         std::array<std::string, 128> asciiPrimary;
         for (int c = 0; c < 128; ++c) asciiPrimary[c] = std::isalnum(c) ? primary(static_cast<UChar>(c)) : "";
+        // Texts reach ICU case-folded (see CompareLetters), so a character ranks as its folded form.
         for (int cp = 0x80; cp < 0x250; ++cp) {
-            std::string p = primary(static_cast<UChar>(cp));
+            const std::uint32_t folded = FoldCodePoint(static_cast<std::uint32_t>(cp));
+            if (folded > 0xFFFF) continue;
+            std::string p = primary(static_cast<UChar>(folded));
             for (int c = 0; c < 128 && !p.empty(); ++c)
                 if (asciiPrimary[c] == p) latin[cp] = rank[c];
         }
@@ -156,13 +162,43 @@ bool Settled(const Order& order, const unsigned char* p, const unsigned char* e)
     return true;
 }
 
-// The text without the characters the order passes over; false when it has none.
-bool WithoutPassedOver(std::string_view text, std::string& out) {
-    if (text.find_first_of("-'") == std::string_view::npos) return false;
-    out.clear();
-    for (char c : text)
-        if (!PassedOver(static_cast<unsigned char>(c))) out += c;
-    return true;
+// The text as ICU compares it: case-folded, without the characters the order passes over.
+// Made of the folded characters alone, so texts that CompareNoCase finds equal give the same.
+std::string FoldedForOrder(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto e = p + text.size();
+    while (p < e)
+        if (const std::uint32_t c = FoldCodePoint(Next(p, e)); !PassedOver(c)) AppendUtf8(out, c);
+    return out;
+}
+
+// The case-folded code points of two texts compared, the characters the order passes over left
+// out when skip is set.
+int CompareFolded(const char* a, int alen, const char* b, int blen, bool skip) {
+    auto pa = reinterpret_cast<const unsigned char*>(a);
+    auto pb = reinterpret_cast<const unsigned char*>(b);
+    const auto ea = pa + alen, eb = pb + blen;
+    // The next character that counts, false at the end.
+    auto take = [skip](const unsigned char*& p, const unsigned char* e, std::uint32_t& c) {
+        while (p < e) {
+            if (*p < 0x80) {  // the common case: plain ASCII
+                c = *p++;
+                if (c - 'A' < 26u) c += 32;
+            } else {
+                c = FoldCodePoint(Next(p, e));
+            }
+            if (!skip || !PassedOver(c)) return true;
+        }
+        return false;
+    };
+    for (;;) {
+        std::uint32_t x = 0, y = 0;
+        const bool hasA = take(pa, ea, x), hasB = take(pb, eb, y);
+        if (!hasA || !hasB) return hasA ? 1 : hasB ? -1 : 0;
+        if (x != y) return x < y ? -1 : 1;
+    }
 }
 
 // The first level of the order: -1, 0 or 1. Texts of ASCII and of accented ASCII letters are
@@ -203,10 +239,8 @@ int CompareLetters(const char* a, int alen, const char* b, int blen) {
         return x < y ? -1 : 1;
     }
     if (!order.collator) return 0;
-    std::string strippedA, strippedB;
-    std::string_view ta(a, static_cast<size_t>(alen)), tb(b, static_cast<size_t>(blen));
-    if (WithoutPassedOver(ta, strippedA)) ta = strippedA;
-    if (WithoutPassedOver(tb, strippedB)) tb = strippedB;
+    const std::string ta = FoldedForOrder(std::string_view(a, static_cast<size_t>(alen)));
+    const std::string tb = FoldedForOrder(std::string_view(b, static_cast<size_t>(blen)));
     UErrorCode status = U_ZERO_ERROR;
     UCollationResult r = ucol_strcollUTF8(order.collator, ta.data(), static_cast<int32_t>(ta.size()), tb.data(),
                                           static_cast<int32_t>(tb.size()), &status);
@@ -220,41 +254,14 @@ int Collate(void*, int alen, const void* a, int blen, const void* b) {
 
 }  // namespace
 
-int CompareNoCase(const char* a, int alen, const char* b, int blen) {
-    auto pa = reinterpret_cast<const unsigned char*>(a);
-    auto pb = reinterpret_cast<const unsigned char*>(b);
-    auto ea = pa + alen, eb = pb + blen;
-    while (pa < ea && pb < eb) {
-        if (*pa < 0x80 && *pb < 0x80) {  // the common case: plain ASCII
-            unsigned x = *pa++, y = *pb++;
-            if (x - 'A' < 26u) x += 32;
-            if (y - 'A' < 26u) y += 32;
-            if (x != y) return x < y ? -1 : 1;
-            continue;
-        }
-        std::uint32_t x = FoldCodePoint(Next(pa, ea));
-        std::uint32_t y = FoldCodePoint(Next(pb, eb));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (pa < ea) return 1;
-    if (pb < eb) return -1;
-    return 0;
-}
+int CompareNoCase(const char* a, int alen, const char* b, int blen) { return CompareFolded(a, alen, b, blen, false); }
 
 int CompareText(const char* a, int alen, const char* b, int blen) {
     if (alen == blen && std::memcmp(a, b, static_cast<size_t>(alen)) == 0) return 0;
     if (int r = CompareLetters(a, alen, b, blen)) return r;
     // Equal letters: "coop" before "co-op", as in Windows' word sort, then the rest.
-    std::string strippedA, strippedB;
-    bool hasA = WithoutPassedOver(std::string_view(a, static_cast<size_t>(alen)), strippedA);
-    bool hasB = WithoutPassedOver(std::string_view(b, static_cast<size_t>(blen)), strippedB);
-    if (hasA || hasB) {
-        const std::string_view ta = hasA ? std::string_view(strippedA) : std::string_view(a, static_cast<size_t>(alen));
-        const std::string_view tb = hasB ? std::string_view(strippedB) : std::string_view(b, static_cast<size_t>(blen));
-        if (int r = CompareNoCase(ta.data(), static_cast<int>(ta.size()), tb.data(), static_cast<int>(tb.size())))
-            return r;
-    }
-    return CompareNoCase(a, alen, b, blen);
+    if (int r = CompareFolded(a, alen, b, blen, true)) return r;
+    return CompareFolded(a, alen, b, blen, false);
 }
 
 std::uint32_t NextFolded(const unsigned char*& p, const unsigned char* end) { return FoldCodePoint(Next(p, end)); }

@@ -87,7 +87,8 @@ inline ColumnValue ByValue(sqlite3_value* value, int type) {
     case VarType::Boolean:
         if (number) return Whole(VarType::Boolean, sqlite3_value_double(value) != 0);
         break;
-    case VarType::Currency:
+    case VarType::Currency:  // a whole amount is kept as an INTEGER (the column's numeric affinity)
+        if (type == SQLITE_INTEGER) return Whole(VarType::Currency, Currency::FromWhole(sqlite3_value_int64(value)).scaled);
         if (number) return Whole(VarType::Currency, Currency::FromDouble(sqlite3_value_double(value)).scaled);
         break;
     case VarType::Double:

@@ -63,7 +63,6 @@ std::size_t SqliteHandle::LeadHash(std::string_view jetSql) {
 
 void SqliteHandle::Drop(List& from, List::iterator it) {
     if (!it->inUse) keptBytes -= it->bytes;
-    sqlite3_finalize(it->stmt);
     auto at = kept_.equal_range(it->leadHash).first;
     while (at->second != it) ++at;  // it is among those of its lead
     kept_.erase(at);
@@ -119,7 +118,7 @@ std::optional<SqliteHandle::Place> SqliteHandle::AddStatement(KeptStatement& pre
 void SqliteHandle::GiveBack(Place it) {
     // Measured once for a statement as prepared (the measure walks the whole statement),
     // again after SQLite prepared it anew.
-    if (!it->bytes) it->bytes = static_cast<std::size_t>(sqlite3_stmt_status(it->stmt, SQLITE_STMTSTATUS_MEMUSED, 0));
+    if (!it->bytes) it->bytes = static_cast<std::size_t>(sqlite3_stmt_status(it->stmt.get(), SQLITE_STMTSTATUS_MEMUSED, 0));
     while (!idle_.empty() && (idle_.size() >= kMaxKept || keptBytes + it->bytes > kKeptBudget))
         Drop(idle_, std::prev(idle_.end()));
     if (keptBytes + it->bytes > kKeptBudget) {
@@ -144,19 +143,18 @@ Statement::Statement(std::shared_ptr<SqliteHandle> handle, KeptStatement own)
 }
 
 void CountParameters(KeptStatement& prepared) {
-    prepared.parameters = sqlite3_bind_parameter_count(prepared.stmt) - static_cast<int>(prepared.slots.size());
+    prepared.parameters = sqlite3_bind_parameter_count(prepared.stmt.get()) - static_cast<int>(prepared.slots.size());
 }
 
 void Statement::Release() {
     if (own_ || failed_) {
-        if (own_) sqlite3_finalize(kept_->stmt);
-        else handle_->Forget(place_);
+        if (!own_) handle_->Forget(place_);  // one of the caller's own goes with it
         return;
     }
     KeptStatement& k = *kept_;
-    sqlite3_reset(k.stmt);
+    sqlite3_reset(k.stmt.get());
     // An idle statement holds nothing bound: every run binds all its values.
-    sqlite3_clear_bindings(k.stmt);
+    sqlite3_clear_bindings(k.stmt.get());
     // The text a shape last ran for is remembered only while it is short: a request's value of
     // megabytes would otherwise stay held, twice, by every idle statement it went through.
     constexpr std::size_t kRememberedText = 16 * 1024;
@@ -216,7 +214,7 @@ Columns ColumnsOf(sqlite3_stmt* stmt, const jet::Translation& translation) {
 void Statement::Bind(const std::vector<Variant>& params) {
     const int own = CheckCount(params.size());
     for (int i = 0; i < own; ++i) {
-        int rc = BindVariant(kept_->stmt, i + 1, params[static_cast<size_t>(i)]);
+        int rc = BindVariant(kept_->stmt.get(), i + 1, params[static_cast<size_t>(i)]);
         if (rc != SQLITE_OK) throw SqliteError(db(), rc);
     }
     BindSlots(own);
@@ -226,12 +224,12 @@ void Statement::Bind(const std::vector<ParamRef>& params) {
     const int own = CheckCount(params.size());
     for (int i = 0; i < own; ++i) {
         const ParamRef& p = params[static_cast<size_t>(i)];
-        const int rc = p.isText ? sqlite3_bind_text64(kept_->stmt, i + 1, p.text.data(), p.text.size(), SQLITE_STATIC,
+        const int rc = p.isText ? sqlite3_bind_text64(kept_->stmt.get(), i + 1, p.text.data(), p.text.size(), SQLITE_STATIC,
                                                       SQLITE_UTF8)
                                 : p.value->Type() == VarType::String
-                                    ? sqlite3_bind_text64(kept_->stmt, i + 1, p.value->RawString().data(),
+                                    ? sqlite3_bind_text64(kept_->stmt.get(), i + 1, p.value->RawString().data(),
                                                           p.value->RawString().size(), SQLITE_STATIC, SQLITE_UTF8)
-                                    : BindVariant(kept_->stmt, i + 1, *p.value);
+                                    : BindVariant(kept_->stmt.get(), i + 1, *p.value);
         if (rc != SQLITE_OK) throw SqliteError(db(), rc);
     }
     BindSlots(own);
@@ -252,19 +250,19 @@ void Statement::BindSlots(int own) {
         // Bound as ending at its NUL (a quoted text holds none): SQLite then knows the text is
         // terminated, and a function reading it (jet_concat, like) takes it in place rather than
         // copying it for every row. The values stay as they are while the statement runs.
-        int rc = sqlite3_bind_text(k.stmt, own + static_cast<int>(i) + 1, value.c_str(), -1, SQLITE_STATIC);
+        int rc = sqlite3_bind_text(k.stmt.get(), own + static_cast<int>(i) + 1, value.c_str(), -1, SQLITE_STATIC);
         if (rc != SQLITE_OK) throw SqliteError(db(), rc);
     }
 }
 
 bool Statement::Step() {
     KeptStatement& k = *kept_;
-    const int rc = sqlite3_step(k.stmt);
+    const int rc = sqlite3_step(k.stmt.get());
     // SQLite prepares a statement again only as a run starts: once a row has come, the run keeps
     // its read lock and the layout it was prepared on, so later steps need no look.
-    if (!running_ && k.translation && Preparations(k.stmt) != k.prepared) {
-        k.prepared = Preparations(k.stmt);
-        k.columns = ColumnsOf(k.stmt, *k.translation);
+    if (!running_ && k.translation && Preparations(k.stmt.get()) != k.prepared) {
+        k.prepared = Preparations(k.stmt.get());
+        k.columns = ColumnsOf(k.stmt.get(), *k.translation);
         k.bytes = 0;
     }
     running_ = rc == SQLITE_ROW;
@@ -272,8 +270,17 @@ bool Statement::Step() {
     if (rc == SQLITE_DONE) return false;
     failed_ = true;
     RuntimeError e = SqliteError(db(), rc);
-    sqlite3_reset(k.stmt);
+    sqlite3_reset(k.stmt.get());
     throw e;
+}
+
+void FinalizeStatement::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+
+int PrepareStatement(sqlite3* db, std::string_view sql, StatementPtr& stmt) {
+    sqlite3_stmt* prepared = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &prepared, nullptr);
+    stmt.reset(prepared);
+    return rc;
 }
 
 }  // namespace orv::db

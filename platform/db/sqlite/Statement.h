@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "StatementPtr.h"
 #include "TextShape.h"
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
@@ -62,7 +63,7 @@ using Columns = std::shared_ptr<const ColumnSet>;
 // one company run the same texts with other codes and numbers.
 struct KeptStatement {
     std::string key{};  // the Jet text, or the shape's text
-    sqlite3_stmt* stmt = nullptr;
+    StatementPtr stmt{};
     std::shared_ptr<const jet::Translation> translation{};  // null: run as written, never kept
     Columns columns{};
     unsigned long long schemaId = 0;
@@ -158,7 +159,7 @@ public:
     Statement& operator=(const Statement&) = delete;
     Statement& operator=(Statement&&) = delete;
 
-    sqlite3_stmt* get() const { return kept_->stmt; }
+    sqlite3_stmt* get() const { return kept_->stmt.get(); }
     sqlite3* db() const { return handle_->get(); }
     // Valid for reading rows after the first Step: SQLite prepares a statement again when
     // the file's layout changed since, and the columns are typed again with it.

@@ -1,6 +1,7 @@
 #include "TextShape.h"
 
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -27,18 +28,11 @@ size_t PlainRunEnd(std::string_view all, size_t i) {
 
 // The quoted text's stand-in, '<mark>index<mark>', written at once: a statement has dozens.
 void AppendMarker(std::string& text, size_t index) {
-    char marker[32];
-    char* end = marker + sizeof marker;
-    char* p = end;
-    *--p = '\'';
-    *--p = kMark;
-    do {
-        *--p = static_cast<char>('0' + index % 10);
-        index /= 10;
-    } while (index);
-    *--p = kMark;
-    *--p = '\'';
-    text.append(p, static_cast<size_t>(end - p));
+    char marker[32] = {'\'', kMark};
+    char* end = std::to_chars(marker + 2, marker + sizeof marker - 2, index).ptr;
+    *end++ = kMark;
+    *end++ = '\'';
+    text.append(marker, end);
 }
 
 }  // namespace

@@ -425,3 +425,137 @@ TEST_F(RequestLogProgram, PasswordsInAnyLetterCaseAreMasked) {
     EXPECT_FALSE(runLog.empty());
     EXPECT_EQ(runLog.find("Secret-"), std::string::npos);
 }
+
+namespace {
+
+// When another program's lock comes and goes around the server's start, restart or end.
+enum class LockOrder {
+    AfterTheStart,         // start, lock, release
+    BeforeTheStart,        // lock, start, release
+    AcrossARestart,        // start, lock, stop, start, release
+    ReleasedWhileStopped,  // start, lock, stop, release, start
+    AcrossAKill,           // start, lock, kill, start, release
+};
+
+class LockOrders : public RequestLogProgram, public ::testing::WithParamInterface<LockOrder> {
+protected:
+    std::string RunLogs() const {
+        std::string text;
+        QDir folder(QString::fromStdString(info_.programFolder + "/LogFiles"));
+        for (const auto& name : folder.entryList(QDir::Files, QDir::Name))
+            text += fs::ReadText(info_.programFolder + "/LogFiles/" + name.toStdString());
+        return text;
+    }
+};
+
+std::string OrderName(const ::testing::TestParamInfo<LockOrder>& info) {
+    static const std::map<LockOrder, std::string> names{{LockOrder::AfterTheStart, "AfterTheStart"},
+                                                        {LockOrder::BeforeTheStart, "BeforeTheStart"},
+                                                        {LockOrder::AcrossARestart, "AcrossARestart"},
+                                                        {LockOrder::ReleasedWhileStopped, "ReleasedWhileStopped"},
+                                                        {LockOrder::AcrossAKill, "AcrossAKill"}};
+    return names.at(info.param);
+}
+
+}  // namespace
+
+// With a bound of 1 MiB from the INI file, rows past it pause accepting in every order of
+// start, lock, restart and release, and each order ends answering: the rows go in, "Accepting
+// resumed." follows the last "Accepting paused", and every answered request is in the log once.
+TEST_P(LockOrders, EachOrderOfStartLockRestartAndReleaseEndsAnswering) {
+    const LockOrder order = GetParam();
+    constexpr std::size_t kBound = 1u << 20;
+    const std::string ini = info_.programFolder + "/" + ProgramConfig::FileName();
+    fs::WriteText(ini, fs::ReadText(ini) + "RequestLogWaitingBound=" + std::to_string(kBound) + "\n");
+    std::unique_ptr<OtherConnection> holder;
+    if (order == LockOrder::BeforeTheStart) {
+        // The log as the installation's first start makes it, locked before the server has read it.
+        fs::CreateFolder(info_.programFolder + "/Data");
+        fs::CopyFile(info_.logTemplatePath, LogFile());
+        holder = std::make_unique<OtherConnection>(LogFile());
+        ASSERT_EQ(holder->Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    }
+    Start();
+    ASSERT_TRUE(WaitListening()) << server_.readAll().toStdString();
+    if (order != LockOrder::BeforeTheStart) {
+        holder = std::make_unique<OtherConnection>(LogFile());
+        ASSERT_EQ(holder->Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    }
+    mobile_ = UnboundMobile();
+    ASSERT_NE(mobile_, nullptr);
+    std::string answer;
+    ASSERT_TRUE(Ask(Request("Login", ""), answer));
+
+    // Some 192 KB a row (the action comes back in the answer): the sixth passes the bound.
+    constexpr int kRequests = 8;
+    const std::string big(64u << 10, 'x');
+    std::atomic<int> answered{0};
+    std::thread client([&] {
+        std::string reply;
+        for (int n = 0; n < kRequests; ++n) {
+            if (!Ask(Request(big + std::to_string(n), "O" + std::to_string(n)), reply, 120) ||
+                reply.find("Improper Action.") == std::string::npos)
+                return;  // the server went away
+            ++answered;
+        }
+    });
+    ASSERT_TRUE(RunUntil([&] { return answered >= 6; }, 120000));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_LT(answered.load(), kRequests) << "accepting did not pause at the bound";
+
+    const bool restarts = order == LockOrder::AcrossARestart || order == LockOrder::ReleasedWhileStopped ||
+                          order == LockOrder::AcrossAKill;
+    if (restarts) {
+        if (order == LockOrder::AcrossAKill) server_.kill();
+        else server_.terminate();
+        ASSERT_TRUE(server_.waitForFinished(60000));
+        client.join();
+        if (order == LockOrder::ReleasedWhileStopped) { ASSERT_EQ(holder->Exec("COMMIT"), SQLITE_OK); }
+        Start();
+        ASSERT_TRUE(WaitListening()) << server_.readAll().toStdString();
+        if (order != LockOrder::ReleasedWhileStopped) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            ASSERT_EQ(holder->Exec("COMMIT"), SQLITE_OK);
+        }
+    } else {
+        ASSERT_EQ(holder->Exec("COMMIT"), SQLITE_OK);
+        client.join();
+        EXPECT_EQ(answered.load(), kRequests);
+    }
+    holder.reset();
+    // Answering: a new sign-in (a restart forgets the old) and a request after it.
+    ASSERT_TRUE(Ask(Request("Login", ""), answer, 60)) << "no answer after the lock ended";
+    ASSERT_TRUE(Ask(Request("Ping", "after"), answer, 60));
+    EXPECT_NE(answer.find("Improper Action."), std::string::npos) << answer;
+
+    // Every answered request once in the log, in order.
+    const int expected = answered.load();
+    EXPECT_TRUE(RunUntil([&] { return CountRows(LogFile(), "instr(RequestJSON, '\"Tag\":\"O') > 0") >= expected; },
+                         60000));
+    const auto rows = OtherConnection(LogFile()).Rows("SELECT RequestID, RequestJSON FROM LogData ORDER BY RequestID");
+    std::vector<int> tags;
+    std::set<std::string> ids;
+    for (const auto& row : rows) {
+        ids.insert(row[0]);
+        const auto at = row[1].find("\"Tag\":\"O");
+        if (at != std::string::npos) tags.push_back(std::stoi(row[1].substr(at + 8)));
+    }
+    EXPECT_EQ(ids.size(), rows.size());
+    ASSERT_GE(tags.size(), static_cast<std::size_t>(expected));
+    // A request cut off by the stop may be in the log without its answer having arrived.
+    EXPECT_LE(tags.size(), static_cast<std::size_t>(expected) + 1);
+    for (std::size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(tags[i], static_cast<int>(i)) << i;
+
+    server_.terminate();
+    ASSERT_TRUE(server_.waitForFinished(60000));
+    const std::string runLogs = RunLogs();
+    const auto paused = runLogs.rfind("|Accepting paused: ");
+    ASSERT_NE(paused, std::string::npos) << runLogs;
+    EXPECT_NE(runLogs.find("|Accepting resumed.\r\n", paused), std::string::npos) << runLogs.substr(paused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, LockOrders,
+                         ::testing::Values(LockOrder::AfterTheStart, LockOrder::BeforeTheStart,
+                                           LockOrder::AcrossARestart, LockOrder::ReleasedWhileStopped,
+                                           LockOrder::AcrossAKill),
+                         OrderName);

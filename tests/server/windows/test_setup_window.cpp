@@ -28,6 +28,7 @@ using namespace orv::test;
 namespace {
 
 const char* kPortMessage = "Port must be numeric and length must be 4 or 5 digit.";
+const char* kPortRange = "Port must be between 1 and 65535.";
 const QString kConnectionQuestion = "You have changed connection parameter.\r\nIt will reset current connection if any.";
 const QString kCloseQuestion = "You have not saved setting.\r\nReally you want to close exit.";
 const QString kSetupTitle = "Orvandel Mobile Client Setup (1.0.0)";
@@ -46,12 +47,15 @@ void Settle() {
 }  // namespace
 
 TEST(SettingRules, PortsAddressesAndMobileNumbers) {
-    struct PortCase { const char* text; bool ok; };
+    // A port of the right form out of the range is not called a wrong form.
+    struct PortCase { const char* text; const char* error; };
     const PortCase ports[] = {
-        {"1175", true}, {"65535", true}, {"0123", true}, {"99999", false}, {"65536", false}, {"1E10", false},
-        {"0000", false}, {"123", false}, {"+117", false}, {" 117", false}, {"", false},
+        {"1175", ""}, {"65535", ""}, {"0123", ""}, {"00001", ""},
+        {"99999", kPortRange}, {"65536", kPortRange}, {"0000", kPortRange}, {"00000", kPortRange},
+        {"1E10", kPortMessage}, {"123", kPortMessage}, {"+117", kPortMessage}, {" 117", kPortMessage},
+        {"", kPortMessage}, {"123456", kPortMessage}, {"12.5", kPortMessage},
     };
-    for (const auto& c : ports) EXPECT_EQ(SettingRules::PortError(c.text).empty(), c.ok) << c.text;
+    for (const auto& c : ports) EXPECT_EQ(SettingRules::PortError(c.text), c.error) << c.text;
 
     struct IPCase { const char* text; const char* error; };
     const IPCase addresses[] = {
@@ -175,7 +179,7 @@ TEST_F(SetupWindowTest, LeavingABoxChecksItAndAsksAboutAConnectionChange) {
     const QString port = kPortMessage;
     const Case cases[] = {
         {true, 0, "123", {}, {port}, true, false},
-        {true, 0, "99999", {}, {port}, true, false},
+        {true, 0, "99999", {}, {kPortRange}, true, false},
         {true, 0, "1E10", {}, {port}, true, false},
         {true, 0, " 1175", {}, {}, false, false},
         {true, 0, "1176", {mb::IdCancel}, {kConnectionQuestion}, true, true},

@@ -37,7 +37,7 @@ public:
     bool Take(const std::string& file, const FileIdentity& now, const std::string& mirrorFolder,
               Connection::Impl& into) {
         std::lock_guard lock(mutex_);
-        auto it = Find(file);
+        const auto it = idle_.find(file);
         if (it == idle_.end()) return false;
         it->second.used = ++uses_;
         auto& list = it->second.handles;
@@ -66,13 +66,13 @@ public:
     void Give(Connection::Impl& from) {
         std::lock_guard lock(mutex_);
         const std::string& file = from.path;
-        auto it = Find(file);
+        auto it = idle_.find(file);
         if (it == idle_.end()) {
             if (idle_.size() >= kMaxFiles)  // the least recently used goes
                 idle_.erase(std::min_element(idle_.begin(), idle_.end(), [](const auto& a, const auto& b) {
                     return a.second.used < b.second.used;
                 }));
-            it = last_ = idle_.try_emplace(file).first;
+            it = idle_.try_emplace(file).first;
         }
         it->second.used = ++uses_;
         auto& list = it->second.handles;
@@ -94,18 +94,9 @@ private:
         std::vector<Idle> handles;
         unsigned long long used = 0;  // the pool's count of uses when the file was last taken or given
     };
-    using Files = std::map<std::string, File>;
-    // The file's entry: the one asked last is tried first, as a request's connection gives
-    // back the handle of the file it took.
-    Files::iterator Find(const std::string& file) {
-        if (last_ == idle_.end() || last_->first != file) last_ = idle_.find(file);
-        return last_;
-    }
-
     std::mutex mutex_;
-    Files idle_;
+    std::map<std::string, File> idle_;
     unsigned long long uses_ = 0;
-    Files::iterator last_ = idle_.end();
 };
 
 }  // namespace orv::db

@@ -113,7 +113,7 @@ bool RequestHandler::WaitForCompanyFiles(std::int16_t index, const std::string& 
     }
     const ConnectionId id = engine_.Table().Id(index);
     return reads_->WaitFor(
-        std::move(files), mirrors, [this, id] { return engine_.SlotOf(id) != nullptr; },
+        std::move(files), mirrors, [this, id] { return engine_.Table().Slot(id) != nullptr; },
         [this, id, request, requestID] { AnswerAfterWait(id, request, requestID); });
 }
 

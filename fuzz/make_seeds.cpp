@@ -1,7 +1,8 @@
 // fuzz_seeds OUT: writes the seed corpora of the harnesses under OUT/<harness>/ from real
 // inputs: the README's requests and requests for every action on the demo installation (also
 // the JSON seeds), the Jet texts the handlers send for them (caught on their way into the
-// front end), the demo's company list and settings file, and the Access fixtures undamaged.
+// front end; seeds of the front end and of the statement store alike), the demo's company
+// list and settings file, and the Access fixtures undamaged.
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
         char name[32];
         std::snprintf(name, sizeof name, "seed-%03d", n++);
         Write(out / "jet", name, sql);
+        Write(out / "statement", name, sql);  // the statement store runs the same texts
     }
 
     const std::string list = Unresolve(ReadAll(demo.info.companyListPath), folder);

@@ -22,7 +22,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/access/AccessMirror.h"
-#include "platform/db/sqlite/FileKind.h"
+#include "platform/db/FileKind.h"
 
 using namespace orv;
 using namespace orv::db;

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/Json.h"
+
 #include "platform/fs/Fs.h"
 #include "tests/server/BlockingClient.h"
 
@@ -68,6 +70,21 @@ VersionServer::~VersionServer() {
 VersionServer& Versions() {
     static VersionServer server;
     return server;
+}
+
+std::string RequestOf(int mobile, const std::string& action, const ProgramInstallation& in,
+                      const std::vector<std::pair<std::string, std::string>>& more) {
+    JsonObject request;
+    request.AppendString("Action", action);
+    request.AppendString("MobileNo", MobileOf(mobile));
+    request.AppendString("IMEINo", "IMEI" + std::to_string(mobile));
+    if (action != "Login") {
+        request.AppendString("UserID", "ADMIN");
+        request.AppendString("Password", in.info.User("ADMIN").password);
+        request.AppendString("FolderName", in.info.Company(demo::CompanyRole::Current).folder);
+    }
+    for (const auto& [name, value] : more) request.AppendString(name, value);
+    return request.Emit() + "<EOF>";
 }
 
 std::string MobileOf(int i) { return "99000" + std::to_string(10000 + i); }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "demo/Installation.h"
 
@@ -38,6 +40,11 @@ struct ProgramInstallation {
 
 // The mobile number of the i-th allowed mobile.
 std::string MobileOf(int i);
+
+// The request frame of the i-th mobile: a sign-in for "Login", else the action for the current
+// company as ADMIN, with the extra members given.
+std::string RequestOf(int mobile, const std::string& action, const ProgramInstallation& in,
+                      const std::vector<std::pair<std::string, std::string>>& more = {});
 
 // Writes the installation into folder (emptied first) with the program taken from
 // clientProgram.

@@ -60,11 +60,10 @@ namespace {
 using namespace orv;
 using orv::test::Exchange;
 using orv::test::OneFrame;
+using orv::bench::RequestOf;
 using SteadyClock = std::chrono::steady_clock;
 namespace fsys = std::filesystem;
 
-std::string Mobile(int i) { return bench::MobileOf(i); }
-std::string Imei(int i) { return "IMEI" + std::to_string(i); }
 
 double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -117,21 +116,6 @@ Installation Prepare(const std::string& name, int scale, int mobiles) {
                                           : fsys::path(ORVANDEL_BINARY_DIR) / "bench-data";
     return bench::PrepareProgram((root / name).string(), scale, mobiles,
                                  qEnvironmentVariable("ORVANDEL_CLIENT_PROGRAM", ORVANDEL_CLIENT_PROGRAM).toStdString());
-}
-
-std::string RequestOf(int mobile, const std::string& action, const Installation& in,
-                      const std::vector<std::pair<std::string, std::string>>& more = {}) {
-    JsonObject request;
-    request.AppendString("Action", action);
-    request.AppendString("MobileNo", Mobile(mobile));
-    request.AppendString("IMEINo", Imei(mobile));
-    if (action != "Login") {
-        request.AppendString("UserID", "ADMIN");
-        request.AppendString("Password", in.info.User("ADMIN").password);
-        request.AppendString("FolderName", in.info.Company(demo::CompanyRole::Current).folder);
-    }
-    for (const auto& [name, value] : more) request.AppendString(name, value);
-    return request.Emit() + "<EOF>";
 }
 
 long long LogRows(const Installation& in) {

@@ -76,21 +76,6 @@ std::string LogFolder() {
     return std::string(ORVANDEL_BINARY_DIR) + "/bench-data/viewer-log";
 }
 
-std::string RequestOf(const bench::ProgramInstallation& in, int mobile, const std::string& action,
-                      const std::vector<std::pair<std::string, std::string>>& more = {}) {
-    JsonObject request;
-    request.AppendString("Action", action);
-    request.AppendString("MobileNo", bench::MobileOf(mobile));
-    request.AppendString("IMEINo", "IMEI" + std::to_string(mobile));
-    if (action != "Login") {
-        request.AppendString("UserID", "ADMIN");
-        request.AppendString("Password", in.info.User("ADMIN").password);
-        request.AppendString("FolderName", in.info.Company(demo::CompanyRole::Current).folder);
-    }
-    for (const auto& [name, value] : more) request.AppendString(name, value);
-    return request.Emit() + "<EOF>";
-}
-
 // The first row of a query on a company database, its columns as texts.
 std::vector<std::string> FirstRow(const std::string& database, const std::string& sql) {
     db::Connection c;
@@ -146,10 +131,10 @@ RealLog WriteRealLog() {
         for (int m = 0; m < 2; ++m)
             mobiles.emplace_back([&, m] {
                 std::string answer;
-                if (!Exchange(running.Port(), RequestOf(in, m, "Login"), answer)) ++failed;
+                if (!Exchange(running.Port(), bench::RequestOf(m, "Login", in), answer)) ++failed;
                 for (int i = 0; i < Requests() / 2; ++i) {
                     const std::string action = actions[i % 8];
-                    if (!Exchange(running.Port(), RequestOf(in, m, action, action == "Document" ? document : decltype(document){}),
+                    if (!Exchange(running.Port(), bench::RequestOf(m, action, in, action == "Document" ? document : decltype(document){}),
                                   answer, 60) ||
                         !OneFrame(answer))
                         ++failed;
@@ -159,11 +144,11 @@ RealLog WriteRealLog() {
         std::string answer;
         if (!cash.empty())
             Exchange(running.Port(),
-                     RequestOf(in, 0, "AccountLedger",
-                               {{"AccountCode", cash[0]},
-                                {"GroupType", "CH"},
-                                {"StartDate", FormatDateIso(company.startDate)},
-                                {"LastDate", FormatDateIso(company.lastDate)}}),
+                     bench::RequestOf(0, "AccountLedger", in,
+                                     {{"AccountCode", cash[0]},
+                                      {"GroupType", "CH"},
+                                      {"StartDate", FormatDateIso(company.startDate)},
+                                      {"LastDate", FormatDateIso(company.lastDate)}}),
                      answer, 600);
         if (failed) std::fprintf(stderr, "%d requests got no answer\n", failed.load());
         fs::WriteText(done, std::to_string(Requests()));

@@ -305,12 +305,23 @@ void WaitingRowsFile::Number(const std::vector<Numbering>& numbers) {
 }
 
 void WaitingRowsFile::RemoveThrough(std::int64_t seq, std::size_t count, std::size_t bytes) {
-    Statement remove(db_, "DELETE FROM Waiting WHERE Seq <= ?");
-    remove.Bind(1, seq);
-    remove.Step();
+    Exec("BEGIN IMMEDIATE");
+    try {
+        Statement remove(db_, "DELETE FROM Waiting WHERE Seq <= ?");
+        remove.Bind(1, seq);
+        remove.Step();
+        // Other rows than those moved: the file is not what it was read as, and keeps them all.
+        if (static_cast<std::size_t>(sqlite3_changes(db_)) != count) Fail(db_, SQLITE_CORRUPT);
+        Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
     count_ -= std::min(count, count_);
     bytes_ -= std::min(bytes, bytes_);
 }
+
+void WaitingRowsFile::ForgetCounts() { count_ = bytes_ = 0; }
 
 void WaitingRowsFile::CloseIfEmpty() {
     if (!db_ || count_ != 0) return;

@@ -21,8 +21,8 @@
 #include <QProcess>
 
 #include "SetupFixture.h"
-#include "setup/RequestLogWriter.h"
-#include "setup/WaitingRowsFile.h"
+#include "setup/requestlog/RequestLogWriter.h"
+#include "setup/requestlog/WaitingRowsFile.h"
 
 using namespace orv;
 using namespace orv::test;

@@ -14,7 +14,7 @@
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
-#include "setup/WaitingRowsFile.h"
+#include "setup/requestlog/WaitingRowsFile.h"
 
 namespace orv {
 

@@ -13,7 +13,7 @@
 #include "platform/text/AsciiCase.h"
 #include "processor/clsClient.h"
 #include "setup/CompanyList.h"
-#include "setup/RequestLogWriter.h"
+#include "setup/requestlog/RequestLogWriter.h"
 #include "setup/clsSetup.h"
 
 namespace orv {

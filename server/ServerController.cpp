@@ -13,7 +13,7 @@
 #include "platform/db/access/AccessMirror.h"
 #include "setup/Clock.h"
 #include "setup/ProgramConfig.h"
-#include "setup/RequestLogWriter.h"
+#include "setup/requestlog/RequestLogWriter.h"
 #include "setup/clsSetup.h"
 
 namespace orv {

@@ -18,7 +18,7 @@
 #include "platform/text/Cp1252.h"
 #include "setup/Clock.h"
 #include "setup/ProgramConfig.h"
-#include "setup/RequestLogWriter.h"
+#include "setup/requestlog/RequestLogWriter.h"
 #include "setup/TextHelpers.h"
 #include "setup/clsSetup.h"
 

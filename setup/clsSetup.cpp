@@ -18,7 +18,7 @@
 #include "platform/text/Trim.h"
 #include "setup/CompanyList.h"
 #include "setup/PasswordMask.h"
-#include "setup/RequestLogWriter.h"
+#include "setup/requestlog/RequestLogWriter.h"
 #include "setup/TextHelpers.h"
 
 namespace orv {

@@ -18,7 +18,7 @@
 #include "ServedDemo.h"
 #include "TestRelay.h"
 #include "platform/db/access/ImportProcess.h"
-#include "setup/RequestLogWriter.h"
+#include "setup/requestlog/RequestLogWriter.h"
 #include "tests/GrownAccessFile.h"
 #include "tests/WrappedImport.h"
 

@@ -16,7 +16,7 @@
 #include "server/ConnectionTable.h"
 #include "server/SignInTable.h"
 #include "setup/PasswordMask.h"
-#include "setup/RequestLogWriter.h"
+#include "setup/requestlog/RequestLogWriter.h"
 #include "setup/TextHelpers.h"
 
 using namespace orv;

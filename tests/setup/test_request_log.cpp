@@ -13,7 +13,7 @@
 #include "platform/db/Database.h"
 #include "platform/json/Json.h"
 #include "setup/PasswordMask.h"
-#include "setup/RequestLogWriter.h"
+#include "setup/requestlog/RequestLogWriter.h"
 
 using namespace orv;
 using namespace orv::test;

@@ -21,8 +21,8 @@
 #include <QProcess>
 
 #include "SetupFixture.h"
-#include "setup/RequestLogWriter.h"
-#include "setup/WaitingRowsFile.h"
+#include "setup/requestlog/RequestLogWriter.h"
+#include "setup/requestlog/WaitingRowsFile.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -337,4 +337,28 @@ TEST_F(WaitingRows, KilledDuringTheMoveOfUnnumberedRows) {
     std::set<long long> tags;
     for (const auto& row : rows) tags.insert(row.second);
     EXPECT_EQ(tags.size(), static_cast<std::size_t>(kRows));
+}
+
+// The rows dropped after a move are the rows moved: when the file no longer holds them all
+// (changed by another program meanwhile), it drops none and says so; taken as they are, they go.
+TEST_F(WaitingRows, DropsOnlyTheRowsItMovedOrNone) {
+    std::vector<WaitingRowsFile::Row> rows(3);
+    for (int i = 0; i < 3; ++i) {
+        rows[i].kind = RequestLogWriter::Failed::Insert;
+        rows[i].id = i + 1;
+        rows[i].request = Tagged(i, 10);
+    }
+    WaitingRowsFile file(waiting_);
+    file.Append(rows, 0);
+    const std::vector<WaitingRowsFile::Kept> front = file.Front(std::size_t{1} << 20);
+    ASSERT_EQ(front.size(), 3u);
+    const std::size_t bytes = file.Bytes();
+    Other(waiting_).Run("DELETE FROM Waiting WHERE Seq = " + std::to_string(front[1].seq));
+
+    EXPECT_THROW(file.RemoveThrough(front[2].seq, 3, bytes), WaitingRowsFile::Error);
+    EXPECT_EQ(file.Recount(), 2u);
+    EXPECT_EQ(file.Count(), 3u);
+
+    file.RemoveThrough(front[2].seq, 2, bytes);
+    EXPECT_EQ(file.Recount(), 0u);
 }

@@ -19,7 +19,7 @@
 #include "logviewer/frmOrvandelMobileLog.h"
 #include "platform/db/Database.h"
 #include "setup/Clock.h"
-#include "setup/RequestLogWriter.h"
+#include "setup/requestlog/RequestLogWriter.h"
 #include "tests/server/BlockingClient.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/XArrayModel.h"

@@ -11,6 +11,7 @@
 
 #include "platform/RuntimeError.h"
 #include "platform/db/DbError.h"
+#include "platform/db/sqlite/StatementPtr.h"
 
 namespace orv {
 
@@ -35,40 +36,37 @@ bool DamagedCode(int rc) {
 
 [[noreturn]] void Fail(sqlite3* db, int rc) { throw WaitingRowsFile::Error(db::SqliteError(db, rc), DamagedCode(rc)); }
 
-// One statement, finalized when it goes.
+// One statement of this file, failing as the file's other work does.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    Statement(sqlite3* db, std::string_view sql) : db_(db) {
+        const int rc = db::PrepareStatement(db, sql, stmt_);
         if (rc != SQLITE_OK) Fail(db, rc);
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
 
-    void Bind(int at, std::int64_t value) { Check(sqlite3_bind_int64(stmt_, at, value)); }
-    void Bind(int at, double value) { Check(sqlite3_bind_double(stmt_, at, value)); }
+    void Bind(int at, std::int64_t value) { Check(sqlite3_bind_int64(stmt_.get(), at, value)); }
+    void Bind(int at, double value) { Check(sqlite3_bind_double(stmt_.get(), at, value)); }
     // The text is read where it lies: a row may hold megabytes.
     void Bind(int at, std::string_view text) {
-        Check(sqlite3_bind_text64(stmt_, at, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+        Check(sqlite3_bind_text64(stmt_.get(), at, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
     }
     // True while a row is there.
     bool Step() {
-        const int rc = sqlite3_step(stmt_);
+        const int rc = sqlite3_step(stmt_.get());
         if (rc == SQLITE_ROW) return true;
         if (rc != SQLITE_DONE) Fail(db_, sqlite3_extended_errcode(db_));
         return false;
     }
     void Reset() {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
+        sqlite3_reset(stmt_.get());
+        sqlite3_clear_bindings(stmt_.get());
     }
-    bool IsNull(int at) const { return sqlite3_column_type(stmt_, at) == SQLITE_NULL; }
-    std::int64_t Int(int at) const { return sqlite3_column_int64(stmt_, at); }
-    double Real(int at) const { return sqlite3_column_double(stmt_, at); }
+    bool IsNull(int at) const { return sqlite3_column_type(stmt_.get(), at) == SQLITE_NULL; }
+    std::int64_t Int(int at) const { return sqlite3_column_int64(stmt_.get(), at); }
+    double Real(int at) const { return sqlite3_column_double(stmt_.get(), at); }
     std::string Text(int at) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, at));
-        return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, at))) : std::string();
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), at));
+        return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), at))) : std::string();
     }
 
 private:
@@ -76,7 +74,7 @@ private:
         if (rc != SQLITE_OK) Fail(db_, rc);
     }
     sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    db::StatementPtr stmt_;
 };
 
 constexpr const char* kCreate =
@@ -266,7 +264,7 @@ void WaitingRowsFile::Append(const std::vector<Row>& rows, std::size_t from) {
 std::vector<WaitingRowsFile::Kept> WaitingRowsFile::Front(std::size_t bytes) {
     std::vector<Kept> kept;
     if (!db_ || count_ == 0) return kept;
-    Statement select(db_, (std::string(kSelect) + " ORDER BY Seq").c_str());
+    Statement select(db_, std::string(kSelect) + " ORDER BY Seq");
     std::size_t taken = 0;
     while (select.Step()) {
         Kept k;
@@ -307,12 +305,23 @@ void WaitingRowsFile::Number(const std::vector<Numbering>& numbers) {
 }
 
 void WaitingRowsFile::RemoveThrough(std::int64_t seq, std::size_t count, std::size_t bytes) {
-    Statement remove(db_, "DELETE FROM Waiting WHERE Seq <= ?");
-    remove.Bind(1, seq);
-    remove.Step();
+    Exec("BEGIN IMMEDIATE");
+    try {
+        Statement remove(db_, "DELETE FROM Waiting WHERE Seq <= ?");
+        remove.Bind(1, seq);
+        remove.Step();
+        // Other rows than those moved: the file is not what it was read as, and keeps them all.
+        if (static_cast<std::size_t>(sqlite3_changes(db_)) != count) Fail(db_, SQLITE_CORRUPT);
+        Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
     count_ -= std::min(count, count_);
     bytes_ -= std::min(bytes, bytes_);
 }
+
+void WaitingRowsFile::ForgetCounts() { count_ = bytes_ = 0; }
 
 void WaitingRowsFile::CloseIfEmpty() {
     if (!db_ || count_ != 0) return;
@@ -380,7 +389,7 @@ void WaitingRowsFile::CopyFrom(sqlite3* source, Salvage& salvage) {
     for (int look = 0; look < 64; ++look) {
         bool failed = false;
         try {
-            Statement select(source, (std::string(kSelect) + " WHERE Seq > ? ORDER BY Seq").c_str());
+            Statement select(source, std::string(kSelect) + " WHERE Seq > ? ORDER BY Seq");
             select.Bind(1, after);
             while (select.Step()) {
                 Kept k;

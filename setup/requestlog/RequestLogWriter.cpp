@@ -14,7 +14,7 @@
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
-#include "setup/WaitingRowsFile.h"
+#include "setup/requestlog/WaitingRowsFile.h"
 
 namespace orv {
 
@@ -508,7 +508,7 @@ RequestLogWriter::Step RequestLogWriter::MoveKept() {
         return Step::Locked;
     }
     if (front.empty()) {
-        kept_->RemoveThrough(0, kept_->Count(), kept_->Bytes());  // its counts were ahead of it
+        kept_->ForgetCounts();  // its counts were ahead of it
         return Step::Moved;
     }
     std::vector<Row> rows;

@@ -74,8 +74,11 @@ public:
         std::int32_t number;  // the one it takes in the log
     };
     void Number(const std::vector<Numbering>& numbers);
-    // Drops the rows up to and including seq (moved into the log), which came to bytes.
+    // Drops the rows up to and including seq (moved into the log): count of them, which came to
+    // bytes. Error, and none dropped, when the file held another number of them.
     void RemoveThrough(std::int64_t seq, std::size_t count, std::size_t bytes);
+    // The file was found to hold none of the rows its counts had: they go.
+    void ForgetCounts();
     // Lets go of the file while it keeps nothing.
     void CloseIfEmpty();
     // Renames the file (with its write-ahead log) to DamagedName and keeps the rows of it

@@ -87,9 +87,10 @@ std::string RequestHandler::Process(const JsonObject& request) {
 
 std::vector<CompanyFile> RequestHandler::DatabaseFiles(const std::string& action, const JsonObject& request) {
     std::vector<CompanyFile> files;
-    auto add = [&files](const std::string& path) {
+    std::string room;
+    auto add = [&files, &room](const std::string& path) {
         CompanyFile& file = files.emplace_back();
-        file.path = clsClient::DatabaseFile(path, file.state);
+        file.path = clsClient::DatabaseFile(path, room, file.state);
     };
     if (SameAsciiNoCase(action, "CompanyList")) {
         for (const companylist::Line& line : engine_.Setup().CompanyListLines()) add(line.DatabasePath());

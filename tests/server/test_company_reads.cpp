@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -465,9 +466,14 @@ TEST_F(AccessCompany, AFileFoundByLetterCaseIsTheOneReadAndOpened) {
         fsys::last_write_time(file, fsys::last_write_time(file) + std::chrono::seconds(1));
     const std::string list = Answer(port, Request("CompanyList", Other()));
     EXPECT_NE(list.find("\"Status\":1"), std::string::npos) << list.substr(0, 300);
+    // The list's two reads may run at once, either one starting first.
+    std::vector<std::string> runs = counted.Runs();
+    ASSERT_EQ(runs.size(), 4u);
+    std::sort(runs.begin() + 2, runs.end());
     std::vector<std::string> twice = files;
     twice.insert(twice.end(), files.begin(), files.end());
-    EXPECT_EQ(counted.Runs(), twice);
+    std::sort(twice.begin() + 2, twice.end());
+    EXPECT_EQ(runs, twice);
 }
 
 // A line of the company list that the request does not open (a company whose last date has

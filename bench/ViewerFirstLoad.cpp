@@ -24,18 +24,21 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "TextWindowWait.h"
 #include "logviewer/DateBox.h"
 #include "logviewer/LongTextView.h"
 #include "logviewer/frmMemo.h"
 #include "logviewer/frmOrvandelMobileLog.h"
 #include "platform/Variant.h"
-#include "widgets/XArrayModel.h"
+#include "setup/clsSetup.h"
+#include "logviewer/LogGridModel.h"
 
 namespace {
 
@@ -79,8 +82,10 @@ struct Figures {
         rss = ResidentMB();
         grown = rss - startRss;
     }
+    std::string extra;  // more figures, " name=value" each
     void Print() const {
-        std::printf("rows=%lld wall_ms=%.1f cpu_ms=%.1f rss_MB=%.1f grown_MB=%.1f\n", rows, wall, cpu, rss, grown);
+        std::printf("rows=%lld wall_ms=%.1f cpu_ms=%.1f rss_MB=%.1f grown_MB=%.1f%s\n", rows, wall, cpu, rss, grown,
+                    extra.c_str());
     }
 };
 
@@ -94,19 +99,12 @@ int Text(frmOrvandelMobileLog& form, int id) {
     grid->scrollTo(button);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     Figures f;
-    QTimer watch;  // until the window is open
-    watch.start(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* memo = qobject_cast<frmMemo*>(QApplication::activeModalWidget());
-        if (!memo) return;
-        watch.stop();
-        memo->repaint();
-        f.Stop();
-        f.rows = memo->txtMemo()->LineCount();
-        memo->close();
-    });
     f.Start();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(button).center());
+    bench::OpenTextWindow([&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(button).center()); },
+                          [&](frmMemo& memo) {
+                              f.Stop();
+                              f.rows = memo.txtMemo()->LineCount();
+                          });
     f.Print();
     return f.rows > 0 ? 0 : 1;
 }
@@ -136,6 +134,14 @@ int Viewer(int argc, char** argv, const std::string& folder, double first, doubl
     form.repaint();
     f.Stop();
     f.rows = form.GridModel()->rowCount();
+    // What the grid holds for its rows against the bytes of the texts its cells show (UTF-8).
+    double shown = 0;
+    for (int row = 0; row < form.GridModel()->rowCount(); ++row)
+        for (int c = 0; c < form.GridModel()->columnCount(); ++c)
+            shown += static_cast<double>(form.GridModel()->index(row, c).data().toString().toUtf8().size());
+    const double rows = std::max<double>(1, static_cast<double>(f.rows));
+    f.extra = " grid_B_per_row=" + std::to_string(static_cast<long long>(static_cast<double>(form.Setup()->xLogData.BytesHeld()) / rows)) +
+              " shown_B_per_row=" + std::to_string(static_cast<long long>(shown / rows));
     f.Print();
     return 0;
 }

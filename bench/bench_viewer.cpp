@@ -38,6 +38,7 @@
 
 #include "BenchMain.h"
 #include "ProgramRun.h"
+#include "TextWindowWait.h"
 #include "demo/Installation.h"
 #include "logviewer/DateBox.h"
 #include "logviewer/FilterHeader.h"
@@ -50,7 +51,7 @@
 #include "platform/json/Json.h"
 #include "setup/Clock.h"
 #include "setup/clsSetup.h"
-#include "widgets/XArrayModel.h"
+#include "logviewer/LogGridModel.h"
 #include "tests/server/BlockingClient.h"
 
 namespace {
@@ -225,10 +226,11 @@ std::map<std::string, double> FirstLoadIn(const char* mode) {
 // new process (the program's window, its dates set, the click timed until the grid has drawn
 // itself), and beside it, in a process of its own too, the same rows read by SQLite alone.
 // Reported: the viewer's time (the iteration's), its CPU, the resident size after the load and
-// what it grew by; sqlite_ms and sqlite_cpu_ms the bare read's.
+// what it grew by; sqlite_ms and sqlite_cpu_ms the bare read's; the bytes per row the grid's
+// table holds beside the bytes of the texts a row shows.
 void BM_Viewer_FirstGetLogData(benchmark::State& state) {
     std::vector<double> cpu, rss, grown, bareWall, bareCpu;
-    double rows = 0;
+    double rows = 0, gridPerRow = 0, shownPerRow = 0;
     for (auto _ : state) {
         std::map<std::string, double> viewer = FirstLoadIn("viewer");
         std::map<std::string, double> bare = FirstLoadIn("sqlite");
@@ -240,6 +242,8 @@ void BM_Viewer_FirstGetLogData(benchmark::State& state) {
         bareWall.push_back(bare["wall_ms"]);
         bareCpu.push_back(bare["cpu_ms"]);
         rows = viewer["rows"];
+        gridPerRow = viewer["grid_B_per_row"];
+        shownPerRow = viewer["shown_B_per_row"];
         if (bare["rows"] != rows) return state.SkipWithError("the viewer and SQLite read different rows");
     }
     auto median = [](std::vector<double> v) {
@@ -252,6 +256,8 @@ void BM_Viewer_FirstGetLogData(benchmark::State& state) {
     state.counters["grown_MB"] = median(grown);
     state.counters["sqlite_ms"] = median(bareWall);
     state.counters["sqlite_cpu_ms"] = median(bareCpu);
+    state.counters["grid_B_per_row"] = gridPerRow;
+    state.counters["shown_B_per_row"] = shownPerRow;
 }
 
 // The ledger's text window opened from the grid of a viewer just started, as a person meets
@@ -418,18 +424,10 @@ struct OpenWindow {
     template <typename Open>
     void Measure(Open open) {
         const long long before = HeapInUse();
-        QTimer watch;  // until the window is open
-        watch.start(0);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* memo = qobject_cast<frmMemo*>(QApplication::activeModalWidget());
-            if (!memo) return;
-            watch.stop();
-            memo->repaint();
-            lines = memo->txtMemo()->LineCount();
+        bench::OpenTextWindow(open, [&](frmMemo& memo) {
+            lines = memo.txtMemo()->LineCount();
             held = HeapInUse() - before;
-            memo->close();
         });
-        open();
     }
     void Report(benchmark::State& state) const {
         state.counters["held_MB"] = static_cast<double>(held) / 1e6;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "platform/Memory.h"
+
 namespace orv {
 
 namespace {
@@ -31,6 +33,7 @@ void LongTextView::SetUtf8Text(std::string text) {
     starts_.clear();
     starts_.shrink_to_fit();
     starts_.reserve(1 + static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n')));
+    PreferLargePages(starts_.data(), starts_.capacity() * sizeof(starts_[0]));
     starts_.push_back(0);
     widestLine_ = 0;
     // A line has no more characters than bytes: only one longer than the widest so far is

@@ -22,6 +22,7 @@
 #include "logviewer/DateRangeCheck.h"
 #include "logviewer/FilterHeader.h"
 #include "logviewer/LogFilterText.h"
+#include "logviewer/LogGridModel.h"
 #include "logviewer/RecordSelectorHeader.h"
 #include "logviewer/frmMemo.h"
 #include "platform/RuntimeError.h"
@@ -211,7 +212,7 @@ void frmOrvandelMobileLog::BuildGrid(QWidget* frame) {
     QVector<XArrayModel::Column> columns;
     for (int c = 0; c < kColumnCount; ++c)
         columns.push_back({c, QString::fromLatin1(kColumns[c].caption), kColumns[c].kind, false});
-    gridModel_ = new XArrayModel(nullptr, columns, TDBGrid_);
+    gridModel_ = new LogGridModel(nullptr, columns, TDBGrid_);
     TDBGrid_->setModel(gridModel_);
 
     TDBGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);

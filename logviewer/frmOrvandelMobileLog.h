@@ -20,7 +20,7 @@ class Clock;
 class DateBox;
 class FilterHeader;
 class ProgramGuard;
-class XArrayModel;
+class LogGridModel;
 class clsSetup;
 
 // The viewer's window: a date range, the request-log grid (sorted by a heading click,
@@ -50,7 +50,7 @@ public:
     QPushButton* cmdCommand(int index) const { return cmdCommand_[index]; }
     QTableView* TDBGrid() const { return TDBGrid_; }
     FilterHeader* FilterBar() const { return filterBar_; }
-    XArrayModel* GridModel() const { return gridModel_; }
+    LogGridModel* GridModel() const { return gridModel_; }
     QTimer* tmrTimer() const { return tmrTimer_; }
     // The data fields of the grid's columns, in column order.
     static QStringList DataFields();
@@ -97,7 +97,7 @@ private:
     QPushButton* cmdCommand_[3] = {};
     QTableView* TDBGrid_ = nullptr;
     FilterHeader* filterBar_ = nullptr;
-    XArrayModel* gridModel_ = nullptr;
+    LogGridModel* gridModel_ = nullptr;
     QTimer* tmrTimer_ = nullptr;
     SortImages imgMain;
 };

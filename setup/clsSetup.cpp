@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 
+#include "platform/Memory.h"
 #include "platform/RuntimeError.h"
 #include "platform/Variant.h"
 #include "platform/db/ConnectionText.h"
@@ -109,8 +110,6 @@ clsSetup::clsSetup(std::string programFolder, Build build, std::shared_ptr<const
     xMobiles.ReDim(0, -1, 0, 4);
     xCompanies.ReDim(0, -1, 0, 4);
     xLocations.ReDim(0, -1, 0, 1);
-    xLogData.ReDim(0, -1, 0, kLogColumns - 1);
-    xFilteredLogData.ReDim(0, -1, 0, kLogColumns - 1);
     cLogDatabaseFilePathName = fs::Join(fs::Join(programFolder_, "Data"), "LogData.mdb");
     db_->cnnDatabase.SetMirrorFolder(MirrorFolder());
     // What the copying of a company's Access file has to say goes into the run log.
@@ -594,7 +593,7 @@ void clsSetup::GetLogData(double pStartDate, double pLastDate) {
         rs.OpenForward(sql, db_->cnnDatabase);
         for (; !rs.Eof(); rs.MoveNext()) {
             const int row = xLogData.AppendRow();
-            for (int c = 0; c < kLogColumns; ++c) xLogData(row, c) = rs.FieldView(c).ToVariant();
+            for (int c = 0; c < kLogColumns; ++c) xLogData.Set(row, c, rs.FieldView(c));
         }
         nSortColumnNo = LogCol::RequestDateTime;
         eSortOrder = 1;
@@ -612,17 +611,23 @@ std::string clsSetup::GetRequestAndResponse(std::int32_t pRequestID, std::string
     std::string result;
     try {
         OpenConnection(cLogDatabaseFilePathName);
-        // The row is read where SQLite holds it: an answer may be tens of megabytes.
-        db_->rsData.OpenForward("SELECT LogData.RequestJSON, LogData.ResponseJSON FROM LogData WHERE LogData.RequestID = " +
-                                    std::to_string(pRequestID),
+        // An answer may be tens of megabytes: it is read from the file straight into a block of
+        // its own. A row without one (not answered yet) has its answer read by the query.
+        ByteBlock stored;
+        const bool answerRead = db_->cnnDatabase.ReadStoredBytes("LogData", "ResponseJSON", pRequestID, stored);
+        // The request is read where SQLite holds it.
+        db_->rsData.OpenForward(std::string("SELECT LogData.RequestJSON") + (answerRead ? "" : ", LogData.ResponseJSON") +
+                                    " FROM LogData WHERE LogData.RequestID = " + std::to_string(pRequestID),
                                 db_->cnnDatabase);
         if (!db_->rsData.Eof()) {
             std::string requestSpill, responseSpill;
             const std::string_view request = FieldText(db_->rsData, "RequestJSON", requestSpill);
-            const std::string_view response = FieldText(db_->rsData, "ResponseJSON", responseSpill);
+            const std::string_view response =
+                answerRead ? stored.View() : FieldText(db_->rsData, "ResponseJSON", responseSpill);
             // Both indented straight into the result, in room enough for the indenting of
             // short members: pages never written cost nothing.
             result.reserve(64 + 2 * (request.size() + response.size()));
+            PreferLargePages(result.data(), result.capacity());
             result.append("Request : ").append(pLineBreak).append("=========").append(pLineBreak);
             AppendIndentedFirstObject(result, request);
             result.append(pLineBreak).append(pLineBreak).append("Response : ").append(pLineBreak).append("==========").append(pLineBreak);
@@ -667,36 +672,10 @@ void clsSetup::SetFilter(const std::string& pFilterText) {
             for (std::string& part : parts) part = db::FoldCase(part);
             // The rows that do not match go to the end of the hidden table in their order, and
             // the shown ones close up behind them in one pass: each row is moved once.
-            const int first = xLogData.LowerBound(1);
             std::vector<int> hidden;
-            for (int row = first; row <= xLogData.UpperBound(1); ++row)
+            for (int row = xLogData.LowerBound(1); row <= xLogData.UpperBound(1); ++row)
                 if (!IsRowMatchingFilter(row, parts)) hidden.push_back(row);
-            if (!hidden.empty()) {
-                const int columns = xLogData.Count(2), col0 = xLogData.LowerBound(2);
-                int target = xFilteredLogData.UpperBound(1) + 1;
-                xFilteredLogData.ReDim(xFilteredLogData.LowerBound(1),
-                                       xFilteredLogData.UpperBound(1) + static_cast<int>(hidden.size()),
-                                       xFilteredLogData.LowerBound(2), xFilteredLogData.UpperBound(2));
-                int kept = first;
-                size_t next = 0;
-                for (int row = first; row <= xLogData.UpperBound(1); ++row) {
-                    const bool hide = next < hidden.size() && hidden[next] == row;
-                    for (int c = 0; c < columns; ++c) {
-                        Variant& cell = xLogData(row, col0 + c);
-                        if (hide)
-                            xFilteredLogData(target, xFilteredLogData.LowerBound(2) + c) = std::move(cell);
-                        else if (kept != row)
-                            xLogData(kept, col0 + c) = std::move(cell);
-                    }
-                    if (hide) {
-                        ++target;
-                        ++next;
-                    } else {
-                        ++kept;
-                    }
-                }
-                xLogData.ReDim(first, kept - 1, col0, xLogData.UpperBound(2));
-            }
+            xLogData.MoveRowsTo(hidden, xFilteredLogData);
         }
     } catch (const std::exception& e) {
         ErrorInfo info = DescribeError(e);
@@ -712,7 +691,7 @@ void clsSetup::SetFilter(const std::string& pFilterText) {
 bool clsSetup::IsRowMatchingFilter(int pRow, const std::vector<std::string>& pParts) const {
     for (size_t j = 0; j < pParts.size(); ++j) {
         if (pParts[j].empty()) continue;
-        const Variant& cell = xLogData(pRow, static_cast<int>(j));
+        const Variant cell = xLogData(pRow, static_cast<int>(j));
         if (cell.IsNull() || cell.IsEmpty()) continue;  // a cell without a value yields no result
         if (db::FoldCase(cell.ToString()).find(pParts[j]) == std::string::npos) return false;
     }
@@ -736,6 +715,31 @@ std::int32_t clsSetup::xAryCopy(const XArray& pSourceArray, XArray& pTargetArray
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < static_cast<int>(rows[static_cast<size_t>(i)].size()); ++c)
             pTargetArray(first + i, pTargetArray.LowerBound(2) + c) = rows[static_cast<size_t>(i)][static_cast<size_t>(c)];
+    return n;
+}
+
+std::int32_t clsSetup::xAryCopy(const LogTable& pSourceArray, LogTable& pTargetArray, std::int32_t pStartRow,
+                                std::int32_t pNoOfRows) {
+    if (pSourceArray.UpperBound(2) != pTargetArray.UpperBound(2)) return 0;
+    std::int32_t available = pSourceArray.UpperBound(1) - pStartRow + 1;
+    std::int32_t n = pNoOfRows == -1 ? available : std::min(pNoOfRows, available);
+    if (n <= 0) return 0;
+    pTargetArray.AppendRows(pSourceArray, pStartRow, n);
+    return n;
+}
+
+std::int32_t clsSetup::xAryCopy(const LogTable& pSourceArray, XArray& pTargetArray, std::int32_t pStartRow,
+                                std::int32_t pNoOfRows) {
+    if (pSourceArray.UpperBound(2) != pTargetArray.UpperBound(2)) return 0;
+    std::int32_t available = pSourceArray.UpperBound(1) - pStartRow + 1;
+    std::int32_t n = pNoOfRows == -1 ? available : std::min(pNoOfRows, available);
+    if (n <= 0) return 0;
+    int first = pTargetArray.UpperBound(1) + 1;
+    pTargetArray.ReDim(pTargetArray.LowerBound(1), pTargetArray.UpperBound(1) + n, pTargetArray.LowerBound(2),
+                       pTargetArray.UpperBound(2));
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c <= pSourceArray.UpperBound(2); ++c)
+            pTargetArray(first + i, pTargetArray.LowerBound(2) + c) = pSourceArray(pStartRow + i, c);
     return n;
 }
 

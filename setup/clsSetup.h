@@ -12,6 +12,7 @@
 #include "platform/json/Json.h"
 #include "platform/table/XArray.h"
 #include "setup/Clock.h"
+#include "setup/LogTable.h"
 
 namespace orv {
 
@@ -80,8 +81,8 @@ public:
     std::string cLogDatabaseFilePathName;  // program folder/Data/LogData.mdb
 
     // ---- Request-log view state ----
-    XArray xLogData;          // 9 columns: LogCol
-    XArray xFilteredLogData;  // 9 columns: the rows hidden by the filter
+    LogTable xLogData;          // 9 columns: LogCol
+    LogTable xFilteredLogData;  // 9 columns: the rows hidden by the filter
     std::int16_t nSortColumnNo = 0;
     std::int32_t eSortOrder = 0;  // 0 ascending, 1 descending
 
@@ -166,6 +167,11 @@ public:
     void Sort(std::int16_t pCol);
     void SetFilter(const std::string& pFilterText);
     static std::int32_t xAryCopy(const XArray& pSourceArray, XArray& pTargetArray, std::int32_t pStartRow,
+                                 std::int32_t pNoOfRows);
+    // The same from the log's rows, into another log table or an XArray.
+    static std::int32_t xAryCopy(const LogTable& pSourceArray, LogTable& pTargetArray, std::int32_t pStartRow,
+                                 std::int32_t pNoOfRows);
+    static std::int32_t xAryCopy(const LogTable& pSourceArray, XArray& pTargetArray, std::int32_t pStartRow,
                                  std::int32_t pNoOfRows);
 
     // ---- Where things are ----

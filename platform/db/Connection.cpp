@@ -234,6 +234,22 @@ long Connection::Execute(const std::string& jetSql, const std::vector<Variant>& 
 
 long long Connection::LastInsertId() const { return sqlite3_last_insert_rowid(impl_->db()); }
 
+bool Connection::ReadStoredBytes(const std::string& table, const std::string& column, long long key, ByteBlock& into) {
+    sqlite3* h = impl_->db();
+    sqlite3_blob* blob = nullptr;
+    // Opening fails for a missing row and for a value that holds no bytes.
+    if (sqlite3_blob_open(h, "main", table.c_str(), column.c_str(), key, 0, &blob) != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        return false;
+    }
+    ByteBlock block(static_cast<std::size_t>(sqlite3_blob_bytes(blob)));
+    const int rc = block.size() ? sqlite3_blob_read(blob, block.data(), static_cast<int>(block.size()), 0) : SQLITE_OK;
+    sqlite3_blob_close(blob);
+    if (rc != SQLITE_OK) return false;
+    into = std::move(block);
+    return true;
+}
+
 void Connection::UseWriteAheadLog() {
     sqlite3* h = impl_->db();
     if (impl_->readOnly)

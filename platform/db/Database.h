@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Memory.h"
 #include "platform/Variant.h"
 #include "platform/table/XArray.h"
 
@@ -133,6 +134,11 @@ public:
     // How long a statement waits for another process's lock before failing with error 3050
     // (FileLocked); 0 fails at once.
     void SetLockWait(int milliseconds);
+    // The text or bytes that a column holds in the row of a table with this integer key, read
+    // straight from the file into a block of their own: no copy on the way for a text of many
+    // megabytes. False, and nothing read, where there is no such row or the value is none (a
+    // Null, a number): the caller reads the field by a query instead.
+    bool ReadStoredBytes(const std::string& table, const std::string& column, long long key, ByteBlock& into);
     // A transaction that writes: BeginWrite takes the write lock at once (error 3050 when
     // another process holds it, after the lock wait), so that the statements after it cannot
     // fail on a lock; CommitWrite stores them together; RollbackWrite drops them (nothing

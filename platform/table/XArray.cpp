@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "../Memory.h"
 #include "../RuntimeError.h"
 
 namespace orv {
@@ -123,7 +124,10 @@ int XArray::AppendRow() {
 }
 
 void XArray::ReserveRows(int rows) {
-    if (rows > rows_) cells_.reserve(static_cast<size_t>(rows) * static_cast<size_t>(cols_));
+    if (rows <= rows_) return;
+    cells_.reserve(static_cast<size_t>(rows) * static_cast<size_t>(cols_));
+    // Rows about to be written for the first time: a table of megabytes in large pages.
+    PreferLargePages(cells_.data() + cells_.size(), (cells_.capacity() - cells_.size()) * sizeof(Variant));
 }
 
 void XArray::InsertRows(int at, int count) {

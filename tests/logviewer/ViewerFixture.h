@@ -14,6 +14,7 @@
 #include "logviewer/frmOrvandelMobileLog.h"
 #include "tests/setup/SetupFixture.h"
 #include "widgets/MessageBoxes.h"
+#include "logviewer/LogGridModel.h"
 #include "widgets/XArrayModel.h"
 
 // Readable failures.
@@ -94,7 +95,7 @@ protected:
 
     QTableView* Grid() const { return form_->TDBGrid(); }
     FilterHeader* Bar() const { return form_->FilterBar(); }
-    XArrayModel* Model() const { return form_->GridModel(); }
+    LogGridModel* Model() const { return form_->GridModel(); }
 
     // What the grid shows in a column, top to bottom.
     QStringList Shown(int column) const {

@@ -532,6 +532,43 @@ TEST(DbValues, ATextColumnGivesTextForEveryValueButNull) {
     }
 }
 
+// A cell read straight from the file into a block of its own holds the bytes the query reads;
+// a value without bytes (Null, a number) and a missing row read nothing, for the query to read.
+TEST(DbValues, AStoredTextReadIntoABlockIsWhatTheQueryReads) {
+    const std::string large = std::string(3 << 20, 'x') + "\u00e9nd";  // over many overflow pages
+    struct Case {
+        std::string stored;
+        std::optional<std::string> bytes;  // none: nothing read
+    };
+    const std::vector<Case> cases = {
+        {"'M\u00fcller \u20ac'", "M\u00fcller \u20ac"}, {"''", ""}, {"X'4142'", "AB"}, {"NULL", std::nullopt},
+        {"42", std::nullopt}, {"'" + large + "'", large},
+    };
+    dbtest::TempFolder dir;
+    const std::string file = dir.File("texts.db");
+    std::string script = "CREATE TABLE Texts (N INTEGER PRIMARY KEY, T MEMO COLLATE JETTEXT);";
+    for (size_t i = 0; i < cases.size(); ++i)
+        script += "INSERT INTO Texts VALUES (" + std::to_string(i + 1) + ", " + cases[i].stored + ");";
+    dbtest::WriteSqliteFile(file, script);
+    Connection cn;
+    cn.Open(file);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string label = c.stored.substr(0, 20);
+        ByteBlock block;
+        const bool read = cn.ReadStoredBytes("Texts", "T", static_cast<long long>(i + 1), block);
+        EXPECT_EQ(read, c.bytes.has_value()) << label;
+        if (!read) continue;
+        EXPECT_TRUE(block.View() == *c.bytes) << label;
+        Recordset rs;
+        rs.Open("SELECT T FROM Texts WHERE N = " + std::to_string(i + 1), cn);
+        EXPECT_EQ(rs.FieldValue(0).ToText(), std::string(block.View())) << label;
+    }
+    ByteBlock none;
+    EXPECT_FALSE(cn.ReadStoredBytes("Texts", "T", 99, none));
+    EXPECT_EQ(none.size(), 0u);
+}
+
 // A record of many columns read by name again and again: every name, in any case, finds the
 // column it finds on the first read (the one named with AS where two share a name), with
 // ASCII names and with a name beyond ASCII among them; an unknown name is error 3265.

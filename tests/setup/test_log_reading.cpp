@@ -111,19 +111,20 @@ protected:
         setup_->eSortOrder = 1;
     }
     void Add(int id, double when, const char* action, const char* mobile, const char* folder, const Variant& answered) {
-        XArray& x = setup_->xLogData;
+        LogTable& x = setup_->xLogData;
         int r = x.AppendRow();
-        x(r, L::RequestID) = id;
-        x(r, L::RequestDateTime) = Variant::Date(when);
-        x(r, L::Action) = action;
-        x(r, L::MobileNo) = mobile;
-        x(r, L::UserID) = "u";
-        x(r, L::FolderName) = folder;
-        x(r, L::IPAddress) = "10.0.0.1";
-        x(r, L::ResponseDateTime) = answered;
-        x(r, L::RequestAndResponse) = "Click Button";
+        x.Set(r, L::RequestID, id);
+        x.Set(r, L::RequestDateTime, Variant::Date(when));
+        x.Set(r, L::Action, action);
+        x.Set(r, L::MobileNo, mobile);
+        x.Set(r, L::UserID, "u");
+        x.Set(r, L::FolderName, folder);
+        x.Set(r, L::IPAddress, "10.0.0.1");
+        x.Set(r, L::ResponseDateTime, answered);
+        x.Set(r, L::RequestAndResponse, "Click Button");
     }
-    std::vector<int> Ids(const XArray& x) const {
+    template <class Table>
+    std::vector<int> Ids(const Table& x) const {
         std::vector<int> out;
         for (int r = 0; r <= x.UpperBound(1); ++r) out.push_back(x(r, L::RequestID).ToLong());
         return out;
@@ -184,7 +185,7 @@ TEST_F(LogView, Filtering) {
 // the order they were shown; an empty filter brings every row back.
 TEST_F(LogView, FilteringAMonthOfRequests) {
     constexpr int kRows = 40000;
-    XArray& x = setup_->xLogData;
+    LogTable& x = setup_->xLogData;
     x.Clear();
     const char* actions[] = {"Login", "DashBoard", "AccountLedger", "itemSummary", "ACCOUNTSUMMARY", "Document"};
     const double start = MakeDate({2024, 4, 1, 0, 0, 0});
@@ -233,6 +234,56 @@ TEST_F(LogView, FilteringAMonthOfRequests) {
     for (int i = 0; i < kRows; ++i) all[static_cast<size_t>(i)] = kRows - i;
     EXPECT_EQ(Ids(x), all);
     EXPECT_TRUE(setup_->xFilteredLogData.Empty());
+}
+
+// The log's packed table sorts exactly as an XArray of the same cells: every column (numbers,
+// dates, texts differing in case only, Null and Empty among them, numbers of mixed kinds), every
+// comparison and both orders, equal cells keeping their order.
+TEST(LogTable, SortsAsAnXArrayOfTheSameCells) {
+    constexpr int kRows = 300;
+    const Variant texts[] = {Variant("abc"), Variant("ABC"), Variant("Abd"), Variant(""), Variant::Null(), Variant(),
+                             Variant("D:\\Data\\Acme"), Variant("d:\\data\\acme"), Variant("10"), Variant("9")};
+    // Numbers of several kinds: compared by value, or as their texts. (A column holding both
+    // numbers and texts has no order: XArray compares a number and a text as texts, two numbers
+    // by value. The log's columns hold one kind each, or Null.)
+    const Variant mixed[] = {Variant(5), Variant(2.5), Variant::Date(3.25), Variant(std::int16_t{-3}), Variant::Null(),
+                             Variant(), Variant(true), Variant(false), Variant(5.0)};
+    XArray plain(0, kRows - 1, 0, 4);
+    LogTable packed(5);
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int r = 0; r < kRows; ++r) {
+        const Variant cells[] = {
+            Variant(static_cast<int>(next(40))),
+            next(10) == 0 ? Variant::Null() : Variant::Date(45000 + static_cast<double>(next(50)) / 8),
+            texts[next(std::size(texts))],
+            mixed[next(std::size(mixed))],
+            Variant(r),  // the row's own number, to tell the order
+        };
+        packed.AppendRow();
+        for (int c = 0; c < 5; ++c) {
+            plain(r, c) = cells[c];
+            packed.Set(r, c, cells[c]);
+        }
+    }
+    using T = XArray::CompareType;
+    using O = XArray::SortOrder;
+    for (int col = 0; col < 4; ++col)
+        for (T type : {T::Default, T::Date, T::TextNoCase})
+            for (O order : {O::Ascending, O::Descending}) {
+                XArray a = plain;
+                LogTable b = packed;
+                a.QuickSort(0, kRows - 1, col, order, type);
+                b.QuickSort(0, kRows - 1, col, order, type);
+                for (int r = 0; r < kRows; ++r) {
+                    ASSERT_EQ(b(r, 4).ToLong(), a(r, 4).ToLong()) << "column " << col << " row " << r;
+                    ASSERT_EQ(b(r, col).Type(), a(r, col).Type());
+                    ASSERT_EQ(b(r, col).ToText(), a(r, col).ToText());
+                }
+            }
 }
 
 TEST_F(LogView, CopyingRows) {

@@ -9,8 +9,8 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstring>
 
-#include "platform/Memory.h"
 
 namespace orv {
 
@@ -29,28 +29,30 @@ void LongTextView::setPlainText(const QString& text) { SetUtf8Text(text.toStdStr
 
 void LongTextView::SetUtf8Text(std::string text) {
     text_ = std::move(text);
-    // The lines are counted first, so that their starts take their room once.
-    starts_.clear();
-    starts_.shrink_to_fit();
-    starts_.reserve(1 + static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n')));
-    PreferLargePages(starts_.data(), starts_.capacity() * sizeof(starts_[0]));
-    starts_.push_back(0);
+    // One pass over the text: its lines counted, every kBlock-th start noted.
+    blockStarts_.clear();
+    blockStarts_.shrink_to_fit();
+    blockStarts_.push_back(0);
+    lineCount_ = 1;
     widestLine_ = 0;
     // A line has no more characters than bytes: only one longer than the widest so far is
     // counted, and the others are passed at the speed of the search for their ends.
-    for (size_t start = 0;;) {
-        const size_t end = std::min(text_.find('\n', start), text_.size());
-        if (end - start > static_cast<size_t>(widestLine_)) {
+    const char* const begin = text_.data();
+    const char* const end = begin + text_.size();
+    for (const char* start = begin;;) {
+        const auto* feed = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
+        const char* const lineEnd = feed ? feed : end;
+        if (lineEnd - start > widestLine_) {
             int characters = 0;
-            for (size_t i = start; i < end; ++i) {
-                const auto byte = static_cast<unsigned char>(text_[i]);
+            for (const char* i = start; i < lineEnd; ++i) {
+                const auto byte = static_cast<unsigned char>(*i);
                 if ((byte & 0xC0) != 0x80) characters += byte >= 0xF0 ? 2 : 1;  // beyond 16 bits: two columns' text
             }
             widestLine_ = std::max(widestLine_, characters);
         }
-        if (end == text_.size()) break;
-        start = end + 1;
-        starts_.push_back(static_cast<std::uint32_t>(start));
+        if (!feed) break;
+        start = feed + 1;
+        if (lineCount_++ % kBlock == 0) blockStarts_.push_back(static_cast<std::uint32_t>(start - begin));
     }
     anchor_ = cursor_ = 0;
     verticalScrollBar()->setValue(0);
@@ -59,9 +61,16 @@ void LongTextView::SetUtf8Text(std::string text) {
     viewport()->update();
 }
 
+qsizetype LongTextView::LineStart(int line) const {
+    size_t at = blockStarts_[static_cast<size_t>(line / kBlock)];
+    for (int skip = line % kBlock; skip > 0; --skip) at = text_.find('\n', at) + 1;
+    return static_cast<qsizetype>(at);
+}
+
 qsizetype LongTextView::LineEnd(int line) const {
-    qsizetype end = line + 1 < LineCount() ? LineStart(line + 1) - 1 : static_cast<qsizetype>(text_.size());
-    if (end > LineStart(line) && text_[static_cast<size_t>(end - 1)] == '\r') --end;
+    const size_t start = static_cast<size_t>(LineStart(line));
+    qsizetype end = static_cast<qsizetype>(std::min(text_.find('\n', start), text_.size()));
+    if (end > static_cast<qsizetype>(start) && text_[static_cast<size_t>(end - 1)] == '\r') --end;
     return end;
 }
 
@@ -70,8 +79,14 @@ QString LongTextView::Line(int line) const {
 }
 
 int LongTextView::LineOf(qsizetype position) const {
-    const auto it = std::upper_bound(starts_.begin(), starts_.end(), static_cast<std::uint32_t>(position));
-    return static_cast<int>(it - starts_.begin()) - 1;
+    const auto block = std::upper_bound(blockStarts_.begin(), blockStarts_.end(), static_cast<std::uint32_t>(position)) - 1;
+    int line = static_cast<int>(block - blockStarts_.begin()) * kBlock;
+    // The lines of the block that begin at or before the position.
+    for (size_t at = *block;; ++line) {
+        const size_t feed = text_.find('\n', at);
+        if (feed == std::string::npos || static_cast<qsizetype>(feed) >= position || line + 1 >= lineCount_) return line;
+        at = feed + 1;
+    }
 }
 
 int LongTextView::ColumnOf(qsizetype position) const {

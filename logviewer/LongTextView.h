@@ -9,8 +9,8 @@
 namespace orv {
 
 // A read-only view of one long text in a fixed-pitch font. It keeps the text once, as UTF-8,
-// with the start of every line, and makes and draws only the lines in sight, so that a text of
-// millions of lines opens at once and takes little more memory than the text itself. The text can be selected
+// with the start of every 64th line, and makes and draws only the lines in sight, so that a text
+// of millions of lines opens at once and takes little more memory than the text itself. The text can be selected
 // with the mouse or the keyboard and copied (Ctrl+C, the context menu).
 class LongTextView : public QAbstractScrollArea {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     QString toPlainText() const { return QString::fromStdString(text_); }
     bool isReadOnly() const { return true; }
 
-    int LineCount() const { return static_cast<int>(starts_.size()); }
+    int LineCount() const { return lineCount_; }
     // The text of a line, without its line break.
     QString Line(int line) const;
     QString SelectedText() const;
@@ -44,7 +44,7 @@ protected:
 
 private:
     // Positions are byte offsets into the text; columns count characters within a line.
-    qsizetype LineStart(int line) const { return starts_[static_cast<size_t>(line)]; }
+    qsizetype LineStart(int line) const;
     qsizetype LineEnd(int line) const;
     int LineOf(qsizetype position) const;
     int ColumnOf(qsizetype position) const;
@@ -56,7 +56,11 @@ private:
     int LinesInSight() const;
 
     std::string text_;
-    std::vector<std::uint32_t> starts_{0};  // where each line begins in text_ (a text holds under 4 GB)
+    // Where every kBlock-th line begins in text_ (a text holds under 4 GB); the lines between
+    // are found from there, in sight only.
+    static constexpr int kBlock = 64;
+    std::vector<std::uint32_t> blockStarts_{0};
+    int lineCount_ = 1;
     int widestLine_ = 0;                    // characters of the longest line
     qsizetype anchor_ = 0, cursor_ = 0;
     int charWidth_ = 1, lineHeight_ = 1;

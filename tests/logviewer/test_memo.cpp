@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include "ViewerFixture.h"
@@ -65,6 +66,39 @@ TEST(LongTextView, ScrollsAsFarAsTheWidestLineInCharacters) {
         return view.horizontalScrollBar()->maximum();
     };
     for (const auto& c : cases) EXPECT_EQ(widthOf(c.text), widthOf(QString(c.columns, 'x'))) << c.columns;
+}
+
+// Every line reads as written, its line break left out, however many lines come before it,
+// for texts ending with and without a line break; and a selection made with the keyboard
+// upwards from the end over a few hundred lines holds exactly those lines.
+TEST(LongTextView, EveryLineAndASelectionOverManyLines) {
+    QString many;
+    for (int i = 0; i < 300; ++i)
+        many += (i % 9 == 0 ? QString() : QStringLiteral("line %1 ").arg(i) + QString(i % 13, QLatin1Char('x'))) +
+                (i % 5 == 0 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    const QString texts[] = {QString(), QStringLiteral("a"), QStringLiteral("a\n"), QStringLiteral("a\r\nb"), many,
+                             many + QStringLiteral("end")};
+    for (const QString& text : texts) {
+        LongTextView view;
+        view.resize(400, 300);
+        view.setPlainText(text);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        ASSERT_EQ(view.LineCount(), lines.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            QString line = lines[i];
+            if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+            ASSERT_EQ(view.Line(i), line) << i;
+        }
+    }
+    LongTextView view;
+    view.resize(400, 300);
+    view.setPlainText(many + QStringLiteral("end"));
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    constexpr int kUp = 200;
+    for (int i = 0; i < kUp; ++i) QTest::keyClick(&view, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ShiftModifier);
+    const QStringList lines = (many + QStringLiteral("end")).split(QLatin1Char('\n'));
+    EXPECT_EQ(view.SelectedText(), lines.mid(lines.size() - 1 - kUp).join(QLatin1Char('\n')));
 }
 
 // An answer of a quarter of a million lines is there whole: every line, the last one in sight

@@ -22,7 +22,7 @@
 #include "setup/requestlog/RequestLogWriter.h"
 #include "tests/server/BlockingClient.h"
 #include "widgets/MessageBoxes.h"
-#include "widgets/XArrayModel.h"
+#include "logviewer/LogGridModel.h"
 
 using namespace orv;
 using namespace orv::test;

@@ -18,9 +18,12 @@
 //                                       phones (default 100) Pinging without a pause while
 //                                       another program holds the log's write lock for some
 //                                       seconds (default 10), each run a fresh program: the
-//                                       longest wait of a Ping answered in the 5 s after the
-//                                       lock ends (while the rows kept meanwhile move in),
-//                                       beside the same load and window of a run without a lock
+//                                       longest wait of a Ping sent in the 5 s after the lock
+//                                       ends (while the rows kept meanwhile move in), beside the
+//                                       same load and window of a run without a lock; apart, the
+//                                       Pings sent during the lock and answered after it (held
+//                                       once the rows kept reached their bound), and the run
+//                                       log's lines of pausing, resuming and the move
 //
 //   bench_request_log --smoke           every mode once on the smallest data and load, in the
 //                                       temporary folder: a check that they run (the tests run
@@ -280,8 +283,9 @@ int LongRun(long long total) {
 // ---- the end of a lock ----
 
 struct LockEnd {
-    double longestMs = 0;  // the longest wait of a Ping answered in the window
-    long long answered = 0, failed = 0, rows = 0, answeredInWindow = 0;
+    double longestMs = 0;      // the longest wait of a Ping sent in the window
+    double longestHeldMs = 0;  // the longest wait of a Ping answered in the window, sent before it
+    long long answered = 0, failed = 0, rows = 0, sentInWindow = 0, heldInWindow = 0;
 };
 
 // One fresh program under `phones` Pinging phones; with lockSeconds > 0 another connection
@@ -296,19 +300,22 @@ LockEnd MeasureLockEnd(const Installation& in, int phones, int lockSeconds) {
         std::atomic<bool> running{true};
         std::atomic<long long> answered{0}, failed{0};
         std::mutex waitsMutex;
-        std::vector<std::pair<SteadyClock::time_point, double>> waits;  // answered at, ms waited
+        struct Wait {
+            SteadyClock::time_point sent, answered;
+        };
+        std::vector<Wait> waits;
         std::vector<std::thread> threads;
         for (int t = 0; t < phones; ++t)
             threads.emplace_back([&, t] {
                 const std::string ping = RequestOf(t, "Ping", in);
                 std::string answer;
-                std::vector<std::pair<SteadyClock::time_point, double>> mine;
+                std::vector<Wait> mine;
                 while (running) {
                     const auto sent = SteadyClock::now();
                     const bool ok = Exchange(program.Port(), ping, answer, 60) && OneFrame(answer);
                     const auto now = SteadyClock::now();
                     (ok ? answered : failed)++;
-                    if (ok) mine.emplace_back(now, Seconds(now - sent) * 1000);
+                    if (ok) mine.push_back({sent, now});
                 }
                 std::lock_guard lock(waitsMutex);
                 waits.insert(waits.end(), mine.begin(), mine.end());
@@ -327,11 +334,17 @@ LockEnd MeasureLockEnd(const Installation& in, int phones, int lockSeconds) {
         running = false;
         for (auto& t : threads) t.join();
         const auto windowEnd = released + std::chrono::seconds(5);
-        for (const auto& [at, ms] : waits)
-            if (at >= released && at <= windowEnd) {
+        for (const Wait& w : waits) {
+            const double ms = Seconds(w.answered - w.sent) * 1000;
+            if (w.sent >= released && w.sent <= windowEnd) {
                 result.longestMs = std::max(result.longestMs, ms);
-                ++result.answeredInWindow;
+                ++result.sentInWindow;
+            } else if (w.sent < released && w.answered >= released) {
+                // Sent while the rows kept during the lock had reached their bound: held until it ended.
+                result.longestHeldMs = std::max(result.longestHeldMs, ms);
+                ++result.heldInWindow;
             }
+        }
         result.answered = answered;
         result.failed = failed;
         std::this_thread::sleep_for(std::chrono::seconds(2));  // the last rows go in
@@ -340,20 +353,37 @@ LockEnd MeasureLockEnd(const Installation& in, int phones, int lockSeconds) {
     return result;
 }
 
+// The run-log lines of the waiting rows (accepting paused and resumed, rows moved in), so that a
+// figure says whether the bound was reached.
+std::vector<std::string> WaitingLines(const Installation& in) {
+    std::vector<std::string> lines;
+    std::error_code ec;
+    for (const auto& entry : fsys::directory_iterator(in.info.programFolder + "/LogFiles", ec)) {
+        std::ifstream file(entry.path());
+        for (std::string line; std::getline(file, line);)
+            if (line.find("|Accepting ") != std::string::npos || line.find("waiting requests moved") != std::string::npos)
+                lines.push_back(line);
+    }
+    return lines;
+}
+
 int LockEndRun(int seconds, int phones) {
     std::printf("load average before: %s\n", LoadAverage().c_str());
     const Installation in = Prepare("lockend", 1, phones);
     const LockEnd bare = MeasureLockEnd(in, phones, 0);
     const Installation locked = Prepare("lockend-locked", 1, phones);
     const LockEnd held = MeasureLockEnd(locked, phones, seconds);
-    for (const auto& [name, r, inst] : {std::tuple{"no lock", bare, &in}, std::tuple{"lock", held, &locked}}) {
-        (void)inst;
-        std::printf("%s: %d phones, longest Ping wait in the 5 s window %.1f ms (%lld answered in it); "
+    for (const auto& [name, r] : {std::pair{"no lock", bare}, std::pair{"lock", held}})
+        std::printf("%s: %d phones, longest wait of a Ping sent in the 5 s after the release %.1f ms (%lld sent); "
                     "answered %lld, failed %lld, rows in the log %lld\n",
-                    name, phones, r.longestMs, r.answeredInWindow, r.answered, r.failed, r.rows);
-    }
-    std::printf("lock of %d s: longest Ping wait after its end %.1f ms, beside %.1f ms without a lock\n", seconds,
-                held.longestMs, bare.longestMs);
+                    name, phones, r.longestMs, r.sentInWindow, r.answered, r.failed, r.rows);
+    if (held.heldInWindow > 0)
+        std::printf("lock: %lld Pings sent during the lock were answered after it, the longest after %.1f ms "
+                    "(held while the rows kept had reached their bound)\n",
+                    held.heldInWindow, held.longestHeldMs);
+    for (const std::string& line : WaitingLines(locked)) std::printf("  run log: %s\n", line.c_str());
+    std::printf("lock of %d s: longest wait of a Ping sent after its end %.1f ms, beside %.1f ms without a lock\n",
+                seconds, held.longestMs, bare.longestMs);
     std::printf("load average after: %s\n", LoadAverage().c_str());
     const bool allLogged = bare.rows == bare.answered + phones + 1 && held.rows == held.answered + phones + 1;
     if (!allLogged) std::printf("rows missing from a log\n");

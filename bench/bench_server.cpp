@@ -206,6 +206,16 @@ std::string Fixture() {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The demo's two-year company made an Access file of these bytes, and the two mobiles signed
+// in: the company.
+const demo::DemoCompany& AccessCompany(ServerThread& server, const std::string& bytes) {
+    const demo::DemoCompany& access = server.Info().Company(demo::CompanyRole::TwoYear);
+    std::ofstream(access.databasePath, std::ios::binary | std::ios::trunc) << bytes;
+    SignIn(server.Port(), ServerThread::Mobile(0));
+    SignIn(server.Port(), ServerThread::Mobile(1));
+    return access;
+}
+
 // arg: reads. A company's Access file gets a new time before each request for it, while another
 // mobile keeps asking for another company (each request a row of the request log, and the log's
 // checkpoints running). A request not answered within 30 s counts as hung (a read that waited
@@ -214,10 +224,7 @@ std::string Fixture() {
 void BM_AccessReadsUnderABusyLog(benchmark::State& state) {
     const int reads = static_cast<int>(state.range(0));
     ServerThread server(2, false);
-    const demo::DemoCompany& access = server.Info().Company(demo::CompanyRole::TwoYear);
-    std::ofstream(access.databasePath, std::ios::binary | std::ios::trunc) << Fixture();
-    SignIn(server.Port(), ServerThread::Mobile(0));
-    SignIn(server.Port(), ServerThread::Mobile(1));
+    const demo::DemoCompany& access = AccessCompany(server, Fixture());
     for (auto _ : state) {
         std::atomic<bool> stop{false};
         std::thread load([&] {
@@ -261,11 +268,8 @@ void BM_AccessReadsUnderABusyLog(benchmark::State& state) {
 // for another company): their longest wait, beside the read's whole time.
 void BM_RequestWaitDuringALargeRead(benchmark::State& state) {
     ServerThread server(2, false);
-    const demo::DemoCompany& access = server.Info().Company(demo::CompanyRole::TwoYear);
-    std::ofstream(access.databasePath, std::ios::binary | std::ios::trunc)
-        << test::GrownAccessFile(static_cast<std::size_t>(state.range(0)));
-    SignIn(server.Port(), ServerThread::Mobile(0));
-    SignIn(server.Port(), ServerThread::Mobile(1));
+    const demo::DemoCompany& access =
+        AccessCompany(server, test::GrownAccessFile(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
         Touch(access.databasePath);
         std::atomic<bool> reading{true};
@@ -337,11 +341,8 @@ void BM_OtherPhonesWhileAFileKeepsChanging(benchmark::State& state) {
     const bool changing = state.range(1) == 1;
     const auto window = std::chrono::seconds(bench::Sized(20, 1));
     ServerThread server(2, std::getenv("ORVANDEL_BENCH_SHM") != nullptr);
-    const demo::DemoCompany& access = server.Info().Company(demo::CompanyRole::TwoYear);
-    std::ofstream(access.databasePath, std::ios::binary | std::ios::trunc)
-        << test::GrownAccessFile(static_cast<std::size_t>(state.range(0)));
-    SignIn(server.Port(), ServerThread::Mobile(0));
-    SignIn(server.Port(), ServerThread::Mobile(1));
+    const demo::DemoCompany& access =
+        AccessCompany(server, test::GrownAccessFile(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
         Touch(access.databasePath);
         std::atomic<bool> writing{changing};

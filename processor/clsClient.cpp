@@ -2,7 +2,6 @@
 
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionText.h"
-#include "platform/db/DbError.h"
 #include "platform/fs/Fs.h"
 #include "platform/json/BuildJSONString.h"
 #include "platform/text/AsciiCase.h"
@@ -25,41 +24,34 @@ std::string clsClient::GetData(const JsonObject& pJSONObject) {
         {"Action", action, "MobileNo", pJSONObject.StringOf("MobileNo"), "Status", 0, "Message", "Improper Action."});
 }
 
-std::string clsClient::DatabaseFile(const std::string& path, fs::FileIdentity& state) {
-    std::string local = fs::LocalPath(path);
+const std::string& clsClient::DatabaseFile(const std::string& path, std::string& room, fs::FileIdentity& state) {
+    // The path as written nearly always names the file: one look at it, and its folders are
+    // looked up by letter case, which costs more, only when nothing lies there.
+    const std::string& local = fs::LocalPath(path, room);
     state = fs::FileIdentity::Of(local);
     if (!state.Missing()) return local;
     std::string found = fs::PackagePath(path);
-    if (found != local) state = fs::FileIdentity::Of(found);
-    return found;
+    if (found == local) return local;
+    state = fs::FileIdentity::Of(found);
+    room = std::move(found);
+    return room;
 }
 
 void clsClient::OpenConnection(const std::string& path) {
     // The path comes from the company list or the request: found whatever its letter case.
-    // The same file, unchanged, is not opened again for every request.
+    // The same file, unchanged, is not opened again for every request: the look that found it
+    // tells the connection its state.
     // The mirror folder is handed to the opening itself: the connection copies it only for an
     // Access file.
     static const std::string kDefaultMirrors;
     const std::string& mirrors = Setup ? Setup->MirrorFolder() : kDefaultMirrors;
+    std::string room;
+    fs::FileIdentity state;
+    const std::string& file = DatabaseFile(path, room, state);
     // A path from the root is handed over as it stands: the connection takes it for a path
     // whatever it holds, as it would the Data Source of a connection text made for it.
-    auto open = [this, &mirrors](const std::string& file) {
-        if (!file.empty() && file.front() == '/') cnnDatabase.OpenShared(file, mirrors);
-        else cnnDatabase.OpenShared(db::JetConnectionText(file), mirrors);
-    };
-    // The path as written is tried first: looking its folders up by letter case costs more
-    // than the open, and is needed only where nothing lies under the path as written.
-    std::string room;
-    const std::string& local = fs::LocalPath(path, room);
-    try {
-        open(local);
-        return;
-    } catch (const RuntimeError& e) {
-        if (e.Number() != db::dberr::FileNotFound) throw;
-        const std::string found = fs::PackagePath(path);
-        if (found == local) throw;
-        open(found);
-    }
+    if (!file.empty() && file.front() == '/') cnnDatabase.OpenShared(file, mirrors, state);
+    else cnnDatabase.OpenShared(db::JetConnectionText(file), mirrors, state);
 }
 
 void clsClient::CloseConnection() {

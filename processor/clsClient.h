@@ -44,9 +44,13 @@ public:
 
     // Connection helpers.
     void OpenConnection(const std::string& path);
-    // The local file that OpenConnection opens for path: as written, or else found without
-    // regard to letter case; state gets the file's state there.
-    static std::string DatabaseFile(const std::string& path, fs::FileIdentity& state);
+    // The local file that a database path from the company list or a request names: the path
+    // as written when anything lies there, else the one fs::PackagePath finds without regard
+    // to letter case (a name that matches nothing is kept as written; one that matches several
+    // entries raises error 75 naming them). state gets the file's state there. The text
+    // itself, or room holding another. OpenConnection opens this file, and the server's wait
+    // for a company's Access file reads it: both name the same file.
+    static const std::string& DatabaseFile(const std::string& path, std::string& room, fs::FileIdentity& state);
     void CloseConnection();
     void CloseRecordset();
     // A progress line in the run log, given in pieces: they are joined only where the line

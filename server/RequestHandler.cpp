@@ -87,9 +87,18 @@ std::string RequestHandler::Process(const JsonObject& request) {
 
 std::vector<CompanyFile> RequestHandler::DatabaseFiles(const std::string& action, const JsonObject& request) {
     std::vector<CompanyFile> files;
-    auto add = [&files](const std::string& path) {
-        CompanyFile& file = files.emplace_back();
-        file.path = clsClient::DatabaseFile(path, file.state);
+    // A path that cannot be told by letter case (two entries differ only in it) has nothing to
+    // wait for: the processor meets its error if it opens it, and a company list that does not
+    // open it still waits for the files it does.
+    std::string room;
+    auto add = [&files, &room](const std::string& path) {
+        CompanyFile file;
+        try {
+            file.path = clsClient::DatabaseFile(path, room, file.state);
+        } catch (const RuntimeError&) {
+            return;
+        }
+        files.push_back(std::move(file));
     };
     if (SameAsciiNoCase(action, "CompanyList")) {
         for (const companylist::Line& line : engine_.Setup().CompanyListLines()) add(line.DatabasePath());

@@ -36,7 +36,7 @@ void Connection::Impl::Close() {
 }
 
 void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share, int lockWaitMs,
-                            const std::string& mirrors) {
+                            const std::string& mirrors, const FileIdentity* state) {
     // A plain path (a company's, as a rule) is taken as it stands, without copies on the way.
     std::string parsed, room;
     const bool connectionText = IsConnectionText(connectionTextOrPath);
@@ -48,7 +48,7 @@ void Connection::Impl::Open(const std::string& connectionTextOrPath, bool share,
     // was opened (an Access file's is of its mirror, made for that state): while the file is as
     // it was, neither its kind nor its mirror needs looking at again.
     if (share) {
-        const FileIdentity now = FileIdentity::Of(local);
+        const FileIdentity now = state ? *state : FileIdentity::Of(local);
         if (!now.Missing() && HandlePool::Instance().Take(local, now, mirrors, *this)) {
             shared = true;
             identity = now;
@@ -203,6 +203,12 @@ void Connection::OpenShared(const std::string& connectionTextOrPath) {
 void Connection::OpenShared(const std::string& connectionTextOrPath, const std::string& mirrorFolder) {
     if (impl_->handle) throw RuntimeError(dberr::ObjectOpen, "Operation is not allowed when the object is open.");
     impl_->Open(connectionTextOrPath, true, kDefaultLockWaitMs, mirrorFolder);
+}
+
+void Connection::OpenShared(const std::string& connectionTextOrPath, const std::string& mirrorFolder,
+                            const fs::FileIdentity& state) {
+    if (impl_->handle) throw RuntimeError(dberr::ObjectOpen, "Operation is not allowed when the object is open.");
+    impl_->Open(connectionTextOrPath, true, kDefaultLockWaitMs, mirrorFolder, &state);
 }
 
 ObjectState Connection::State() const { return impl_->handle ? ObjectState::Open : ObjectState::Closed; }

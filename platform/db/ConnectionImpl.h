@@ -35,8 +35,10 @@ struct Connection::Impl {
     std::string handleMirrors;
 
     ~Impl() { Close(); }
-    // mirrors: the folder chosen for an Access file's mirror ("" for the default).
-    void Open(const std::string& connectionTextOrPath, bool share, int lockWaitMs, const std::string& mirrors);
+    // mirrors: the folder chosen for an Access file's mirror ("" for the default); state, when
+    // given, the state of the file the text names as the caller has just looked it up.
+    void Open(const std::string& connectionTextOrPath, bool share, int lockWaitMs, const std::string& mirrors,
+              const FileIdentity* state = nullptr);
     void Close();
     sqlite3* db() const;  // error 3704 when closed
     // Prepares one Jet statement, translated for SQLite; native tells whether it was not

@@ -11,6 +11,10 @@
 #include "platform/Variant.h"
 #include "platform/table/XArray.h"
 
+namespace orv::fs {
+struct FileIdentity;
+}
+
 namespace orv::db {
 
 enum class ObjectState { Closed = 0, Open = 1 };
@@ -102,6 +106,10 @@ public:
     // The same with the mirror folder for this opening given here rather than by
     // SetMirrorFolder: a connection made for one request then copies it only for an Access file.
     void OpenShared(const std::string& connectionTextOrPath, const std::string& mirrorFolder);
+    // The same for a caller that has just looked at the file (fs::FileIdentity::Of of the path
+    // the text names): state is taken for the file's state now instead of a second look.
+    void OpenShared(const std::string& connectionTextOrPath, const std::string& mirrorFolder,
+                    const fs::FileIdentity& state);
     ObjectState State() const;
     bool IsOpen() const { return State() == ObjectState::Open; }
     void Close();  // closing a closed connection does nothing

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -428,6 +429,70 @@ TEST_F(AccessCompany, AFileWrittenDuringEveryReadIsAnsweredFromItsLastCopy) {
     EXPECT_GE(written.Runs().size(), 3u);
     const std::string log = fs::ReadText(c.Setup().LogFilePathName());
     EXPECT_NE(log.find("changed during each of 3 imports; the last complete copy is used."), std::string::npos);
+}
+
+// Companies whose Access file, or a folder on its path, is named in another letter case than
+// the company list and the requests name it: the file read while the request waits is the one
+// the request then opens, for one company and for the company list alike (a wait that looked
+// elsewhere would read nothing, and the request would find no copy of the file).
+TEST_F(AccessCompany, AFileFoundByLetterCaseIsTheOneReadAndOpened) {
+    const demo::DemoCompany& second = info_.Company(demo::CompanyRole::SecondLocation);
+    const fsys::path fileCase = fsys::path(AccessOne().databasePath).parent_path() / "ORVANDEL.MDB";
+    fsys::remove(AccessOne().databasePath);
+    std::ofstream(fileCase, std::ios::binary) << Fixture();
+    const fsys::path folder(second.folder);
+    std::string lower = folder.filename().string();
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    ASSERT_NE(lower, folder.filename().string());
+    const fsys::path folderCase = folder.parent_path() / lower / "Orvandel.mdb";
+    fsys::rename(folder, folderCase.parent_path());
+    std::ofstream(folderCase, std::ios::binary | std::ios::trunc) << Fixture();
+    ServerController c(info_.programFolder);
+    TestPrompt prompt;
+    const quint16 port = Serve(c, prompt);
+    ASSERT_FALSE(HasFailure());
+    WrappedImport counted(dir_.path().toStdString(), "");
+    const std::vector<std::string> files = {fsys::absolute(fileCase).string(), fsys::absolute(folderCase).string()};
+
+    for (const demo::DemoCompany* company : {&AccessOne(), &second}) {
+        const std::string answer = Answer(port, Request("BranchList", *company));
+        EXPECT_EQ(answer.find("could not be read"), std::string::npos) << answer.substr(0, 300);
+        // Read from the copy made while the request waited: the user table is missing from this file.
+        EXPECT_NE(answer.find("stdUsers"), std::string::npos) << answer.substr(0, 300);
+    }
+    EXPECT_EQ(counted.Runs(), files);
+
+    for (const fsys::path& file : {fileCase, folderCase})
+        fsys::last_write_time(file, fsys::last_write_time(file) + std::chrono::seconds(1));
+    const std::string list = Answer(port, Request("CompanyList", Other()));
+    EXPECT_NE(list.find("\"Status\":1"), std::string::npos) << list.substr(0, 300);
+    // The list's two reads may run at once, either one starting first.
+    std::vector<std::string> runs = counted.Runs();
+    ASSERT_EQ(runs.size(), 4u);
+    std::sort(runs.begin() + 2, runs.end());
+    std::vector<std::string> twice = files;
+    twice.insert(twice.end(), files.begin(), files.end());
+    std::sort(twice.begin() + 2, twice.end());
+    EXPECT_EQ(runs, twice);
+}
+
+// A line of the company list that the request does not open (a company whose last date has
+// passed) and whose file cannot be told by letter case (two files differ only in case, neither
+// as the line names it) keeps no other company from being read: the list waits for the files
+// it opens and is answered.
+TEST_F(AccessCompany, ALineTheListDoesNotOpenKeepsNoOtherFileFromBeingRead) {
+    PutAccessFile(Fixture());
+    const fsys::path closed(info_.Company(demo::CompanyRole::Closed).databasePath);
+    fsys::copy_file(closed, closed.parent_path() / "ORVANDEL.MDB");
+    fsys::rename(closed, closed.parent_path() / "orvandel.mdb");
+    ServerController c(info_.programFolder);
+    TestPrompt prompt;
+    const quint16 port = Serve(c, prompt);
+    ASSERT_FALSE(HasFailure());
+    WrappedImport counted(dir_.path().toStdString(), "");
+    const std::string list = Answer(port, Request("CompanyList", Other()));
+    EXPECT_NE(list.find("\"Status\":1"), std::string::npos) << list.substr(0, 300);
+    EXPECT_EQ(counted.Runs(), std::vector<std::string>{fsys::absolute(AccessOne().databasePath).string()});
 }
 
 // A phone that leaves while its request waits for a read: the request's row says at once that

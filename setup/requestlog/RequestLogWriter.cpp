@@ -521,6 +521,11 @@ RequestLogWriter::Step RequestLogWriter::MoveKept() {
     const auto number = [&] {
         std::vector<WaitingRowsFile::Numbering> numbering;
         std::int32_t next = 0;
+        // Rows numbered by a move that was broken off before the log's commit come first and are
+        // not in the log yet: the numbers given now follow theirs.
+        std::int32_t afterNumbered = 1;
+        for (const Row& row : rows)
+            if (row.final && row.kind == Failed::Insert) afterNumbered = std::max(afterNumbered, row.id + 1);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             Row& row = rows[i];
             if (row.kind != Failed::Insert || row.numbered) continue;
@@ -528,7 +533,8 @@ RequestLogWriter::Step RequestLogWriter::MoveKept() {
                 db::Recordset rs;
                 rs.Open("SELECT Max(RequestID) AS Highest FROM LogData", *connection_);
                 const Variant highest = rs.Field("Highest");
-                next = highest.IsNull() ? 1 : static_cast<std::int32_t>(highest.ToLong()) + 1;
+                next = std::max(afterNumbered,
+                                highest.IsNull() ? 1 : static_cast<std::int32_t>(highest.ToLong()) + 1);
             }
             numbering.push_back({front[i].seq, row.id, next++});
         }

@@ -25,6 +25,14 @@
 //                                       once the rows kept reached their bound), and the run
 //                                       log's lines of pausing, resuming and the move
 //
+//   bench_request_log resume [phones] [MiB]
+//                                       phones (default 20) each sending one request of some MiB
+//                                       (default 6) at once while another program holds the log's
+//                                       write lock, released after 5 s, each run a fresh program:
+//                                       the peak resident size from the release until all are
+//                                       answered, above the idle program, beside the same
+//                                       requests without a lock
+//
 //   bench_request_log --smoke           every mode once on the smallest data and load, in the
 //                                       temporary folder: a check that they run (the tests run
 //                                       it so), not a measurement
@@ -390,6 +398,86 @@ int LockEndRun(int seconds, int phones) {
     return bare.failed == 0 && held.failed == 0 && allLogged ? 0 : 1;
 }
 
+// ---- the resume after a lock ----
+
+struct Resume {
+    long long idle = 0, beforeRelease = 0, peak = 0, after = 0;  // resident bytes
+    long long answered = 0, failed = 0, rows = 0;
+};
+
+// One fresh program; `phones` signed-in phones each send one request of `bytes` at once, with
+// another connection holding the log's write lock (released once they have all sent what the
+// program reads, or after 5 s) or without. The peak resident size from the release (from the
+// first request without a lock) until every request has been answered.
+Resume MeasureResume(const Installation& in, int phones, std::size_t bytes, bool lock) {
+    Resume result;
+    {
+        Running program(in);
+        std::string answer;
+        for (int m = 0; m < phones; ++m) Exchange(program.Port(), RequestOf(m, "Login", in), answer);
+        std::vector<std::string> requests;
+        for (int m = 0; m < phones; ++m) requests.push_back(RequestOf(m, "Ping", in, {{"Pad", std::string(bytes, 'x')}}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the log's background work settles
+        const qint64 pid = program.Pid();
+        result.idle = StatusBytes(pid, "VmRSS");
+        sqlite3* holder = nullptr;
+        sqlite3_open((in.info.programFolder + "/Data/LogData.mdb").c_str(), &holder);
+        sqlite3_busy_timeout(holder, 10000);
+        if (lock && sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "the lock was not taken\n");
+        if (!lock) ResetPeak(pid);
+        std::atomic<long long> answered{0}, failed{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < phones; ++t)
+            threads.emplace_back([&, t] {
+                std::string mine;
+                const bool ok = Exchange(program.Port(), requests[static_cast<std::size_t>(t)], mine, 120) && OneFrame(mine);
+                (ok ? answered : failed)++;
+            });
+        if (lock) {
+            std::this_thread::sleep_for(std::chrono::seconds(5));  // all that the bound lets in has been read
+            result.beforeRelease = StatusBytes(pid, "VmRSS");
+            ResetPeak(pid);
+            sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        for (auto& t : threads) t.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        result.peak = StatusBytes(pid, "VmHWM");
+        result.after = StatusBytes(pid, "VmRSS");
+        sqlite3_close(holder);
+        result.answered = answered;
+        result.failed = failed;
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // the last rows go in
+    }
+    result.rows = LogRows(in);
+    return result;
+}
+
+int ResumeRun(int phones, int mib) {
+    std::printf("load average before: %s\n", LoadAverage().c_str());
+    const std::size_t bytes = static_cast<std::size_t>(mib) << 20;
+    const Installation in = Prepare("resume", 1, phones);
+    const Resume bare = MeasureResume(in, phones, bytes, false);
+    const Installation locked = Prepare("resume-locked", 1, phones);
+    const Resume held = MeasureResume(locked, phones, bytes, true);
+    std::printf("no lock: %d phones each sending %d MiB: idle %.1f MB, peak %.1f MB above idle, %.1f MB after all "
+                "were answered; answered %lld, failed %lld, rows in the log %lld\n",
+                phones, mib, bare.idle / 1e6, (bare.peak - bare.idle) / 1e6, (bare.after - bare.idle) / 1e6,
+                bare.answered, bare.failed, bare.rows);
+    std::printf("lock: idle %.1f MB, at the release %.1f MB above idle, peak after it %.1f MB above idle (%.1f MB above "
+                "the release), %.1f MB after all were answered; answered %lld, failed %lld, rows in the log %lld\n",
+                held.idle / 1e6, (held.beforeRelease - held.idle) / 1e6, (held.peak - held.idle) / 1e6,
+                (held.peak - held.beforeRelease) / 1e6, (held.after - held.idle) / 1e6, held.answered, held.failed,
+                held.rows);
+    for (const std::string& line : WaitingLines(locked)) std::printf("  run log: %s\n", line.c_str());
+    std::printf("resume after a lock: peak %.1f MB above idle, beside %.1f MB without a lock\n",
+                (held.peak - held.idle) / 1e6, (bare.peak - bare.idle) / 1e6);
+    std::printf("load average after: %s\n", LoadAverage().c_str());
+    const bool allLogged = bare.rows == bare.answered + phones + 1 && held.rows == held.answered + phones + 1;
+    if (!allLogged) std::printf("rows missing from a log\n");
+    return bare.failed == 0 && held.failed == 0 && allLogged ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -401,14 +489,16 @@ int main(int argc, char** argv) {
     }
     if (mode == "longrun") return LongRun(argc > 2 ? std::atoll(argv[2]) : 1000000);
     if (mode == "lockend") return LockEndRun(argc > 2 ? std::atoi(argv[2]) : 10, argc > 3 ? std::atoi(argv[3]) : 100);
+    if (mode == "resume") return ResumeRun(argc > 2 ? std::atoi(argv[2]) : 20, argc > 3 ? std::atoi(argv[3]) : 6);
     if (mode == "--smoke") {
         sizes = Sizes{true, 1, 20, 100, 40};
         const int memory = Memory(1);
         const int longRun = LongRun(200);
         const int lockEnd = LockEndRun(1, 4);
-        return memory != 0 ? memory : longRun != 0 ? longRun : lockEnd;
+        const int resume = ResumeRun(2, 1);
+        return memory != 0 ? memory : longRun != 0 ? longRun : lockEnd != 0 ? lockEnd : resume;
     }
     std::fprintf(stderr, "usage: bench_request_log memory [rounds] [scale] | longrun [requests] | lockend "
-                         "[seconds] [phones] | --smoke\n");
+                         "[seconds] [phones] | resume [phones] [MiB] | --smoke\n");
     return 2;
 }

@@ -499,7 +499,7 @@ RequestLogWriter::Step RequestLogWriter::MoveKept() {
     if (!CanWrite()) return Step::Locked;
     std::vector<WaitingRowsFile::Kept> front;
     try {
-        front = kept_->Front(kMoveBytes);
+        front = kept_->Front(moveBytes_);
     } catch (const WaitingRowsFile::Error& e) {
         if (!e.Damaged()) return Step::Locked;  // tried again with the next turn
         SetAsideKept(e);
@@ -521,6 +521,11 @@ RequestLogWriter::Step RequestLogWriter::MoveKept() {
     const auto number = [&] {
         std::vector<WaitingRowsFile::Numbering> numbering;
         std::int32_t next = 0;
+        // Rows numbered by a move that was broken off before the log's commit come first and are
+        // not in the log yet: the numbers given now follow theirs.
+        std::int32_t afterNumbered = 1;
+        for (const Row& row : rows)
+            if (row.final && row.kind == Failed::Insert) afterNumbered = std::max(afterNumbered, row.id + 1);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             Row& row = rows[i];
             if (row.kind != Failed::Insert || row.numbered) continue;
@@ -528,7 +533,8 @@ RequestLogWriter::Step RequestLogWriter::MoveKept() {
                 db::Recordset rs;
                 rs.Open("SELECT Max(RequestID) AS Highest FROM LogData", *connection_);
                 const Variant highest = rs.Field("Highest");
-                next = highest.IsNull() ? 1 : static_cast<std::int32_t>(highest.ToLong()) + 1;
+                next = std::max(afterNumbered,
+                                highest.IsNull() ? 1 : static_cast<std::int32_t>(highest.ToLong()) + 1);
             }
             numbering.push_back({front[i].seq, row.id, next++});
         }
@@ -569,6 +575,21 @@ RequestLogWriter::Step RequestLogWriter::MoveKept() {
 }
 
 RequestLogWriter::Step RequestLogWriter::MoveStep() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Step step = MoveFront();
+    if (step != Step::Moved) return step;
+    // The next step takes as many bytes as this one's pace fits into kMoveMs: a slow disk or a
+    // busy machine makes the steps smaller, so that the requests between two of them wait no
+    // longer; growing again at most twofold a step.
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double fits = static_cast<double>(moveBytes_) * kMoveMs / std::max(ms, 0.01);
+    moveBytes_ = static_cast<std::size_t>(std::clamp(fits, static_cast<double>(kMinMoveBytes),
+                                                     static_cast<double>(std::min(kMoveBytes, moveBytes_ * 2))));
+    return step;
+}
+
+RequestLogWriter::Step RequestLogWriter::MoveFront() {
     if (kept_->Count() > 0) return MoveKept();
     if (queue_.empty()) return Step::Done;
     // The front of the rows in memory, a bounded number of bytes of them.
@@ -581,7 +602,7 @@ RequestLogWriter::Step RequestLogWriter::MoveStep() {
         bool empty() const { return count == 0; }
     };
     std::size_t count = 0;
-    for (std::size_t bytes = 0; count < queue_.size() && (count == 0 || bytes < kMoveBytes); ++count)
+    for (std::size_t bytes = 0; count < queue_.size() && (count == 0 || bytes < moveBytes_); ++count)
         bytes += BytesOf(queue_[count]);
     const std::size_t done = WriteTogether(Front{queue_, count});
     for (std::size_t i = 0; i < done; ++i) Dequeue();

@@ -34,7 +34,8 @@ class Command;
 // is lost, neither at a stop nor in a crash: what a run leaves there is moved in by the next.
 // Only when that file cannot be written either do rows wait in memory; a file found damaged is
 // set aside and what can still be read of it is moved in (WaitingRowsFile). The move goes in
-// steps of kMoveBytes, each from the event loop, so that the requests in between are answered.
+// steps of at most kMoveBytes and about kMoveMs, each from the event loop, so that the requests
+// in between are answered.
 //
 // Copying the write-ahead log into the database (a checkpoint: two flushes to disk) is left
 // to a thread of its own, after every kCheckpointRows rows and a second after the last one,
@@ -135,8 +136,11 @@ public:
     void SetWaitingBound(std::size_t bytes);
     std::size_t WaitingBound() const { return bound_; }
     static constexpr std::size_t kWaitingBound = std::size_t{64} << 20;
-    // The bytes of waiting rows one step of their move reads back and writes (at least one row).
+    // The bytes of waiting rows one step of their move reads back and writes (at least one row):
+    // at most kMoveBytes, fewer when a step of them takes longer than kMoveMs, down to kMinMoveBytes.
     static constexpr std::size_t kMoveBytes = std::size_t{256} << 10;
+    static constexpr std::size_t kMinMoveBytes = std::size_t{64} << 10;
+    static constexpr double kMoveMs = 5;
     // Tries the waiting rows now, waiting up to waitMs for a lock; true when none is left.
     bool Flush(int waitMs);
     // What a stop leaves behind.
@@ -193,7 +197,9 @@ private:
     // One step of the move: Done when no row waits any more.
     enum class Step { Done, Moved, Locked };
     Step MoveStep();
-    // Moves rows of the waiting file into the log, at most kMoveBytes of them.
+    Step MoveFront();
+    std::size_t moveBytes_ = kMoveBytes;  // of the next step
+    // Moves rows of the waiting file into the log, at most moveBytes_ of them.
     Step MoveKept();
     // The waiting file cannot be read (or written): it is set aside, what can be read of it
     // kept anew, and the run log told how many rows that concerns.

@@ -183,6 +183,7 @@ void WaitingRowsFile::Open(bool create, bool check) {
         // As the log itself: a committed row survives a crash of the program.
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=NORMAL");
+        Exec(("PRAGMA wal_autocheckpoint=" + std::to_string(kCheckpointPages)).c_str());
         if (check) {
             // A file damaged while no one had it open says so here, not halfway through its move.
             Statement quick(db_, "PRAGMA quick_check(1)");

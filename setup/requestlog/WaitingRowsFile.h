@@ -57,6 +57,10 @@ public:
     WaitingRowsFile& operator=(const WaitingRowsFile&) = delete;
 
     const std::string& Path() const { return path_; }
+    // The file copies its write-ahead log into itself (a checkpoint: two flushes to disk) once
+    // the log has this many pages, on the thread that writes: in small pieces, so that no write
+    // of rows waits long on the disk (the default of 1,000 pages held one up for tens of ms).
+    static constexpr int kCheckpointPages = 128;
     // What an earlier run left, when the file is there (checked whole); nothing is created.
     // Error when it cannot be read.
     void OpenExisting();

@@ -731,3 +731,55 @@ TEST_F(SignIn, AnAnswerWaitsForItsOwnRowNotOnlyForTheRowsBefore) {
     sqlite3_close(db);
     EXPECT_EQ(rows, (std::vector<std::pair<int, std::string>>{{outer, "Outer"}, {outer + 1, "Ping"}}));
 }
+
+// When the lock ends, the rows kept meanwhile move in in steps from the event loop: a request
+// that comes after the first step is answered, its row kept behind theirs, before the last step.
+// Every row is in the log once, numbered in the order the requests came.
+TEST_F(SignIn, RequestsAreAnsweredBetweenTheStepsOfTheMoveAfterALock) {
+    EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
+    constexpr int kEarly = 64;
+    const std::string pad(64u << 10, 'x');  // 4 MiB of rows: many steps of the move
+    const auto ping = [&](const std::string& tag) {
+        return R"({"Action":"Ping","MobileNo":"9800000002","IMEINo":"IMEI-2","FolderName":"D:\\Data\\A","Tag":")" +
+               tag + R"(","Pad":")" + pad + "\"}<EOF>";
+    };
+    RequestLogWriter& log = setup_->LogWriter();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(setup_->cLogDatabaseFilePathName.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    TestClient early, late;
+    ASSERT_TRUE(early.Connect(engine_->ListeningPort()));
+    ASSERT_TRUE(late.Connect(engine_->ListeningPort()));
+    std::string burst;
+    for (int n = 0; n < kEarly; ++n) burst += ping("early" + std::to_string(n + 100));
+    early.Send(burst);
+    ASSERT_TRUE(early.WaitFrames(kEarly));
+    ASSERT_EQ(log.Waiting(), std::size_t{kEarly});
+
+    // The late request is sent as the first step has moved rows in; each step after that
+    // notes whether its answer has come.
+    int steps = 0, stepsAfterTheAnswer = 0;
+    std::size_t waitingAtTheFirstStep = 0;
+    QObject::connect(&log, &RequestLogWriter::Moved, engine_.get(), [&] {
+        if (++steps == 1) {
+            waitingAtTheFirstStep = log.Waiting();
+            late.Send(ping("late"));
+        } else if (!late.Frames().empty()) {
+            ++stepsAfterTheAnswer;
+        }
+    });
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(late.WaitFrames(1));
+    ASSERT_TRUE(RunUntil([&] { return log.Waiting() == 0 && !log.Uncommitted(); }));
+    sqlite3_close(other);
+
+    EXPECT_GT(waitingAtTheFirstStep, 0u);           // the first step did not move them all
+    EXPECT_LT(waitingAtTheFirstStep, std::size_t{kEarly});  // but some
+    EXPECT_GT(stepsAfterTheAnswer, 0);  // the late answer did not wait for the whole move
+    const auto rows = LogRows(
+        "SELECT RequestID, substr(RequestJSON, instr(RequestJSON, '\"Tag\":\"') + 7, 8) FROM LogData ORDER BY RequestID");
+    ASSERT_EQ(rows.size(), std::size_t{1 + kEarly + 1});
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i][0], std::to_string(i + 1));
+    for (int n = 0; n < kEarly; ++n) EXPECT_EQ(rows[std::size_t(1 + n)][1], "early" + std::to_string(n + 100));
+    EXPECT_EQ(rows.back()[1].substr(0, 4), "late");
+}

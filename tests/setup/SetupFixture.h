@@ -1,8 +1,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +18,38 @@
 #include "setup/clsSetup.h"
 
 namespace orv::test {
+
+// The application object of tests that run the event loop, made once.
+inline void EnsureApp() {
+    static int argc = 1;
+    static char name[] = "orvandel_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+// A first base of fixtures whose members need the application object already.
+struct QtApp {
+    QtApp() { EnsureApp(); }
+};
+
+// Runs the event loop until the condition holds; bounded so that a fault fails the test
+// instead of hanging it. The bound is generous: it only ends a wait that failed, and a loaded
+// machine (sanitizers, parallel tests) may need many seconds for what takes milliseconds idle.
+inline bool RunUntil(const std::function<bool()>& done, int limitMs = 90000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+inline void RunFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
 
 // What the object raised through its signals.
 struct SetupEvents {

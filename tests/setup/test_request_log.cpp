@@ -186,23 +186,6 @@ TEST_F(RequestLog, FailuresAreShownAsLines) {
 
 namespace {
 
-void EnsureCoreApp() {
-    static int argc = 1;
-    static char name[] = "test_setup";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-}
-
-bool RunUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 15000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 // Another program's connection to the request log.
 struct OtherWriter {
     sqlite3* db = nullptr;
@@ -255,7 +238,7 @@ TEST_F(RequestLog, TheLogIsCopiedIntoTheDatabaseInTheBackground) {
 // A write lock held by another program delays the rows, in order, and not the caller: each
 // call returns at once with the row's number, and the rows are written once the lock clears.
 TEST_F(RequestLog, ALockHeldElsewhereDelaysTheRowsNotTheRequests) {
-    EnsureCoreApp();
+    EnsureApp();
     const std::int32_t first = server_->InsertRequest("10.1.2.3", R"({"Action":"A","MobileNo":"98"}<EOF>)");
     ASSERT_GE(first, 1);
     auto other = std::make_unique<OtherWriter>(server_->cLogDatabaseFilePathName);
@@ -285,7 +268,7 @@ TEST_F(RequestLog, ALockHeldElsewhereDelaysTheRowsNotTheRequests) {
 // yet read): the rows wait as well, take their numbers after the rows there, and each answer
 // reaches its own request.
 TEST_F(RequestLog, ALockFromBeforeTheFirstRowDelaysTheRowsNotTheRequests) {
-    EnsureCoreApp();
+    EnsureApp();
     OtherWriter earlier(server_->cLogDatabaseFilePathName);
     earlier.Run("INSERT INTO LogData (RequestDateTime, [Action]) VALUES (1, 'Earlier');");
     auto other = std::make_unique<OtherWriter>(server_->cLogDatabaseFilePathName);
@@ -316,7 +299,7 @@ TEST_F(RequestLog, ALockFromBeforeTheFirstRowDelaysTheRowsNotTheRequests) {
 // Rows written meanwhile by someone else keep their numbers; ours take the next free ones,
 // also while they wait, and each answer still reaches its own request.
 TEST_F(RequestLog, RowsOfAnotherWriterKeepTheirNumbers) {
-    EnsureCoreApp();
+    EnsureApp();
     const std::int32_t first = server_->InsertRequest("10.1.2.3", R"({"Action":"A","MobileNo":"98"}<EOF>)");
     OtherWriter other(server_->cLogDatabaseFilePathName);
     other.Run("INSERT INTO LogData (RequestDateTime, [Action]) VALUES (1, 'Other');");
@@ -343,7 +326,7 @@ TEST_F(RequestLog, RowsOfAnotherWriterKeepTheirNumbers) {
 // answer when it came meanwhile; a request refused before its answer keeps a row without one;
 // under another program's write lock the whole row waits and is written once it clears.
 TEST_F(RequestLog, ABatchWritesItsRowOnceAsItEnds) {
-    EnsureCoreApp();
+    EnsureApp();
     std::int32_t answered = 0, refused = 0, waited = 0;
     {
         RequestLogWriter::Batch batch(server_->LogWriter());
@@ -385,7 +368,7 @@ TEST_F(RequestLog, ABatchWritesItsRowOnceAsItEnds) {
 // Grouped, the rows of the batches of one pass wait in memory and are stored together as the
 // pass ends; Committed follows, and also comes when another program's lock makes them wait.
 TEST_F(RequestLog, GroupedRowsAreStoredTogetherAsThePassEnds) {
-    EnsureCoreApp();
+    EnsureApp();
     RequestLogWriter& log = server_->LogWriter();
     log.SetGrouped(true);
     int committed = 0;
@@ -432,7 +415,7 @@ TEST_F(RequestLog, GroupedRowsAreStoredTogetherAsThePassEnds) {
 // also when a run moved them in but ended before it could let go of them (a crash between
 // the two leaves them in the log and in their file).
 TEST_F(RequestLog, RowsLeftWaitingAreMovedInByTheNextRunEachOnce) {
-    EnsureCoreApp();
+    EnsureApp();
     server_->UpdateRequest(server_->InsertRequest("10.1.2.3", R"({"Action":"Z","MobileNo":"98"}<EOF>)"),
                            R"({"Answer":"Z"}<EOF>)");
     auto other = std::make_unique<OtherWriter>(server_->cLogDatabaseFilePathName);

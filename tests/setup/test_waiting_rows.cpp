@@ -29,23 +29,6 @@ using namespace orv::test;
 
 namespace {
 
-void EnsureCoreApp() {
-    static int argc = 1;
-    static char name[] = "test_setup";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-}
-
-bool RunUntil(const std::function<bool()>& done, int limitMs = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 // Another program's connection to an SQLite file.
 class Other {
 public:
@@ -119,7 +102,7 @@ class WaitingRows : public SetupFixture {
 protected:
     void SetUp() override {
         SetupFixture::SetUp();
-        EnsureCoreApp();
+        EnsureApp();
         WriteLogTemplate();
         auto setup = MakeSetup();
         ASSERT_TRUE(setup->CheckLogData());
@@ -274,7 +257,7 @@ TEST_F(WaitingRows, RowsThatCannotBeKeptOnDiskAreCountedNeverSaidKept) {
 TEST(WaitingRowsChild, MovesTheWaitingRowsIn) {
     const char* log = std::getenv("ORV_WAITING_LOG");
     if (!log) GTEST_SKIP() << "run by KilledDuringTheMoveOfUnnumberedRows";
-    EnsureCoreApp();
+    EnsureApp();
     RequestLogWriter writer(log, [](RequestLogWriter::Failed, long, const std::string&) {});
     ASSERT_TRUE(RunUntil([&] { return writer.Waiting() == 0; }));
 }

@@ -698,11 +698,21 @@ bool clsSetup::IsRowMatchingFilter(int pRow, const std::vector<std::string>& pPa
     return true;
 }
 
+namespace {
+// How many rows xAryCopy copies: none between tables of other widths, else pNoOfRows from
+// pStartRow (-1: all), as far as the source goes.
+template <typename Source, typename Target>
+std::int32_t RowsToCopy(const Source& pSourceArray, const Target& pTargetArray, std::int32_t pStartRow,
+                        std::int32_t pNoOfRows) {
+    if (pSourceArray.UpperBound(2) != pTargetArray.UpperBound(2)) return 0;
+    const std::int32_t available = pSourceArray.UpperBound(1) - pStartRow + 1;
+    return pNoOfRows == -1 ? available : std::min(pNoOfRows, available);
+}
+}  // namespace
+
 std::int32_t clsSetup::xAryCopy(const XArray& pSourceArray, XArray& pTargetArray, std::int32_t pStartRow,
                                 std::int32_t pNoOfRows) {
-    if (pSourceArray.UpperBound(2) != pTargetArray.UpperBound(2)) return 0;
-    std::int32_t available = pSourceArray.UpperBound(1) - pStartRow + 1;
-    std::int32_t n = pNoOfRows == -1 ? available : std::min(pNoOfRows, available);
+    const std::int32_t n = RowsToCopy(pSourceArray, pTargetArray, pStartRow, pNoOfRows);
     if (n <= 0) return 0;
     // Read first: source and target may be the same table.
     std::vector<std::vector<Variant>> rows(static_cast<size_t>(n));
@@ -720,9 +730,7 @@ std::int32_t clsSetup::xAryCopy(const XArray& pSourceArray, XArray& pTargetArray
 
 std::int32_t clsSetup::xAryCopy(const LogTable& pSourceArray, LogTable& pTargetArray, std::int32_t pStartRow,
                                 std::int32_t pNoOfRows) {
-    if (pSourceArray.UpperBound(2) != pTargetArray.UpperBound(2)) return 0;
-    std::int32_t available = pSourceArray.UpperBound(1) - pStartRow + 1;
-    std::int32_t n = pNoOfRows == -1 ? available : std::min(pNoOfRows, available);
+    const std::int32_t n = RowsToCopy(pSourceArray, pTargetArray, pStartRow, pNoOfRows);
     if (n <= 0) return 0;
     pTargetArray.AppendRows(pSourceArray, pStartRow, n);
     return n;
@@ -730,9 +738,7 @@ std::int32_t clsSetup::xAryCopy(const LogTable& pSourceArray, LogTable& pTargetA
 
 std::int32_t clsSetup::xAryCopy(const LogTable& pSourceArray, XArray& pTargetArray, std::int32_t pStartRow,
                                 std::int32_t pNoOfRows) {
-    if (pSourceArray.UpperBound(2) != pTargetArray.UpperBound(2)) return 0;
-    std::int32_t available = pSourceArray.UpperBound(1) - pStartRow + 1;
-    std::int32_t n = pNoOfRows == -1 ? available : std::min(pNoOfRows, available);
+    const std::int32_t n = RowsToCopy(pSourceArray, pTargetArray, pStartRow, pNoOfRows);
     if (n <= 0) return 0;
     int first = pTargetArray.UpperBound(1) + 1;
     pTargetArray.ReDim(pTargetArray.LowerBound(1), pTargetArray.UpperBound(1) + n, pTargetArray.LowerBound(2),

@@ -406,6 +406,12 @@ void RequestLogWriter::WriteHeld() {
         groupBytes_ += BytesOf(row);
         group_.push_back(std::move(row));
         TellFull();
+        // Rows of one pass past the bound are stored at once: should a lock keep them out, they
+        // wait, and the requests after them in the pass find the writer full instead of joining them.
+        if (!HasWaiting() && groupBytes_ > bound_) {
+            Commit();
+            return;
+        }
         if (!commit_->isActive()) commit_->start(0);
         return;
     }

@@ -783,3 +783,42 @@ TEST_F(SignIn, RequestsAreAnsweredBetweenTheStepsOfTheMoveAfterALock) {
     for (int n = 0; n < kEarly; ++n) EXPECT_EQ(rows[std::size_t(1 + n)][1], "early" + std::to_string(n + 100));
     EXPECT_EQ(rows.back()[1].substr(0, 4), "late");
 }
+
+// Requests that all came within one pass of the event loop while the log is locked, before any
+// row waits: their rows are counted against the bound as they are kept, so that no more than
+// one row passes it; the rest are taken once the lock has cleared. Nothing is lost.
+TEST_F(SignIn, RowsOfOnePassAreCountedAgainstTheBoundAsTheyAreKept) {
+    EXPECT_EQ(AnswerTo(Login("9800000002", "IMEI-2")), Accepted("9800000002"));
+    constexpr std::size_t kBound = 256u << 10;
+    constexpr int kClients = 8;
+    const std::string pad(64u << 10, 'x');
+    RequestLogWriter& log = setup_->LogWriter();
+    log.SetWaitingBound(kBound);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(setup_->cLogDatabaseFilePathName.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.push_back(std::make_unique<TestClient>());
+        ASSERT_TRUE(clients.back()->Connect(engine_->ListeningPort()));
+    }
+    ASSERT_TRUE(RunUntil([&] { return engine_->Table().TCPClient().size() == std::size_t{kClients}; }));
+    for (int c = 0; c < kClients; ++c)
+        clients[static_cast<std::size_t>(c)]->Send(
+            R"({"Action":"Ping","MobileNo":"9800000002","IMEINo":"IMEI-2","FolderName":"D:\\Data\\A","Pad":")" + pad +
+            "\"}<EOF>");
+    ASSERT_TRUE(RunUntil([&] { return log.Full(); }));
+    RunFor(300);
+    const std::size_t row = pad.size() + 1024;
+    EXPECT_LE(log.WaitingBytes(), kBound + row);
+    EXPECT_LT(log.Waiting(), std::size_t{kClients});
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (auto& client : clients) {
+        ASSERT_TRUE(client->WaitClosed());
+        EXPECT_EQ(client->Frames().size(), 1u);
+    }
+    ASSERT_TRUE(RunUntil([&] { return log.Waiting() == 0 && !log.Uncommitted(); }));
+    sqlite3_close(other);
+    EXPECT_EQ(LogRows("SELECT RequestID FROM LogData").size(), std::size_t{1 + kClients});
+}

@@ -293,6 +293,7 @@ int LongRun(long long total) {
 struct LockEnd {
     double longestMs = 0;      // the longest wait of a Ping sent in the window
     double longestHeldMs = 0;  // the longest wait of a Ping answered in the window, sent before it
+    double longestHeldAfterEndMs = 0;  // of those, the longest time from the lock's end to the answer
     long long answered = 0, failed = 0, rows = 0, sentInWindow = 0, heldInWindow = 0;
 };
 
@@ -350,6 +351,8 @@ LockEnd MeasureLockEnd(const Installation& in, int phones, int lockSeconds) {
             } else if (w.sent < released && w.answered >= released) {
                 // Sent while the rows kept during the lock had reached their bound: held until it ended.
                 result.longestHeldMs = std::max(result.longestHeldMs, ms);
+                result.longestHeldAfterEndMs =
+                    std::max(result.longestHeldAfterEndMs, Seconds(w.answered - released) * 1000);
                 ++result.heldInWindow;
             }
         }
@@ -387,8 +390,8 @@ int LockEndRun(int seconds, int phones) {
                     name, phones, r.longestMs, r.sentInWindow, r.answered, r.failed, r.rows);
     if (held.heldInWindow > 0)
         std::printf("lock: %lld Pings sent during the lock were answered after it, the longest after %.1f ms "
-                    "(held while the rows kept had reached their bound)\n",
-                    held.heldInWindow, held.longestHeldMs);
+                    "(held while the rows kept had reached their bound), the last %.1f ms after the lock's end\n",
+                    held.heldInWindow, held.longestHeldMs, held.longestHeldAfterEndMs);
     for (const std::string& line : WaitingLines(locked)) std::printf("  run log: %s\n", line.c_str());
     std::printf("lock of %d s: longest wait of a Ping sent after its end %.1f ms, beside %.1f ms without a lock\n",
                 seconds, held.longestMs, bare.longestMs);

@@ -22,7 +22,8 @@
 //                                       ends (while the rows kept meanwhile move in), beside the
 //                                       same load and window of a run without a lock; apart, the
 //                                       Pings sent during the lock and answered after it (held
-//                                       once the rows kept reached their bound), and the run
+//                                       once the rows kept reached their bound; how long after
+//                                       the lock's end the last was answered), and the run
 //                                       log's lines of pausing, resuming and the move
 //
 //   bench_request_log resume [phones] [MiB]

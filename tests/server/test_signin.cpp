@@ -231,6 +231,23 @@ protected:
         auto frames = Ask(frame);
         return frames.size() == 1 ? frames[0] : "(" + std::to_string(frames.size()) + " answers)";
     }
+    // Another connection holds the request log's write lock; nullptr if it could not take it.
+    sqlite3* LockTheLog() {
+        sqlite3* other = nullptr;
+        if (sqlite3_open(setup_->cLogDatabaseFilePathName.c_str(), &other) == SQLITE_OK &&
+            sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK)
+            return other;
+        sqlite3_close(other);
+        return nullptr;
+    }
+    // n connections to the server, open once the server holds that many.
+    bool ConnectClients(std::vector<std::unique_ptr<TestClient>>& clients, int n) {
+        for (int c = 0; c < n; ++c) {
+            clients.push_back(std::make_unique<TestClient>());
+            if (!clients.back()->Connect(engine_->ListeningPort())) return false;
+        }
+        return RunUntil([&] { return engine_->Table().TCPClient().size() == static_cast<std::size_t>(n); });
+    }
     static constexpr const char* kNotAllowed = "Mobile Lock or Not Allowed or IMEI No. not registered.";
     static constexpr const char* kExpired = "Login Time expired or you are not logged in.";
 };
@@ -641,16 +658,11 @@ TEST_F(SignIn, PastTheBoundConnectionsOpenedBeforeAddNoRows) {
     const std::string pad(32u << 10, 'x');
     RequestLogWriter& log = setup_->LogWriter();
     log.SetWaitingBound(kBound);
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(setup_->cLogDatabaseFilePathName.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3* other = LockTheLog();
+    ASSERT_NE(other, nullptr);
 
     std::vector<std::unique_ptr<TestClient>> clients;
-    for (int c = 0; c < kClients; ++c) {
-        clients.push_back(std::make_unique<TestClient>());
-        ASSERT_TRUE(clients.back()->Connect(engine_->ListeningPort()));
-    }
-    ASSERT_TRUE(RunUntil([&] { return engine_->Table().TCPClient().size() == std::size_t{kClients}; }));
+    ASSERT_TRUE(ConnectClients(clients, kClients));
     for (int c = 0; c < kClients; ++c) {
         std::string burst;
         for (int n = 0; n < kEach; ++n)
@@ -744,9 +756,8 @@ TEST_F(SignIn, RequestsAreAnsweredBetweenTheStepsOfTheMoveAfterALock) {
                tag + R"(","Pad":")" + pad + "\"}<EOF>";
     };
     RequestLogWriter& log = setup_->LogWriter();
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(setup_->cLogDatabaseFilePathName.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3* other = LockTheLog();
+    ASSERT_NE(other, nullptr);
     TestClient early, late;
     ASSERT_TRUE(early.Connect(engine_->ListeningPort()));
     ASSERT_TRUE(late.Connect(engine_->ListeningPort()));
@@ -794,15 +805,10 @@ TEST_F(SignIn, RowsOfOnePassAreCountedAgainstTheBoundAsTheyAreKept) {
     const std::string pad(64u << 10, 'x');
     RequestLogWriter& log = setup_->LogWriter();
     log.SetWaitingBound(kBound);
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(setup_->cLogDatabaseFilePathName.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3* other = LockTheLog();
+    ASSERT_NE(other, nullptr);
     std::vector<std::unique_ptr<TestClient>> clients;
-    for (int c = 0; c < kClients; ++c) {
-        clients.push_back(std::make_unique<TestClient>());
-        ASSERT_TRUE(clients.back()->Connect(engine_->ListeningPort()));
-    }
-    ASSERT_TRUE(RunUntil([&] { return engine_->Table().TCPClient().size() == std::size_t{kClients}; }));
+    ASSERT_TRUE(ConnectClients(clients, kClients));
     for (int c = 0; c < kClients; ++c)
         clients[static_cast<std::size_t>(c)]->Send(
             R"({"Action":"Ping","MobileNo":"9800000002","IMEINo":"IMEI-2","FolderName":"D:\\Data\\A","Pad":")" + pad +

@@ -5,6 +5,7 @@
 
 #include "platform/Memory.h"
 #include "platform/RuntimeError.h"
+#include "platform/table/RowOrder.h"
 
 namespace orv {
 
@@ -187,31 +188,26 @@ void LogTable::QuickSort(int rowStart, int rowEnd, int col, XArray::SortOrder or
         const int a = rowRank[static_cast<std::size_t>(x)], b = rowRank[static_cast<std::size_t>(y)];
         return ascending ? a < b : a > b;
     });
-    // Each row is moved once, following the cycles of the new order with one row held aside.
-    const auto width = static_cast<std::size_t>(columns_);
-    std::vector<std::uint8_t> heldKinds(width);
-    std::vector<std::uint64_t> heldValues(width);
+    // Each row is moved once.
+    const auto width = static_cast<std::ptrdiff_t>(columns_);
+    std::vector<std::uint8_t> heldKinds(static_cast<std::size_t>(width));
+    std::vector<std::uint64_t> heldValues(static_cast<std::size_t>(width));
     auto kindsOf = [&](int i) { return kinds_.begin() + static_cast<std::ptrdiff_t>(At(rowStart + i, 0)); };
     auto valuesOf = [&](int i) { return values_.begin() + static_cast<std::ptrdiff_t>(At(rowStart + i, 0)); };
-    std::vector<bool> placed(static_cast<std::size_t>(count));
-    for (int start = 0; start < count; ++start) {
-        if (placed[static_cast<std::size_t>(start)] || sorted[static_cast<std::size_t>(start)] == start) continue;
-        std::copy_n(kindsOf(start), width, heldKinds.begin());
-        std::copy_n(valuesOf(start), width, heldValues.begin());
-        int to = start;
-        for (;;) {
-            placed[static_cast<std::size_t>(to)] = true;
-            const int from = sorted[static_cast<std::size_t>(to)];
-            if (from == start) {
-                std::copy_n(heldKinds.begin(), width, kindsOf(to));
-                std::copy_n(heldValues.begin(), width, valuesOf(to));
-                break;
-            }
+    ApplyRowOrder(
+        sorted,
+        [&](int i) {
+            std::copy_n(kindsOf(i), width, heldKinds.begin());
+            std::copy_n(valuesOf(i), width, heldValues.begin());
+        },
+        [&](int from, int to) {
             std::copy_n(kindsOf(from), width, kindsOf(to));
             std::copy_n(valuesOf(from), width, valuesOf(to));
-            to = from;
-        }
-    }
+        },
+        [&](int to) {
+            std::copy_n(heldKinds.begin(), width, kindsOf(to));
+            std::copy_n(heldValues.begin(), width, valuesOf(to));
+        });
 }
 
 std::size_t LogTable::BytesHeld() const {

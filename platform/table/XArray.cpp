@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "../RuntimeError.h"
+#include "RowOrder.h"
 
 namespace orv {
 
@@ -181,34 +182,21 @@ void XArray::QuickSort(int rowStart, int rowEnd, int col, SortOrder sortOrder, C
     if (rowEnd <= rowStart) return;
     CheckCell(rowStart, col);
     ShapeEdited();
-    // The rows' order is found on their numbers, then each row is moved once, following the
-    // cycles of the new order with one row's cells held aside.
+    // The rows' order is found on their numbers, then each row is moved once.
     const int count = rowEnd - rowStart + 1;
     std::vector<int> order(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) order[static_cast<size_t>(i)] = rowStart + i;
+    for (int i = 0; i < count; ++i) order[static_cast<size_t>(i)] = i;
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        const int r = Compare(cells_[At(x, col)], cells_[At(y, col)], type);
+        const int r = Compare(cells_[At(rowStart + x, col)], cells_[At(rowStart + y, col)], type);
         return sortOrder == SortOrder::Ascending ? r < 0 : r > 0;
     });
-    const size_t width = static_cast<size_t>(cols_);
-    std::vector<Variant> held(width);
-    std::vector<bool> placed(static_cast<size_t>(count));
-    auto row = [&](int tableRow) { return cells_.begin() + static_cast<std::ptrdiff_t>(At(tableRow, colLB_)); };
-    for (int start = 0; start < count; ++start) {
-        if (placed[static_cast<size_t>(start)] || order[static_cast<size_t>(start)] == rowStart + start) continue;
-        std::move(row(rowStart + start), row(rowStart + start) + static_cast<std::ptrdiff_t>(width), held.begin());
-        int to = start;
-        for (;;) {
-            placed[static_cast<size_t>(to)] = true;
-            const int from = order[static_cast<size_t>(to)] - rowStart;
-            if (from == start) {
-                std::move(held.begin(), held.end(), row(rowStart + to));
-                break;
-            }
-            std::move(row(rowStart + from), row(rowStart + from) + static_cast<std::ptrdiff_t>(width), row(rowStart + to));
-            to = from;
-        }
-    }
+    const auto width = static_cast<std::ptrdiff_t>(cols_);
+    std::vector<Variant> held(static_cast<size_t>(cols_));
+    auto row = [&](int i) { return cells_.begin() + static_cast<std::ptrdiff_t>(At(rowStart + i, colLB_)); };
+    ApplyRowOrder(
+        order, [&](int i) { std::move(row(i), row(i) + width, held.begin()); },
+        [&](int from, int to) { std::move(row(from), row(from) + width, row(to)); },
+        [&](int to) { std::move(held.begin(), held.end(), row(to)); });
 }
 
 const std::vector<int>& RowsWithText(const XArray& table, int col, const std::string& text) {

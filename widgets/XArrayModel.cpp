@@ -5,7 +5,7 @@
 namespace orv {
 
 XArrayModel::XArrayModel(XArray* table, QVector<Column> columns, QObject* parent)
-    : QAbstractTableModel(parent), table_(table), columns_(std::move(columns)) {}
+    : ColumnsModel(std::move(columns), parent), table_(table) {}
 
 void XArrayModel::Bind(XArray* table) {
     beginResetModel();
@@ -27,8 +27,6 @@ int XArrayModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
     return TableRows() + (addNewRow_ ? 1 : 0);
 }
-
-int XArrayModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_.size(); }
 
 QString XArrayModel::CellText(const Variant& v, Kind kind) {
     if (v.IsNull() || v.IsEmpty()) return {};
@@ -90,21 +88,6 @@ bool XArrayModel::setData(const QModelIndex& index, const QVariant& value, int r
     emit dataChanged(index, index);
     emit cellUpdated(index.row(), index.column());
     return true;
-}
-
-void XArrayModel::SetHeaderIcon(int section, const QIcon& icon) {
-    if (icon.isNull())
-        headerIcons_.remove(section);
-    else
-        headerIcons_.insert(section, icon);
-    emit headerDataChanged(Qt::Horizontal, section, section);
-}
-
-QVariant XArrayModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role == Qt::DecorationRole && orientation == Qt::Horizontal) return headerIcons_.value(section);
-    if (role != Qt::DisplayRole) return {};
-    if (orientation == Qt::Horizontal) return section < columns_.size() ? columns_[section].caption : QVariant();
-    return {};
 }
 
 Qt::ItemFlags XArrayModel::flags(const QModelIndex& index) const {

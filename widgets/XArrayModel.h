@@ -1,28 +1,17 @@
 #pragma once
-#include <QAbstractTableModel>
-#include <QIcon>
-#include <QMap>
 #include <QString>
 #include <QVector>
 
 #include "platform/table/XArray.h"
+#include "widgets/ColumnsModel.h"
 
 namespace orv {
 
 // A grid's view of an XArray in place: cells are read from and written into the very table
 // (no copy), so edits are seen by everyone who holds it. Boolean columns are check boxes.
-class XArrayModel : public QAbstractTableModel {
+class XArrayModel : public ColumnsModel {
     Q_OBJECT
 public:
-    // Date shows the day only (day first); DateTime shows the value's own text, date and time.
-    enum class Kind { Text, Check, Date, DateTime, Button };
-    struct Column {
-        int tableColumn;   // column index in the XArray
-        QString caption;
-        Kind kind = Kind::Text;
-        bool editable = false;
-    };
-
     XArrayModel(XArray* table, QVector<Column> columns, QObject* parent = nullptr);
 
     // Binds the model to a table (the same object or another) and re-reads it.
@@ -32,16 +21,10 @@ public:
     void SetAddNewRow(bool on);
     // The table row of a model row (rows are shown from the table's lower bound on).
     int TableRow(int modelRow) const;
-    const QVector<Column>& Columns() const { return columns_; }
-    // A picture in a column heading (a null icon removes it).
-    void SetHeaderIcon(int section, const QIcon& icon);
-    bool HasHeaderIcon(int section) const { return headerIcons_.contains(section); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
 
@@ -55,9 +38,7 @@ signals:
 private:
     int TableRows() const;
     XArray* table_;
-    QVector<Column> columns_;
     bool addNewRow_ = false;
-    QMap<int, QIcon> headerIcons_;
 };
 
 }  // namespace orv

@@ -31,6 +31,7 @@
 #include <fstream>
 #include <string>
 
+#include "BareLogRows.h"
 #include "TextWindowWait.h"
 #include "logviewer/DateBox.h"
 #include "logviewer/LongTextView.h"
@@ -152,11 +153,7 @@ int Sqlite(const std::string& folder, double first, double last) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2((folder + "/Data/LogData.mdb").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT RequestID, RequestDateTime, Action, MobileNo, UserID, FolderName, IPAddress, "
-                       "ResponseDateTime, 'Click Button' FROM LogData WHERE RequestDateTime >= ? AND "
-                       "RequestDateTime < ? ORDER BY RequestDateTime DESC",
-                       -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, bench::kBareLogRowsSql, -1, &stmt, nullptr);
     sqlite3_bind_double(stmt, 1, first);
     sqlite3_bind_double(stmt, 2, last + 1);
     long long bytes = 0;

@@ -38,6 +38,7 @@
 
 #include "BenchMain.h"
 #include "ProgramRun.h"
+#include "BareLogRows.h"
 #include "TextWindowWait.h"
 #include "demo/Installation.h"
 #include "logviewer/DateBox.h"
@@ -314,11 +315,7 @@ void BM_Bare_ReadRows(benchmark::State& state) {
     size_t rows = 0;
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT RequestID, RequestDateTime, Action, MobileNo, UserID, FolderName, IPAddress, "
-                           "ResponseDateTime, 'Click Button' FROM LogData WHERE RequestDateTime >= ? AND "
-                           "RequestDateTime < ? ORDER BY RequestDateTime DESC",
-                           -1, &stmt, nullptr);
+        sqlite3_prepare_v2(db, bench::kBareLogRowsSql, -1, &stmt, nullptr);
         sqlite3_bind_double(stmt, 1, Log().firstDay);
         sqlite3_bind_double(stmt, 2, Log().lastDay + 1);
         std::vector<std::vector<std::string>> table;

@@ -96,8 +96,14 @@ struct Capture {
 
 // The connections of the SQLite side, one per file, open for the whole run.
 sqlite3* KeptConnection(const std::string& database) {
-    static std::map<std::string, sqlite3*> kept;
-    sqlite3*& db = kept[database];
+    // Open for the whole run, closed at its end.
+    static struct Kept {
+        std::map<std::string, sqlite3*> open;
+        ~Kept() {
+            for (const auto& [path, db] : open) sqlite3_close_v2(db);
+        }
+    } kept;
+    sqlite3*& db = kept.open[database];
     if (!db) {
         sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         db::RegisterSqliteExtensions(db);

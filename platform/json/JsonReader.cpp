@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <memory>
 #include <string>
@@ -16,6 +17,17 @@
 namespace orv {
 
 namespace {
+
+// Whether any of eight bytes of a string literal needs a look: a control character, the quote,
+// the backslash or a byte of a character beyond ASCII. A request's texts are passed eight plain
+// bytes at a time: every request is read twice (its reading and the request log's mask).
+bool AnyNeedsLook(std::uint64_t w) {
+    using namespace bytes8;
+    return (High(w) | Below(w, 0x20) | Equal(w, '"') | Equal(w, '\\')) != 0;
+}
+
+// A byte of a string literal that stands for itself and is ASCII.
+bool IsPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
 // Reads one value into our tree. A request is read at every arrival, so this reads each
 // byte once and makes a node per value and nothing else.
@@ -157,18 +169,19 @@ private:
         out.clear();
         ++at_;  // the quote
         for (;;) {
-            // A run that needs no look is copied whole.
+            // A run that needs no look is copied whole. Its plain bytes are passed eight at a
+            // time, then one at a time up to the byte that stopped the eight.
             std::size_t run = at_;
-            while (run < s_.size()) {
-                const auto c = static_cast<unsigned char>(s_[run]);
-                if (c < 0x20 || c == '"' || c == '\\') break;
-                if (c >= 0x80) {
-                    const Utf8Char character = DecodeUtf8(s_, run);
-                    if (!character.WellFormed()) return false;
-                    run += character.size;
-                    continue;
+            for (;;) {
+                for (std::uint64_t w; run + 8 <= s_.size(); run += 8) {
+                    std::memcpy(&w, s_.data() + run, 8);
+                    if (AnyNeedsLook(w)) break;
                 }
-                ++run;
+                while (run < s_.size() && IsPlain(static_cast<unsigned char>(s_[run]))) ++run;
+                if (run >= s_.size() || static_cast<unsigned char>(s_[run]) < 0x80) break;
+                const Utf8Char character = DecodeUtf8(s_, run);
+                if (!character.WellFormed()) return false;
+                run += character.size;
             }
             out.append(s_.substr(at_, run - at_));
             at_ = run;

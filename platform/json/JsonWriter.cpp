@@ -29,13 +29,10 @@ constexpr std::array<bool, 256> kMayEscape = [] {
     return may;
 }();
 
-// Whether any of eight bytes may need an escape. It may say so of a word that needs none
-// after a byte that does (a borrow runs on), never the other way round.
+// Whether any of eight bytes may need an escape.
 bool AnyMayEscape(std::uint64_t w) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-    auto zeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
-    return (((w - kOnes * 0x20) & ~w & kHigh) | zeroByte(w ^ (kOnes * '"')) | zeroByte(w ^ (kOnes * '\\')) |
-            zeroByte(w ^ (kOnes * '<')) | zeroByte(w ^ (kOnes * kLatinLead))) != 0;
+    using namespace bytes8;
+    return (Below(w, 0x20) | Equal(w, '"') | Equal(w, '\\') | Equal(w, '<') | Equal(w, kLatinLead)) != 0;
 }
 
 // The first byte at or after i that may need an escape, or s.size(). Eight bytes at a time:

@@ -212,6 +212,39 @@ TEST(Json, StrictUtf8WhereverTheCharacterStands) {
     EXPECT_TRUE(IsStrictUtf8(std::string(20, 'a')));
 }
 
+// A text is read eight plain bytes at a time: a byte that needs a look is met wherever it
+// stands in those eight, in texts of ASCII and of two-byte characters, and a text that runs to
+// the end without its closing quote is refused at every length.
+TEST(Json, EveryByteOfATextIsLookedAtWhereverItStands) {
+    const struct {
+        std::string written, read;  // read empty: the text is refused
+    } specials[] = {
+        {"\x01", ""}, {"\x1f", ""}, {"\x7f", "\x7f"}, {"\xff", ""}, {"\x80", ""}, {"\xc3\xa9", "\xc3\xa9"},
+        {"\xed\xa0\x80", ""}, {"\\n", "\n"}, {"\\\"", "\""}, {"\\\\", "\\"}, {"\\u00e9", "\xc3\xa9"}, {"\\q", ""},
+    };
+    for (const std::string& unit : {std::string("a"), std::string("\xc3\xa9")})
+        for (size_t count : {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 33}) {
+            std::string base;
+            for (size_t i = 0; i < count; ++i) base += unit;
+            for (const auto& [written, read] : specials)
+                for (size_t at = 0; at <= base.size(); at += unit.size()) {
+                    std::string text = base, value = base;
+                    text.insert(at, written);
+                    value.insert(at, read);
+                    JsonObject o;
+                    const int loaded = o.Load("{\"v\":\"" + text + "\"}");
+                    ASSERT_EQ(loaded, read.empty() ? 0 : 1) << count << " at " << at << ": " << text;
+                    if (loaded) {
+                        ASSERT_EQ(o.StringOf("v"), value) << count << " at " << at;
+                    }
+                }
+            JsonObject whole, unclosed;
+            ASSERT_EQ(whole.Load("{\"v\":\"" + base + "\"}"), 1);
+            EXPECT_EQ(whole.StringOf("v"), base);
+            EXPECT_EQ(unclosed.Load("{\"v\":\"" + base), 0) << count;
+        }
+}
+
 // An answer's header written as members stands as reading its text back gives it, byte for
 // byte, wherever the writer says so: also escapes and numbers of every kind. A repeated name
 // (first place, last value), texts that are no UTF-8 and digits that JSON reads otherwise must

@@ -94,9 +94,8 @@ struct Capture {
     }
 };
 
-// The connections of the SQLite side, one per file, open for the whole run.
+// The connections of the SQLite side, one per file, open for the whole run and closed at its end.
 sqlite3* KeptConnection(const std::string& database) {
-    // Open for the whole run, closed at its end.
     static struct Kept {
         std::map<std::string, sqlite3*> open;
         ~Kept() {
